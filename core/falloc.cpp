@@ -1,0 +1,182 @@
+// Memory pools (arenas) over the counted heap wrappers.
+#include "core/falloc.h"
+
+#include "core/err.h"
+#include "core/os.h"
+
+#include <cstring>
+
+static const int64_t DEFAULT_CHUNK = 4084;
+
+Falloc *FALLOCnew(void)
+{
+    Falloc *p = (Falloc *)OScalloc(sizeof(Falloc));
+    if (!p) return nullptr;
+    p->chunks = (char **)OSmalloc(sizeof(char *));
+    p->bigBlocks = (void **)OSmalloc(sizeof(void *));
+    p->chunkSizes = (int64_t *)OSmalloc(sizeof(int64_t));
+    if (!p->chunks || !p->bigBlocks || !p->chunkSizes) {
+        OSfree(p->chunks);
+        OSfree(p->bigBlocks);
+        OSfree(p->chunkSizes);
+        OSfree(p);
+        return nullptr;
+    }
+    p->freeCount = 0;
+    p->nextFree = nullptr;
+    p->current = -1;
+    p->chunkCount = 0;
+    p->bigCount = 0;
+    p->tag = FALLOC_TAG;
+    p->chunkSize = DEFAULT_CHUNK;
+    p->byteTotal = 0;
+    return p;
+}
+
+void FALLOCsetChunkSize(Falloc *pool, int64_t size)
+{
+    if (pool && size > 0) pool->chunkSize = size;
+}
+
+static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
+{
+    void *n = OSrealloc(*array, (size_t)(count + 1) * entry);
+    if (!n) return false;
+    *array = n;
+    return true;
+}
+
+void *FALLOCalloc(Falloc *pool, size_t size, int zero)
+{
+    if (!pool || pool->tag != FALLOC_TAG) {
+        ERRreport(nullptr, 8011, "FALLOCalloc");
+        return nullptr;
+    }
+    if (size > (size_t)INT64_MAX - 8) {
+        ERRreport(nullptr, 6006, "memory block");
+        return nullptr;
+    }
+    int64_t want = (int64_t)((size + 7) & ~(size_t)7);
+    char *result;
+    if (pool->freeCount >= want && pool->nextFree) {
+        result = pool->nextFree;
+        pool->nextFree += want;
+        pool->freeCount -= want;
+    } else if (want <= pool->chunkSize) {
+        // The next chunk: one kept from before a clear, or a new one. The chunk
+        // index moves only once the chunk is there, so a failure leaves the pool
+        // as it was.
+        int32_t next = pool->current + 1;
+        if (next < pool->chunkCount && pool->chunkSizes[next] < want) {
+            // Kept from before a change of chunk size and too small: replace it.
+            char *c = (char *)OSmalloc((size_t)pool->chunkSize);
+            if (!c) {
+                ERRreport(nullptr, 6006, "memory block");
+                return nullptr;
+            }
+            OSfree(pool->chunks[next]);
+            pool->chunks[next] = c;
+            pool->chunkSizes[next] = pool->chunkSize;
+        } else if (next >= pool->chunkCount) {
+            if (!_FALLOCgrow((void **)&pool->chunks, pool->chunkCount, sizeof(char *)) ||
+                !_FALLOCgrow((void **)&pool->chunkSizes, pool->chunkCount, sizeof(int64_t))) {
+                ERRreport(nullptr, 6006, "memory block");
+                return nullptr;
+            }
+            char *c = (char *)OSmalloc((size_t)pool->chunkSize);
+            if (!c) {
+                ERRreport(nullptr, 6006, "memory block");
+                return nullptr;
+            }
+            pool->chunks[pool->chunkCount] = c;
+            pool->chunkSizes[pool->chunkCount] = pool->chunkSize;
+            pool->chunkCount++;
+            pool->byteTotal += pool->chunkSize;
+        }
+        pool->current = next;
+        result = pool->chunks[next];
+        pool->freeCount = pool->chunkSizes[next] - want;
+        pool->nextFree = result + want;
+    } else {
+        // A big block of its own; the current chunk keeps filling.
+        if (!_FALLOCgrow((void **)&pool->bigBlocks, pool->bigCount, sizeof(void *))) {
+            ERRreport(nullptr, 6006, "memory block");
+            return nullptr;
+        }
+        result = (char *)OSmalloc((size_t)want);
+        if (!result) {
+            ERRreport(nullptr, 6006, "memory block");
+            return nullptr;
+        }
+        pool->bigBlocks[pool->bigCount++] = result;
+        pool->byteTotal += want;
+    }
+    if (zero) OSmemset(result, 0, (size_t)want);
+    return result;
+}
+
+char *FALLOCstrdup(Falloc *pool, const char *text)
+{
+    if (!text) return nullptr;
+    size_t n = strlen(text) + 1;
+    char *c = (char *)FALLOCalloc(pool, n, 0);
+    if (c) OSmemcpy(c, text, n);
+    return c;
+}
+
+static void _FALLOCfreeBig(Falloc *pool)
+{
+    for (int32_t i = 0; i < pool->bigCount; i++) OSfree(pool->bigBlocks[i]);
+    pool->bigCount = 0;
+}
+
+void FALLOCclear(Falloc *pool)
+{
+    if (!pool || pool->tag != FALLOC_TAG) {
+        ERRreport(nullptr, 8011, "FALLOCclear");
+        return;
+    }
+    pool->current = -1;
+    pool->freeCount = 0;
+    pool->nextFree = nullptr;
+    _FALLOCfreeBig(pool);
+    pool->byteTotal = 0;
+}
+
+void FALLOCpurge(Falloc *pool)
+{
+    if (!pool || pool->tag != FALLOC_TAG) {
+        ERRreport(nullptr, 8011, "FALLOCpurge");
+        return;
+    }
+    for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
+    pool->chunkCount = 0;
+    _FALLOCfreeBig(pool);
+    // The arrays are shrunk in place; a realloc to one entry cannot lose them.
+    void *c = OSrealloc(pool->chunks, sizeof(char *));
+    if (c) pool->chunks = (char **)c;
+    void *b = OSrealloc(pool->bigBlocks, sizeof(void *));
+    if (b) pool->bigBlocks = (void **)b;
+    void *s = OSrealloc(pool->chunkSizes, sizeof(int64_t));
+    if (s) pool->chunkSizes = (int64_t *)s;
+    pool->freeCount = 0;
+    pool->nextFree = nullptr;
+    pool->current = -1;
+    pool->byteTotal = 0;
+}
+
+void FALLOCdestroy(Falloc *pool)
+{
+    if (!pool) return;
+    if (pool->tag != FALLOC_TAG) {
+        ERRreport(nullptr, 8011, "FALLOCdestroy");
+        return;
+    }
+    pool->tag = FALLOC_DEAD;
+    for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
+    _FALLOCfreeBig(pool);
+    OSfree(pool->chunks);
+    OSfree(pool->bigBlocks);
+    OSfree(pool->chunkSizes);
+    OSfree(pool);
+}

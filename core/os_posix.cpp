@@ -1,0 +1,342 @@
+// Operating-system layer: the POSIX back end of the native build. Internal
+// paths use backslashes and may differ in case from the names on disk; both
+// are settled here, so one data directory serves the Win32 and native builds.
+#include "core/os_sys.h"
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#include "core/os.h"
+
+extern char **environ;
+
+// Finds the entry of dir whose name equals want without regard to case.
+static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::string *found)
+{
+    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return false;
+    bool ok = false;
+    while (struct dirent *e = readdir(d)) {
+        if (strcasecmp(e->d_name, want.c_str()) == 0) {
+            *found = e->d_name;
+            ok = true;
+            break;
+        }
+    }
+    closedir(d);
+    return ok;
+}
+
+const char *_OSsysPath(const char *path, char *buffer, int size)
+{
+    std::string p = path ? path : "";
+    for (char &c : p)
+        if (c == '\\') c = '/';
+    // A Z: drive is the Unix root, as under Wine.
+    if (p.size() >= 2 && (p[0] == 'Z' || p[0] == 'z') && p[1] == ':') p.erase(0, 2);
+    // Fold runs of separators, keeping a leading one.
+    std::string q;
+    for (char c : p)
+        if (!(c == '/' && !q.empty() && q.back() == '/')) q += c;
+    struct stat st;
+    if (stat(q.c_str(), &st) != 0) {
+        // Resolve component by component without regard to case.
+        std::string out = q[0] == '/' ? "/" : "";
+        size_t i = out.size();
+        while (i < q.size()) {
+            size_t j = q.find('/', i);
+            if (j == std::string::npos) j = q.size();
+            std::string comp = q.substr(i, j - i);
+            std::string cand = out + comp;
+            std::string found;
+            if (!comp.empty() && stat(cand.c_str(), &st) != 0 && comp != "." && comp != ".." &&
+                _OSfoldMatch(out.empty() ? "." : out, comp, &found))
+                cand = out + found;
+            out = cand;
+            if (j < q.size()) out += '/';
+            i = j + 1;
+        }
+        q = out;
+    }
+    if ((int)q.size() >= size) q.resize(size > 0 ? (size_t)size - 1 : 0);
+    memcpy(buffer, q.c_str(), q.size() + 1);
+    return buffer;
+}
+
+bool _OSsysStat(const char *sysPath, bool *isDir, int64_t *mtime, int64_t *size)
+{
+    struct stat st;
+    if (stat(sysPath, &st) != 0) return false;
+    if (isDir) *isDir = S_ISDIR(st.st_mode);
+    if (mtime) *mtime = (int64_t)st.st_mtime;
+    if (size) *size = (int64_t)st.st_size;
+    return true;
+}
+
+const char *_OSsysWindowsDir(void)
+{
+    const char *w = getenv("WINDIR");
+    return w ? w : "";
+}
+
+bool _OSsysModuleFile(char *buffer, int size)
+{
+    ssize_t n = readlink("/proc/self/exe", buffer, (size_t)size - 1);
+    if (n <= 0) return false;
+    buffer[n] = '\0';
+    return true;
+}
+
+char _OSsysSeparator(void) { return '/'; }
+
+const char *_OSsysGetenv(const char *upperName) { return getenv(upperName); }
+
+const char *_OSsysUserName(char *buffer, int size)
+{
+    const char *u = getenv("USER");
+    if (!u) return nullptr;
+    snprintf(buffer, (size_t)size, "%s", u);
+    return buffer;
+}
+
+int _OSsysMkdir(const char *sysPath) { return mkdir(sysPath, 0777) == 0 ? 0 : -1; }
+
+int _OSsysRename(const char *sysDst, const char *sysSrc) { return rename(sysSrc, sysDst) == 0 ? 0 : -1; }
+
+int _OSsysOpen(const char *sysPath, int flags) { return open(sysPath, flags, 0666); }
+
+bool _OSsysSync(FILE *stream) { return fsync(fileno(stream)) == 0 || errno == EINVAL; }
+
+const char *_OSsysCwd(char *buffer, int size) { return getcwd(buffer, (size_t)size); }
+
+int _OSsysMessageBox(void *, const char *text, const char *caption, unsigned)
+{
+    fprintf(stderr, "%s: %s\n", caption ? caption : "", text ? text : "");
+    return 1;
+}
+
+// Splits a command line into words; double quotes group, a backslash before a
+// quote keeps it.
+static std::vector<std::string> _OSsplit(const char *cmd)
+{
+    std::vector<std::string> out;
+    const char *p = cmd;
+    while (*p) {
+        while (*p == ' ' || *p == '\t') p++;
+        if (!*p) break;
+        std::string w;
+        bool quoted = false;
+        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+            if (*p == '\\' && p[1] == '"') {
+                w += '"';
+                p += 2;
+            } else if (*p == '"') {
+                quoted = !quoted;
+                p++;
+            } else {
+                w += *p++;
+            }
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+int _OSsysExec(const char *commandLine)
+{
+    std::vector<std::string> words = _OSsplit(commandLine);
+    if (words.empty()) return -1;
+    char prog[1024];
+    _OSsysPath(words[0].c_str(), prog, sizeof prog);
+    words[0] = prog;
+    std::vector<char *> argv;
+    for (auto &w : words) argv.push_back(&w[0]);
+    argv.push_back(nullptr);
+    // A middle process starts the program and exits at once, so the program is
+    // not left as a zombie of ours and we still learn whether it could start.
+    pid_t mid = fork();
+    if (mid < 0) return -1;
+    if (mid == 0) {
+        setsid();
+        pid_t child;
+        int rc = posix_spawnp(&child, argv[0], nullptr, nullptr, argv.data(), environ);
+        _exit(rc == 0 ? 0 : 1);
+    }
+    int status = 0;
+    if (waitpid(mid, &status, 0) != mid) return -1;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 1 : -1;
+}
+
+struct _OsFind {
+    DIR *dir;
+    std::string name;
+};
+
+_OsFind *_OSsysFindFirst(const char *sysDir)
+{
+    DIR *d = opendir(sysDir);
+    if (!d) return nullptr;
+    _OsFind *f = new _OsFind;
+    f->dir = d;
+    return f;
+}
+
+bool _OSsysFindNext(_OsFind *f, const char **name, bool *hidden)
+{
+    struct dirent *e = readdir(f->dir);
+    if (!e) return false;
+    f->name = e->d_name;
+    *name = f->name.c_str();
+    *hidden = f->name[0] == '.';
+    return true;
+}
+
+void _OSsysFindClose(_OsFind *f)
+{
+    if (!f) return;
+    closedir(f->dir);
+    delete f;
+}
+
+// ---- Profile files, read and written with the rules of the Windows profile
+// functions so that the native build sees an INI file as Win32 does.
+
+static std::string _OStrim(const std::string &s)
+{
+    size_t a = 0, b = s.size();
+    while (a < b && isspace((unsigned char)s[a])) a++;
+    while (b > a && isspace((unsigned char)s[b - 1])) b--;
+    return s.substr(a, b - a);
+}
+
+static std::string _OSwinIni(void)
+{
+    std::string w = OSwindowsDir();
+    if (w.empty()) return std::string();
+    return w + "\\WIN.INI";
+}
+
+static bool _OSreadLines(const std::string &path, std::vector<std::string> *lines)
+{
+    FILE *f = OSfopen(path.c_str(), "rb");
+    if (!f) return false;
+    char buf[4096];
+    int n;
+    while ((n = OSreadLine(f, buf, sizeof buf)) >= 0) lines->push_back(std::string(buf, (size_t)n));
+    fclose(f);
+    return true;
+}
+
+// The section header of a line ("[name]"), or false.
+static bool _OSsection(const std::string &line, std::string *name)
+{
+    std::string t = _OStrim(line);
+    if (t.size() < 2 || t[0] != '[') return false;
+    size_t close = t.find(']');
+    if (close == std::string::npos) return false;
+    *name = _OStrim(t.substr(1, close - 1));
+    return true;
+}
+
+static bool _OSkeyLine(const std::string &line, std::string *key, std::string *value)
+{
+    size_t eq = line.find('=');
+    std::string t = _OStrim(line);
+    if (t.empty() || t[0] == ';') return false;
+    if (eq == std::string::npos) {
+        *key = t;
+        *value = "";
+        return true;
+    }
+    *key = _OStrim(line.substr(0, eq));
+    *value = _OStrim(line.substr(eq + 1));
+    return true;
+}
+
+int _OSsysReadProfile(const char *iniFile, const char *section, const char *key, const char *dflt, char *buffer,
+                      int size)
+{
+    std::string path = iniFile ? iniFile : _OSwinIni();
+    std::vector<std::string> lines;
+    std::string value;
+    bool found = false;
+    if (!path.empty() && _OSreadLines(path, &lines)) {
+        bool in = false;
+        for (auto &l : lines) {
+            std::string name, k, v;
+            if (_OSsection(l, &name)) {
+                if (found) break;
+                in = strcasecmp(name.c_str(), section) == 0;
+                continue;
+            }
+            if (in && _OSkeyLine(l, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
+                value = v;
+                found = true;
+                break;
+            }
+        }
+    }
+    if (!found) {
+        value = dflt;
+        // The default loses its trailing blanks, as with the Windows functions.
+        while (!value.empty() && value.back() == ' ') value.pop_back();
+    } else if (value.size() >= 2 && (value[0] == '"' || value[0] == '\'') && value.back() == value[0]) {
+        value = value.substr(1, value.size() - 2);
+    }
+    size_t n = value.size();
+    if ((int)n > size - 1) n = (size_t)size - 1;
+    memcpy(buffer, value.data(), n);
+    buffer[n] = '\0';
+    return (int)n;
+}
+
+bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
+{
+    std::string path = iniFile ? iniFile : _OSwinIni();
+    if (path.empty()) return false;
+    std::vector<std::string> lines;
+    _OSreadLines(path, &lines);
+    int secStart = -1, secEnd = (int)lines.size(), keyLine = -1;
+    for (int i = 0; i < (int)lines.size(); i++) {
+        std::string name, k, v;
+        if (_OSsection(lines[i], &name)) {
+            if (secStart >= 0) {
+                secEnd = i;
+                break;
+            }
+            if (strcasecmp(name.c_str(), section) == 0) secStart = i;
+            continue;
+        }
+        if (secStart >= 0 && keyLine < 0 && _OSkeyLine(lines[i], &k, &v) && strcasecmp(k.c_str(), key) == 0)
+            keyLine = i;
+    }
+    std::string entry = std::string(key) + "=" + (value ? value : "");
+    if (secStart < 0) {
+        if (!value) return true;
+        if (!lines.empty() && !_OStrim(lines.back()).empty()) lines.push_back("");
+        lines.push_back(std::string("[") + section + "]");
+        lines.push_back(entry);
+    } else if (keyLine >= 0) {
+        if (value) lines[(size_t)keyLine] = entry;
+        else lines.erase(lines.begin() + keyLine);
+    } else if (value) {
+        // After the last non-blank line of the section.
+        int at = secEnd;
+        while (at - 1 > secStart && _OStrim(lines[(size_t)at - 1]).empty()) at--;
+        lines.insert(lines.begin() + at, entry);
+    }
+    OsSafeFile *s = OSsafeBegin(path.c_str());
+    if (!s) return false;
+    for (auto &l : lines) OSwriteLine(OSsafeStream(s), l.c_str());
+    return OSsafeCommit(s) == 0;
+}

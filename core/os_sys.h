@@ -1,0 +1,39 @@
+// Internal interface between the portable part of the OS layer (os.cpp) and
+// its two system back ends (os_win32.cpp, os_posix.cpp). Nothing else includes it.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+// The system form of an internal path.
+const char *_OSsysPath(const char *path, char *buffer, int size);
+// File status: false when the path does not exist.
+bool _OSsysStat(const char *sysPath, bool *isDir, int64_t *mtime, int64_t *size);
+// The Windows directory ("" when there is none).
+const char *_OSsysWindowsDir(void);
+// The program's module file name; false when it cannot be had.
+bool _OSsysModuleFile(char *buffer, int size);
+// The separator the module file name uses.
+char _OSsysSeparator(void);
+const char *_OSsysGetenv(const char *upperName);
+const char *_OSsysUserName(char *buffer, int size);
+int _OSsysMkdir(const char *sysPath);
+// Renames, replacing an existing destination atomically; 0 or -1.
+int _OSsysRename(const char *sysDst, const char *sysSrc);
+int _OSsysOpen(const char *sysPath, int flags);
+int _OSsysExec(const char *commandLine);
+int _OSsysMessageBox(void *owner, const char *text, const char *caption, unsigned flags);
+bool _OSsysSync(FILE *stream);
+const char *_OSsysCwd(char *buffer, int size);
+
+// Directory scans.
+struct _OsFind;
+_OsFind *_OSsysFindFirst(const char *sysDir);
+// The next entry (including the first); false at the end.
+bool _OSsysFindNext(_OsFind *f, const char **name, bool *hidden);
+void _OSsysFindClose(_OsFind *f);
+
+// Profile (INI) files. A NULL file is WIN.INI.
+int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
+                      const char *dflt, char *buffer, int size);
+bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value);

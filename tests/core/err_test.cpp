@@ -1,0 +1,214 @@
+// Numbered errors: text lookup, continuation lines, severities, the callback
+// and the log, misfitting texts, and a rebuild after the clean-up registry ran.
+#include "core/err.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/os.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+struct Call {
+    std::string module, text;
+    int number;
+};
+std::vector<Call> calls;
+void record(intptr_t, const char *module, const char *text, int number) { calls.push_back({module, text, number}); }
+
+const char *kErrors =
+    "# comment\r\n"
+    "\r\n"
+    "3 Warning\r\n"
+    "4 Error\r\n"
+    "5 Severe\r\n"
+    "6 Fatal\r\n"
+    "1234  File %s not found\r\n"
+    "2001 First part\\\r\n"
+    "  more words\r\n"
+    "2002 Ends here\\\r\n"
+    "# a comment ends the text\r\n"
+    "2003 Not this one\r\n"
+    "2004 Three\\\r\n"
+    "lines\\\r\n"
+    "long\r\n"
+    "2005 Wants %d and %s\r\n"
+    "2006 Sneaky %n\r\n"
+    "  -12 Negative numbers are numbers\r\n";
+
+class ErrTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        OSrunAtExit();
+        dir = TESTscratchDir("err");
+        OSmakeDirs(TESTjoin(dir, "CONFIG\\C").c_str());
+        ASSERT_TRUE(TESTwriteFile(TESTjoin(dir, TESTisWin64() ? "CONFIG\\C\\ERRORS.TXT" : "CONFIG/C/ERRORS.TXT"), kErrors));
+        OSsetLocale("C");
+        OSinit(dir.c_str());
+        logPath = TESTjoin(dir, "log.txt");
+        log = OSfopen(logPath.c_str(), "wb");
+        ERRsetLog(nullptr, log);
+        ERRsetCallback(nullptr, record, 77);
+        calls.clear();
+    }
+    void TearDown() override
+    {
+        ERRsetCallback(nullptr, nullptr, 0);
+        ERRsetLog(nullptr, nullptr);
+        if (log) OSfclose(log);
+        OSrunAtExit();
+    }
+    std::string logText()
+    {
+        fflush(log);
+        return TESTreadFile(logPath);
+    }
+    std::string dir, logPath;
+    FILE *log = nullptr;
+};
+
+TEST_F(ErrTest, ReportReachesCallbackAndLogWithModuleAndSeverity)
+{
+    Err *e = ERRnew("Ilist");
+    ERRreport(e, 1234, "a.txt");
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ("Ilist", calls[0].module);
+    EXPECT_EQ(": File a.txt not found.", calls[0].text);
+    EXPECT_EQ(1234, calls[0].number);
+    EXPECT_EQ("Ilist : File a.txt not found.\n", logText());
+    ERRdestroy(e);
+}
+
+TEST_F(ErrTest, ReportFormatUsesTheGivenFormatAndNumberZero)
+{
+    ERRreportFormat(nullptr, 2000, "bad value %d", 5);
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ("Error", calls[0].module);
+    EXPECT_EQ(0, calls[0].number);
+    EXPECT_EQ("Warning: bad value 5.", calls[0].text);
+}
+
+TEST_F(ErrTest, SeverityLabelsComeFromNumbersThreeToSix)
+{
+    struct {
+        int number;
+        int severity;
+        const char *label;
+    } cases[] = {{0, 0, ""}, {1999, 0, ""}, {2000, 1, "Warning"}, {4500, 2, "Error"},
+                 {7999, 3, "Severe"}, {8011, 4, "Fatal"}, {30000, 4, "Fatal"}, {-5, 0, ""}};
+    for (auto &c : cases) {
+        EXPECT_EQ(c.severity, ERRseverity(c.number)) << c.number;
+        calls.clear();
+        ERRreportFormat(nullptr, c.number, "x");
+        ASSERT_EQ(1u, calls.size());
+        EXPECT_EQ(std::string(c.label) + ": x.", calls[0].text) << c.number;
+    }
+}
+
+TEST_F(ErrTest, LookupFollowsContinuationsAndFallsBack)
+{
+    const char *t;
+    int group = 0;
+    ERRerrorText(nullptr, 2001, &t, &group);
+    EXPECT_STREQ("First part\n  more words", t);
+    EXPECT_EQ(2000, group);
+    ERRerrorText(nullptr, 2002, &t, nullptr);
+    EXPECT_STREQ("Ends here", t);
+    ERRerrorText(nullptr, 2004, &t, nullptr);
+    EXPECT_STREQ("Three\nlines\nlong", t);
+    ERRerrorText(nullptr, -12, &t, nullptr);
+    EXPECT_STREQ("Negative numbers are numbers", t);
+    ERRerrorText(nullptr, 42, &t, nullptr);
+    EXPECT_STREQ("Error Number 42", t);
+    ERRmessageText(nullptr, 42, &t, &group);
+    EXPECT_STREQ("Message 42", t); // no MSGS.TXT at all
+    EXPECT_EQ(0, group);
+    ERRfileText(nullptr, TESTjoin(dir, "missing.txt").c_str(), "%999d", 1, &t);
+    EXPECT_STREQ("Default message too long", t);
+}
+
+TEST_F(ErrTest, ContinuationNeverOverrunsTheTextBuffer)
+{
+    std::string f = "9 " + std::string(200, 'a') + "\\\r\n" + std::string(200, 'b') + "\r\n";
+    std::string path = TESTjoin(dir, "long.txt");
+    TESTwriteFile(path, f);
+    const char *t;
+    ERRfileText(nullptr, path.c_str(), "x%d", 9, &t);
+    EXPECT_EQ(std::string(200, 'a') + "\n", t);
+}
+
+TEST_F(ErrTest, TextsThatDoNotFitTheirArgumentsAreNotExecuted)
+{
+    ERRreport(nullptr, 2005, "wrong", "order");
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ(0, calls[0].number); // the format checker's own report
+    EXPECT_EQ("Warning: Wants %d and %s.", calls[1].text);
+    calls.clear();
+    int target = 0;
+    ERRreport(nullptr, 2006, &target);
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("Warning: Sneaky %n.", calls[1].text);
+    EXPECT_EQ(0, target);
+}
+
+struct Ctx {
+    static void add(Err *, intptr_t data, int number, char *buf, int size)
+    {
+        snprintf(buf, (size_t)size, "entity %s line %d", (const char *)data, number);
+    }
+};
+
+TEST_F(ErrTest, ContextTextIsASecondCallAndASecondLogLine)
+{
+    Err *e = ERRnew("TOK");
+    ERRsetContext(e, Ctx::add, (intptr_t) "doc.sgm");
+    ERRreport(e, 1234, "b");
+    ASSERT_EQ(2u, calls.size());
+    EXPECT_EQ("entity doc.sgm line 1234", calls[1].text);
+    EXPECT_EQ("TOK : File b not found.\nentity doc.sgm line 1234.\n", logText());
+    ERRdestroy(e);
+}
+
+TEST_F(ErrTest, EmptyModuleNameAndEmptyTexts)
+{
+    Err *e = ERRnew("");
+    ASSERT_NE(nullptr, e);
+    EXPECT_STREQ("", e->name);
+    ERRreportFormat(e, 1, "");
+    EXPECT_TRUE(calls.empty());
+    ERRdestroy(e);
+    ERRdestroy(nullptr);
+}
+
+TEST_F(ErrTest, OverlongReportIsReplaced)
+{
+    std::string big(2000, 'x');
+    ERRreport(nullptr, 1234, big.c_str());
+    ASSERT_EQ(1u, calls.size());
+    EXPECT_EQ(": Error # 1234 too long.", calls[0].text);
+    calls.clear();
+    ERRreportFormat(nullptr, 10, "%s", big.c_str());
+    EXPECT_EQ(": Error message too long.", calls[0].text);
+}
+
+TEST_F(ErrTest, LabelsAreRebuiltForTheNextContext)
+{
+    ERRreportFormat(nullptr, 2000, "a");
+    EXPECT_EQ("Warning: a.", calls.back().text);
+    // A new context with another data directory whose texts differ.
+    OSrunAtExit();
+    std::string dir2 = TESTscratchDir("err2");
+    OSmakeDirs(TESTjoin(dir2, "CONFIG\\C").c_str());
+    TESTwriteFile(TESTjoin(dir2, TESTisWin64() ? "CONFIG\\C\\ERRORS.TXT" : "CONFIG/C/ERRORS.TXT"), "3 Careful\r\n");
+    OSinit(dir2.c_str());
+    ERRreportFormat(nullptr, 2000, "b");
+    EXPECT_EQ("Careful: b.", calls.back().text);
+    ERRreportFormat(nullptr, 4000, "c");
+    EXPECT_EQ("Error Number 4: c.", calls.back().text);
+}
+
+} // namespace

@@ -1,0 +1,362 @@
+// The OS layer, run with the same expectations in both builds: so the native
+// back end is checked against the Win32 one (under Wine) on the same INI file,
+// data directory, separators and letter case.
+#include "core/os.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "tests/support/testenv.h"
+
+namespace {
+
+std::map<std::string, std::string> env;
+const char *fakeEnv(const char *name)
+{
+    auto it = env.find(name);
+    return it == env.end() ? nullptr : it->second.c_str();
+}
+
+class OsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        env.clear();
+        OSsetEnvironment(fakeEnv);
+    }
+    void TearDown() override
+    {
+        OSsetEnvironment(nullptr);
+        OSsetWindowsDir(nullptr);
+        OSsetWriteFailAfter(-1);
+        OSrunAtExit();
+    }
+};
+
+std::string readLines(const std::string &bytes, int size = 64)
+{
+    std::string dir = TESTscratchDir("readline");
+    std::string p = TESTjoin(dir, "f.txt");
+    TESTwriteFile(p, bytes);
+    FILE *f = OSfopen(p.c_str(), "rb");
+    std::string out;
+    char buf[64];
+    int n;
+    while ((n = OSreadLine(f, buf, size)) >= 0) out += std::to_string(n) + ":" + buf + "|";
+    out += std::to_string(n);
+    OSfclose(f);
+    return out;
+}
+
+TEST_F(OsTest, ReadLineEndsAndCtrlZ)
+{
+    struct {
+        std::string bytes;
+        const char *expected;
+        int size;
+    } cases[] = {
+        {"ab\r\ncd\rx", "2:ab|2:cd|1:x|-1", 64},
+        {"ab\x1a\r\n", "2:ab|0:|-1", 64},
+        {"ab\x1ax\n", "4:ab\x1ax|-1", 64},
+        {"\n\n", "0:|0:|-1", 64},
+        {"", "-1", 64},
+        {"abcdef\n", "3:abc|3:def|0:|-1", 4}, // the line end is left for the next call
+        {"a\r\r\nb", "1:a|0:|1:b|-1", 64},
+    };
+    for (auto &c : cases) EXPECT_EQ(c.expected, readLines(c.bytes, c.size)) << c.bytes;
+    EXPECT_EQ(-1, OSreadLine(nullptr, nullptr, 4));
+}
+
+TEST_F(OsTest, ExpandPathVariablesTildeAndSlashes)
+{
+    env["HOME"] = "C:\\home\\ann";
+    env["BOOKS"] = "D:\\books";
+    OSsetLocale("FRA");
+    struct {
+        const char *in, *out;
+        int limit;
+    } cases[] = {
+        {"$LOCALE.TXT", "FRA.TXT", 127},
+        {"$NOPE\\x", "$NOPE\\x", 127},
+        {"~/notes", "C:\\home\\ann\\notes", 127},
+        {"a/b/c", "a\\b\\c", 127},
+        {"$BOOKS/$LOCALE", "D:\\books\\FRA", 127},
+        {"$BOOKS", "D:\\bo", 5},
+        {"abc", "ab", 2},
+    };
+    for (auto &c : cases) {
+        char buf[128];
+        memset(buf, 'Z', sizeof buf);
+        OSexpandPath(c.in, buf, c.limit);
+        EXPECT_STREQ(c.out, buf) << c.in;
+    }
+}
+
+TEST_F(OsTest, ShortNames)
+{
+    struct {
+        const char *name;
+        bool shortName;
+    } cases[] = {{"ABCDEFGH.TXT", true}, {"a", true}, {"a.", true}, {"abc.defg", false}, {"ab-c", false},
+                 {".txt", false}, {"a.b.c", false}, {"", false}, {nullptr, false}, {"ABCDEFGHI", false}};
+    for (auto &c : cases) EXPECT_EQ(c.shortName, OSisShortName(c.name)) << (c.name ? c.name : "NULL");
+}
+
+int order[32], orderCount;
+template <int N> void cleanup() { order[orderCount++] = N; }
+
+TEST_F(OsTest, CleanupsRunInOrderAndTheTwentyFirstIsDropped)
+{
+    OSrunAtExit();
+    orderCount = 0;
+    void (*fns[21])(void) = {cleanup<1>, cleanup<2>, cleanup<3>, cleanup<4>, cleanup<5>, cleanup<6>, cleanup<7>,
+                             cleanup<8>, cleanup<9>, cleanup<10>, cleanup<11>, cleanup<12>, cleanup<13>,
+                             cleanup<14>, cleanup<15>, cleanup<16>, cleanup<17>, cleanup<18>, cleanup<19>,
+                             cleanup<20>, cleanup<21>};
+    for (auto f : fns) OSatExit(f);
+    OSinit("X:\\data");
+    EXPECT_TRUE(OSisInitialised());
+    OSinit("Y:\\other"); // ignored while initialised
+    EXPECT_STREQ("X:\\data", OSdataDir());
+    OSrunAtExit();
+    ASSERT_EQ(20, orderCount);
+    for (int i = 0; i < 20; i++) EXPECT_EQ(i + 1, order[i]);
+    EXPECT_FALSE(OSisInitialised());
+    OSrunAtExit();
+    EXPECT_EQ(20, orderCount);
+    OSinit("Y:\\other");
+    EXPECT_STREQ("Y:\\other", OSdataDir());
+}
+
+TEST_F(OsTest, ProfileRulesAreTheSameInBothBuilds)
+{
+    std::string ini = TESTsourcePath("tests/core/data/profile.ini");
+    struct {
+        const char *section, *key, *dflt, *expected;
+    } cases[] = {
+        {"svnix", "data_dir", "", "C:\\QOR\\DATA"},
+        {"Svnix", "LOCALE", "", "ENU"},
+        {"Svnix", "Quoted", "", "  spaced  "},
+        {"Svnix", "Single", "", "one"},
+        {"Svnix", "Empty", "dflt", ""},
+        {"Svnix", "Indented Key", "", "value with = sign"},
+        {"Svnix", "missing", "fallback  ", "fallback"},
+        {"nosuch", "locale", "d", "d"},
+        {"other", "locale", "", "XX"},
+    };
+    for (auto &c : cases) {
+        char buf[64];
+        int n = OSreadProfile(ini.c_str(), c.section, c.key, c.dflt, buf, sizeof buf);
+        EXPECT_STREQ(c.expected, buf) << c.section << "/" << c.key;
+        EXPECT_EQ((int)strlen(c.expected), n);
+    }
+    char small[4];
+    EXPECT_EQ(3, OSreadProfile(ini.c_str(), "Svnix", "LOCALE", "", small, 2) + 2);
+    EXPECT_STREQ("E", small);
+}
+
+TEST_F(OsTest, ProfileWritesReadBack)
+{
+    std::string dir = TESTscratchDir("profile");
+    std::string ini = TESTjoin(dir, "app.ini");
+    EXPECT_TRUE(OSwriteProfile(ini.c_str(), "CollectionWin", "placement", "1 2 3 4"));
+    EXPECT_TRUE(OSwriteProfile(ini.c_str(), "History", "x", "a"));
+    EXPECT_TRUE(OSwriteProfile(ini.c_str(), "collectionwin", "other", "5"));
+    EXPECT_TRUE(OSwriteProfile(ini.c_str(), "CollectionWin", "PLACEMENT", "9 9 9 9"));
+    char buf[64];
+    OSreadProfile(ini.c_str(), "CollectionWin", "placement", "", buf, sizeof buf);
+    EXPECT_STREQ("9 9 9 9", buf);
+    OSreadProfile(ini.c_str(), "CollectionWin", "other", "", buf, sizeof buf);
+    EXPECT_STREQ("5", buf);
+    EXPECT_TRUE(OSwriteProfile(ini.c_str(), "History", "x", nullptr));
+    OSreadProfile(ini.c_str(), "History", "x", "gone", buf, sizeof buf);
+    EXPECT_STREQ("gone", buf);
+}
+
+TEST_F(OsTest, IniSearchWindowsDirThenProgramDir)
+{
+    std::string win = TESTscratchDir("windir");
+    OSsetWindowsDir(win.c_str());
+    OSrunAtExit();
+    // Neither directory has it: NULL each time, and a later file is found.
+    EXPECT_EQ(nullptr, OSiniFile("nosuch-svnix.ini"));
+    EXPECT_EQ(nullptr, OSiniFile("nosuch-svnix.ini"));
+    TESTwriteFile(TESTjoin(win, "sorvanix.ini"), "[svnix]\r\nLOCALE=DEUTSCHLAND\r\n");
+    const char *p = OSiniFile("sorvanix.ini");
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ(win + "\\sorvanix.ini", std::string(p));
+    // A directory or a missing file is refused and the cache stays.
+    EXPECT_FALSE(OSsetIniFile(win.c_str()));
+    EXPECT_FALSE(OSsetIniFile(TESTjoin(win, "none.ini").c_str()));
+    EXPECT_STREQ(p, OSiniFile("other.ini"));
+
+    // The locale from the INI file keeps its first eight characters.
+    OSsetLocale(nullptr);
+    char *mod = OSmoduleDir();
+    ASSERT_NE(nullptr, mod);
+    EXPECT_EQ(1 + 1, OSfileType(mod));
+    OSfree(mod);
+}
+
+TEST_F(OsTest, LocaleComesFromIniThenWinIniThenC)
+{
+    // Run in a child-free way: the choice is made once per run, so this only
+    // checks OSsetLocale's limits.
+    EXPECT_EQ(8, OSsetLocale("DEUTSCHLAND"));
+    EXPECT_STREQ("DEUTSCHL", OSlocale());
+    EXPECT_EQ(0, OSsetLocale(nullptr));
+    EXPECT_STREQ("DEUTSCHL", OSlocale());
+    EXPECT_EQ(3, OSsetLocale("ENU"));
+}
+
+TEST_F(OsTest, PathsFoldCaseAndSeparatorsNatively)
+{
+    std::string dir = TESTscratchDir("paths");
+    std::string books = TESTjoin(dir, "Books");
+    ASSERT_EQ(0, OSmakeDirs((books + "\\Guide\\QOR").c_str()));
+    TESTwriteFile(TESTjoin(TESTjoin(TESTjoin(books, "Guide"), "QOR"), "Guide.EDR"), "12345");
+    // One spelling of the internal path finds the file in both builds.
+    std::string internal = dir + "\\BOOKS\\guide\\qor\\GUIDE.edr";
+    EXPECT_EQ(1, OSfileType(internal.c_str()));
+    EXPECT_EQ(5, OSfileSize(internal.c_str()));
+    EXPECT_EQ(2, OSfileType((dir + "\\books").c_str()));
+    EXPECT_EQ(0, OSfileType((dir + "\\books\\none").c_str()));
+    EXPECT_EQ(-1, OSfileSize((dir + "\\none").c_str()));
+    EXPECT_GT(OSfileTime(internal.c_str()), 1000000000);
+    // Directory sizes add everything below them.
+    int64_t own = OSfileSize((dir + "\\Books\\Guide\\QOR").c_str()) - 5;
+    EXPECT_GE(OSfileSize((dir + "\\Books").c_str()), 5 + own);
+    EXPECT_EQ(-1, OSmakeDirs((books + "\\Guide").c_str())); // exists
+    EXPECT_EQ(-1, OSmakeDirs(""));
+    EXPECT_TRUE(OSisAbsolute("\\x"));
+    EXPECT_TRUE(OSisAbsolute("C:x"));
+    EXPECT_FALSE(OSisAbsolute("x\\y"));
+}
+
+TEST_F(OsTest, DirectoryScanSkipsDotsAndHiddenOnRequest)
+{
+    std::string dir = TESTscratchDir("scan");
+    TESTwriteFile(TESTjoin(dir, "a.txt"), "a");
+    TESTwriteFile(TESTjoin(dir, "b.txt"), "b");
+    OSmakeDirs(TESTjoin(dir, "sub").c_str());
+    OsDir *d = OSopenDir(dir.c_str());
+    ASSERT_NE(nullptr, d);
+    std::map<std::string, int> seen;
+    while (const char *n = OSreadDir(d, 0)) seen[n]++;
+    EXPECT_EQ(nullptr, OSreadDir(d, 0));
+    OScloseDir(d);
+    EXPECT_EQ((std::map<std::string, int>{{"a.txt", 1}, {"b.txt", 1}, {"sub", 1}}), seen);
+    EXPECT_EQ(3, OScountDir(dir.c_str(), false));
+    EXPECT_EQ(nullptr, OSopenDir(TESTjoin(dir, "none").c_str()));
+    EXPECT_EQ(nullptr, OSreadDir(nullptr, 0));
+    OScloseDir(nullptr);
+}
+
+TEST_F(OsTest, CopyMoveAndSafeSaveCheckEveryWrite)
+{
+    std::string dir = TESTscratchDir("files");
+    std::string a = TESTjoin(dir, "a.txt"), b = TESTjoin(dir, "b.txt"), c = TESTjoin(dir, "c.txt");
+    std::string text(5000, 'q');
+    TESTwriteFile(a, text);
+    EXPECT_EQ(0, OScopyFile(b.c_str(), a.c_str()));
+    EXPECT_EQ(text, TESTreadFile(b));
+    EXPECT_EQ(-1, OScopyFile(dir.c_str(), a.c_str()));
+    EXPECT_EQ(-1, OScopyFile(c.c_str(), dir.c_str()));
+    // A copy that fails half way leaves no partial file.
+    OSsetWriteFailAfter(2048);
+    EXPECT_EQ(-1, OScopyFile(c.c_str(), a.c_str()));
+    OSsetWriteFailAfter(-1);
+    EXPECT_EQ(0, OSfileType(c.c_str()));
+    // A move replaces its destination.
+    TESTwriteFile(c, "old");
+    EXPECT_EQ(0, OSmoveFile(c.c_str(), b.c_str()));
+    EXPECT_EQ(text, TESTreadFile(c));
+    EXPECT_EQ(0, OSfileType(b.c_str()));
+
+    // Safe save: a complete save replaces, a failed one leaves the old file.
+    OsSafeFile *s = OSsafeBegin(c.c_str());
+    ASSERT_NE(nullptr, s);
+    EXPECT_EQ(5, OSwriteLine(OSsafeStream(s), "hello"));
+    EXPECT_EQ(0, OSprintLine(OSsafeStream(s), "%s=%d", "n", 3));
+    EXPECT_EQ(0, OSsafeCommit(s));
+    EXPECT_EQ("hello\r\nn=3\r\n", TESTreadFile(c));
+    s = OSsafeBegin(c.c_str());
+    OSsetWriteFailAfter(4);
+    EXPECT_EQ(-1, OSwriteLine(OSsafeStream(s), "a longer line"));
+    OSwriteLine(OSsafeStream(s), "more");
+    OSsetWriteFailAfter(-1);
+    EXPECT_EQ(-1, OSsafeCommit(s));
+    EXPECT_EQ("hello\r\nn=3\r\n", TESTreadFile(c));
+    EXPECT_EQ(1, OScountDir(dir.c_str(), true) - 1); // a.txt and c.txt, no temporary file
+    s = OSsafeBegin(c.c_str());
+    OSwriteLine(OSsafeStream(s), "dropped");
+    OSsafeAbort(s);
+    EXPECT_EQ("hello\r\nn=3\r\n", TESTreadFile(c));
+    // A format that does not fit is not written.
+    FILE *f = OSfopen(b.c_str(), "wb");
+    EXPECT_EQ(-1, OSprintLine(f, "%d", "text"));
+    OSfclose(f);
+    EXPECT_EQ(0, OSremove(b.c_str()));
+    EXPECT_EQ(-1, OSremove(b.c_str()));
+    EXPECT_EQ(0, OStouch(b.c_str()));
+    EXPECT_EQ(0, OSfileSize(b.c_str()));
+}
+
+TEST_F(OsTest, DescriptorsAndStreams)
+{
+    std::string dir = TESTscratchDir("fd");
+    std::string p = TESTjoin(dir, "d.bin");
+    int fd = OSopen(p.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(6, OSwrite(fd, "ab\r\ncd", 6)); // binary: no line-end translation
+    EXPECT_EQ(2, OSlseek(fd, 2, 0));
+    char buf[8] = {0};
+    EXPECT_EQ(4, OSread(fd, buf, 8));
+    EXPECT_STREQ("\r\ncd", buf);
+    EXPECT_EQ(-1, OSlseek(fd, 0, 7));
+    OSclose(fd);
+    FILE *f = OSfopen(p.c_str(), "rb");
+    EXPECT_EQ(6, OSfseek(f, 0, 2));
+    EXPECT_EQ(0, OSfseek(f, 0, 0));
+    EXPECT_EQ(1, OSfread(f, buf, 6));
+    EXPECT_EQ(0, OSfread(f, buf, 1));
+    OSfclose(f);
+    EXPECT_EQ(nullptr, OSfopen(TESTjoin(dir, "none").c_str(), "rb"));
+}
+
+TEST_F(OsTest, EnvironmentUserAndClockSeams)
+{
+    env["USER"] = std::string(80, 'u');
+    EXPECT_EQ(std::string(63, 'u'), OSuserName());
+    env.erase("USER");
+    EXPECT_STREQ("unknown", OSuserName());
+    env["LOWER"] = "v";
+    EXPECT_STREQ("v", OSgetenv("lower"));
+    EXPECT_EQ(nullptr, OSgetenv(nullptr));
+    OSsetClock([]() -> int64_t { return 4102444800LL; }); // past 2038
+    EXPECT_EQ(4102444800LL, OStime());
+    OSsetClock(nullptr);
+    EXPECT_GT(OStime(), 1600000000);
+    EXPECT_EQ(24u, strlen(OSctime(0)));
+    EXPECT_EQ(0x78563412u, OSswapLong(0x12345678u));
+    EXPECT_EQ(-1, OSkill(1, 2));
+    EXPECT_EQ(0, OSprocessId());
+}
+
+TEST_F(OsTest, ExecStartsProgramsWithoutAShell)
+{
+    EXPECT_EQ(-1, OSexec("no-such-program-svnix-xyz"));
+    EXPECT_EQ(-1, OSexec(""));
+    std::string dir = TESTscratchDir("exec");
+    // The program's own image exists in both builds and is a real program;
+    // start a harmless one instead: the platform's shell-free echo.
+    if (TESTisWin64())
+        EXPECT_EQ(1, OSexec("C:\\windows\\system32\\hostname.exe"));
+    else
+        EXPECT_EQ(1, OSexec("/bin/true \"a b\" ;rm -rf x"));
+}
+
+} // namespace

@@ -1,0 +1,69 @@
+// Test environment helpers shared by both builds.
+#include "tests/support/testenv.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+static std::string _toSystem(std::string p)
+{
+#ifdef _WIN32
+    // The source tree is a Linux path; Wine maps the Unix root to drive Z:.
+    for (char &c : p)
+        if (c == '/') c = '\\';
+    if (!p.empty() && p[0] == '\\') p = "Z:" + p;
+#endif
+    return p;
+}
+
+bool TESTisWin64()
+{
+#ifdef _WIN32
+    return true;
+#else
+    return false;
+#endif
+}
+
+std::string TESTjoin(const std::string &dir, const std::string &name)
+{
+#ifdef _WIN32
+    return dir + "\\" + name;
+#else
+    return dir + "/" + name;
+#endif
+}
+
+std::string TESTsourcePath(const std::string &rel)
+{
+    return _toSystem(std::string(SVNIX_SOURCE_DIR) + "/" + rel);
+}
+
+std::string TESTscratchDir(const std::string &name)
+{
+    std::string dir = _toSystem(std::string(SVNIX_BINARY_DIR) + "/scratch/" + name);
+    std::error_code ec;
+    fs::remove_all(fs::path(dir), ec);
+    fs::create_directories(fs::path(dir), ec);
+    return dir;
+}
+
+bool TESTwriteFile(const std::string &path, const std::string &bytes)
+{
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f) return false;
+    f.write(bytes.data(), (std::streamsize)bytes.size());
+    return (bool)f;
+}
+
+std::string TESTreadFile(const std::string &path)
+{
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return std::string();
+    std::ostringstream s;
+    s << f.rdbuf();
+    return s.str();
+}

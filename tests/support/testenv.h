@@ -1,0 +1,23 @@
+// Test environment: where the sources and a scratch folder are, in the form
+// the program under test uses for paths (Z:\... under Wine, /... natively).
+#pragma once
+#include <string>
+
+// Path of a file below the source tree, e.g. TESTsourcePath("tests/core/data/a.txt").
+std::string TESTsourcePath(const std::string &rel);
+
+// A new empty scratch folder for one test (removed and made again on each call
+// with the same name).
+std::string TESTscratchDir(const std::string &name);
+
+// Joins a folder and a name with the system's separator.
+std::string TESTjoin(const std::string &dir, const std::string &name);
+
+// Writes bytes to a file; true on success.
+bool TESTwriteFile(const std::string &path, const std::string &bytes);
+
+// Reads a whole file; empty when it cannot be read.
+std::string TESTreadFile(const std::string &path);
+
+// True when the test runs in the win64 build.
+bool TESTisWin64();
