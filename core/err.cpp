@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/os.h"
+#include "core/path.h"
 
 static char _errorsFile[256];
 static char _messagesFile[256];
@@ -17,14 +18,15 @@ static bool _initialised;
 static ErrCallback _callback;
 static intptr_t _callbackContext;
 
-// The default numbered-text file of the locale in the data directory.
-static void _ERRdefaultFile(char *out, const char *name)
+// The default numbered-text file of the locale in the data directory
+// (path template 52 or 53). The data directory is at most 127 characters,
+// so the path always fits and formatting it cannot report again.
+static void _ERRdefaultFile(char *out, int pathTemplate)
 {
     out[0] = '\0';
     const char *dir = OSdataDir();
     if (!dir || !*dir) return;
-    const FmtArg a[] = {_FMTarg(dir), _FMTarg(OSlocale()), _FMTarg(name)};
-    FMTformat(out, 256, "%s\\CONFIG\\%s\\%s", a, 3);
+    PATHformatN(out, 256, pathTemplate, dir);
 }
 
 static void _ERRcleanup(void)
@@ -104,7 +106,7 @@ void ERRsetLog(Err *, FILE *stream)
     _logSet = true;
 }
 
-static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *path, const char *dflt)
+static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *path, int dflt)
 {
     if (path) {
         if (strlen(path) > 255) return;
@@ -118,12 +120,12 @@ static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *p
 
 void ERRsetErrorsFile(const char *path)
 {
-    _ERRsetFile(_errorsFile, &_errorsFileSet, &_errorsExplicit, path, "ERRORS.TXT");
+    _ERRsetFile(_errorsFile, &_errorsFileSet, &_errorsExplicit, path, PATH_ERRORS);
 }
 
 void ERRsetMessagesFile(const char *path)
 {
-    _ERRsetFile(_messagesFile, &_messagesFileSet, &_messagesExplicit, path, "MSGS.TXT");
+    _ERRsetFile(_messagesFile, &_messagesFileSet, &_messagesExplicit, path, PATH_MSGS);
 }
 
 // Parses a numbered line: blanks, a signed decimal number, blanks, the text.

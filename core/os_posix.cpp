@@ -226,6 +226,16 @@ static std::string _OSwinIni(void)
     return w + "\\WIN.INI";
 }
 
+// A bare file name is looked for in the Windows directory, as the Windows
+// profile functions do.
+static std::string _OSprofilePath(const char *iniFile)
+{
+    if (!iniFile) return _OSwinIni();
+    if (strchr(iniFile, '\\') || strchr(iniFile, '/') || strchr(iniFile, ':')) return iniFile;
+    std::string w = OSwindowsDir();
+    return w.empty() ? std::string(iniFile) : w + "\\" + iniFile;
+}
+
 static bool _OSreadLines(const std::string &path, std::vector<std::string> *lines)
 {
     FILE *f = OSfopen(path.c_str(), "rb");
@@ -266,7 +276,7 @@ static bool _OSkeyLine(const std::string &line, std::string *key, std::string *v
 int _OSsysReadProfile(const char *iniFile, const char *section, const char *key, const char *dflt, char *buffer,
                       int size)
 {
-    std::string path = iniFile ? iniFile : _OSwinIni();
+    std::string path = _OSprofilePath(iniFile);
     std::vector<std::string> lines;
     std::string value;
     bool found = false;
@@ -302,7 +312,7 @@ int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
 
 bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
 {
-    std::string path = iniFile ? iniFile : _OSwinIni();
+    std::string path = _OSprofilePath(iniFile);
     if (path.empty()) return false;
     std::vector<std::string> lines;
     _OSreadLines(path, &lines);
