@@ -127,25 +127,6 @@ unsigned char *CHARfindMap(const char *name)
 
 // ---- Reading .X and .I files -----------------------------------------------
 
-// Reads one line of at most CHAR_LINE_MAX characters into buf (the rest of a
-// longer line is dropped, so it never turns into a line of its own). -1 at the end.
-static int _CHARreadLine(FILE *f, char *buf)
-{
-    int n = 0, c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            int d = getc(f);
-            if (d != '\n' && d != EOF) ungetc(d, f);
-            break;
-        }
-        if (n < CHAR_LINE_MAX) buf[n++] = (char)c;
-    }
-    buf[n] = '\0';
-    return any ? n : -1;
-}
 
 static bool _CHARblank(char c)
 {
@@ -208,7 +189,7 @@ bool CHARloadMap(unsigned char *map, const char *path, CharMap *record)
     if (f == NULL) return false;
     memcpy(map, CHARidentity, 256);
     char line[CHAR_LINE_MAX + 1];
-    while (_CHARreadLine(f, line) >= 0) {
+    while (OSreadLineDropRest(f, line, CHAR_LINE_MAX + 1) >= 0) {
         if (strncmp(line, "#name", 5) == 0) {
             if (record) {
                 const char *s = line + 5;
@@ -241,7 +222,7 @@ bool CHARloadClass(unsigned char *table, int bit, const char *path, CharMap *rec
     if (f == NULL) return false;
     CHARclearClass(table, bit);
     char line[CHAR_LINE_MAX + 1];
-    while (_CHARreadLine(f, line) >= 0) {
+    while (OSreadLineDropRest(f, line, CHAR_LINE_MAX + 1) >= 0) {
         if (line[0] == '\0' || line[0] == '#') continue;
         const char *p = line;
         for (;;) {

@@ -674,6 +674,25 @@ int OSreadLine(FILE *stream, char *buffer, int size)
     return n;
 }
 
+int OSreadLineDropRest(FILE *stream, char *buffer, int size)
+{
+    if (!stream || !buffer || size <= 0) return -1;
+    int n = 0, c;
+    bool any = false;
+    while ((c = getc(stream)) != EOF) {
+        any = true;
+        if (c == '\n') break;
+        if (c == '\r') {
+            int d = getc(stream);
+            if (d != '\n' && d != EOF) ungetc(d, stream);
+            break;
+        }
+        if (n < size - 1) buffer[n++] = (char)c;
+    }
+    buffer[n] = '\0';
+    return any ? n : -1;
+}
+
 int OSwriteLine(FILE *stream, const char *text)
 {
     if (!stream || !text) return -1;

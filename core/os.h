@@ -149,6 +149,9 @@ int64_t OSfseek(FILE *stream, int64_t offset, int whence);
 // only by line ends and Ctrl-Z ends the file) into buffer, at most size-1
 // characters and a NUL. The number stored, -1 at the end with nothing read.
 int OSreadLine(FILE *stream, char *buffer, int size);
+// As OSreadLine, but the rest of a line longer than size-1 characters is read
+// and dropped, so it never comes back as a line of its own.
+int OSreadLineDropRest(FILE *stream, char *buffer, int size);
 // Writes text and CR LF; the characters of text written, -1 on a failed write.
 int OSwriteLine(FILE *stream, const char *text);
 // Writes the formatted text and CR LF; 0 on success, -1 on a failed write or a

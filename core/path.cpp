@@ -429,25 +429,6 @@ const char *PATHresolveVariable(void *context, const char *name)
 
 // ---- MAP.TXT -----------------------------------------------------------------
 
-// Reads one line of at most PATH_SIZE - 1 characters (the rest of a longer
-// line is dropped). -1 at the end of the file.
-static int _PATHreadLine(FILE *f, char *buf)
-{
-    int n = 0, c;
-    bool any = false;
-    while ((c = getc(f)) != EOF) {
-        any = true;
-        if (c == '\n') break;
-        if (c == '\r') {
-            int d = getc(f);
-            if (d != '\n' && d != EOF) ungetc(d, f);
-            break;
-        }
-        if (n < PATH_SIZE - 1) buf[n++] = (char)c;
-    }
-    buf[n] = '\0';
-    return any ? n : -1;
-}
 
 static bool _PATHspace(char c)
 {
@@ -471,7 +452,7 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
     char line[PATH_SIZE];
     char value[PATH_SIZE];
     bool found = false;
-    while (_PATHreadLine(f, line) >= 0) {
+    while (OSreadLineDropRest(f, line, PATH_SIZE) >= 0) {
         if (line[0] == '\0' || line[0] == '#') continue;
         if ((int32_t)strlen(line) < keyLen || STRmapCompareN(CHARlower, line, key, keyLen) != 0) continue;
         // The key is a whole word: a longer word that begins with it is another key.
@@ -654,7 +635,7 @@ char *PATHfindStyles(const char *dataDir, const char *bookDb, const char *book, 
         FILE *f = OSfopen(result, "rb");
         if (f != NULL) {
             char line[PATH_SIZE];
-            if (_PATHreadLine(f, line) >= 0) {
+            if (OSreadLineDropRest(f, line, PATH_SIZE) >= 0) {
                 const char *p = line;
                 if (_PATHquoted(&p, publicId)) _PATHquoted(&p, systemId);
             }
