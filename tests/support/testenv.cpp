@@ -2,9 +2,11 @@
 #include "tests/support/testenv.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -42,9 +44,24 @@ std::string TESTsourcePath(const std::string &rel)
     return _toSystem(std::string(SVNIX_SOURCE_DIR) + "/" + rel);
 }
 
+// Each test program has its own scratch root, removed when it exits, so test
+// programs that CTest runs side by side never share a folder.
+static std::string _scratchRoot()
+{
+    static std::string root;
+    if (root.empty()) {
+        root = std::string(SVNIX_BINARY_DIR) + "/scratch/" + std::to_string((long long)getpid());
+        atexit([] {
+            std::error_code ec;
+            fs::remove_all(fs::path(_toSystem(root)), ec);
+        });
+    }
+    return root;
+}
+
 std::string TESTscratchDir(const std::string &name)
 {
-    std::string dir = _toSystem(std::string(SVNIX_BINARY_DIR) + "/scratch/" + name);
+    std::string dir = _toSystem(_scratchRoot() + "/" + name);
     std::error_code ec;
     fs::remove_all(fs::path(dir), ec);
     fs::create_directories(fs::path(dir), ec);

@@ -1,0 +1,153 @@
+// Raster image object: one decoded image (size, depth, pixel rows, colour map)
+// and its cached display bitmap, format detection and the reader dispatch.
+// The formats themselves are decoded by pnm, gif, sunras, bmp, eps, g4, cals and tiff.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// One colour-map entry; `used` is 1 for entries a reader filled.
+struct ColorEntry {
+    uint8_t red, green, blue, used;
+};
+
+// The 40-byte bitmap information header as the display and printer drivers
+// read it. Packed to 2 so that it can stand at offset 14 of the display block.
+#pragma pack(push, 2)
+struct ImgInfoHeader {
+    uint32_t size;
+    int32_t width;
+    int32_t height;
+    uint16_t planes;
+    uint16_t bitCount;
+    uint32_t compression;
+    uint32_t sizeImage;
+    int32_t xPelsPerMeter;
+    int32_t yPelsPerMeter;
+    uint32_t clrUsed;
+    uint32_t clrImportant;
+};
+#pragma pack(pop)
+static_assert(sizeof(ImgInfoHeader) == 40, "bitmap info header is 40 bytes");
+
+struct ImgRgbQuad {
+    uint8_t blue, green, red, reserved;
+};
+
+// The packed display bitmap: a gap where a bitmap file header would stand (a
+// BMP file's own header when the block was kept from one), the info header at
+// offset 14, 256 colour entries at offset 54 and the pointer to the pixel rows.
+struct ImgDib {
+    uint8_t fileHeader[14];
+    ImgInfoHeader info;
+    ImgRgbQuad colors[256];
+    uint8_t *pixels;
+};
+static_assert(offsetof(ImgDib, info) == 14, "info header at offset 14");
+static_assert(offsetof(ImgDib, colors) == 54, "colour table at offset 54");
+
+enum ImageFormat {
+    IMG_PBM = 0,
+    IMG_PGM = 1,
+    IMG_PPM = 2,
+    IMG_G4 = 3,
+    IMG_CALS = 4,
+    IMG_TIFF = 5,
+    IMG_GIF = 6,
+    IMG_SUN = 7,
+    IMG_BMP = 8,
+    IMG_EPS = 9,
+    IMG_UNKNOWN = 10
+};
+
+struct ImageBuffer {
+    int32_t width;
+    int32_t height;
+    uint16_t depth;        // bits per pixel
+    uint16_t rowAlignBits; // 8, 16 or 32
+    uint8_t *pixels;       // pixelBytes bytes, zero where no reader wrote
+    uint16_t rowMode;      // 1: bottom-up rows (the bitmap layout); else top-down
+    int32_t bitsPerSample; // the six TIFF fields; 0 for other formats
+    int32_t samplesPerPixel;
+    int32_t photometric;
+    int32_t compression;
+    int32_t stripCount;
+    int32_t rowsPerStrip;
+    ImgDib *displayDib;    // made by IMGdisplayDib, NULL until then
+    ColorEntry *colorMap;  // colorCapacity entries or NULL
+    int32_t colorCapacity; // 1 << depth for depths below 16, else 0
+    int32_t colorsUsed;
+    int64_t pixelBytes;    // size of the pixel block
+    int32_t format;        // ImageFormat code
+};
+
+// Reads the image of an open binary stream from its start (the stream stays
+// open). rowMode 1 stores bottom-up rows padded to 32 bits, 3 top-down rows
+// padded to 16, anything else top-down rows padded to 8. NULL when the format
+// is unknown (2202), the header is bad (2203, 2201), the pixel block would be
+// empty or larger than the limit (8099) or cannot be allocated (8000), or a BMP
+// file cannot be read; other readers report their own errors and the image is
+// returned with the rows they stored.
+ImageBuffer *IMGread(FILE *stream, int rowMode);
+// Frees the pixel block, the colour map, the display bitmap and the record; NULL is ignored.
+void IMGfree(ImageBuffer *image);
+// Width, height and bits per pixel; -1 for NULL.
+int32_t IMGwidth(const ImageBuffer *image);
+int32_t IMGheight(const ImageBuffer *image);
+int32_t IMGdepth(const ImageBuffer *image);
+// The pixel rows; NULL for NULL.
+uint8_t *IMGpixels(const ImageBuffer *image);
+// The packed display bitmap, made on the first call and kept; NULL for NULL or
+// when memory is short.
+ImgDib *IMGdisplayDib(ImageBuffer *image);
+// Recognises the format from the first bytes and lets its header reader set
+// size and depth; IMG_UNKNOWN (reported as 2202 or by the header reader) when
+// the file is refused. Used by IMGread.
+int IMGdetectFormat(ImageBuffer *image, FILE *stream);
+
+// Largest pixel block IMGread allocates (bytes); a larger image is refused with
+// 8099. Tests and fuzz targets lower it; 0 restores the default of 256 MB.
+void IMGsetMaxBytes(int64_t bytes);
+int64_t IMGmaxBytes(void);
+
+// ---- Services of the format readers ----------------------------------------
+
+// Where decoded rows go: a block of `rows` rows `padded` bytes apart, of which a
+// row holds `rowBytes` bytes; bottom-up places image row 0 in the last row.
+struct ImgRowTarget {
+    uint8_t *base;
+    int64_t padded;
+    int64_t rowBytes;
+    int32_t rows;
+    bool bottomUp;
+};
+
+// A target over the image's pixel block for rows of rowBytes bytes, spaced by
+// the padded length of storedRowBytes (rowBytes when 0) and limited to the
+// image height and the block.
+ImgRowTarget IMGrowTarget(ImageBuffer *image, int64_t rowBytes, int64_t storedRowBytes = 0);
+// The place of image row `row` (0 = top); NULL outside the target.
+uint8_t *IMGtargetRow(const ImgRowTarget *target, int64_t row);
+// rowBytes rounded up to the image's row padding.
+int64_t IMGpaddedRow(const ImageBuffer *image, int64_t rowBytes);
+// Size of the stream in bytes, the position kept; -1 when it cannot be told.
+int64_t IMGstreamSize(FILE *stream);
+// Reads up to count bytes; the number read.
+size_t IMGreadBytes(FILE *stream, void *buffer, size_t count);
+
+// Colour reduction: pixel values (grey levels, 24-bit colours) become colour-map
+// indexes in order of first appearance.
+struct ImgColorTable;
+ImgColorTable *IMGcolorTableNew(void);
+void IMGcolorTableFree(ImgColorTable *table);
+// The index of key in the image's colour map, adding (red, green, blue) when
+// new; -1 when the map is full (or missing) or memory runs out.
+int32_t IMGcolorIndex(ImgColorTable *table, ImageBuffer *image, uint32_t key,
+                      uint8_t red, uint8_t green, uint8_t blue);
+
+// Turns rows of 2-bit pixels into 4-bit pixels in place (the display bitmap has
+// no 2-bit form); the block must have room for width nibbles per padded row.
+// The depth becomes 4 and the colour capacity 16; the first four colour
+// entries keep their meaning.
+void IMGwidenTwoBit(ImageBuffer *image);

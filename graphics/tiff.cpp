@@ -1,0 +1,494 @@
+// TIFF: the tag list of the first directory, and the strips decoded as
+// uncompressed, Group 4, LZW or PackBits data into bilevel, grey, palette or
+// (reduced to a palette) RGB images.
+#include "graphics/tiff.h"
+
+#include <cstring>
+
+#include "core/err.h"
+#include "core/os.h"
+#include "graphics/g4.h"
+
+enum { _TIFF_ASCII = 2, _TIFF_SHORT = 3, _TIFF_LONG = 4, _TIFF_RATIONAL = 5 };
+
+struct TiffTag {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t count; // 0 when the file does not have the tag
+    uint32_t value;
+    uint32_t *values; // count values when count is 2 or more, else NULL
+    TiffTag *next;
+    const char *name;
+};
+
+static const struct {
+    uint16_t tag;
+    uint16_t type;
+    uint32_t value;
+    const char *name;
+} _tagTable[] = {
+    {254, _TIFF_LONG, 0, "NewSubfileType"}, {255, _TIFF_SHORT, 0xFFFFFFFFu, "SubfileType"},
+    {256, _TIFF_LONG, 0xFFFFFFFFu, "ImageWidth"}, {257, _TIFF_LONG, 0xFFFFFFFFu, "ImageLength"},
+    {258, _TIFF_SHORT, 1, "BitsPerSample"}, {259, _TIFF_SHORT, 1, "Compression"},
+    {262, _TIFF_SHORT, 0xFFFFFFFFu, "PhotometricInterpretation"}, {263, _TIFF_SHORT, 1, "Threshholding"},
+    {264, _TIFF_SHORT, 0xFFFFFFFFu, "CellWidth"}, {265, _TIFF_SHORT, 0xFFFFFFFFu, "CellLength"},
+    {266, _TIFF_SHORT, 1, "FillOrder"}, {269, _TIFF_ASCII, 0, "DocumentName"},
+    {270, _TIFF_ASCII, 0, "ImageDescription"}, {271, _TIFF_ASCII, 0, "Make"}, {272, _TIFF_ASCII, 0, "Model"},
+    {273, _TIFF_LONG, 0xFFFFFFFFu, "StripOffsets"}, {274, _TIFF_SHORT, 1, "Orientation"},
+    {277, _TIFF_SHORT, 1, "SamplesPerPixel"}, {278, _TIFF_LONG, 0xFFFFFFFFu, "RowsPerStrip"},
+    {279, _TIFF_LONG, 0xFFFFFFFFu, "StripByteCounts"}, {280, _TIFF_SHORT, 0, "MinSampleValue"},
+    {281, _TIFF_SHORT, 0xFFFFFFFFu, "MaxSampleValue"}, {282, _TIFF_RATIONAL, 0xFFFFFFFFu, "XResolution"},
+    {283, _TIFF_RATIONAL, 0xFFFFFFFFu, "YResolution"}, {284, _TIFF_SHORT, 1, "PlanarConfiguration"},
+    {285, _TIFF_ASCII, 0, "PageName"}, {286, _TIFF_RATIONAL, 0xFFFFFFFFu, "XPosition"},
+    {287, _TIFF_RATIONAL, 0xFFFFFFFFu, "YPosition"}, {288, _TIFF_LONG, 0, "FreeOffsets"},
+    {289, _TIFF_LONG, 0xFFFFFFFFu, "FreeByteCounts"}, {290, _TIFF_SHORT, 2, "GrayResponseUnit"},
+    {291, _TIFF_SHORT, 0, "GrayResponseCurve"}, {292, _TIFF_LONG, 0, "Group3Options"},
+    {293, _TIFF_LONG, 0, "Group4Options"}, {296, _TIFF_SHORT, 2, "ResolutionUnit"},
+    {297, _TIFF_SHORT, 0, "PageNumber"}, {301, _TIFF_SHORT, 0, "ColorResponseCurves"},
+    {305, _TIFF_ASCII, 0, "Software"}, {306, _TIFF_ASCII, 0, "DateTime"}, {315, _TIFF_ASCII, 0, "Artist"},
+    {316, _TIFF_ASCII, 0, "HostComputer"}, {317, _TIFF_SHORT, 1, "Predictor"},
+    {318, _TIFF_RATIONAL, 0, "WhitePoint"}, {319, _TIFF_RATIONAL, 0, "PrimaryChromaticities"},
+    {320, _TIFF_SHORT, 0, "ColorMap"},
+};
+enum { _TIFF_TAGS = sizeof _tagTable / sizeof *_tagTable };
+
+// The program's one tag list (the reader is not reentrant).
+static TiffTag _tags[_TIFF_TAGS];
+static bool _registered;
+
+static void _TIFFfreeTags(void)
+{
+    for (int i = 0; i < _TIFF_TAGS; i++) {
+        if (_tags[i].values) OSfree(_tags[i].values);
+        _tags[i].values = nullptr;
+        _tags[i].count = 0;
+    }
+}
+
+static void _TIFFatExit(void)
+{
+    _TIFFfreeTags();
+    _registered = false;
+}
+
+static void _TIFFresetTags(void)
+{
+    _TIFFfreeTags();
+    if (!_registered) {
+        OSatExit(_TIFFatExit);
+        _registered = true;
+    }
+    for (int i = 0; i < _TIFF_TAGS; i++) {
+        _tags[i] = TiffTag{_tagTable[i].tag, _tagTable[i].type, 0, _tagTable[i].value, nullptr,
+                           i + 1 < _TIFF_TAGS ? &_tags[i + 1] : nullptr, _tagTable[i].name};
+    }
+}
+
+static TiffTag *_TIFFtag(uint16_t tag)
+{
+    for (TiffTag *t = &_tags[0]; t; t = t->next)
+        if (t->tag == tag) return t;
+    return nullptr;
+}
+
+// Value i of a tag: the array when it has one, else the single value.
+static uint32_t _TIFFvalue(const TiffTag *t, uint32_t i)
+{
+    if (t->values) return i < t->count ? t->values[i] : 0;
+    return t->value;
+}
+
+struct _TiffFile {
+    FILE *stream;
+    bool little;
+    int64_t size;
+};
+
+static uint32_t _TIFFget(const _TiffFile *f, const uint8_t *p, int bytes)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < bytes; i++) v = f->little ? v | (uint32_t)p[i] << (8 * i) : v << 8 | p[i];
+    return v;
+}
+
+// Reads count values of `bytes` each from offset into a new array; NULL when
+// they do not lie inside the file or memory runs out.
+static uint32_t *_TIFFarray(const _TiffFile *f, uint32_t offset, uint32_t count, int bytes)
+{
+    if ((int64_t)offset + (int64_t)count * bytes > f->size) return nullptr;
+    uint8_t *raw = (uint8_t *)OSmalloc((size_t)count * bytes);
+    uint32_t *values = (uint32_t *)OSmalloc((size_t)count * sizeof(uint32_t));
+    bool ok = raw && values && OSfseek(f->stream, offset, 0) == offset &&
+              IMGreadBytes(f->stream, raw, (size_t)count * bytes) == (size_t)count * bytes;
+    if (ok)
+        for (uint32_t i = 0; i < count; i++) values[i] = _TIFFget(f, raw + (size_t)i * bytes, bytes);
+    OSfree(raw);
+    if (!ok) {
+        OSfree(values);
+        return nullptr;
+    }
+    return values;
+}
+
+static int _TIFFrefuse(void)
+{
+    ERRreport(nullptr, 2201, "TIFF");
+    _TIFFfreeTags();
+    return 10;
+}
+
+int IMGtiffHeader(ImageBuffer *image, FILE *stream)
+{
+    _TIFFresetTags();
+    _TiffFile f = {stream, false, IMGstreamSize(stream)};
+    uint8_t h[8];
+    OSfseek(stream, 0, 0);
+    if (IMGreadBytes(stream, h, 8) != 8) return _TIFFrefuse();
+    f.little = h[0] == 'I' && h[1] == 'I';
+    uint32_t ifd = _TIFFget(&f, h + 4, 4);
+    uint8_t nb[2];
+    if ((int64_t)ifd + 2 > f.size || OSfseek(stream, ifd, 0) != ifd || IMGreadBytes(stream, nb, 2) != 2)
+        return _TIFFrefuse();
+    uint32_t entries = _TIFFget(&f, nb, 2);
+    if ((int64_t)ifd + 2 + 12 * (int64_t)entries > f.size) return _TIFFrefuse();
+    for (uint32_t e = 0; e < entries; e++) {
+        uint8_t ent[12];
+        int64_t at = (int64_t)ifd + 2 + 12 * (int64_t)e;
+        if (OSfseek(stream, at, 0) != at || IMGreadBytes(stream, ent, 12) != 12) return _TIFFrefuse();
+        uint16_t tag = (uint16_t)_TIFFget(&f, ent, 2);
+        uint16_t type = (uint16_t)_TIFFget(&f, ent + 2, 2);
+        uint32_t count = _TIFFget(&f, ent + 4, 4);
+        TiffTag *t = _TIFFtag(tag);
+        if (!t || count == 0) continue;
+        uint32_t value = _TIFFget(&f, ent + 8, 4);
+        uint32_t *values = nullptr;
+        if (type == _TIFF_SHORT) {
+            if (count == 1) {
+                value = _TIFFget(&f, ent + 8, 2);
+            } else if (count == 2) {
+                values = (uint32_t *)OSmalloc(2 * sizeof(uint32_t));
+                if (!values) {
+                    OSfree(values);
+                    return _TIFFrefuse();
+                }
+                values[0] = _TIFFget(&f, ent + 8, 2);
+                values[1] = _TIFFget(&f, ent + 10, 2);
+            } else if (!(values = _TIFFarray(&f, value, count, 2))) {
+                return _TIFFrefuse();
+            }
+        } else if (type == _TIFF_LONG && count >= 2) {
+            if (!(values = _TIFFarray(&f, value, count, 4))) return _TIFFrefuse();
+        }
+        if (t->values) OSfree(t->values);
+        t->type = type;
+        t->count = count;
+        t->value = value;
+        t->values = values;
+    }
+
+    TiffTag *width = _TIFFtag(256), *length = _TIFFtag(257), *bits = _TIFFtag(258), *offsets = _TIFFtag(273);
+    TiffTag *compression = _TIFFtag(259), *photometric = _TIFFtag(262), *samples = _TIFFtag(277);
+    TiffTag *rows = _TIFFtag(278);
+    if (!width->count || !length->count || width->value == 0 || length->value == 0 || width->value > 0x7FFFFFFFu ||
+        length->value > 0x7FFFFFFFu)
+        return _TIFFrefuse();
+    image->width = (int32_t)width->value;
+    image->height = (int32_t)length->value;
+    uint32_t bps = 1;
+    if (bits->count) {
+        bps = _TIFFvalue(bits, 0);
+        for (uint32_t i = 1; bits->values && i < bits->count; i++)
+            if (bits->values[i] != bps) return _TIFFrefuse();
+    }
+    image->bitsPerSample = (int32_t)bps;
+    image->samplesPerPixel = samples->count ? (int32_t)samples->value : 1;
+    image->photometric = photometric->count ? (int32_t)photometric->value : -1;
+    image->compression = compression->count ? (int32_t)compression->value : 1;
+    if (image->compression == 3) {
+        ERRreportFormat(nullptr, 2000, "Group 3 compression not yet supported");
+        _TIFFfreeTags();
+        return 10;
+    }
+    // Only the layouts the readers know: bilevel, grey and palette images of
+    // one sample of 1 to 8 bits, and RGB of three 8-bit samples; Group 4 data
+    // are bilevel. A palette of more bits would not fit 256 entries.
+    bool rgb = image->samplesPerPixel == 3 && bps == 8 && image->photometric == 2;
+    bool single = image->samplesPerPixel == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
+                  image->photometric != 2;
+    if (!rgb && !single) return _TIFFrefuse();
+    if (image->compression == 4 && bps != 1) return _TIFFrefuse();
+    // Without strip offsets there is nothing to read; they are numbers.
+    if (!offsets->count || (offsets->type != _TIFF_SHORT && offsets->type != _TIFF_LONG)) return _TIFFrefuse();
+    TiffTag *counts = _TIFFtag(279);
+    if (counts->type != _TIFF_SHORT && counts->type != _TIFF_LONG) counts->count = 0;
+    image->depth = (uint16_t)bps;
+    image->colorCapacity = 1 << bps;
+    image->stripCount = (int32_t)offsets->count;
+    int64_t perStrip = rows->count ? (int64_t)rows->value : -1;
+    // Without RowsPerStrip the strips share the rows, the last one taking the rest.
+    if (perStrip == 0xFFFFFFFFll || perStrip <= 0)
+        perStrip = ((int64_t)image->height + image->stripCount - 1) / image->stripCount;
+    if (perStrip > image->height) perStrip = image->height;
+    if (perStrip < 1) perStrip = 1;
+    image->rowsPerStrip = (int32_t)perStrip;
+    return 0;
+}
+
+// Places decoded bytes in rows: rowBytes bytes each, then the row padding is
+// skipped; stops after `rows` rows.
+struct _TiffOut {
+    const ImgRowTarget *target;
+    int64_t row, col, lastRow;
+    uint8_t *dest;
+};
+
+static void _TIFFoutStart(_TiffOut *o, const ImgRowTarget *t, int64_t firstRow, int64_t rows)
+{
+    o->target = t;
+    o->row = firstRow;
+    o->col = 0;
+    o->lastRow = firstRow + rows;
+    o->dest = IMGtargetRow(t, firstRow);
+}
+
+static inline bool _TIFFfull(const _TiffOut *o)
+{
+    return o->row >= o->lastRow || !o->dest;
+}
+
+static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
+{
+    while (n > 0 && !_TIFFfull(o)) {
+        int64_t room = o->target->rowBytes - o->col;
+        int64_t k = n < room ? n : room;
+        if (repeat >= 0) OSmemset(o->dest + o->col, repeat, (size_t)k);
+        else OSmemcpy(o->dest + o->col, bytes, (size_t)k);
+        if (repeat < 0) bytes += k;
+        n -= k;
+        o->col += k;
+        if (o->col == o->target->rowBytes) {
+            o->col = 0;
+            o->row++;
+            o->dest = o->row < o->lastRow ? IMGtargetRow(o->target, o->row) : nullptr;
+        }
+    }
+}
+
+// TIFF LZW: codes of 9 to 12 bits, most significant bit first, the width
+// growing one code early.
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+{
+    enum { CLEAR = 256, EOI = 257 };
+    int16_t *prefix = (int16_t *)OSmalloc(4096 * sizeof(int16_t));
+    uint8_t *suffix = (uint8_t *)OSmalloc(4096);
+    uint8_t *first = (uint8_t *)OSmalloc(4096);
+    uint16_t *length = (uint16_t *)OSmalloc(4096 * sizeof(uint16_t));
+    uint8_t *string = (uint8_t *)OSmalloc(4096);
+    if (prefix && suffix && first && length && string) {
+        for (int i = 0; i < 256; i++) {
+            prefix[i] = -1;
+            suffix[i] = first[i] = (uint8_t)i;
+            length[i] = 1;
+        }
+        int next = 258, width = 9, old = -1;
+        uint32_t bits = 0;
+        int count = 0;
+        int64_t pos = 0;
+        while (!_TIFFfull(o)) {
+            while (count < width && pos < size) {
+                bits = bits << 8 | in[pos++];
+                count += 8;
+            }
+            if (count < width) break;
+            int code = (int)(bits >> (count - width)) & ((1 << width) - 1);
+            count -= width;
+            if (code == EOI) break;
+            if (code == CLEAR) {
+                next = 258;
+                width = 9;
+                old = -1;
+                continue;
+            }
+            int out;
+            if (code < next && (code < 256 || code > EOI)) {
+                out = code;
+                if (old >= 0 && next < 4096) {
+                    prefix[next] = (int16_t)old;
+                    suffix[next] = first[code];
+                    first[next] = first[old];
+                    length[next] = (uint16_t)(length[old] + 1);
+                    next++;
+                }
+            } else if (code == next && old >= 0 && next < 4096) {
+                prefix[next] = (int16_t)old;
+                suffix[next] = first[old];
+                first[next] = first[old];
+                length[next] = (uint16_t)(length[old] + 1);
+                out = next++;
+            } else {
+                break; // a code the table does not hold: damaged data
+            }
+            int n = length[out];
+            for (int c = out, i = n - 1; c >= 0 && i >= 0; c = prefix[c], i--) string[i] = suffix[c];
+            _TIFFput(o, string, n, -1);
+            if (next == 511 && width == 9) width = 10;
+            else if (next == 1023 && width == 10) width = 11;
+            else if (next == 2047 && width == 11) width = 12;
+            old = code;
+        }
+    }
+    OSfree(string);
+    OSfree(length);
+    OSfree(first);
+    OSfree(suffix);
+    OSfree(prefix);
+}
+
+static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
+{
+    int64_t pos = 0;
+    while (pos < size && !_TIFFfull(o)) {
+        int n = (int8_t)in[pos++];
+        if (n == -128) continue;
+        if (n < 0) {
+            if (pos >= size) break;
+            _TIFFput(o, nullptr, 1 - n, in[pos++]);
+        } else {
+            int64_t k = n + 1 < size - pos ? n + 1 : size - pos;
+            _TIFFput(o, in + pos, k, -1);
+            pos += k;
+        }
+    }
+}
+
+// The 24-bit colours of the temporary rows become colour-map indexes.
+static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRow)
+{
+    ImgColorTable *table = IMGcolorTableNew();
+    if (!table) {
+        IMGcolorTableFree(table);
+        return;
+    }
+    ImgRowTarget t = IMGrowTarget(image, image->width);
+    bool reported = false;
+    for (int64_t y = 0; y < t.rows; y++) {
+        uint8_t *row = IMGtargetRow(&t, y);
+        const uint8_t *p = rgb + y * rgbRow;
+        for (int64_t x = 0; x < image->width; x++, p += 3) {
+            int32_t index = IMGcolorIndex(table, image, (uint32_t)p[0] << 16 | p[1] << 8 | p[2], p[0], p[1], p[2]);
+            if (index < 0) {
+                if (!reported) ERRreport(nullptr, 4200);
+                reported = true;
+                index = 0;
+            }
+            row[x] = (uint8_t)index;
+        }
+    }
+    IMGcolorTableFree(table);
+}
+
+static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
+{
+    int64_t fileSize = IMGstreamSize(stream);
+    int64_t w = image->width, height = image->height;
+    bool rgb = image->photometric == 2;
+    int depth = image->depth;
+    int64_t rowBytes = rgb ? 3 * w : (w * depth + 7) / 8;
+    uint8_t *rgbRows = nullptr;
+    ImgRowTarget t;
+    if (rgb) {
+        // RGB strips go to byte-aligned rows of their own, reduced afterwards.
+        if (rowBytes * height > IMGmaxBytes()) return;
+        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height));
+        if (!rgbRows) {
+            OSfree(rgbRows);
+            return;
+        }
+        t = ImgRowTarget{rgbRows, rowBytes, rowBytes, (int32_t)height, false};
+    } else {
+        t = IMGrowTarget(image, rowBytes, depth == 2 ? (w * 4 + 7) / 8 : 0);
+    }
+    TiffTag *offsets = _TIFFtag(273), *counts = _TIFFtag(279);
+    int64_t perStrip = image->rowsPerStrip;
+    bool single = image->stripCount == 1 && image->compression == 1;
+    for (int32_t s = 0; s < image->stripCount; s++) {
+        int64_t firstRow = (int64_t)s * perStrip;
+        if (firstRow >= height) break;
+        int64_t rows = height - firstRow < perStrip ? height - firstRow : perStrip;
+        int64_t offset = _TIFFvalue(offsets, (uint32_t)s);
+        int64_t bytes = counts->count > (uint32_t)s && !single ? (int64_t)_TIFFvalue(counts, (uint32_t)s) : rows * rowBytes;
+        if (single) rows = height;
+        if (offset >= fileSize) continue;
+        if (bytes > fileSize - offset) bytes = fileSize - offset;
+        if (OSfseek(stream, offset, 0) != offset) continue;
+        switch (image->compression) {
+        case 1: {
+            int64_t n = single ? height : bytes / (rowBytes ? rowBytes : 1);
+            if (n > rows) n = rows;
+            for (int64_t r = 0; r < n; r++) {
+                uint8_t *dest = IMGtargetRow(&t, firstRow + r);
+                if (!dest || IMGreadBytes(stream, dest, (size_t)rowBytes) != (size_t)rowBytes) break;
+            }
+            break;
+        }
+        case 4:
+            G4decode(image, stream, &t, (int32_t)firstRow, (int32_t)w, (int32_t)rows);
+            break;
+        case 5:
+        case 32773: {
+            uint8_t *in = (uint8_t *)OSmalloc((size_t)bytes + 1);
+            if (in && IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes) {
+                _TiffOut o;
+                _TIFFoutStart(&o, &t, firstRow, rows);
+                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o);
+                else _TIFFdecodePackBits(in, bytes, &o);
+            }
+            OSfree(in);
+            break;
+        }
+        default:
+            break; // modified Huffman and other codings are not read
+        }
+    }
+    if (rgb) {
+        _TIFFreduceRgb(image, rgbRows, rowBytes);
+        OSfree(rgbRows);
+        return;
+    }
+    // The image's set bit is white. Group 4 rows already are; other bilevel
+    // and grey data count from black unless the file says WhiteIsZero.
+    bool invert = image->compression == 4 ? image->photometric == 1 : image->photometric == 0;
+    if (invert)
+        for (int64_t y = 0; y < t.rows; y++) {
+            uint8_t *p = IMGtargetRow(&t, y);
+            for (int64_t i = 0; i < rowBytes; i++) p[i] = (uint8_t)~p[i];
+        }
+}
+
+void IMGreadTiff(ImageBuffer *image, FILE *stream)
+{
+    _TIFFreadStrips(image, stream);
+    int32_t levels = 1 << image->bitsPerSample;
+    if (image->bitsPerSample != 1 || image->samplesPerPixel != 1) {
+        if (image->photometric == 3) {
+            TiffTag *map = _TIFFtag(320);
+            if (!map->values || map->count < (uint32_t)(3 * levels) || !image->colorMap) {
+                ERRreportFormat(nullptr, 2000, "color table not read");
+            } else {
+                for (int32_t i = 0; i < levels && i < image->colorCapacity; i++)
+                    image->colorMap[i] = ColorEntry{(uint8_t)(map->values[i] >> 8), (uint8_t)(map->values[levels + i] >> 8),
+                                                    (uint8_t)(map->values[2 * levels + i] >> 8), 1};
+                image->colorsUsed = levels;
+            }
+        } else if (image->photometric != 2 && image->colorMap) {
+            // Grey levels spread over 0..255 whatever their number of bits.
+            for (int32_t i = 0; i < levels && i < image->colorCapacity; i++) {
+                uint8_t v = (uint8_t)(i * 255 / (levels - 1));
+                image->colorMap[i] = ColorEntry{v, v, v, 1};
+            }
+            image->colorsUsed = levels;
+        }
+    }
+    if (image->depth == 2) IMGwidenTwoBit(image);
+    _TIFFfreeTags();
+}

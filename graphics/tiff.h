@@ -1,0 +1,14 @@
+// TIFF reader: the first image of a file, uncompressed, Group 4, LZW or
+// PackBits, bilevel, grey, palette or RGB. Group 3, tiles, planes and
+// predictors are not read. The tag list exists once for the whole program.
+#pragma once
+
+#include <cstdio>
+
+#include "graphics/img.h"
+
+// Reads the header and the first directory into the tag list and the image's
+// TIFF fields; 0, or 10 when the file is refused.
+int IMGtiffHeader(ImageBuffer *image, FILE *stream);
+// Reads the strips into the prepared pixel block and fills the colour map.
+void IMGreadTiff(ImageBuffer *image, FILE *stream);

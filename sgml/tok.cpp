@@ -1,0 +1,580 @@
+// Tokenizer object: creation and destruction, options, expansion flags, the
+// search context, client declarations, opening a document, the event loop of
+// TOKnextEvent and the error context added to every report. The lexical,
+// entity, tag-stack, declaration and data parts live in the other tok*.cpp.
+#include <cstring>
+
+#include "core/falloc.h"
+#include "core/hash.h"
+#include "core/os.h"
+#include "core/str.h"
+#include "sgml/tokint.h"
+
+enum { TOK_DEFAULT_DEPTH = 40 };
+static const int64_t TOK_DEFAULT_EXPANSION = 8000000;
+static const int32_t TOK_SIZE_MAX = 1 << 20;
+
+bool _TOKoption(const Tokenizer *tok, int option)
+{
+    return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
+}
+
+const unsigned char *_TOKcaseMap(const Tokenizer *tok)
+{
+    return tok->classes + TOKC_CASE;
+}
+
+void _TOKfold(Tokenizer *tok, char *text)
+{
+    if (_TOKoption(tok, TOK_OPT_FOLD)) STRmap(tok->classes + TOKC_CASE, text);
+}
+
+void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text)
+{
+    if (!buf || size < 1) return;
+    if (buf == text) return;
+    size_t len = strlen(text);
+    if ((int64_t)len > size - 1) {
+        OSmemmove(buf, text, (size_t)size - 1);
+        buf[size - 1] = '\0';
+        ERRreport(tok->err, TOK_ERR_CUT, "", size);
+        return;
+    }
+    OSmemmove(buf, text, len + 1);
+}
+
+char *_TOKgetScratch(Tokenizer *tok)
+{
+    if (tok->scratchUsed >= TOK_SCRATCH_MAX) return nullptr;
+    char *&s = tok->scratch[tok->scratchUsed];
+    if (!s) s = (char *)OScalloc((size_t)tok->scratchSize);
+    if (!s) return nullptr;
+    tok->scratchUsed++;
+    s[0] = '\0';
+    return s;
+}
+
+void _TOKreleaseScratch(Tokenizer *tok)
+{
+    if (tok->scratchUsed > 0) tok->scratchUsed--;
+}
+
+// ---- Error context ----------------------------------------------------------
+
+static bool _isFallback(const char *text, int number)
+{
+    char fb[32];
+    snprintf(fb, sizeof fb, "Message %d", number);
+    return strcmp(text, fb) == 0;
+}
+
+template <class... A>
+static void _line(std::string &out, int number, const char *fallback, const A &...a)
+{
+    const char *text = nullptr;
+    ERRmessageText(nullptr, number, &text, nullptr);
+    const char *fmt = text && !_isFallback(text, number) ? text : fallback;
+    out += FMTs(fmt, a...);
+    out += "\r\n";
+}
+
+static std::string _escape(const Tokenizer *tok, const char *s)
+{
+    std::string out;
+    for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
+        if (out.size() > 240) {
+            out += "?";
+            break;
+        }
+        if (*p == tok->RS) out += "&#RS;";
+        else if (*p == tok->RE) out += "&#RE;";
+        else if (*p == '\t' || (*p >= 32 && *p <= 126)) out += (char)*p;
+        else out += FMTs("&#%d;", (int32_t)*p);
+    }
+    return out;
+}
+
+static void _context(Err *err, intptr_t data, int number, char *buf, int size)
+{
+    Tokenizer *tok = (Tokenizer *)data;
+    std::string out;
+    if (!tok) {
+        _line(out, 4501, "  Line %d of entity '%s'", (int32_t)-1, "?");
+    } else {
+        if (tok->clause) {
+            _line(out, 4500, "  ISO 8879, cf %s", tok->clause);
+            tok->clause = nullptr;
+            tok->clauseCount++;
+        }
+        bool first = true;
+        for (TokEntityInput *e = tok->entity; e; e = e->below) {
+            _line(out, first ? 4501 : 4503, first ? "  Line %d of entity '%s'" : "  included from line %d of '%s'",
+                  e->line, e->def->name);
+            first = false;
+        }
+        if (tok->entity) {
+            char before[60], after[60];
+            _TOKtextBefore(tok, before, sizeof before);
+            _TOKtextAfter(tok, after, sizeof after);
+            _line(out, 4504, "  At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
+        }
+        if (tok->firstStartTag || tok->subsetFinished) {
+            char path[512];
+            _TOKopenPath(tok, path, sizeof path, ',');
+            out += "  FQGI:      ";
+            out += path;
+            out += "\r\n";
+        }
+    }
+    size_t n = out.size() < (size_t)size - 1 ? out.size() : (size_t)size - 1;
+    memcpy(buf, out.data(), n);
+    buf[n] = '\0';
+}
+
+// ---- Creation ---------------------------------------------------------------
+
+static void _destroy(Tokenizer *tok);
+
+Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32_t extraSize)
+{
+    if (keywordSize < 16 || textSize < 16 || attrSize < 16 || extraSize < 0 || keywordSize > TOK_SIZE_MAX ||
+        textSize > TOK_SIZE_MAX || attrSize > TOK_SIZE_MAX || extraSize > TOK_SIZE_MAX) {
+        ERRreport(nullptr, 6518);
+        return nullptr;
+    }
+    Falloc *pool = FALLOCnew();
+    if (!pool) {
+        ERRreport(nullptr, 5598, "_TOKnew.0");
+        return nullptr;
+    }
+    Tokenizer *tok = (Tokenizer *)FALLOCalloc(pool, sizeof(Tokenizer), 1);
+    if (!tok) {
+        FALLOCdestroy(pool);
+        ERRreport(nullptr, 5598, "_TOKnew.0");
+        return nullptr;
+    }
+    tok->pool = pool;
+    tok->openTop = -1;
+    int step = 0;
+    int32_t scratch = keywordSize;
+    if (textSize > scratch) scratch = textSize;
+    if (attrSize > scratch) scratch = attrSize;
+    if (extraSize > scratch) scratch = extraSize;
+    if (scratch < 1024) scratch = 1024;
+    tok->scratchSize = scratch;
+    tok->keywordSize = keywordSize;
+    tok->textSize = textSize;
+    tok->attrSize = attrSize;
+    tok->extraSize = extraSize;
+    tok->maxDepth = TOK_DEFAULT_DEPTH;
+    tok->maxExpansion = TOK_DEFAULT_EXPANSION;
+    memset(tok->expand, 1, sizeof tok->expand);
+    for (int i = 0; i < 5; i++) {
+        tok->scratch[i] = (char *)OScalloc((size_t)scratch);
+        if (!tok->scratch[i]) {
+            step = 10;
+            goto failed;
+        }
+    }
+    tok->classes = (unsigned char *)OScalloc(TOKC_BLOCK);
+    if (!tok->classes) {
+        step = 30;
+        goto failed;
+    }
+    tok->err = ERRnew("Tok");
+    if (!tok->err) {
+        step = 90;
+        goto failed;
+    }
+    ERRsetContext(tok->err, _context, (intptr_t)tok);
+    tok->openCap = 10;
+    tok->open = (TokOpenElement *)OScalloc(sizeof(TokOpenElement) * 10);
+    if (!tok->open) {
+        step = 100;
+        goto failed;
+    }
+    tok->msCap = 10;
+    tok->msStack = (int16_t *)OScalloc(sizeof(int16_t) * 10);
+    if (!tok->msStack) {
+        step = 110;
+        goto failed;
+    }
+    tok->names = HASHnew(3);
+    if (!tok->names) {
+        step = 120;
+        goto failed;
+    }
+    if (!_TOKbuildDelims(tok)) {
+        step = 130;
+        goto failed;
+    }
+    tok->general = HASHnew(6);
+    tok->params = HASHnew(6);
+    tok->reported = HASHnew(2);
+    tok->elements = HASHnew(4);
+    tok->notations = HASHnew(3);
+    tok->spareTable = HASHnew(2);
+    if (!tok->general || !tok->params || !tok->reported || !tok->elements || !tok->notations) {
+        step = 140;
+        goto failed;
+    }
+    tok->reserved = _TOKnewReservedNames();
+    if (!tok->reserved) ERRreport(tok->err, 6544);
+    tok->optionBits[0] = (1 << 1) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 7);
+    tok->optionBits[1] = 1 << 1;  // 17
+    tok->optionBits[2] = 1 << 3;  // 35
+    tok->optionValues[0] = 128;   // 66
+    tok->optionValues[1] = 128;   // 67
+    tok->optionValues[2] = 32767; // 64
+    tok->optionValues[3] = 0;     // 65
+    tok->modes[0] = TOKM_CON;
+    tok->echoActive = 1;
+    memcpy(tok->tag, "TOK****", 8);
+    return tok;
+failed:
+    ERRreport(tok->err, 5598, FMTs("_TOKnew.%d", step));
+    _destroy(tok);
+    return nullptr;
+}
+
+static void _freeNotations(Tokenizer *tok)
+{
+    if (!tok->notations) return;
+    const char *key;
+    intptr_t value;
+    if (HASHfirst(tok->notations))
+        while (HASHnext(tok->notations, &key, &value)) {
+            if (value == 1) ERRreport(tok->err, 6530, key);
+            else if (value) OSfree((void *)value);
+        }
+    HASHdestroy(tok->notations);
+}
+
+static void _destroy(Tokenizer *tok)
+{
+    _TOKcloseAllEntities(tok);
+    if (tok->pending) {
+        OSfree(tok->pending->attrs);
+        OSfree(tok->pending);
+    }
+    if (tok->open) _TOKfreeOpenStack(tok);
+    OSfree(tok->msStack);
+    _TOKfreeElementTable(tok);
+    _TOKfreeEntityTable(tok, tok->general);
+    _TOKfreeEntityTable(tok, tok->params);
+    _freeNotations(tok);
+    HASHdestroy(tok->reported);
+    HASHdestroy(tok->spareTable);
+    HASHdestroy(tok->names);
+    OSfree(tok->classes);
+    for (int i = 0; i < TOK_SCRATCH_MAX; i++) OSfree(tok->scratch[i]);
+    _TOKfreeReservedNames(tok->reserved);
+    if (tok->err) ERRdestroy(tok->err);
+    memcpy(tok->tag, "TOKFREE", 8);
+    FALLOCdestroy(tok->pool);
+}
+
+void TOKdestroy(Tokenizer *tok)
+{
+    if (tok) _destroy(tok);
+}
+
+// ---- Options and declarations ---------------------------------------------
+
+void TOKsetOption(Tokenizer *tok, int option, int32_t value)
+{
+    if (!tok) {
+        ERRreport(nullptr, 6501);
+        return;
+    }
+    if (option >= 1 && option <= 63) {
+        if (value) tok->optionBits[option >> 4] |= (uint16_t)(1u << (option & 15));
+        else tok->optionBits[option >> 4] &= (uint16_t)~(1u << (option & 15));
+        return;
+    }
+    switch (option) {
+    case 66: tok->optionValues[0] = value; return;
+    case 67: tok->optionValues[1] = value; return;
+    case 64: tok->optionValues[2] = value; return;
+    case 65: tok->optionValues[3] = value; return;
+    default: ERRreport(tok->err, 4580, option); return;
+    }
+}
+
+int32_t TOKgetOption(Tokenizer *tok, int option)
+{
+    if (!tok) {
+        ERRreport(nullptr, 6501);
+        return -1;
+    }
+    if (option >= 1 && option <= 63) return _TOKoption(tok, option) ? 1 : 0;
+    switch (option) {
+    case 66: return tok->optionValues[0];
+    case 67: return tok->optionValues[1];
+    case 64: return tok->optionValues[2];
+    case 65: return tok->optionValues[3];
+    default: ERRreport(tok->err, 4581, option); return -1;
+    }
+}
+
+bool TOKsetExpand(Tokenizer *tok, int kind, int flag)
+{
+    if (!tok) return false;
+    switch (kind) {
+    case TOKR_ENDTAG:
+    case TOKR_MD:
+    case TOKR_MS:
+    case TOKR_NDATA:
+    case TOKR_PI:
+    case TOKR_SDATA:
+    case TOKR_STARTTAG:
+    case TOKR_SUBDOC:
+    case TOKR_CDATA:
+    case TOKR_ENUMERATED:
+    case TOKR_LITERAL: tok->expand[kind] = flag ? 1 : 0; return true;
+    default: ERRreport(tok->err, 6015, "TOKsetExpand param"); return false;
+    }
+}
+
+bool TOKsetSearchContext(Tokenizer *tok, const char *dataDir, const char *bookDb, const char *book)
+{
+    if (!tok) {
+        ERRreport(nullptr, 6502);
+        return false;
+    }
+    const char **slots[3] = {&tok->searchData, &tok->searchDb, &tok->searchBook};
+    const char *values[3] = {dataDir, bookDb, book};
+    for (int i = 0; i < 3; i++) {
+        if (*slots[i]) HASHclearValue(tok->names, *slots[i]);
+        *slots[i] = values[i] ? HASHput(tok->names, values[i], 1) : nullptr;
+    }
+    return true;
+}
+
+bool TOKdeclareEmpty(Tokenizer *tok, const char *name)
+{
+    if (!tok || !tok->elements || !name) return false;
+    _TOKdefineElement(tok, name, TOKR_EMPTY, false, true, nullptr, nullptr, nullptr);
+    return true;
+}
+
+bool TOKdeclareCdata(Tokenizer *tok, const char *name, int rcdata)
+{
+    if (!tok || !tok->elements || !name) return false;
+    _TOKdefineElement(tok, name, rcdata ? TOKR_RCDATA : TOKR_CDATA, false, true, nullptr, nullptr, nullptr);
+    return true;
+}
+
+void TOKsetLimits(Tokenizer *tok, int32_t maxDepth, int64_t maxExpansion)
+{
+    if (!tok) return;
+    if (maxDepth > 0) tok->maxDepth = maxDepth;
+    if (maxExpansion > 0) tok->maxExpansion = maxExpansion;
+}
+
+// ---- Documents --------------------------------------------------------------
+
+bool TOKopenDocument(Tokenizer *tok, const char *fileName)
+{
+    if (!tok || tok->documentOpen || !fileName) return false;
+    tok->modeTop = 0;
+    tok->modes[0] = TOKM_CON;
+    tok->inComment = tok->inCommentDecl = tok->inAppPi = 0;
+    tok->msTop = 0;
+    tok->lastEnded = nullptr;
+    if (tok->pending) {
+        OSfree(tok->pending->attrs);
+        OSfree(tok->pending);
+        tok->pending = nullptr;
+    }
+    tok->remembered = 0;
+    tok->netCount = 0;
+    tok->expansion = 0;
+    tok->prologEnd = tok->subsetFinished = 0;
+    if (!_TOKopenDocumentEntity(tok, fileName)) return false;
+    tok->charCount = 0;
+    if (_TOKpeek(tok, 1) == 0xEF && _TOKpeek(tok, 2) == 0xBB && _TOKpeek(tok, 3) == 0xBF)
+        for (int i = 0; i < 3; i++) _TOKadvance(tok);
+    int c = _TOKskipSpace(tok, tok->classes + TOKC_DERIVED, TOKC_SEP, false);
+    if (c < 0) {
+        _TOKcloseAllEntities(tok);
+        _TOKreportClause(tok, "7", 4551);
+        return false;
+    }
+    if (c != '<') {
+        _TOKreportClause(tok, "7", 4538);
+        _TOKcloseAllEntities(tok);
+        return false;
+    }
+    tok->documentOpen = 1;
+    tok->firstStartTag = 0;
+    return true;
+}
+
+bool TOKcloseEntities(Tokenizer *tok)
+{
+    if (!tok || !tok->entity) return false;
+    _TOKcloseAllEntities(tok);
+    tok->documentOpen = 0;
+    tok->firstStartTag = 0;
+    return true;
+}
+
+int32_t TOKgetLocation(Tokenizer *tok, char *name, int32_t *offset, int32_t *line)
+{
+    TokEntityInput *e = tok ? tok->entity : nullptr;
+    if (name) {
+        name[0] = '\0';
+        if (e) strncat(name, e->def->name, 255);
+    }
+    if (offset) *offset = e ? e->offset : 0;
+    if (line) *line = e ? e->line : 0;
+    return e ? e->line : 0;
+}
+
+char *TOKtokenTypeName(int code, char *buffer)
+{
+    if (!buffer) return nullptr;
+    if (code >= 1 && code <= 34) {
+        const char *text = nullptr;
+        ERRmessageText(nullptr, 1500 + code, &text, nullptr);
+        buffer[0] = '\0';
+        strncat(buffer, text ? text : "", 255);
+    } else strcpy(buffer, "Unknown Token Type");
+    return buffer;
+}
+
+static bool _isDataEntity(int kind)
+{
+    return kind == TOKR_SDATA || kind == TOKR_NDATA || kind == TOKR_PI;
+}
+
+TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, int32_t *offset)
+{
+    if (!tok || !keyword || !text || !attrs || !offset) {
+        ERRreport(tok ? tok->err : nullptr, 6531);
+        return TOK_ERROR;
+    }
+    keyword[0] = text[0] = attrs[0] = '\0';
+    char extra[TOK_EXTRA_MAX];
+    extra[0] = '\0';
+    if (tok->extraSize > TOK_EXTRA_MAX) tok->extraSize = TOK_EXTRA_MAX;
+    tok->extra = extra;
+    tok->extraLimit = TOK_EXTRA_MAX;
+    TokEvent ev = TOK_END;
+    for (;;) {
+        if (!tok->entity) break;
+        *offset = tok->entity->offset;
+        if (tok->pending) {
+            ev = _TOKusePendingEvent(tok, text, attrs);
+            break;
+        }
+        int kind = _TOKentityKind(tok);
+        if (_isDataEntity(kind)) {
+            int c = _TOKpeek(tok, 1);
+            if (c < 0) {
+                _TOKadvance(tok);
+                ev = kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
+                break;
+            }
+            int32_t n = 0;
+            while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
+                text[n++] = (char)c;
+                _TOKadvance(tok);
+            }
+            text[n] = '\0';
+            ev = TOK_DATA;
+            break;
+        }
+        if (tok->inComment) {
+            uint16_t m = _TOKmode(tok);
+            if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, 4535);
+            if (_TOKpeek(tok, 1) == -1) break;
+            _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
+            if (_TOKcompare(nullptr, tok, "--") == 0) {
+                _TOKadvance(tok);
+                _TOKadvance(tok);
+                tok->inComment = 0;
+            }
+            ev = TOK_COMMENT;
+            break;
+        }
+        if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) {
+            if (_TOKpeek(tok, 1) == ']' && _TOKpeek(tok, 2) == ']') {
+                _TOKadvance(tok);
+                _TOKadvance(tok);
+                if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+                tok->msTop--;
+                ev = TOK_MARKED_SECTION_END;
+                break;
+            }
+            // Marked sections nested in the ignored text are counted, so the
+            // "]]>" of an inner one does not end the outer one.
+            int32_t startLine = tok->entity->line, nested = 0;
+            int c;
+            while ((c = _TOKpeek(tok, 1)) != -1) {
+                if (c == ']' && _TOKpeek(tok, 2) == ']') {
+                    if (nested == 0) break;
+                    nested--;
+                    _TOKadvance(tok);
+                } else if (c == '<' && _TOKpeek(tok, 2) == '!' && _TOKpeek(tok, 3) == '[') {
+                    nested++;
+                    _TOKadvance(tok);
+                    _TOKadvance(tok);
+                }
+                _TOKadvance(tok);
+            }
+            if (c == -1) {
+                _TOKreportClause(tok, "10.4", 4566, startLine);
+                break;
+            }
+            ev = TOK_IGNORED;
+            break;
+        }
+        int code = tok->remembered, dataKind = 0;
+        tok->remembered = 0;
+        tok->scanFull = 0;
+        if (!code) {
+            if (_TOKpeek(tok, 1) == -1) break;
+            code = _TOKscanData(tok, text, tok->textSize, &dataKind);
+        }
+        if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
+            (dataKind == 97 || (code && code != TOKD_MDO))) {
+            tok->prologEnd = 1;
+            tok->remembered = (int16_t)code;
+            ev = TOK_PROLOG_END;
+            break;
+        }
+        if (dataKind == 97) {
+            if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", 5514, text);
+            else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", 5515, text);
+            tok->remembered = (int16_t)code;
+            ev = TOK_DATA;
+            break;
+        }
+        if (dataKind == 32 && _TOKmode(tok) == TOKM_CON) {
+            TokOpenElement *cur = _TOKcurrent(tok);
+            if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
+                tok->remembered = (int16_t)code;
+                ev = TOK_DATA;
+                break;
+            }
+        }
+        text[0] = '\0';
+        if (tok->pending) {
+            tok->remembered = (int16_t)code;
+            ev = _TOKusePendingEvent(tok, text, attrs);
+            break;
+        }
+        if (!code) {
+            // A buffer full of dropped separators, or the end of an entity whose
+            // text is data: go on reading rather than ending the document.
+            if (tok->scanFull || (tok->entity && _isDataEntity(_TOKentityKind(tok)))) continue;
+            break;
+        }
+        ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
+        break;
+    }
+    tok->extra = nullptr;
+    return ev;
+}

@@ -1,0 +1,277 @@
+// Character data and markup dispatch: the data scanner with its record-end
+// rules, references in content and the data options, and the handler of each
+// delimiter found in content, declaration subsets and processing instructions.
+#include <cstring>
+
+#include "core/char.h"
+#include "core/hash.h"
+#include "core/os.h"
+#include "sgml/tokint.h"
+
+static bool _isDataKind(int kind)
+{
+    return kind == TOKR_PI || kind == TOKR_CDATA || kind == TOKR_NDATA || kind == TOKR_SDATA;
+}
+
+int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
+{
+    char *name = _TOKgetScratch(tok);
+    int32_t n = 0;
+    int code = 0;
+    bool prevRE = false;
+    *kind = 0;
+    tok->scanFull = 0;
+    const unsigned char *der = tok->classes + TOKC_DERIVED, *ms = tok->classes + TOKC_MODESTART;
+    for (;;) {
+        int c = _TOKpeek(tok, 1);
+        if (c == -1) break;
+        if (c == -2) {
+            _TOKadvance(tok);
+            if (_isDataKind(_TOKentityKind(tok))) {
+                ERRreport(tok->err, 6502);
+                break;
+            }
+            continue;
+        }
+        bool fromRef = false;
+        bool candidate = _TOKmode(tok) == TOKM_CON ? (ms[c] & 1) : (der[c] & TOKC_DELIMSTART);
+        if (candidate) {
+            int d = _TOKfindDelim(tok);
+            if (d < 0 || d >= TOKD_COUNT) {
+                ERRreport(tok->err, 6520);
+                d = 0;
+            }
+            if (d == TOKD_ERO) {
+                _TOKskipDelim(tok, TOKD_ERO);
+                if (name) _TOKreadRefName(tok, name, tok->scratchSize);
+                TokEntityDef *def = nullptr;
+                int result = name ? _TOKresolveRef(tok, name, &def) : TOK_RES_NONE;
+                if (result == TOK_RES_OPENED || result == TOK_RES_NONE) continue;
+                if (result == TOK_PI || result == TOK_SDATA_ENTITY || result == TOK_RES_SUBDOC ||
+                    result == TOK_ENTITY_REF) {
+                    _TOKsetPendingEvent(tok, result, name, nullptr);
+                    break;
+                }
+                if (result == TOK_NDATA_ENTITY) {
+                    _TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr);
+                    break;
+                }
+                ERRreport(tok->err, 6540);
+                c = '&';
+                fromRef = true;
+            } else if (d == TOKD_CRO) {
+                _TOKskipDelim(tok, TOKD_CRO);
+                if (name) _TOKreadRefName(tok, name, tok->scratchSize);
+                int ch = _TOKcharRef(tok, name ? name : "");
+                if (!_TOKpushBack(tok, ch)) continue;
+                c = _TOKadvance(tok);
+                fromRef = true;
+            } else if (d == TOKD_PERO) {
+                if (_TOKopenParamRefs(tok) != 0) continue;
+                c = _TOKadvance(tok);
+                fromRef = true;
+            } else if (d) {
+                code = d;
+                break;
+            }
+        }
+        if (!fromRef) c = _TOKadvance(tok);
+        if (c < 0) continue;
+        TokOpenElement *cur = _TOKcurrent(tok);
+        bool keep = true;
+        if (c == tok->RS) {
+            keep = !prevRE && (!cur || (cur->flags & (4 | 8)));
+            if (cur) cur->flags |= 1;
+            if (keep && *kind < 32) *kind = 32;
+        } else if (c == tok->RE) {
+            keep = !(cur && cur->flags == 0);
+            if (cur) cur->flags |= 2;
+            if (keep && *kind < 32) *kind = 32;
+        } else {
+            if (der[c] & TOKC_SEP) {
+                if (*kind < 32) *kind = 32;
+            } else *kind = 97;
+            if (cur) cur->flags |= 4;
+        }
+        prevRE = c == tok->RE;
+        if (keep) {
+            buf[n++] = (char)c;
+            if (n >= size - 1 || (n >= size - 20 && (CHARclasses[c] & CHAR_SPACE))) {
+                tok->scanFull = 1;
+                break;
+            }
+        }
+    }
+    buf[n] = '\0';
+    if (code == TOKD_ETAGO && n > 0 && ((unsigned char)buf[n - 1] == tok->RE || (unsigned char)buf[n - 1] == tok->RS))
+        buf[--n] = '\0';
+    if (n > 0) {
+        int32_t lead = 0;
+        while (lead < n && (der[(unsigned char)buf[lead]] & TOKC_SEP)) lead++;
+        if (lead == n) {
+            // Only separators: option 5 makes them one blank, option 4 drops them.
+            if (_TOKoption(tok, TOK_OPT_TRIM_TAIL)) {
+                buf[0] = (char)tok->space;
+                n = 1;
+            } else if (_TOKoption(tok, TOK_OPT_TRIM_LEAD)) n = 0;
+            buf[n] = '\0';
+        } else {
+            if (lead && _TOKoption(tok, TOK_OPT_TRIM_LEAD)) {
+                OSmemmove(buf, buf + lead, (size_t)(n - lead) + 1);
+                n -= lead;
+            }
+            if (_TOKoption(tok, TOK_OPT_TRIM_TAIL) && (der[(unsigned char)buf[n - 1]] & TOKC_SEP)) {
+                while (n > 0 && (der[(unsigned char)buf[n - 1]] & TOKC_SEP)) n--;
+                buf[n++] = (char)tok->space;
+                buf[n] = '\0';
+            }
+        }
+        bool reSpace = _TOKoption(tok, TOK_OPT_RE_SPACE), tabSpace = _TOKoption(tok, TOK_OPT_TAB_SPACE);
+        if (reSpace || tabSpace)
+            for (int32_t i = 0; i < n; i++) {
+                unsigned char ch = (unsigned char)buf[i];
+                if ((reSpace && (ch == tok->RE || ch == tok->RS)) || (tabSpace && ch == '\t'))
+                    buf[i] = (char)tok->space;
+            }
+    }
+    if (n == 0) *kind = 0;
+    if (name) _TOKreleaseScratch(tok);
+    return code;
+}
+
+static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
+{
+    tok->firstStartTag = 1;
+    _TOKskipDelim(tok, TOKD_STAGO);
+    _TOKpushMode(tok, TOKM_TAG);
+    _TOKreadName(tok, text, tok->textSize);
+    _TOKfold(tok, text);
+    TokElementDef *def = text[0] ? _TOKlookupElement(tok, text) : nullptr;
+    if (!def && text[0] && _TOKoption(tok, TOK_OPT_UNDECLARED)) _TOKreportClause(tok, "7.8", 4544, text);
+    bool conref = false;
+    bool net = _TOKparseAttributes(tok, def, attrs, tok->attrSize, &conref);
+    TokEvent ev = _TOKhandleTagStack(tok, net, conref, def, 1, text, attrs);
+    _TOKpopMode(tok);
+    if (_TOKoption(tok, TOK_OPT_TAG_PI) && _TOKpeek(tok, 1) == '<' && _TOKpeek(tok, 2) == '?' &&
+        _TOKpeek(tok, 3) == '@') {
+        uint8_t echo = tok->echoActive;
+        tok->echoActive = 0;
+        for (int i = 0; i < 3; i++) _TOKadvance(tok);
+        char local[TOK_EXTRA_MAX];
+        char *dst = extra ? extra : local;
+        int32_t size = extra ? tok->extraLimit : (int32_t)sizeof local;
+        if (size < 1) {
+            dst = local;
+            size = sizeof local;
+        }
+        _TOKreadUntil(tok, dst, size, ">", false);
+        while (_TOKpeek(tok, 1) >= 0 && _TOKpeek(tok, 1) != '>') _TOKadvance(tok); // the rest does not fit
+        if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+        tok->echoActive = echo;
+    }
+    return ev;
+}
+
+static TokEvent _endTag(Tokenizer *tok, char *text, char *attrs)
+{
+    _TOKskipDelim(tok, TOKD_ETAGO);
+    _TOKpushMode(tok, TOKM_TAG);
+    _TOKreadName(tok, text, tok->textSize);
+    _TOKfold(tok, text);
+    int c = _TOKskipSeps(tok);
+    if (c == '>') _TOKadvance(tok);
+    else if (!(_TOKoption(tok, TOK_OPT_TOLERANT) && c == '<'))
+        _TOKreportClause(tok, "7.5", 4540, text);
+    _TOKpopMode(tok);
+    return _TOKhandleTagStack(tok, false, false, nullptr, 2, text, attrs);
+}
+
+TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, char *extra, int code)
+{
+    char role[48], mode[48];
+    switch (code) {
+    case TOKD_COM:
+        _TOKskipDelim(tok, TOKD_COM);
+        _TOKreadUntil(tok, text, tok->textSize, "--", true);
+        if (_TOKcompare(nullptr, tok, "--") == 0) {
+            _TOKadvance(tok);
+            _TOKadvance(tok);
+            tok->inComment = 0;
+        } else tok->inComment = 1;
+        return TOK_COMMENT;
+    case TOKD_CRO:
+    case TOKD_PERO: _TOKskipDelim(tok, code); return TOK_ERROR;
+    case TOKD_DSC:
+        tok->subsetFinished = 1;
+        if (!tok->prologEnd) {
+            tok->prologEnd = 1;
+            return TOK_PROLOG_END;
+        }
+        _TOKskipDelim(tok, TOKD_DSC);
+        _TOKpopMode(tok);
+        return TOK_DECL_END;
+    case TOKD_ERO: {
+        char name[257];
+        _TOKskipDelim(tok, TOKD_ERO);
+        _TOKreadRefName(tok, name, sizeof name);
+        TokEntityDef *def = nullptr;
+        int result = _TOKresolveRef(tok, name, &def);
+        return _TOKentityEvent(tok, def, text, attrs, name, result);
+    }
+    case TOKD_ETAGO: return _endTag(tok, text, attrs);
+    case TOKD_MDC: {
+        TokEvent ev = tok->inCommentDecl ? TOK_COMMENT_DECL_END : TOK_DECL_END;
+        tok->inCommentDecl = 0;
+        _TOKskipDelim(tok, TOKD_MDC);
+        _TOKpopMode(tok);
+        return ev;
+    }
+    case TOKD_MDO: _TOKskipDelim(tok, TOKD_MDO); return _TOKparseDecl(tok, keyword, text, attrs);
+    case TOKD_MSC:
+        if (tok->msTop <= 0) {
+            _TOKreportClause(tok, "10.4", 4537);
+            _TOKskipDelim(tok, TOKD_MSC);
+            return TOK_ERROR;
+        }
+        _TOKskipDelim(tok, TOKD_MSC);
+        if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+        tok->msTop--;
+        return TOK_MARKED_SECTION_END;
+    case TOKD_NET: {
+        int32_t i = tok->openTop;
+        while (i >= 0 && !tok->open[i].net) i--;
+        _TOKskipDelim(tok, TOKD_NET);
+        if (i < 0) {
+            _TOKreportClause(tok, "7.5", 5585);
+            return TOK_ERROR;
+        }
+        _TOKcopy(tok, text, tok->textSize, tok->open[i].name);
+        return _TOKhandleTagStack(tok, true, false, nullptr, 2, text, attrs);
+    }
+    case TOKD_PIC: {
+        _TOKskipDelim(tok, TOKD_PIC);
+        _TOKpopMode(tok);
+        TokEvent ev = tok->inAppPi ? TOK_APP_PI_END : TOK_PI_END;
+        tok->inAppPi = 0;
+        return ev;
+    }
+    case TOKD_PIO:
+        _TOKskipDelim(tok, TOKD_PIO);
+        _TOKpushMode(tok, TOKM_PI);
+        if (_TOKcompare(nullptr, tok, "QOR:") == 0) {
+            tok->inAppPi = 1;
+            for (int i = 0; i < 4; i++) _TOKadvance(tok);
+            return TOK_APP_PI;
+        }
+        tok->inAppPi = 0;
+        return TOK_PI;
+    case TOKD_STAGO: return _startTag(tok, text, attrs, extra);
+    default: {
+        _TOKreportClause(tok, nullptr, 4570, TOKmodeName(_TOKmode(tok), mode), TOKdelimiterName(code, role));
+        int c = _TOKadvance(tok);
+        text[0] = c >= 0 ? (char)c : '\0';
+        text[1] = '\0';
+        return TOK_DATA;
+    }
+    }
+}

@@ -1,0 +1,279 @@
+// Inside of the SGML tokenizer: the records and the routines the tok*.cpp
+// files share. Clients include sgml/tok.h only.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "core/err.h"
+#include "sgml/tok.h"
+
+struct Falloc;
+struct HashTable;
+
+// Recognition modes (bit mask).
+enum TokMode : uint16_t {
+    TOKM_NONE = 0, TOKM_CON = 1, TOKM_CXT = 2, TOKM_DS = 4, TOKM_GRP = 8, TOKM_LIT = 16,
+    TOKM_MD = 32, TOKM_PI = 64, TOKM_REF = 128, TOKM_TAG = 256
+};
+
+// Delimiter roles.
+enum {
+    TOKD_NONE = 0, TOKD_AND, TOKD_COM, TOKD_CRO, TOKD_DSC, TOKD_DSO, TOKD_DTGC, TOKD_DTGO,
+    TOKD_ERO, TOKD_ETAGO, TOKD_GRPC, TOKD_GRPO, TOKD_LIT, TOKD_LITA, TOKD_MDC, TOKD_MDO,
+    TOKD_MINUS, TOKD_MSC, TOKD_NET, TOKD_OPT, TOKD_OR, TOKD_PERO, TOKD_PIC, TOKD_PIO,
+    TOKD_PLUS, TOKD_REFC, TOKD_REP, TOKD_RNI, TOKD_SEQ, TOKD_STAGO, TOKD_TAGC, TOKD_VI,
+    TOKD_COUNT = 32
+};
+
+// Character-class block: six tables of 256 entries.
+enum {
+    TOKC_BASE = 0, TOKC_FUNCTION = 256, TOKC_NAMEADD = 512, TOKC_DERIVED = 768,
+    TOKC_MODESTART = 1024, TOKC_CASE = 1280, TOKC_BLOCK = 1536
+};
+// Bits of the derived table.
+enum { TOKC_SEP = 1, TOKC_NAMECHAR = 8, TOKC_NAMESTART = 16, TOKC_SEPALL = 32, TOKC_DELIMSTART = 64 };
+
+// Results of entity resolution beside the event codes 5, 25, 29, 31.
+enum { TOK_RES_OPENED = 6, TOK_RES_NONE = 8, TOK_RES_SUBDOC = 33 };
+
+struct TokEntityDef {
+    const char *name;
+    const char *text;       // internal text, or the system identifier
+    const char *notation;
+    const char *publicId;
+    int16_t kind;
+    char cls;               // 'G', 'P' or 'S'
+};
+
+enum { TOK_INPUT_SIZE = 512 };
+
+struct TokEntityInput {
+    TokEntityInput *below;
+    TokEntityDef *def;
+    FILE *file;
+    int16_t pushBack;
+    uint8_t endFlag;        // closing delimiters appended (or none due)
+    uint8_t eof;            // the file ended (a Ctrl-Z can end it early)
+    int64_t filePos;        // bytes read from the file so far
+    int64_t zOrdinary;      // a Ctrl-Z before this file position is an ordinary character
+    int32_t offset;
+    int64_t textPos;
+    int32_t line;
+    int64_t size;
+    unsigned char *buffer;  // TOK_INPUT_SIZE bytes
+    unsigned char *read;
+    int32_t left;
+};
+
+struct TokAttrDef {
+    TokAttrDef *next;
+    const char *name;
+    int16_t declared;
+    int16_t dflt;
+    const char *group;
+    const char *value;
+};
+
+struct TokElementDef {
+    int16_t content;
+    uint8_t model;
+    uint8_t omitStart;
+    uint8_t omitEnd;
+    uint8_t attrOwner;
+    char *text;
+    char *inclusions;
+    char *exclusions;
+    TokAttrDef *attrs;
+    int32_t lastEnded;
+};
+
+struct TokOpenElement {
+    const char *name;
+    TokElementDef *def;
+    char *inclusions;
+    char *exclusions;
+    uint8_t net;
+    uint8_t flags;
+    TokEntityDef *entity;
+    int32_t line;
+};
+
+struct TokPendingEvent {
+    int16_t code;
+    const char *name;
+    char *attrs;
+};
+
+struct TokReservedNames {
+    HashTable *hash;
+    const char *names[TOKR_COUNT];
+};
+
+enum {
+    TOK_SCRATCH_MAX = 10, TOK_MODE_MAX = 10, TOK_EXTRA_MAX = 256,
+    TOK_OPEN_MAX = 1024,        // open elements; deeper start tags are refused
+    TOK_EXCEPTIONS_MAX = 16384  // characters of accumulated inclusions or exclusions
+};
+
+struct Tokenizer {
+    HashTable *names;
+    TokEntityInput *entity;
+    int32_t depth;
+    uint8_t expand[TOKR_COUNT];
+    const char *echoDir;
+    const char *searchData, *searchDb, *searchBook;
+    const char *doctypeName, *doctypePublic, *doctypeSystem;
+    uint8_t documentOpen, firstStartTag, prologEnd, subsetFinished, echoActive;
+    int32_t keywordSize, textSize, attrSize, extraSize;
+    TokPendingEvent *pending;
+    int16_t remembered;
+    const char *lastEnded;
+    int32_t msTop, msCap;
+    int16_t *msStack;
+    uint16_t modes[TOK_MODE_MAX];
+    int32_t modeTop;
+    int32_t netCount;
+    uint8_t inCommentDecl, inComment, inAppPi, haveCdata;
+    Err *err;
+    HashTable *general, *params, *reported, *elements, *notations, *spareTable;
+    TokOpenElement *open;
+    int32_t openTop, openCap;
+    int32_t charCount, clauseCount;
+    const char *clause;
+    int16_t maxDelimLen, firstOneChar;
+    unsigned char RS, RE, space;
+    TokReservedNames *reserved;
+    uint8_t delimsBuilt;
+    int16_t order[TOKD_COUNT];
+    int16_t delimLen[TOKD_COUNT];
+    const char *delim[TOKD_COUNT];
+    unsigned char *classes;
+    uint16_t optionBits[4];
+    int32_t optionValues[4];
+    Falloc *pool;
+    char *scratch[TOK_SCRATCH_MAX];
+    int32_t scratchUsed;
+    int32_t scratchSize;
+    // Expansion bounds (a hostile file must not hang the reader).
+    int32_t maxDepth;
+    int64_t maxExpansion, expansion;
+    // The extra buffer of the current TOKnextEvent call.
+    char *extra;
+    int32_t extraLimit;
+    uint8_t scanFull;       // the last data scan stopped at a full buffer
+    char tag[8];
+};
+
+// ---- tok.cpp ----
+bool _TOKoption(const Tokenizer *tok, int option);
+// Reports with the clause of ISO 8879 the report rests on.
+template <class... A>
+inline void _TOKreportClause(Tokenizer *tok, const char *clause, int number, const A &...a)
+{
+    tok->clause = clause;
+    ERRreport(tok->err, number, a...);
+    tok->clause = nullptr;
+}
+char *_TOKgetScratch(Tokenizer *tok);
+void _TOKreleaseScratch(Tokenizer *tok);
+void _TOKfold(Tokenizer *tok, char *text);   // through the case map with option 17
+const unsigned char *_TOKcaseMap(const Tokenizer *tok);
+// Copies text into buf of size (cut, with TOK_ERR_CUT when something was lost).
+void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text);
+
+// ---- tokdelim.cpp ----
+bool _TOKbuildDelims(Tokenizer *tok);
+bool _TOKsetDelim(Tokenizer *tok, int code, const char *string);
+int _TOKfindDelim(Tokenizer *tok);
+int _TOKskipDelim(Tokenizer *tok, int code);
+int _TOKskipSpace(Tokenizer *tok, const unsigned char *table, int mask, bool comments);
+int _TOKskipSeps(Tokenizer *tok); // derived table, separators, comments
+int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *table, int mask);
+int _TOKreadName(Tokenizer *tok, char *buf, int32_t size);
+int _TOKreadUntil(Tokenizer *tok, char *buf, int32_t size, const char *terminator, bool noMdcStop);
+bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl);
+void _TOKskipDecl(Tokenizer *tok);
+int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size);
+bool _TOKpushMode(Tokenizer *tok, uint16_t mode);
+void _TOKpopMode(Tokenizer *tok);
+uint16_t _TOKmode(const Tokenizer *tok);
+inline bool _TOKisSep(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_SEP); }
+inline bool _TOKisNameStart(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_NAMESTART); }
+inline bool _TOKisNameChar(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_NAMECHAR); }
+
+// ---- tokstack.cpp ----
+TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
+                            char *name, char *attrs);
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net);
+bool _TOKcloseTag(Tokenizer *tok, bool byNet);
+int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind);
+int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
+char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs);
+TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs);
+TokOpenElement *_TOKcurrent(Tokenizer *tok);
+TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name);
+bool _TOKhasWord(const char *text, const char *word);
+void _TOKfreeOpenStack(Tokenizer *tok);
+
+// ---- tokent.cpp ----
+bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, const char *publicId,
+                    const char *text, int kind, char cls);
+bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def, bool report);
+bool _TOK_ENTpop(Tokenizer *tok);
+void _TOKcloseAllEntities(Tokenizer *tok);
+bool _TOKopenDocumentEntity(Tokenizer *tok, const char *fileName);
+void _TOKreload(Tokenizer *tok);
+int _TOKpeek(Tokenizer *tok, int n);
+int _TOKadvance(Tokenizer *tok);
+bool _TOKpushBack(Tokenizer *tok, int c);
+int _TOKcompare(const unsigned char *map, Tokenizer *tok, const char *text);
+int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, int offset);
+void _TOKtextBefore(Tokenizer *tok, char *buf, int32_t size);
+void _TOKtextAfter(Tokenizer *tok, char *buf, int32_t size);
+int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **def);
+TokEvent _TOKentityEvent(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs, const char *name,
+                         int result);
+bool _TOKexternalText(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs);
+int _TOKcharRef(Tokenizer *tok, const char *text);
+int _TOKopenParamRefs(Tokenizer *tok);
+int _TOKreadRefName(Tokenizer *tok, char *buf, int32_t size); // name, then ";" or one RE/RS
+void _TOKfreeEntityTable(Tokenizer *tok, HashTable *table);
+inline int16_t _TOKentityKind(const Tokenizer *tok) { return tok->entity ? tok->entity->def->kind : 0; }
+
+// ---- tokdecl.cpp ----
+TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs);
+bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitStart, bool omitEnd,
+                       const char *model, const char *inclusions, const char *exclusions);
+bool _TOKdefineNotation(Tokenizer *tok, const char *name, const char *text);
+int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool report);
+int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps);
+int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size);
+TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword);
+int _TOKmsPriority(int code);
+void _TOKfreeElementTable(Tokenizer *tok);
+
+// ---- tokattr.cpp ----
+TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs);
+int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size);
+TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs);
+TokAttrDef *_TOKdefineAttr(Tokenizer *tok, TokAttrDef *list, const char *name, int declared, int dflt,
+                           const char *group, const char *value);
+bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_t size, bool *conref);
+void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t size, bool *conref);
+char *_TOKenumAttrName(TokElementDef *def, const char *value, char *buf, int32_t size);
+
+// ---- tokres.cpp ----
+TokReservedNames *_TOKnewReservedNames(void);
+void _TOKfreeReservedNames(TokReservedNames *table);
+int _TOKgetReservedCode(TokReservedNames *table, const char *name);
+const char *_TOKgetReservedName(TokReservedNames *table, int code);
+bool _TOKsetReservedName(TokReservedNames *table, int code, const char *name);
+char *_TOKreservedNameText(TokReservedNames *table, int code, char *buf, int32_t size);
+char *_TOKcopyReservedName(Tokenizer *tok, int code, char *buf);
+int _TOKcode(Tokenizer *tok, const char *name);
+
+// ---- tokdata.cpp ----
+int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind);
+TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, char *extra, int code);

@@ -1,0 +1,352 @@
+// Open-element stack of the tokenizer: the event each tag produces, end tags
+// implied by omission (start tags are never implied), inclusions and
+// exclusions carried down the stack, and the one pending-event slot through
+// which a tag or reference is held back for the next call.
+#include <cstring>
+
+#include "core/hash.h"
+#include "core/os.h"
+#include "core/str.h"
+#include "sgml/tokint.h"
+
+static const char _wordDelims[] = "() |&,+*?\r\n\t";
+
+bool _TOKhasWord(const char *text, const char *word)
+{
+    if (!text || !word || !*word) return false;
+    return STRfindWord(text, word, _wordDelims) != nullptr;
+}
+
+TokOpenElement *_TOKcurrent(Tokenizer *tok)
+{
+    return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr;
+}
+
+TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name)
+{
+    intptr_t v = HASHget(tok->elements, name);
+    return v == 1 ? nullptr : (TokElementDef *)v;
+}
+
+// The element's own exceptions a joined with the inherited ones b. A text
+// already inherited is not added again, and the whole stays bounded, so deep
+// nesting of one type cannot make the copies grow without end.
+static char *_joinTexts(Tokenizer *tok, const char *a, const char *b)
+{
+    if (!a && !b) return nullptr;
+    if (!a) return STRdup(b);
+    if (!b) return STRdup(a);
+    if (strstr(b, a)) return STRdup(b);
+    size_t la = strlen(a), lb = strlen(b);
+    if (la + lb + 1 > TOK_EXCEPTIONS_MAX) {
+        ERRreport(tok->err, TOK_ERR_CUT, a, (int32_t)TOK_EXCEPTIONS_MAX);
+        return STRdup(b);
+    }
+    char *t = (char *)OSmalloc(la + lb + 2);
+    if (!t) return nullptr;
+    memcpy(t, a, la);
+    t[la] = ' ';
+    memcpy(t + la + 1, b, lb + 1);
+    return t;
+}
+
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
+{
+    if (tok->openTop >= TOK_OPEN_MAX - 1) {
+        ERRreport(tok->err, TOK_ERR_NESTING, name, (int32_t)TOK_OPEN_MAX);
+        return false;
+    }
+    if (tok->openTop >= tok->openCap - 1) {
+        TokOpenElement *grown =
+            (TokOpenElement *)OSrealloc(tok->open, sizeof(TokOpenElement) * (size_t)(tok->openCap + 10));
+        if (!grown) {
+            ERRreport(tok->err, 5598, "_TOKopenTag");
+            return false;
+        }
+        tok->open = grown;
+        tok->openCap += 10;
+    }
+    TokOpenElement *parent = _TOKcurrent(tok);
+    intptr_t v = HASHget(tok->elements, name);
+    const char *key = HASHput(tok->elements, name, v);
+    if (!key) {
+        ERRreport(tok->err, 5598, "_TOKopenTag");
+        return false;
+    }
+    TokOpenElement *e = &tok->open[++tok->openTop];
+    memset(e, 0, sizeof *e);
+    e->name = key;
+    e->def = v == 1 ? nullptr : (TokElementDef *)v;
+    e->net = net ? 1 : 0;
+    if (net) tok->netCount++;
+    e->entity = tok->entity ? tok->entity->def : nullptr;
+    e->line = tok->entity ? tok->entity->line : 0;
+    const char *pi = parent ? parent->inclusions : nullptr;
+    const char *px = parent ? parent->exclusions : nullptr;
+    e->inclusions = _joinTexts(tok, e->def ? e->def->inclusions : nullptr, pi);
+    e->exclusions = _joinTexts(tok, e->def ? e->def->exclusions : nullptr, px);
+    return true;
+}
+
+bool _TOKcloseTag(Tokenizer *tok, bool byNet)
+{
+    if (tok->openTop < 0) return false;
+    TokOpenElement *e = &tok->open[tok->openTop];
+    OSfree(e->inclusions);
+    OSfree(e->exclusions);
+    if (e->net) {
+        if (!byNet) ERRreport(tok->err, 2528, e->name);
+        tok->netCount--;
+    }
+    if (e->def) e->def->lastEnded = tok->entity ? tok->entity->line : 0;
+    tok->openTop--;
+    if (tok->openTop < tok->openCap - 13 && tok->openCap >= 11) {
+        TokOpenElement *shrunk =
+            (TokOpenElement *)OSrealloc(tok->open, sizeof(TokOpenElement) * (size_t)(tok->openCap - 10));
+        if (!shrunk) {
+            ERRreport(tok->err, 5598, "_TOKcloseTag");
+            return false;
+        }
+        tok->open = shrunk;
+        tok->openCap -= 10;
+    }
+    return true;
+}
+
+void _TOKfreeOpenStack(Tokenizer *tok)
+{
+    for (int32_t i = 0; i <= tok->openTop; i++) {
+        OSfree(tok->open[i].inclusions);
+        OSfree(tok->open[i].exclusions);
+    }
+    tok->openTop = -1;
+    OSfree(tok->open);
+    tok->open = nullptr;
+}
+
+int32_t _TOKfindOpen(Tokenizer *tok, const char *name)
+{
+    for (int32_t i = tok->openTop; i >= 0; i--)
+        if (strcmp(tok->open[i].name, name) == 0) return i;
+    return -1;
+}
+
+char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep)
+{
+    int32_t n = 0;
+    buf[0] = '\0';
+    for (int32_t i = 0; i <= tok->openTop && n < size - 1; i++) {
+        if (i > 0) buf[n++] = (char)sep;
+        for (const char *p = tok->open[i].name; *p && n < size - 1; p++) buf[n++] = *p;
+    }
+    buf[n] = '\0';
+    return buf;
+}
+
+int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
+{
+    if (kind == 2) {
+        int32_t i = _TOKfindOpen(tok, name);
+        if (i < 0) return 73;
+        return i == tok->openTop ? 80 : 69;
+    }
+    if (tok->openTop < 0) return 65;
+    bool passed = false;
+    for (int32_t i = tok->openTop; i >= 0; i--) {
+        TokOpenElement *e = &tok->open[i];
+        TokElementDef *d = e->def;
+        if (d && d->content == TOKR_MODEL && _TOKhasWord(d->text, name)) return passed ? 69 : 80;
+        if (_TOKhasWord(e->exclusions, name)) {
+            passed = true;
+            continue;
+        }
+        if (d && d->content == TOKR_ANY) return passed ? 69 : 80;
+        if (_TOKhasWord(e->inclusions, name)) return 86;
+        if (d && d->content == TOKR_MODEL) {
+            passed = true;
+            continue;
+        }
+        if (!_TOKoption(tok, TOK_OPT_SAME_NESTS) && strcmp(e->name, name) == 0) {
+            passed = true;
+            continue;
+        }
+        return passed ? 69 : 65;
+    }
+    return 73;
+}
+
+static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
+                                char *name, char *attrs)
+{
+    TokEvent ev = TOK_START_TAG;
+    if (!name[0]) {
+        if (!_TOKoption(tok, TOK_OPT_EMPTY_CURRENT)) {
+            if (tok->lastEnded) _TOKcopy(tok, name, tok->textSize, tok->lastEnded);
+        } else if (_TOKcurrent(tok)) {
+            _TOKcopy(tok, name, tok->textSize, _TOKcurrent(tok)->name);
+        }
+        if (name[0] && !def) def = _TOKlookupElement(tok, name);
+    }
+    if (kind == 3) ev = TOK_EMPTY_TAG;
+    if (def) {
+        if (def->content == TOKR_EMPTY) ev = TOK_EMPTY_TAG;
+        int verdict = _TOKcheckTag(tok, name, def, kind);
+        switch (verdict) {
+        case 65:
+        case 80: {
+            TokOpenElement *cur = _TOKcurrent(tok);
+            if (cur) cur->flags = (uint8_t)((cur->flags | 8) & ~16);
+            break;
+        }
+        case 69: {
+            // A CONREF start tag stays an empty element when it comes back.
+            if (!_TOKsetPendingEvent(tok, conref ? TOK_EMPTY_TAG : ev, name, attrs)) return TOK_ERROR;
+            ev = TOK_END_TAG;
+            _TOKcopy(tok, name, tok->textSize, _TOKcurrent(tok)->name);
+            attrs[0] = '\0';
+            if (_TOKoption(tok, TOK_OPT_REPORT_OMIT) &&
+                !(_TOKoption(tok, TOK_OPT_EMPTY_CURRENT) && def->omitEnd))
+                _TOKreportClause(tok, "7.3.1", 5503, name);
+            break;
+        }
+        case 73: ERRreport(tok->err, 4585, name); break;
+        case 86: break;
+        default: ERRreport(tok->err, 6015, "_TOKhandleStartTag"); break;
+        }
+    }
+    if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) {
+        if (!_TOKopenTag(tok, name, net)) {
+            ERRreport(tok->err, 6514);
+            return TOK_ERROR;
+        }
+    }
+    if (_TOKoption(tok, TOK_OPT_PATH)) {
+        _TOKopenPath(tok, name, tok->textSize, ',');
+        if (!name[0]) ERRreport(tok->err, 6517);
+    }
+    if (ev == TOK_START_TAG && conref) ev = TOK_EMPTY_TAG;
+    if (ev == TOK_END_TAG || ev == TOK_EMPTY_TAG) {
+        if (ev == TOK_END_TAG) tok->lastEnded = _TOKcurrent(tok) ? _TOKcurrent(tok)->name : tok->lastEnded;
+        if (!_TOKcloseTag(tok, false)) ERRreport(tok->err, 6016, "_TOKcloseTag", "_TOKhandleStartTag");
+    }
+    return ev;
+}
+
+static TokEvent _handleEndTag(Tokenizer *tok, bool byNet, char *name)
+{
+    TokEvent ev = TOK_END_TAG;
+    TokOpenElement *cur = _TOKcurrent(tok);
+    if (!name[0] && cur) _TOKcopy(tok, name, tok->textSize, cur->name);
+    int verdict = _TOKcheckTag(tok, name, nullptr, 2);
+    switch (verdict) {
+    case 80: break;
+    case 69: {
+        if (!_TOKsetPendingEvent(tok, TOK_END_TAG, name, nullptr)) return TOK_ERROR;
+        if (_TOKoption(tok, TOK_OPT_REPORT_OMIT) &&
+            !(_TOKoption(tok, TOK_OPT_EMPTY_CURRENT) && cur->def && cur->def->omitEnd))
+            _TOKreportClause(tok, "7.3.1", 5503, cur->name);
+        _TOKcopy(tok, name, tok->textSize, cur->name);
+        byNet = false;
+        break;
+    }
+    case 73: {
+        TokElementDef *d = _TOKlookupElement(tok, name);
+        ERRreport(tok->err, 4586, name, d ? d->lastEnded : -1);
+        return TOK_ERROR;
+    }
+    case 86: break;
+    default: ERRreport(tok->err, 6015, "_TOKhandleEndTag"); break;
+    }
+    cur = _TOKcurrent(tok);
+    tok->lastEnded = cur ? cur->name : tok->lastEnded;
+    if (_TOKoption(tok, TOK_OPT_PATH)) {
+        _TOKopenPath(tok, name, tok->textSize, ',');
+        if (!name[0]) ERRreport(tok->err, 6517);
+    }
+    if (!_TOKcloseTag(tok, byNet)) ERRreport(tok->err, 6016, "_TOKcloseTag", "_TOKhandleEndTag");
+    return ev;
+}
+
+TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
+                            char *name, char *attrs)
+{
+    if (!tok) {
+        ERRreport(nullptr, 6501);
+        return TOK_ERROR;
+    }
+    if (kind == 1 || kind == 3) return _handleStartTag(tok, net, conref, def, kind, name, attrs);
+    if (kind == 2) return _handleEndTag(tok, net, name);
+    ERRreport(tok->err, 6015, "_TOKhandleTagStack");
+    return TOK_ERROR;
+}
+
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs)
+{
+    if (tok->pending) {
+        ERRreport(tok->err, 4518, tok->pending->name ? tok->pending->name : "");
+        OSfree(tok->pending->attrs);
+        OSfree(tok->pending);
+        tok->pending = nullptr;
+    }
+    TokPendingEvent *p = (TokPendingEvent *)OScalloc(sizeof(TokPendingEvent));
+    if (!p) {
+        ERRreport(tok->err, 5598, "_TOKsetPendingEvent.1");
+        return false;
+    }
+    p->code = (int16_t)code;
+    if (name) {
+        p->name = HASHput(tok->names, name, HASHget(tok->names, name));
+        if (!p->name) {
+            OSfree(p);
+            ERRreport(tok->err, 5598, "_TOKsetPendingEvent.2");
+            return false;
+        }
+    }
+    if (attrs && attrs[0]) {
+        p->attrs = STRdup(attrs);
+        if (!p->attrs) {
+            OSfree(p);
+            ERRreport(tok->err, 5598, "_TOKsetPendingEvent.3");
+            return false;
+        }
+    }
+    tok->pending = p;
+    return true;
+}
+
+TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
+{
+    TokPendingEvent *p = tok->pending;
+    tok->pending = nullptr;
+    _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
+    _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
+    int code = p->code;
+    OSfree(p->attrs);
+    OSfree(p);
+    switch (code) {
+    case TOK_START_TAG:
+    case TOK_EMPTY_TAG:
+        return _TOKhandleTagStack(tok, false, false, _TOKlookupElement(tok, text), code, text, attrs);
+    case TOK_END_TAG: return _TOKhandleTagStack(tok, false, false, nullptr, 2, text, attrs);
+    case TOK_ENTITY_REF:
+    case TOK_PI:
+    case TOK_NDATA_ENTITY:
+    case TOK_SDATA_ENTITY:
+    case TOK_RES_SUBDOC: {
+        char name[300];
+        _TOKcopy(tok, name, sizeof name, text);
+        TokEntityDef *def = nullptr;
+        int result = _TOKresolveRef(tok, name, &def);
+        if (result != code) {
+            ERRreport(tok->err, 6503, "usePendingEvent eventType bad");
+            if (result == TOK_RES_OPENED || result == TOK_RES_NONE) {
+                text[0] = '\0';
+                return TOK_DATA;
+            }
+        }
+        if (code == TOK_NDATA_ENTITY) attrs[0] = '\0';
+        return _TOKentityEvent(tok, def, text, attrs, name, result);
+    }
+    default: ERRreport(tok->err, 6502); return TOK_ERROR;
+    }
+}

@@ -1,0 +1,209 @@
+// TIFF reader, checked against tifftopnm on files of pnmtotiff and tiffcp.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "core/os.h"
+#include "tests/graphics/imgtest.h"
+
+static const std::vector<std::string> _bilevel = {
+    "g4_37.tif", "g4_37s5.tif", "g4_37b.tif", "g4_9.tif", "g4_text.tif", "g4_big.tif", "none_37.tif", "none_37w.tif",
+    "none_37b.tif", "none_37s4.tif", "lzw_37.tif", "pb_37.tif", "cp_none_B.tif", "cp_none_L.tif", "cp_lzw_B.tif",
+    "cp_lzw_L.tif", "cp_packbits_B.tif", "cp_packbits_L.tif", "cp_g4_B.tif", "cp_g4_L.tif"};
+static const std::vector<std::string> _deep = {
+    "grey_61.tif", "grey_61l.tif", "grey_61p.tif", "grey_61w.tif", "grey2.tif", "grey2l.tif", "grey4.tif",
+    "pal_13.tif", "pal_61.tif", "rgb_61.tif", "rgb_61s.tif", "rgb_61l.tif", "rgb_13p.tif", "cprgb_none_B.tif",
+    "cprgb_lzw_B.tif", "cprgb_packbits_B.tif", "cpgrey_none_B.tif", "cpgrey_lzw_B.tif", "cpgrey_packbits_B.tif"};
+
+TEST(TiffPeers, BilevelFilesDecodeToTheReference)
+{
+    if (!IMGTESTcheckPeers(_bilevel, {1, 0, 3})) GTEST_SKIP() << "TIFF fixtures were not made";
+}
+
+TEST(TiffPeers, GreyPaletteAndRgbFilesDecodeToTheReference)
+{
+    if (!IMGTESTcheckPeers(_deep, {1, 0, 3})) GTEST_SKIP() << "TIFF fixtures were not made";
+}
+
+TEST(TiffPeers, BothByteOrdersGiveTheSameBlock)
+{
+    int tried = 0;
+    for (const char *c : {"none", "lzw", "packbits", "g4"}) {
+        std::string b = std::string("cp_") + c + "_B.tif", l = std::string("cp_") + c + "_L.tif";
+        if (!IMGTESThave(b) || !IMGTESThave(l)) continue;
+        EXPECT_EQ(IMGTESTread(IMGTESTfixture(b)).substr(0, 2), "MM");
+        EXPECT_EQ(IMGTESTread(IMGTESTfixture(l)).substr(0, 2), "II");
+        ImageBuffer *x = IMGTESTload(IMGTESTfixture(b)), *y = IMGTESTload(IMGTESTfixture(l));
+        ASSERT_NE(x, nullptr);
+        ASSERT_NE(y, nullptr);
+        EXPECT_TRUE(std::string((char *)x->pixels, x->pixelBytes) == std::string((char *)y->pixels, y->pixelBytes)) << c;
+        IMGfree(x);
+        IMGfree(y);
+        tried++;
+    }
+    if (!tried) GTEST_SKIP();
+}
+
+// The offset of the directory entry of `tag` in a little- or big-endian file; 0 when absent.
+static size_t _entry(const std::string &f, int tag)
+{
+    bool little = f[0] == 'I';
+    auto u16 = [&](size_t at) {
+        return little ? (uint8_t)f[at] | (uint8_t)f[at + 1] << 8 : (uint8_t)f[at] << 8 | (uint8_t)f[at + 1];
+    };
+    auto u32 = [&](size_t at) {
+        return little ? (uint32_t)u16(at) | (uint32_t)u16(at + 2) << 16 : (uint32_t)u16(at) << 16 | u16(at + 2);
+    };
+    size_t ifd = u32(4);
+    int n = u16(ifd);
+    for (int i = 0; i < n; i++)
+        if (u16(ifd + 2 + 12 * i) == tag) return ifd + 2 + 12 * i;
+    return 0;
+}
+
+// The file with the entry of `tag` renamed to a tag the reader does not know.
+static std::string _without(std::string f, int tag)
+{
+    size_t at = _entry(f, tag);
+    if (at) f[at] = f[at + 1] = (char)0xEE;
+    return f;
+}
+
+TEST(TiffTags, PaletteDropsTheLowBytes)
+{
+    if (!IMGTESThave("pal_13.tif")) GTEST_SKIP();
+    std::string f = IMGTESTread(IMGTESTfixture("pal_13.tif"));
+    size_t at = _entry(f, 320);
+    ASSERT_NE(at, 0u);
+    bool little = f[0] == 'I';
+    const uint8_t *v = (const uint8_t *)f.data() + at + 8;
+    size_t map = little ? v[0] | v[1] << 8 | v[2] << 16 | (size_t)v[3] << 24
+                        : (size_t)v[0] << 24 | v[1] << 16 | v[2] << 8 | v[3];
+    // The red of entry 0 becomes 0x12FF.
+    f[map + (little ? 1 : 0)] = 0x12;
+    f[map + (little ? 0 : 1)] = (char)0xFF;
+    ImageBuffer *image = IMGTESTloadBytes(f);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(image->photometric, 3);
+    EXPECT_EQ(image->colorMap[0].red, 0x12);
+    EXPECT_EQ(image->colorMap[0].used, 1);
+    IMGfree(image);
+}
+
+TEST(TiffTags, MissingTagsTakeTheirDefaults)
+{
+    struct {
+        const char *file;
+        int tag;
+    } cases[] = {
+        {"cp_none_L.tif", 279}, // several uncompressed strips without byte counts
+        {"none_37.tif", 278},   // no RowsPerStrip: one strip
+        {"cp_none_B.tif", 279},
+        {"cp_none_L.tif", 278}, // 4 strips of 6 rows for 23: the rows are shared out
+        {"cp_lzw_B.tif", 278},
+    };
+    int tried = 0;
+    for (auto &c : cases) {
+        if (!IMGTESThave(c.file)) continue;
+        std::string f = IMGTESTread(IMGTESTfixture(c.file));
+        ASSERT_NE(_entry(f, c.tag), 0u) << c.file;
+        ImgErrors errors;
+        ImageBuffer *image = IMGTESTloadBytes(_without(f, c.tag));
+        ASSERT_NE(image, nullptr) << c.file;
+        EXPECT_TRUE(IMGTESTtoPpm(image) == IMGTESTread(IMGTESTfixture(std::string(c.file) + ".ref.ppm"))) << c.file;
+        IMGfree(image);
+        tried++;
+    }
+    if (!tried) GTEST_SKIP();
+}
+
+TEST(TiffTags, RefusedAndDamagedFiles)
+{
+    if (!IMGTESThave("cp_lzw_L.tif") || !IMGTESThave("g3_37.tif")) GTEST_SKIP();
+    std::string f = IMGTESTread(IMGTESTfixture("cp_lzw_L.tif"));
+    auto patch32 = [](std::string s, size_t at, uint32_t v) {
+        memcpy(&s[at], &v, 4); // the file is little-endian, as the host
+        return s;
+    };
+    size_t offsets = _entry(f, 273), counts = _entry(f, 279);
+    struct {
+        const char *what;
+        std::string bytes;
+    } refused[] = {
+        {"no StripOffsets", _without(f, 273)},
+        {"no ImageWidth", _without(f, 256)},
+        {"directory past the end", patch32(f, 4, 0x7FFFFFF0)},
+        {"entry count past the end", f},
+        {"strip offset array past the end", patch32(f, offsets + 8, (uint32_t)f.size() - 4)},
+        {"huge strip count", patch32(f, offsets + 4, 0x40000000)},
+        {"Group 3", IMGTESTread(IMGTESTfixture("g3_37.tif"))},
+    };
+    {
+        // ImageWidth is the first entry: the count stands just before it.
+        size_t ifd = _entry(f, 256) - 2;
+        refused[3].bytes[ifd] = refused[3].bytes[ifd + 1] = (char)0xFF;
+    }
+    for (auto &c : refused) {
+        ImgErrors errors;
+        EXPECT_EQ(IMGTESTloadBytes(c.bytes), nullptr) << c.what;
+        EXPECT_FALSE(errors.numbers.empty() && errors.texts.empty()) << c.what;
+    }
+    {
+        ImgErrors errors;
+        EXPECT_EQ(IMGTESTloadBytes(IMGTESTread(IMGTESTfixture("g3_37.tif"))), nullptr);
+        EXPECT_TRUE(errors.hasText("Group 3 compression not yet supported"));
+    }
+    // Strip byte counts past the end of the file, and strips cut short, read
+    // what is there.
+    struct {
+        const char *what;
+        std::string bytes;
+    } damaged[] = {
+        {"byte counts past the end", patch32(f, counts + 8, (uint32_t)f.size() - 8)},
+        {"file cut short", f.substr(0, f.size() * 2 / 3)},
+    };
+    for (auto &c : damaged) {
+        ImgErrors errors;
+        ImageBuffer *image = IMGTESTloadBytes(c.bytes);
+        IMGfree(image);
+    }
+}
+
+TEST(TiffTags, PaletteWithoutColorMapIsReported)
+{
+    if (!IMGTESThave("pal_61.tif")) GTEST_SKIP();
+    ImgErrors errors;
+    ImageBuffer *image = IMGTESTloadBytes(_without(IMGTESTread(IMGTESTfixture("pal_61.tif")), 320));
+    ASSERT_NE(image, nullptr);
+    EXPECT_TRUE(errors.hasText("color table not read"));
+    IMGfree(image);
+}
+
+TEST(TiffTags, ModifiedHuffmanRowsAreNotRead)
+{
+    if (!IMGTESThave("none_37.tif")) GTEST_SKIP();
+    std::string f = IMGTESTread(IMGTESTfixture("none_37.tif"));
+    size_t at = _entry(f, 259);
+    ASSERT_NE(at, 0u);
+    bool little = f[0] == 'I';
+    f[at + 8] = little ? 2 : 0;
+    f[at + 9] = little ? 0 : 2;
+    ImgErrors errors;
+    ImageBuffer *image = IMGTESTloadBytes(f);
+    ASSERT_NE(image, nullptr);
+    for (int64_t i = 0; i < image->pixelBytes; i++) ASSERT_EQ(image->pixels[i], 0) << i;
+    IMGfree(image);
+}
+
+TEST(TiffTags, TagListIsRebuiltAfterTheExitCleanUp)
+{
+    if (!IMGTESThave("grey_61.tif")) GTEST_SKIP();
+    for (int i = 0; i < 3; i++) {
+        int32_t before = OSblockCount();
+        ImageBuffer *image = IMGTESTload(IMGTESTfixture("grey_61.tif"));
+        ASSERT_NE(image, nullptr);
+        IMGfree(image);
+        EXPECT_EQ(OSblockCount(), before);
+        OSrunAtExit();
+    }
+}
