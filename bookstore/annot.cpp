@@ -1,0 +1,559 @@
+// Annotation sets in memory and their annotation files: the writer, the reader
+// (through the SGML tokenizer) and the value escapes shared with the journals.
+#include "bookstore/annot.h"
+
+#include <cstring>
+
+#include "core/attr.h"
+#include "core/char.h"
+#include "core/err.h"
+#include "core/falloc.h"
+#include "core/hash.h"
+#include "core/os.h"
+#include "core/str.h"
+#include "sgml/tok.h"
+
+static const char *const _EMPTY = "";
+
+// ---- Values -----------------------------------------------------------------
+
+void ANNOTescape(std::string &out, const char *text)
+{
+    if (!text) return;
+    for (const unsigned char *p = (const unsigned char *)text; *p; p++) {
+        unsigned c = *p;
+        bool ref = c < 32 || c == 127 || c == '&' || c == '<' || c == '>' || c == '"' || c == '\'';
+        // Literals squeeze runs of blanks; literals and content drop them at the ends.
+        if (c == ' ' && (p == (const unsigned char *)text || p[-1] == ' ' || p[1] == '\0'))
+            ref = true;
+        if (ref) out += "&#" + std::to_string(c) + ";";
+        else out += (char)c;
+    }
+}
+
+char *ANNOTunescape(char *text)
+{
+    if (!text) return text;
+    char *w = text;
+    for (const char *r = text; *r;) {
+        if (r[0] == '&' && r[1] == '#' && r[2] >= '0' && r[2] <= '9') {
+            const char *d = r + 2;
+            int32_t v = 0;
+            while (*d >= '0' && *d <= '9' && v <= 255) v = v * 10 + (*d++ - '0');
+            if (v >= 1 && v <= 255 && !(*d >= '0' && *d <= '9')) {
+                if (*d == ';') d++;
+                *w++ = (char)v;
+                r = d;
+                continue;
+            }
+        }
+        *w++ = *r++;
+    }
+    *w = '\0';
+    return text;
+}
+
+// ---- The set ------------------------------------------------------------------
+
+// The interned copy of text ("" for NULL); NULL when memory is short.
+static const char *_intern(AnnotSet *set, const char *text)
+{
+    return HASHput(set->strings, text ? text : _EMPTY, 0);
+}
+
+AnnotSet *ANNOTnewSet(const char *name, const char *book, int16_t revision)
+{
+    Falloc *pool = FALLOCnew();
+    if (!pool) return nullptr;
+    AnnotSet *set = (AnnotSet *)FALLOCalloc(pool, sizeof(AnnotSet), 1);
+    if (!set) {
+        FALLOCdestroy(pool);
+        return nullptr;
+    }
+    set->pool = pool;
+    set->err = ERRnew("Annot");
+    set->strings = HASHnew(4);
+    set->table = HASHnewLong(32);
+    set->revision = revision;
+    if (!set->err || !set->strings || !set->table || !(set->name = _intern(set, name)) ||
+        !(set->book = _intern(set, book)) || !(set->owner = _intern(set, OSuserName()))) {
+        ANNOTfreeSet(set);
+        return nullptr;
+    }
+    return set;
+}
+
+void ANNOTfreeSet(AnnotSet *set)
+{
+    if (!set) return;
+    ERRdestroy(set->err);
+    HASHdestroyLong(set->table);
+    HASHdestroy(set->strings);
+    FALLOCdestroy(set->pool);
+}
+
+// A cleared record, from the free list first; NULL when memory is short.
+static AnnotLink *_takeLink(AnnotSet *set)
+{
+    AnnotLink *link = set->freeList;
+    if (link) {
+        set->freeList = link->nextFree;
+        memset(link, 0, sizeof *link);
+        return link;
+    }
+    link = (AnnotLink *)FALLOCalloc(set->pool, sizeof(AnnotLink), 1);
+    if (!link) ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
+    return link;
+}
+
+static void _releaseLink(AnnotSet *set, AnnotLink *link)
+{
+    link->nextFree = set->freeList;
+    set->freeList = link;
+}
+
+int ANNOTadd(AnnotSet *set, int32_t element, const char *title, const char *owner, int16_t access,
+             int64_t time, const char *linkType, const char *targetType, const char *targetValue)
+{
+    if (!set) return -1;
+    AnnotLink *link = _takeLink(set);
+    if (!link) return -1;
+    link->access = access;
+    link->time = time;
+    link->owner = owner ? _intern(set, owner) : set->owner;
+    link->title = _intern(set, title);
+    link->linkType = _intern(set, linkType);
+    link->targetType = _intern(set, targetType);
+    link->targetValue = _intern(set, targetValue);
+    if (!link->owner || !link->title || !link->linkType || !link->targetType || !link->targetValue ||
+        HASHaddLong(set->table, element, (intptr_t)link) != 0) {
+        ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
+        _releaseLink(set, link);
+        return -1;
+    }
+    return 0;
+}
+
+// The element's n-th annotation, the set's cursor left as it was; NULL when
+// it has fewer.
+static AnnotLink *_nth(AnnotSet *set, int32_t element, int32_t n)
+{
+    LongHashEntry *entry;
+    int bucket;
+    HASHsaveCursorLong(set->table, &entry, &bucket);
+    AnnotLink *found = nullptr;
+    intptr_t value;
+    if (n >= 1 && HASHfindLong(set->table, element))
+        for (int32_t i = 1; HASHfindNextLong(set->table, nullptr, &value); i++)
+            if (i == n) {
+                found = (AnnotLink *)value;
+                break;
+            }
+    HASHrestoreCursorLong(set->table, entry, bucket);
+    return found;
+}
+
+int ANNOTdeleteNth(AnnotSet *set, int32_t element, int32_t n)
+{
+    if (!set) return 1;
+    AnnotLink *link = _nth(set, element, n);
+    if (!link || !HASHremoveLong(set->table, element, (intptr_t)link)) return 1;
+    _releaseLink(set, link);
+    return 0;
+}
+
+bool ANNOThasAny(AnnotSet *set, int32_t element)
+{
+    return set && HASHgetLong(set->table, element) != 0;
+}
+
+bool ANNOTsummarize(AnnotSet *set, int32_t element, const char **linkType, int32_t *count, int16_t *access)
+{
+    if (!set) return false;
+    LongHashEntry *entry;
+    int bucket;
+    HASHsaveCursorLong(set->table, &entry, &bucket);
+    AnnotLink *first = nullptr;
+    int32_t n = 0;
+    intptr_t value;
+    if (HASHfindLong(set->table, element))
+        for (; HASHfindNextLong(set->table, nullptr, &value); n++)
+            if (!first) first = (AnnotLink *)value;
+    HASHrestoreCursorLong(set->table, entry, bucket);
+    if (!first) return false;
+    if (linkType) *linkType = first->linkType;
+    if (count) *count = n;
+    if (access) *access = first->access;
+    return true;
+}
+
+int ANNOTclear(AnnotSet *set)
+{
+    if (!set) return 0;
+    intptr_t value;
+    if (HASHfirstLong(set->table))
+        while (HASHnextLong(set->table, nullptr, &value)) _releaseLink(set, (AnnotLink *)value);
+    HASHclearLong(set->table);
+    return 0;
+}
+
+static void _give(const AnnotLink *link, const char **title, const char **owner, int16_t *access,
+                  int64_t *time, const char **linkType, const char **targetType, const char **targetValue)
+{
+    if (title) *title = link->title;
+    if (owner) *owner = link->owner;
+    if (access) *access = link->access;
+    if (time) *time = link->time;
+    if (linkType) *linkType = link->linkType;
+    if (targetType) *targetType = link->targetType;
+    if (targetValue) *targetValue = link->targetValue;
+}
+
+void ANNOTfirstAt(AnnotSet *set, int32_t element)
+{
+    if (set) HASHfindLong(set->table, element);
+}
+
+bool ANNOTnextAt(AnnotSet *set, const char **title, const char **owner, int16_t *access, int64_t *time,
+                 const char **linkType, const char **targetType, const char **targetValue)
+{
+    intptr_t value;
+    if (!set || !HASHfindNextLong(set->table, nullptr, &value)) return false;
+    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    return true;
+}
+
+void ANNOTrewind(AnnotSet *set)
+{
+    if (set) HASHfirstLong(set->table);
+}
+
+bool ANNOTnext(AnnotSet *set, int32_t *element, const char **title, const char **owner, int16_t *access,
+               int64_t *time, const char **linkType, const char **targetType, const char **targetValue)
+{
+    intptr_t key, value;
+    if (!set || !HASHnextLong(set->table, &key, &value)) return false;
+    if (element) *element = (int32_t)key;
+    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    return true;
+}
+
+bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, const char **owner,
+                 int16_t *access, int64_t *time, const char **linkType, const char **targetType,
+                 const char **targetValue)
+{
+    if (!set || n < 1) return false;
+    ANNOTfirstAt(set, element);
+    for (int32_t i = 1; i < n; i++)
+        if (!ANNOTnextAt(set, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) return false;
+    return ANNOTnextAt(set, title, owner, access, time, linkType, targetType, targetValue);
+}
+
+// ---- Reading ------------------------------------------------------------------
+
+// A decimal number with an optional sign; 0 when the text holds none. Bounded
+// so a long digit run cannot overflow.
+static int64_t _number(const char *text)
+{
+    const char *p = text;
+    while (*p == ' ') p++;
+    bool negative = *p == '-';
+    if (*p == '-' || *p == '+') p++;
+    int64_t v = 0;
+    while (*p >= '0' && *p <= '9' && v < ((int64_t)1 << 56)) v = v * 10 + (*p++ - '0');
+    return negative ? -v : v;
+}
+
+static bool _isTag(const char *name, const char *tag)
+{
+    return STRmapCompare(CHARupper, name, tag) == 0;
+}
+
+// The decoded value of an attribute in value (size bytes); false when absent.
+static bool _attr(const char *attrs, const char *name, char *value, int32_t size)
+{
+    if (!ATTRgetValue(attrs, name, value, size, CHARupper)) return false;
+    ANNOTunescape(value);
+    return true;
+}
+
+// Buffers of a reader: the attribute text and one value may be as long as the
+// file (bounded by what the tokenizer accepts), so nothing is cut.
+struct _AnnotReader {
+    Tokenizer *tok;
+    char keyword[256];
+    char *text;
+    char *attrs;
+    char *value;
+    int32_t attrSize;
+};
+
+enum { _TEXT_SIZE = 4096, _ATTR_LIMIT = 1 << 20 };
+
+static void _closeReader(_AnnotReader *r)
+{
+    TOKdestroy(r->tok);
+    OSfree(r->text);
+    OSfree(r->attrs);
+    OSfree(r->value);
+}
+
+static bool _openReader(_AnnotReader *r, const char *path, const char *const *empty)
+{
+    memset(r, 0, sizeof *r);
+    int64_t size = OSfileSize(path);
+    r->attrSize = size + 64 > _ATTR_LIMIT ? _ATTR_LIMIT : size + 64 < 256 ? 256 : (int32_t)(size + 64);
+    r->tok = TOKnew(256, _TEXT_SIZE, r->attrSize, 0);
+    r->text = (char *)OSmalloc(_TEXT_SIZE);
+    r->attrs = (char *)OSmalloc((size_t)r->attrSize);
+    r->value = (char *)OSmalloc((size_t)r->attrSize);
+    if (!r->tok || !r->text || !r->attrs || !r->value) {
+        _closeReader(r);
+        return false;
+    }
+    TOKsetOption(r->tok, TOK_OPT_PATH, 0);
+    for (; empty && *empty; empty++) TOKdeclareEmpty(r->tok, *empty);
+    if (!TOKopenDocument(r->tok, path)) {
+        _closeReader(r);
+        return false;
+    }
+    return true;
+}
+
+int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
+                  int32_t offset)
+{
+    if (!set || !path) return 1;
+    _AnnotReader r;
+    static const char *const empty[] = {"SOURCE", "TARGET", nullptr};
+    if (!_openReader(&r, path, empty)) {
+        ERRreport(set->err, ANNOT_ERR_READ, path);
+        return 1;
+    }
+    int result = 0;
+    const char *listOwner = set->owner;
+    AnnotLink *link = nullptr;
+    int32_t linkElement = 0;
+    int32_t at;
+    for (bool done = false; !done;) {
+        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        switch (ev) {
+        case TOK_END: done = true; break;
+        case TOK_START_TAG:
+        case TOK_EMPTY_TAG:
+            if (_isTag(r.text, "ANNOTLIST")) {
+                listOwner = _intern(set, _attr(r.attrs, "owner", r.value, r.attrSize) ? r.value : "");
+                if (!listOwner) listOwner = set->owner;
+                _attr(r.attrs, "book", r.value, r.attrSize);
+                if (expectedBook) {
+                    std::string a = r.value, b = expectedBook;
+                    STRmap(CHARlower, a.data());
+                    STRmap(CHARlower, b.data());
+                    if (a != b) {
+                        result = 2;
+                        done = true;
+                        break;
+                    }
+                }
+                int64_t rev = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+                if (set->revision != 0 && expectedRevision != -1 && rev != expectedRevision) {
+                    result = 3;
+                    done = true;
+                    break;
+                }
+                if (rev < 0 || expectedRevision < -1) ERRreport(set->err, ANNOT_ERR_REVISION);
+                if (!set->name[0] && _attr(r.attrs, "name", r.value, r.attrSize) && r.value[0]) {
+                    const char *name = _intern(set, r.value);
+                    if (name) set->name = name;
+                }
+            } else if (_isTag(r.text, "LINK")) {
+                if (link) _releaseLink(set, link); // a LINK never ended: its record is reused
+                link = _takeLink(set);
+                if (!link) break;
+                linkElement = 0;
+                link->access = (int16_t)(_attr(r.attrs, "access", r.value, r.attrSize) ? _number(r.value) : 0);
+                link->time = _attr(r.attrs, "time", r.value, r.attrSize) ? _number(r.value) : 0;
+                link->title = _intern(set, _attr(r.attrs, "title", r.value, r.attrSize) ? r.value : "");
+                link->linkType = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
+                // Our writer names an owner other than the list's on the link itself.
+                link->owner = _attr(r.attrs, "owner", r.value, r.attrSize) ? _intern(set, r.value) : listOwner;
+                link->targetType = link->targetValue = _EMPTY;
+                if (!link->title || !link->linkType || !link->owner) {
+                    ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
+                    _releaseLink(set, link);
+                    link = nullptr;
+                }
+            } else if (_isTag(r.text, "SOURCE")) {
+                if (link && _attr(r.attrs, "value", r.value, r.attrSize)) {
+                    int64_t e = _number(r.value) + offset;
+                    linkElement = e > INT32_MAX || e < INT32_MIN ? 0 : (int32_t)e;
+                }
+            } else if (_isTag(r.text, "TARGET")) {
+                if (link) {
+                    const char *type = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
+                    const char *value = _intern(set, _attr(r.attrs, "value", r.value, r.attrSize) ? r.value : "");
+                    if (type && value) {
+                        link->targetType = type;
+                        link->targetValue = value;
+                    } else ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
+                }
+            } else ERRreport(set->err, ANNOT_ERR_TAG, r.text, path);
+            break;
+        case TOK_END_TAG:
+            if (_isTag(r.text, "LINK") && link) {
+                if (linkElement == 0 || HASHaddLong(set->table, linkElement, (intptr_t)link) != 0)
+                    _releaseLink(set, link);
+                link = nullptr;
+            }
+            break;
+        default: break;
+        }
+    }
+    if (link) _releaseLink(set, link);
+    _closeReader(&r);
+    return result;
+}
+
+int ANNOTload(AnnotSet *set, const char *path)
+{
+    if (!set) return 1;
+    return ANNOTreadFile(set, path, set->book, set->revision, 0);
+}
+
+// ---- Writing ------------------------------------------------------------------
+
+// What an existing file at path holds: 0 nothing to keep (missing or empty),
+// 1 an annotation list (its book and revision given), 2 anything else.
+static int _existing(const char *path, std::string *book, int64_t *revision)
+{
+    if (OSfileType(path) != 1 || OSfileSize(path) <= 0) return 0;
+    _AnnotReader r;
+    if (!_openReader(&r, path, nullptr)) return 2;
+    int kind = 2;
+    int32_t at;
+    for (int i = 0; i < 64; i++) {
+        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        if (ev == TOK_END) break;
+        if (ev == TOK_START_TAG && _isTag(r.text, "ANNOTLIST")) {
+            *book = _attr(r.attrs, "book", r.value, r.attrSize) ? r.value : "";
+            *revision = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+            kind = 1;
+            break;
+        }
+        if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) break;
+    }
+    _closeReader(&r);
+    return kind;
+}
+
+// Renames an existing file this set could not have read beside itself;
+// false when it cannot be kept.
+static bool _keepOlder(AnnotSet *set, const char *path, const char *book, int32_t revision)
+{
+    std::string oldBook;
+    int64_t oldRevision = 0;
+    int kind = _existing(path, &oldBook, &oldRevision);
+    std::string suffix;
+    if (kind == 2) suffix = ".bad";
+    else if (kind == 1) {
+        std::string a = oldBook, b = book;
+        STRmap(CHARlower, a.data());
+        STRmap(CHARlower, b.data());
+        if (a != b) suffix = ".other";
+        else if (revision != 0 && oldRevision != revision) suffix = ".r" + std::to_string(oldRevision);
+    }
+    if (suffix.empty()) return true;
+    std::string kept = path + suffix;
+    for (int n = 1; OSfileType(kept.c_str()) != 0; n++) {
+        if (n > 9999) {
+            ERRreport(set->err, ANNOT_ERR_KEEP, path);
+            return false;
+        }
+        kept = path + suffix + "." + std::to_string(n);
+    }
+    if (OSmoveFile(kept.c_str(), path) != 0) {
+        ERRreport(set->err, ANNOT_ERR_KEEP, path);
+        return false;
+    }
+    ERRreport(set->err, ANNOT_KEPT_OLD, path, kept.c_str());
+    return true;
+}
+
+static bool _line(FILE *f, const std::string &text)
+{
+    return OSwriteLine(f, text.c_str()) >= 0;
+}
+
+int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *book, int32_t revision,
+                   int32_t first, int32_t last, int32_t offset)
+{
+    if (!set || !path) return 1;
+    if (!book) book = set->book;
+    if (!_keepOlder(set, path, book, revision)) return 1;
+    OsSafeFile *save = OSsafeBegin(path);
+    if (!save) {
+        ERRreport(set->err, ANNOT_ERR_CREATE, path);
+        return 1;
+    }
+    FILE *f = OSsafeStream(save);
+    std::string s = "<ANNOTLIST name=\"";
+    ANNOTescape(s, set->name);
+    s += "\" owner=\"";
+    ANNOTescape(s, set->owner);
+    s += "\" book=\"";
+    ANNOTescape(s, book);
+    s += "\" rev=\"" + std::to_string(revision) + "\">";
+    bool ok = _line(f, s);
+
+    LongHashEntry *entry;
+    int bucket;
+    HASHsaveCursorLong(set->table, &entry, &bucket);
+    intptr_t key, value;
+    bool more = HASHfirstLong(set->table);
+    while (ok && more && HASHnextLong(set->table, &key, &value)) {
+        const AnnotLink *link = (const AnnotLink *)value;
+        int32_t e = (int32_t)key;
+        if (first >= 0 && (e < first || e > last)) continue;
+        bool own = strcmp(link->owner, set->owner) == 0;
+        bool byAccess = link->access >= 0 && link->access < 32 && (mask & (1u << link->access));
+        if (!((own && byAccess) || (mask & 4))) continue;
+        s = "<LINK type=\"";
+        ANNOTescape(s, link->linkType);
+        s += "\" access=\"" + std::to_string(link->access) + "\" time=\"" + std::to_string(link->time) +
+             "\" title=\"";
+        ANNOTescape(s, link->title);
+        s += "\"";
+        if (!own) {
+            s += " owner=\"";
+            ANNOTescape(s, link->owner);
+            s += "\"";
+        }
+        s += " comment=\"\">";
+        ok = _line(f, s) && _line(f, "\t<SOURCE value=\"" + std::to_string((int64_t)e + offset) +
+                                         "\" type=\"eid\" handler=\"qor\">");
+        s = "\t<TARGET value='";
+        ANNOTescape(s, link->targetValue);
+        s += "' type='";
+        ANNOTescape(s, link->targetType);
+        s += "' handler=\"qor\">";
+        ok = ok && _line(f, s) && _line(f, "</LINK>");
+    }
+    HASHrestoreCursorLong(set->table, entry, bucket);
+    ok = ok && _line(f, "</ANNOTLIST>");
+    if (!ok) {
+        OSsafeAbort(save);
+        ERRreport(set->err, ANNOT_ERR_WRITE, path);
+        return 1;
+    }
+    if (OSsafeCommit(save) != 0) {
+        ERRreport(set->err, ANNOT_ERR_WRITE, path);
+        return 1;
+    }
+    return 0;
+}
+
+int ANNOTsave(AnnotSet *set, const char *path, uint32_t mask)
+{
+    if (!set) return 1;
+    return ANNOTwriteFile(set, path, mask, set->book, set->revision, -1, 0, 0);
+}
