@@ -68,12 +68,15 @@ static bool _isFallback(const char *text, int number)
     return strcmp(text, fb) == 0;
 }
 
+// One context line, indented by two blanks: the numbered-text files cannot
+// hold leading blanks, so the indent is ours, not the text's.
 template <class... A>
 static void _line(std::string &out, int number, const char *fallback, const A &...a)
 {
     const char *text = nullptr;
     ERRmessageText(nullptr, number, &text, nullptr);
     const char *fmt = text && !_isFallback(text, number) ? text : fallback;
+    out += "  ";
     out += FMTs(fmt, a...);
     out += "\r\n";
 }
@@ -99,16 +102,16 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
     Tokenizer *tok = (Tokenizer *)data;
     std::string out;
     if (!tok) {
-        _line(out, 4501, "  Line %d of entity '%s'", (int32_t)-1, "?");
+        _line(out, 4501, "Line %d of entity '%s'", (int32_t)-1, "?");
     } else {
         if (tok->clause) {
-            _line(out, 4500, "  ISO 8879, cf %s", tok->clause);
+            _line(out, 4500, "ISO 8879, cf %s", tok->clause);
             tok->clause = nullptr;
             tok->clauseCount++;
         }
         bool first = true;
         for (TokEntityInput *e = tok->entity; e; e = e->below) {
-            _line(out, first ? 4501 : 4503, first ? "  Line %d of entity '%s'" : "  included from line %d of '%s'",
+            _line(out, first ? 4501 : 4503, first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
                   e->line, e->def->name);
             first = false;
         }
@@ -116,7 +119,7 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
             char before[60], after[60];
             _TOKtextBefore(tok, before, sizeof before);
             _TOKtextAfter(tok, after, sizeof after);
-            _line(out, 4504, "  At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
+            _line(out, 4504, "At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
         }
         if (tok->firstStartTag || tok->subsetFinished) {
             char path[512];
