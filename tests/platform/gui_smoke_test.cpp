@@ -40,15 +40,10 @@ TEST(GuiSmoke, WindowIsPaintedAndReadBack)
                               wc.hInstance, nullptr);
     ASSERT_NE(nullptr, hwnd);
     UpdateWindow(hwnd);
-    MSG m;
-    for (int i = 0; i < 50; i++) {
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-        Sleep(10);
-    }
-    InvalidateRect(hwnd, nullptr, FALSE);
-    UpdateWindow(hwnd);
 
-    // Copy the client area into a 32-bit DIB and count pixels by colour.
+    // Copy the client area into a 32-bit DIB and count pixels by colour. The
+    // X server maps and exposes the window in its own time, so under load the
+    // first reads may see nothing yet: paint and read again until it shows.
     HDC wdc = GetDC(hwnd);
     HDC mdc = CreateCompatibleDC(wdc);
     BITMAPINFO bi = {};
@@ -61,17 +56,26 @@ TEST(GuiSmoke, WindowIsPaintedAndReadBack)
     HBITMAP bmp = CreateDIBSection(wdc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
     ASSERT_NE(nullptr, bmp);
     HGDIOBJ old = SelectObject(mdc, bmp);
-    ASSERT_TRUE(BitBlt(mdc, 0, 0, 240, 80, wdc, 0, 0, SRCCOPY));
-    GdiFlush();
     const uint32_t *px = (const uint32_t *)bits;
     int black = 0, white = 0, red = 0;
-    for (int y = 0; y < 80; y++)
-        for (int x = 0; x < 240; x++) {
-            uint32_t c = px[y * 240 + x] & 0xFFFFFF;
-            if (c == 0) black++;
-            else if (c == 0xFFFFFF) white++;
-            else if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) red++;
-        }
+    for (int attempt = 0; attempt < 100; attempt++) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        Sleep(attempt < 10 ? 20 : 100);
+        InvalidateRect(hwnd, nullptr, FALSE);
+        UpdateWindow(hwnd);
+        ASSERT_TRUE(BitBlt(mdc, 0, 0, 240, 80, wdc, 0, 0, SRCCOPY));
+        GdiFlush();
+        black = white = red = 0;
+        for (int y = 0; y < 80; y++)
+            for (int x = 0; x < 240; x++) {
+                uint32_t c = px[y * 240 + x] & 0xFFFFFF;
+                if (c == 0) black++;
+                else if (c == 0xFFFFFF) white++;
+                else if ((c >> 16) > 0xC0 && ((c >> 8) & 0xFF) < 0x60 && (c & 0xFF) < 0x60) red++;
+            }
+        if (black == 50 * 30 && red > 20) break;
+    }
     // The box is 50 x 30 pixels; the text draws some red pixels right of it.
     EXPECT_EQ(50 * 30, black);
     EXPECT_GT(white, 240 * 80 / 2);
