@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "bookstore/idxw.h"
 #include "core/char.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -79,7 +80,7 @@ public:
 int usage()
 {
     fprintf(stderr,
-            "usage: bookc [-z] [-r REV] [-t [NAME=]GI[:LEVEL],...]... [-c CATALOG]... [-D DIR]...\n"
+            "usage: bookc [-z] [-n] [-r REV] [-t [NAME=]GI[:LEVEL],...]... [-c CATALOG]... [-D DIR]...\n"
             "             [-l DATADIR] SOURCE... DATABASE BOOK\n"
             "       bookc -V DATABASE BOOK SUBBOOK[@DATABASE]...\n");
     return 2;
@@ -123,6 +124,7 @@ int main(int argc, char **argv)
     BcBook book;
     bool huffman = false;
     int32_t revision = 0;
+    bool index = true;
     std::vector<std::string> catalogs, dirs;
     const char *dataDir = nullptr;
     int i = 1;
@@ -130,6 +132,10 @@ int main(int argc, char **argv)
         const char *o = argv[i];
         if (strcmp(o, "-z") == 0) {
             huffman = true;
+            continue;
+        }
+        if (strcmp(o, "-n") == 0) { // no full-text index
+            index = false;
             continue;
         }
         const char *arg = (o[2] ? o + 2 : (i + 1 < argc ? argv[++i] : nullptr));
@@ -183,5 +189,11 @@ int main(int argc, char **argv)
     if (!ok) fprintf(stderr, "bookc: %s\n", book.error.c_str());
     else if (app.errors) fprintf(stderr, "bookc: %d markup errors; the book was written as parsed\n", app.errors);
     BCclose(&book);
+    // The full-text index is built from the book as the reader sees it, so
+    // the index and the element directory always number words alike.
+    if (ok && index && !IDXWbuildBook(database, name)) {
+        fprintf(stderr, "bookc: the full-text index of %s could not be written\n", name);
+        ok = false;
+    }
     return ok ? 0 : 1;
 }

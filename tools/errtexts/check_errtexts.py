@@ -34,7 +34,6 @@ COMPUTED = {
 # whose call is to be changed: (file, number) -> why. Their misfits are listed
 # as warnings until the call is changed; then the entry goes.
 KNOWN_MISFITS = {
-    ("bookstore/idx.cpp", 6503): "reported without the text the tokenizer's 6503 reports pass",
 }
 
 # Argument kinds: N number, L 64-bit number, D double, S text, P other pointer, ? unknown.

@@ -1,0 +1,510 @@
+// Full-text index handle: opening the files, the vocabulary search by byte
+// offset and the decoding of posting records into hits.
+#include "bookstore/idx.h"
+
+#include <fcntl.h>
+#include <cstring>
+
+#include "bookstore/qry.h"
+#include "bookstore/vdoc.h"
+#include "core/bio.h"
+#include "core/char.h"
+#include "core/err.h"
+#include "core/falloc.h"
+#include "core/ibase.h"
+#include "core/os.h"
+#include "core/path.h"
+
+static const char _tag[8] = "INDEX**";
+
+enum { _ENTRY_MAX = 1 + IDX_VOCAB_TEXT_MAX + 1 + 9 + 1 }; // kind, text, zero, digits, line feed
+
+static void _setDefaults(Index *index)
+{
+    index->dataFd = -1;
+    index->window = IDX_DEFAULT_WINDOW;
+    index->noAccent = 0;
+    index->accent = 1;
+    index->freqsMode = 0;
+    index->countdown = IDX_COUNTDOWN;
+}
+
+static char *_dup(const char *text)
+{
+    if (!text) return nullptr;
+    size_t n = strlen(text) + 1;
+    char *copy = (char *)OSmalloc(n);
+    if (copy) OSmemcpy(copy, text, n);
+    return copy;
+}
+
+static void _loadAccents(Index *index)
+{
+    unsigned char key[7] = {IDX_KIND_RESERVED, 'S', 'T', 'R', 'I', 'N', 'G'};
+    void *data = nullptr;
+    int32_t n = IBASEget(index->indexFile, key, 7, &data, nullptr, nullptr);
+    if (n >= 256) {
+        OSmemcpy(index->accentStore, data, 256);
+        index->accents = index->accentStore;
+    }
+    if (n > 0) OSfree(data);
+}
+
+bool IDXopenFiles(Index *index)
+{
+    if (!index || !index->indexDir) return false;
+    if (index->indexFile && index->vocabFile) return true;
+    char path[1024];
+    if (!index->indexFile) {
+        if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
+        if (!(index->indexFile = IBASEopen(path, 1))) return false;
+        // long posting records are read straight from the file, past the block cache
+        index->dataFd = OSopen(path, O_RDONLY);
+        index->dataSize = BIOsize(index->indexFile->bio);
+    }
+    if (!index->vocabFile) {
+        if (!PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
+        if (!(index->vocabFile = BIOopen(nullptr, path, O_RDONLY, 0))) return false;
+        index->vocabSize = BIOsize(index->vocabFile);
+    }
+    _loadAccents(index);
+    return true;
+}
+
+Index *IDXopenVirtual(EtBook *book, const char *dataDir)
+{
+    if (!dataDir || !book) return nullptr;
+    int32_t n = VDOCcount(book);
+    if (n <= 0) return nullptr;
+    Index *set = (Index *)OScalloc(sizeof(Index));
+    EtBook **subs = (EtBook **)OScalloc(sizeof(EtBook *) * (size_t)n);
+    const char **dbs = (const char **)OScalloc(sizeof(char *) * (size_t)n);
+    const char **names = (const char **)OScalloc(sizeof(char *) * (size_t)n);
+    if (set) set->subs = (IdxSubIndex *)OScalloc(sizeof(IdxSubIndex) * (size_t)n);
+    bool ok = set && subs && dbs && names && set->subs && VDOClist(book, subs, dbs, names);
+    if (ok) {
+        set->mode = IDX_MODE_SET;
+        set->book = book;
+        set->dataDir = _dup(dataDir);
+        _setDefaults(set);
+        for (int32_t i = 0; i < n && ok; i++) {
+            Index *sub = (Index *)OScalloc(sizeof(Index));
+            char dir[1024];
+            if (!sub || !PATHformat(dir, PATH_BOOK_INDEX, dbs[i], names[i]) || !(sub->indexDir = _dup(dir))) {
+                OSfree(sub);
+                ok = false;
+                break;
+            }
+            sub->mode = IDX_MODE_FILES;
+            OSmemcpy(sub->tag, _tag, 8);
+            sub->book = subs[i];
+            _setDefaults(sub);
+            set->subs[set->subCount++].index = sub;
+        }
+        QRYloadKeywords(dataDir);
+        set->keywordsHeld = true;
+    } else {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "Indexes for virtual document");
+    }
+    OSfree(subs);
+    OSfree(dbs);
+    OSfree(names);
+    if (!ok && set) {
+        IDXclose(set);
+        return nullptr;
+    }
+    return set;
+}
+
+Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *book)
+{
+    if (mode == IDX_MODE_SET) return IDXopenVirtual(book, dataDir);
+    if (mode != IDX_MODE_FILES && mode != IDX_MODE_MEMORY) return nullptr;
+    if (!indexDir || OSfileType(indexDir) != 2) return nullptr;
+    Index *index = (Index *)OScalloc(sizeof(Index));
+    if (!index) {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "new Index main struct");
+        return nullptr;
+    }
+    QRYloadKeywords(dataDir);
+    index->keywordsHeld = true;
+    index->mode = (int16_t)mode;
+    OSmemcpy(index->tag, _tag, 8);
+    index->indexDir = _dup(indexDir);
+    index->dataDir = _dup(dataDir);
+    index->book = book;
+    _setDefaults(index);
+    if (!index->indexDir || (dataDir && !index->dataDir)) {
+        IDXclose(index);
+        return nullptr;
+    }
+    if (mode == IDX_MODE_FILES) {
+        if (!IDXopenFiles(index)) {
+            IDXclose(index);
+            return nullptr;
+        }
+    } else {
+        index->accents = CHARfindMap("accents");
+        if (!(index->pool = FALLOCnew())) {
+            IDXclose(index);
+            return nullptr;
+        }
+        FALLOCsetChunkSize(index->pool, 64000);
+    }
+    return index;
+}
+
+static void _closeFiles(Index *index)
+{
+    if (index->dataFd >= 0) OSclose(index->dataFd);
+    index->dataFd = -1;
+    OSfree(index->readBuffer);
+    index->readBuffer = nullptr;
+    index->readBufferSize = 0;
+    if (index->vocabFile) BIOclose(index->vocabFile);
+    index->vocabFile = nullptr;
+    IBASEfree(index->indexFile);
+    index->indexFile = nullptr;
+}
+
+int32_t IDXclose(Index *index)
+{
+    if (!index) return -1;
+    if (index->mode == IDX_MODE_SET) {
+        for (int32_t i = 0; i < index->subCount; i++) IDXclose(index->subs[i].index);
+        OSfree(index->subs);
+    } else {
+        _closeFiles(index);
+        if (index->pool) FALLOCdestroy(index->pool);
+        HITfree(index->wraps);
+        if (OSmemcmp(index->tag, _tag, 8) != 0) ERRreport(nullptr, IDX_ERR_BAD_TAG, "index handle with a bad tag");
+    }
+    if (index->keywordsHeld) QRYreleaseKeywords();
+    OSfree(index->indexDir);
+    OSfree(index->dataDir);
+    OSfree(index);
+    return 0;
+}
+
+// ---- Vocabulary ----------------------------------------------------------------
+
+struct _Entry {
+    int64_t start;
+    int64_t next;
+    int32_t keyLength; // kind byte and text
+    int32_t number;
+    unsigned char key[1 + IDX_VOCAB_TEXT_MAX + 1];
+};
+
+// Reads the entry that begins at start. False at the end of the file or for a
+// damaged entry (reported).
+static bool _readEntry(Index *index, int64_t start, _Entry *e)
+{
+    unsigned char buf[_ENTRY_MAX];
+    int32_t n = BIOreadAt(index->vocabFile, buf, (int32_t)sizeof buf, start);
+    if (n < 0) {
+        ERRreport(nullptr, IDX_ERR_VOCAB_READ);
+        return false;
+    }
+    if (n == 0) return false;
+    int32_t z = 0;
+    while (z < n && buf[z] != 0) z++;
+    if (z >= n || z > 1 + IDX_VOCAB_TEXT_MAX) {
+        ERRreport(nullptr, IDX_ERR_VOCAB_DAMAGED, start);
+        return false;
+    }
+    int32_t p = z + 1;
+    int64_t number = 0;
+    int32_t digits = 0;
+    bool negative = p < n && buf[p] == '-';
+    if (negative) p++;
+    while (p < n && buf[p] >= '0' && buf[p] <= '9' && digits < 10) {
+        number = number * 10 + (buf[p++] - '0');
+        digits++;
+    }
+    if (p >= n || buf[p] != '\n' || digits == 0 || digits > 9) {
+        ERRreport(nullptr, IDX_ERR_VOCAB_DAMAGED, start);
+        return false;
+    }
+    e->start = start;
+    e->next = start + p + 1;
+    e->keyLength = z;
+    e->number = (int32_t)(negative ? -number : number);
+    OSmemcpy(e->key, buf, (size_t)z);
+    return true;
+}
+
+// The start of the entry holding offset: after the line feed before it.
+static bool _entryStart(Index *index, int64_t offset, int64_t *start)
+{
+    unsigned char buf[_ENTRY_MAX];
+    int64_t from = offset - (int64_t)sizeof buf;
+    if (from < 0) from = 0;
+    int32_t n = BIOreadAt(index->vocabFile, buf, (int32_t)(offset - from), from);
+    if (n < 0 || n != offset - from) {
+        ERRreport(nullptr, IDX_ERR_SEEK, offset, "loading known vocab");
+        return false;
+    }
+    for (int32_t i = n - 1; i >= 0; i--) {
+        if (buf[i] == '\n') {
+            *start = from + i + 1;
+            return true;
+        }
+    }
+    if (from == 0) {
+        *start = 0;
+        return true;
+    }
+    ERRreport(nullptr, IDX_ERR_VOCAB_DAMAGED, offset);
+    return false;
+}
+
+int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length)
+{
+    if (!index || !index->vocabFile) return -1;
+    int64_t size = index->vocabSize;
+    if (size < 2) {
+        ERRreport(nullptr, IDX_ERR_VOCAB_SHORT);
+        return -1;
+    }
+    // Lower bound over entry starts: lo is always an entry start, every entry
+    // before lo is below the key, and the entry at hi (or the end) is not.
+    int64_t lo = 0, hi = size;
+    _Entry e;
+    while (lo < hi) {
+        int64_t mid = lo + (hi - lo) / 2;
+        int64_t s;
+        if (!_entryStart(index, mid, &s)) return -1;
+        if (s < lo) s = lo;
+        if (!_readEntry(index, s, &e)) {
+            ERRreport(nullptr, IDX_ERR_VOCAB, "vocabulary");
+            return -1;
+        }
+        if (IBASEcompareKeys(e.key, e.keyLength, key, length) < 0) lo = e.next;
+        else hi = s;
+    }
+    return lo > size ? size : lo;
+}
+
+int32_t IDXseekVocab(Index *index, int32_t kind, const char *text)
+{
+    if (!index || !index->vocabFile) return -1;
+    unsigned char key[256];
+    int32_t n = text ? (int32_t)strlen(text) : 0;
+    if (n > IDX_TEXT_MAX) return -1;
+    key[0] = (unsigned char)kind;
+    if (n) OSmemcpy(key + 1, text, (size_t)n);
+    int64_t off = IDXfindVocab(index, key, n + 1);
+    if (off < 0) {
+        ERRreport(nullptr, IDX_ERR_SEEK, off, "seeking vocab");
+        return -1;
+    }
+    index->vocabPos = off;
+    index->vocabKind = (uint8_t)kind;
+    return 0;
+}
+
+bool IDXnextVocab(Index *index, char *text, int32_t *number)
+{
+    if (!index || !index->vocabFile || index->vocabPos >= index->vocabSize) return false;
+    _Entry e;
+    if (!_readEntry(index, index->vocabPos, &e)) {
+        index->vocabPos = index->vocabSize;
+        return false;
+    }
+    index->vocabPos = e.next;
+    if (e.keyLength < 1 || e.key[0] != index->vocabKind) return false;
+    if (text) {
+        OSmemcpy(text, e.key + 1, (size_t)(e.keyLength - 1));
+        text[e.keyLength - 1] = 0;
+    }
+    if (number) *number = e.number;
+    return true;
+}
+
+// ---- Posting records ---------------------------------------------------------
+
+bool _IDXprogressCall(Index *index)
+{
+    if (!index) return false;
+    index->countdown = IDX_COUNTDOWN;
+    if (index->progress) index->progress(index, index->progressData);
+    return index->cancelled != 0;
+}
+
+bool IDXisCancelled(Index *index) { return index && index->cancelled; }
+
+static uint32_t _be(const unsigned char *p, int n)
+{
+    uint32_t v = 0;
+    for (int i = 0; i < n; i++) v = (v << 8) | p[i];
+    return v;
+}
+
+int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
+{
+    *out = nullptr;
+    if (!index || !index->indexFile || !text) return -1;
+    int32_t n = (int32_t)strlen(text);
+    if (n > IDX_TEXT_MAX) return -1;
+    unsigned char key[256];
+    key[0] = (unsigned char)kind;
+    OSmemcpy(key + 1, text, (size_t)n);
+    void *data = nullptr;
+    IbaseRecord hdr;
+    int64_t at = IBASElookup(index->indexFile, key, n + 1, &hdr, nullptr, nullptr);
+    if (at < 0) return -1;
+    if (at == 0 || (at > 1 && hdr.dataLength == 0)) return 0;
+    if (at == 1) {
+        Hit **pages = HITnewPages(1);
+        if (!pages) {
+            ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+            return -2;
+        }
+        uint32_t word = hdr.dataOffset & 0x7FFFFFFFu;
+        HITat(pages, 0) = Hit{hdr.dataLength, (int32_t)word, 1};
+        index->lastMaxWord = (int32_t)(word & 0xFFFF);
+        *out = pages;
+        return 1;
+    }
+    if (hdr.dataLength > INT32_MAX || at + (int64_t)hdr.dataLength > index->dataSize) {
+        ERRreport(nullptr, IDX_ERR_RECORD, text, "bad record length");
+        return -2;
+    }
+    int32_t length = (int32_t)hdr.dataLength;
+    if (length > index->readBufferSize) {
+        OSfree(index->readBuffer);
+        index->readBufferSize = 0;
+        if (!(index->readBuffer = OSmalloc((size_t)length))) {
+            ERRreport(nullptr, IDX_ERR_IO, "ibase");
+            return -2;
+        }
+        index->readBufferSize = length;
+    }
+    data = index->readBuffer;
+    bool read = false;
+    if (length >= 65536 && index->dataFd >= 0 && OSlseek(index->dataFd, at, SEEK_SET) == at) {
+        int64_t got = 0;
+        while (got < length) {
+            int64_t k = OSread(index->dataFd, (char *)data + got, (size_t)(length - got));
+            if (k <= 0) break;
+            got += k;
+        }
+        read = got == length;
+    }
+    if (!read && BIOreadAt(index->indexFile->bio, data, length, at) != length) {
+        ERRreport(nullptr, IDX_ERR_IO, "ibase");
+        return -2;
+    }
+    IDXprogressStep(index);
+    if (index->cancelled) {
+        return -3;
+    }
+    const unsigned char *rec = (const unsigned char *)data;
+    // Counts of the four classes; the arithmetic is 64-bit so that no count
+    // can wrap the length check.
+    int64_t counts[4] = {0, 0, 0, 0}, starts[4] = {0, 0, 0, 0};
+    int64_t pos = 0, total = 0;
+    bool bad = false;
+    for (int k = 0; k < 4 && pos < length; k++) {
+        if (length - pos < 4) {
+            bad = true;
+            break;
+        }
+        counts[k] = _be(rec + pos, 4);
+        starts[k] = pos + 4;
+        int64_t bytes = counts[k] * (k + 3);
+        if (bytes > length - pos - 4) {
+            bad = true;
+            break;
+        }
+        pos += 4 + bytes;
+        total += counts[k];
+    }
+    if (bad || pos != length || total > INT32_MAX) {
+        ERRreport(nullptr, IDX_ERR_RECORD, text, "bad record length");
+        return -2;
+    }
+    Hit **pages = HITnewPages(total);
+    if (!pages) {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+        return -2;
+    }
+    int64_t h = 0;
+    int32_t maxWord = 0;
+    bool zero = false;
+    for (int k = 0; k < 4; k++) {
+        const unsigned char *p = rec + starts[k];
+        const int width = k + 3;
+        for (int64_t i = 0; i < counts[k]; i++, p += width) {
+            if (IDXprogressStep(index)) {
+                HITfreePages(pages, total);
+                        return -3;
+            }
+            uint32_t e;
+            switch (k) {
+            case 0: e = p[0]; break;
+            case 1: e = (uint32_t)p[0] << 8 | p[1]; break;
+            case 2: e = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; break;
+            default: e = _be(p, 4); break;
+            }
+            int32_t w = (int32_t)((uint32_t)p[k + 1] << 8 | p[k + 2]);
+            if (w > maxWord) maxWord = w;
+            zero = zero || w == 0;
+            Hit &out = HITat(pages, h++);
+            out.element = e;
+            out.word = w;
+            out.lenFlags = 1;
+        }
+    }
+    index->lastMaxWord = zero ? 0 : maxWord;
+    *out = pages;
+    return (int32_t)total;
+}
+
+int32_t IDXremoveFiles(Index *index)
+{
+    if (!index || index->mode != IDX_MODE_MEMORY) return -1;
+    OsDir *dir = OSopenDir(index->indexDir);
+    if (!dir) return 0;
+    char path[1024];
+    for (const char *name = OSreadDir(dir, 0); name; name = OSreadDir(dir, 0)) {
+        if (PATHformat(path, PATH_JOIN, index->indexDir, name) && OSfileType(path) == 1) OSremove(path);
+    }
+    OScloseDir(dir);
+    return 0;
+}
+
+void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent)
+{
+    if (!index) return;
+    index->noAccent = noAccent;
+    index->accent = accent;
+    for (int32_t i = 0; i < index->subCount; i++) IDXsetAccentOptions(index->subs[i].index, noAccent, accent);
+}
+
+void IDXsetFreqsMode(Index *index, int16_t value)
+{
+    if (index) index->freqsMode = value;
+}
+
+void IDXsetProximityWindow(Index *index, int32_t n)
+{
+    if (!index) return;
+    index->window = (int16_t)((n >= 1 && n <= 200) ? n : IDX_DEFAULT_WINDOW);
+    for (int32_t i = 0; i < index->subCount; i++) IDXsetProximityWindow(index->subs[i].index, n);
+}
+
+void IDXsetProgressCallback(Index *index, IdxProgressFn fn, void *data)
+{
+    if (!index) return;
+    index->progress = fn;
+    index->progressData = data;
+}
+
+void IDXcancel(Index *index)
+{
+    if (!index) return;
+    index->cancelled = 1;
+    for (int32_t i = 0; i < index->subCount; i++) IDXcancel(index->subs[i].index);
+}

@@ -1,0 +1,147 @@
+// Full-text indexes of a book: the Index handle over VOCAB.DAT and INDEX.DAT,
+// the vocabulary search, the decoding of posting records into hits, and the
+// postings of one term (wrap markers, accent variants, wildcards, merging).
+// Not the writer (idxw.h) nor the evaluation of queries (qry.h).
+#pragma once
+
+#include <cstdint>
+
+#include "bookstore/et.h"
+#include "bookstore/hit.h"
+
+struct IbaseFile;
+struct BioId;
+struct Falloc;
+
+enum {
+    IDX_KIND_WORD = 1,
+    IDX_KIND_ATTR = 2,
+    IDX_KIND_ELEMENT = 3,
+    IDX_KIND_RESERVED = 4,
+    IDX_KIND_PUNCT_BEFORE = 8,
+    IDX_KIND_PUNCT_AFTER = 9,
+    IDX_KIND_VARIANTS = 11,
+
+    IDX_MODE_FILES = 0,
+    IDX_MODE_MEMORY = 1,
+    IDX_MODE_SET = 2,
+
+    IDX_TEXT_MAX = 254,    // longer key texts are treated as absent
+    IDX_VOCAB_TEXT_MAX = 1022,
+    IDX_WRAP = 32768,      // stored word numbers are book-wide ones modulo this
+    IDX_DEFAULT_WINDOW = 20,
+    IDX_COUNTDOWN = 200
+};
+
+// Numbered errors.
+enum {
+    IDX_ERR_NO_MEMORY = 6006,   // what for
+    IDX_ERR_SEEK = 6380,        // offset, "seeking vocab" / "loading known vocab"
+    IDX_ERR_VOCAB_READ = 6382,
+    IDX_ERR_VOCAB_SHORT = 6384,
+    IDX_ERR_RECORD = 6385,      // key text, "bad record length"
+    IDX_ERR_VOCAB = 6390,       // "vocabulary"
+    IDX_ERR_VOCAB_DAMAGED = 6391, // an entry without zero byte, too long, or a bad number
+    IDX_ERR_BAD_TAG = 6503,
+    IDX_ERR_IO = 4385,          // "bio", "ibase", "util"
+    IDX_ERR_DATA = 2001         // "with vocabulary"
+};
+
+struct Index;
+typedef void (*IdxProgressFn)(Index *index, void *data);
+
+struct IdxSubIndex {
+    Index *index;
+    void *unused;
+};
+
+struct Index {
+    IdxSubIndex *subs;      // mode 2 only
+    int32_t subCount;
+    IbaseFile *indexFile;
+    BioId *vocabFile;
+    int16_t mode;
+    char tag[8];            // "INDEX**"
+    char *indexDir;
+    unsigned char *accents; // 256-byte map, or NULL
+    unsigned char accentStore[256];
+    Falloc *pool;
+    uint8_t noAccent;
+    uint8_t accent;
+    EtBook *book;
+    int16_t window;
+    uint8_t vocabKind;
+    char *dataDir;
+    HitList *wraps;
+    int32_t wrapState;      // 0 unread, 1 read, -1 no markers, -2 no memory
+    IdxProgressFn progress;
+    void *progressData;
+    int16_t countdown;
+    uint8_t cancelled;
+    int16_t freqsMode;
+    bool keywordsHeld;
+    int64_t vocabPos;       // read position of IDXnextVocab
+    int64_t vocabSize;
+    int32_t lastMaxWord;    // largest word field of the last record decoded
+    int dataFd;             // INDEX.DAT opened again for long records (-1 none)
+    int64_t dataSize;
+    void *readBuffer;       // kept for the next record (no fresh pages per query)
+    int32_t readBufferSize;
+};
+
+// Opens the index in directory indexDir (mode 0 files, 1 in memory, 2 the set
+// of a virtual document's sub-indexes, see IDXopenVirtual). NULL without report
+// when indexDir is NULL or not a directory; NULL when a file does not open.
+Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *book);
+// The index set of a virtual document: one sub-index per sub-document, files
+// opened when a query runs. NULL for a NULL data directory or no sub-documents.
+Index *IDXopenVirtual(EtBook *book, const char *dataDir);
+// Opens the files of a set's sub-index (INDEX.DAT, VOCAB.DAT); false when they do not open.
+bool IDXopenFiles(Index *index);
+// Closes the handle (a set with its sub-indexes); 0, or -1 for NULL. A bad tag reports 6503.
+int32_t IDXclose(Index *index);
+// Positions VOCAB.DAT at the first entry not below (kind, text); 0 or -1.
+int32_t IDXseekVocab(Index *index, int32_t kind, const char *text);
+// The entry at the position when it has the recorded kind: its text into
+// text (IDX_VOCAB_TEXT_MAX + 1 bytes) and its number; false at the end or an
+// entry of another kind.
+bool IDXnextVocab(Index *index, char *text, int32_t *number);
+// Offset of the first entry not below key, or -1 (reported).
+int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length);
+// The decoded postings of (kind, text): count with *pages; 0 a record without
+// data; -1 absent; -2 no memory or a bad record; -3 cancelled.
+int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***pages);
+// Deletes the files of a mode 1 index's directory; -1 for other modes.
+int32_t IDXremoveFiles(Index *index);
+void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent);
+void IDXsetFreqsMode(Index *index, int16_t value);
+void IDXsetProximityWindow(Index *index, int32_t n);
+void IDXsetProgressCallback(Index *index, IdxProgressFn fn, void *data);
+void IDXcancel(Index *index);
+// One progress step: the countdown, the callback every 200 steps. True when
+// the query has been cancelled (tested on the steps that call back).
+bool _IDXprogressCall(Index *index);
+inline bool IDXprogressStep(Index *index)
+{
+    if (index && index->countdown > 0) {
+        index->countdown--;
+        return false;
+    }
+    return _IDXprogressCall(index);
+}
+bool IDXisCancelled(Index *index);
+
+// ---- Term postings -----------------------------------------------------------
+// The hits of one term, word numbers made book-wide and accent variants added
+// (kind 1 unless noVariants). Count >= 0 with *pages; -1 absent, -2 no memory or
+// bad record, -3 cancelled.
+int32_t IDXlookup(Index *index, int32_t kind, const char *text, Hit ***pages, bool noVariants);
+// Adds the wrap offsets to word hits in place: 1, 0 without markers, -2 no memory.
+int32_t IDXapplyWraps(Index *index, Hit **pages, int32_t count);
+// The hits of the accent variants of a word: count, 0 none, negative on failure.
+int32_t IDXaccentVariants(Index *index, const char *word, Hit ***pages);
+// Every vocabulary entry of kind matching pattern, postings merged in one
+// k-way merge: count; -1 nothing matches; -2 lookup or memory failure; -3 cancelled.
+int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit ***pages);
+// Union (or, in counting mode, summed union) of two arrays; -2 no memory.
+int32_t IDXmergePostings(Index *index, Hit **a, int32_t na, Hit **b, int32_t nb, Hit ***out);

@@ -1,0 +1,15 @@
+// Library index writer: builds a collection's LIBIDX directory (the book list
+// books.lst, the per-book word counts 'freqs' and the collection-wide element
+// postings 'elems') from its books. The reader is libidx.h.
+#pragma once
+
+#include <cstdint>
+
+// Writes the library index of count books (books[i] of database databases[i])
+// into dir. Book i's elements are numbered in the collection after those of
+// the books before it; its first number stands for it in 'freqs'. elementNames
+// (may be NULL, or hold NULL entries) gives the "#"-separated element names
+// of each book's expansion record. False when a book does not open or a file
+// cannot be written.
+bool LIBIDXWbuild(const char *dir, int32_t count, const char *const *databases, const char *const *books,
+                  const char *const *elementNames);

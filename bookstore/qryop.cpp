@@ -1,0 +1,530 @@
+// Operators over sorted hit lists: union, difference, intersection, word
+// distance, the word-window "and", containment and the counting intersection.
+// Each is one forward walk; filters reuse the first operand's pages.
+#include <algorithm>
+#include <vector>
+
+#include "bookstore/etnav.h"
+#include "bookstore/qry.h"
+#include "core/err.h"
+#include "core/os.h"
+
+static void _setEmpty(int32_t *flags, HitList *r)
+{
+    if (r && r->count > 0) *flags &= ~QRY_F_EMPTY;
+    else *flags |= QRY_F_EMPTY;
+}
+
+static bool _step(Index *index, int32_t *flags)
+{
+    if (IDXprogressStep(index)) {
+        *flags |= QRY_F_CANCELLED;
+        return true;
+    }
+    return false;
+}
+
+// A list over pages holding count hits (count 0: the pages are freed, NULL).
+static HitList *_listOf(Index *index, Hit **pages, int32_t count, int32_t *flags)
+{
+    if (count <= 0) {
+        HITfreePages(pages, 0);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    HitList *l = HITnew(index);
+    if (!l) {
+        HITfreePages(pages, count);
+        *flags |= QRY_F_NOMEM;
+        return nullptr;
+    }
+    l->pages = pages;
+    l->count = count;
+    *flags &= ~QRY_F_EMPTY;
+    return l;
+}
+
+// Keeps the first n hits of a list in place; an empty list is freed.
+static HitList *_keep(HitList *a, int32_t n, int32_t *flags)
+{
+    HITtrimPages(a->pages, n, a->count);
+    a->count = n;
+    a->cursor = 0;
+    if (n == 0) {
+        HITfree(a);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    *flags &= ~QRY_F_EMPTY;
+    return a;
+}
+
+static uint32_t _end(Index *index, const Hit &h)
+{
+    if (h.word > 0) return h.element + (uint32_t)h.word - 1;
+    if (index && index->book) {
+        Eid last = ETlastDescendant(index->book, h.element);
+        if (last >= h.element) return last;
+    }
+    return h.element;
+}
+
+static bool _below(const Hit &x, const Hit &y)
+{
+    return x.element < y.element || (x.element == y.element && (uint32_t)x.word < (uint32_t)y.word);
+}
+
+HitList *QRYunion(Index *index, int32_t *flags, HitList *a, HitList *b, bool freeOperands)
+{
+    if (!a || !b) {
+        HitList *r = a ? a : b;
+        _setEmpty(flags, r);
+        return r;
+    }
+    Hit **out = nullptr;
+    int32_t n = IDXmergePostings(index, a->pages, a->count, b->pages, b->count, &out);
+    if (n < 0) {
+        *flags |= n == -3 ? QRY_F_CANCELLED : QRY_F_NOMEM;
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
+        }
+        return nullptr;
+    }
+    HitList *r = HITnew(index);
+    if (!r) {
+        if (out != a->pages && out != b->pages) HITfreePages(out, n);
+        *flags |= QRY_F_NOMEM;
+        return nullptr;
+    }
+    // The merge may hand back one operand's pages: give them to the result.
+    if (out == a->pages) {
+        a->pages = nullptr;
+        a->count = 0;
+    } else if (out == b->pages) {
+        b->pages = nullptr;
+        b->count = 0;
+    }
+    r->pages = out;
+    r->count = n;
+    r->anyElement = a->anyElement && b->anyElement;
+    if (freeOperands) {
+        HITfree(a);
+        HITfree(b);
+    }
+    if (n == 0) {
+        HITfree(r);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    *flags &= ~QRY_F_EMPTY;
+    return r;
+}
+
+HitList *QRYminus(Index *index, int32_t *flags, HitList *a, HitList *b, bool freeOperands)
+{
+    if (!a) {
+        if (freeOperands) HITfree(b);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    if (!b) return a;
+    int32_t i = 0, j = 0, w = 0;
+    while (i < a->count) {
+        if (_step(index, flags)) {
+            if (freeOperands) {
+                HITfree(a);
+                HITfree(b);
+            }
+            return nullptr;
+        }
+        const Hit h = HITat(a->pages, i);
+        while (j < b->count && _below(HITat(b->pages, j), h)) j++;
+        bool drop = j < b->count && HITat(b->pages, j).element == h.element && HITat(b->pages, j).word == h.word;
+        if (!drop) HITat(a->pages, w++) = h;
+        i++;
+    }
+    if (freeOperands) HITfree(b);
+    if (w == 0 && !freeOperands) {
+        HITtrimPages(a->pages, 0, a->count);
+        a->count = 0;
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    return _keep(a, w, flags);
+}
+
+HitList *QRYintersect(Index *index, int32_t *flags, HitList *a, HitList *b, bool exact, bool freeOperands)
+{
+    if (!a || !b) {
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
+        }
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    Hit **out = HITnewPages(a->count);
+    if (!out) {
+        *flags |= QRY_F_NOMEM;
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
+        }
+        return nullptr;
+    }
+    int32_t i = 0, j = 0, n = 0;
+    bool cancelled = false;
+    while (i < a->count && j < b->count) {
+        if ((cancelled = _step(index, flags))) break;
+        const Hit &x = HITat(a->pages, i), &y = HITat(b->pages, j);
+        if (x.element == y.element && (!exact || x.word == y.word)) {
+            HITat(out, n++) = x;
+            i++;
+            j++;
+        } else if (x.element < y.element || (x.element == y.element && (uint32_t)x.word < (uint32_t)y.word)) {
+            i++;
+        } else {
+            j++;
+        }
+    }
+    bool any = a->anyElement && b->anyElement;
+    int32_t oldCount = a->count;
+    if (freeOperands) {
+        HITfree(a);
+        HITfree(b);
+    }
+    if (cancelled) {
+        HITfreePages(out, oldCount);
+        return nullptr;
+    }
+    HITtrimPages(out, n, oldCount);
+    HitList *r = _listOf(index, out, n, flags);
+    if (r) r->anyElement = any;
+    return r;
+}
+
+int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order, int32_t unit)
+{
+    if (a->word == b->word) return 3;
+    if (order == QRY_AFTER) {
+        int32_t r = QRYcompareDistance(b, a, n, QRY_BEFORE, unit);
+        return r == 1 ? 2 : r == 2 ? 1 : 0;
+    }
+    if (order == QRY_OF) {
+        int32_t r = QRYcompareDistance(a, b, n, QRY_BEFORE, unit);
+        if (r == 2) {
+            int32_t r2 = QRYcompareDistance(b, a, n, QRY_BEFORE, unit);
+            return r2 == 2 ? 1 : r2 == 1 ? 2 : 0;
+        }
+        return r;
+    }
+    if (order == QRY_BEFORE || order == QRY_EXACT) {
+        int32_t len = (int32_t)(int16_t)(a->lenFlags & HIT_LENGTH_MASK);
+        int64_t d = (int64_t)b->word - ((int64_t)a->word + len - 1);
+        if (d < 0) return 2;
+        if (order == QRY_EXACT) return d == n ? 0 : d > n ? 1 : 2;
+        return d > n ? 1 : 0;
+    }
+    return 0;
+}
+
+HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n, int32_t order, int32_t unit,
+                 bool freeOperands, bool negate)
+{
+    if (!b) return a;
+    if (!a) {
+        if (freeOperands) HITfree(b);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    HitList *orig = nullptr;
+    if (negate && !(orig = HITcopy(a))) {
+        *flags |= QRY_F_NOMEM;
+        return nullptr;
+    }
+    int32_t i = 0, j = 0, w = 0;
+    while (i < a->count && j < b->count) {
+        if (_step(index, flags)) {
+            HITfree(orig);
+            if (freeOperands) {
+                HITfree(a);
+                HITfree(b);
+            }
+            return nullptr;
+        }
+        const Hit x = HITat(a->pages, i);
+        int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
+        if (r == 2) {
+            j++;
+            continue;
+        }
+        if (r == 0) {
+            HITat(a->pages, w++) = x;
+        } else if (r == 3) {
+            if (j + 1 < b->count && QRYcompareDistance(&x, &HITat(b->pages, j + 1), n, order, unit) == 0)
+                HITat(a->pages, w++) = x;
+        }
+        i++;
+    }
+    if (freeOperands) HITfree(b);
+    HitList *kept = _keep(a, w, flags);
+    if (!negate) return kept;
+    int32_t f = 0;
+    HitList *r = QRYminus(index, &f, orig, kept, true);
+    *flags &= ~QRY_F_EMPTY;
+    *flags |= f & (QRY_F_EMPTY | QRY_F_CANCELLED);
+    return r;
+}
+
+HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negate, bool freeOperands)
+{
+    int32_t win = index ? (int32_t)index->window : (int32_t)IDX_DEFAULT_WINDOW;
+    if (negate) {
+        if (!b) return a;
+        if (!a) {
+            if (freeOperands) HITfree(b);
+            *flags |= QRY_F_EMPTY;
+            return nullptr;
+        }
+        HitList *c = HITcopy(a);
+        if (!c) {
+            *flags |= QRY_F_NOMEM;
+            return nullptr;
+        }
+        int32_t f = 0;
+        HitList *nearB = QRYnear(index, &f, c, b, win, QRY_OF, 0, freeOperands, false);
+        if (f & QRY_F_CANCELLED) {
+            *flags |= QRY_F_CANCELLED;
+            return nullptr;
+        }
+        HitList *r = QRYminus(index, flags, a, nearB, true);
+        return r;
+    }
+    if (a && b) {
+        HitList *c1 = HITcopy(a), *c2 = HITcopy(b);
+        if (!c1 || !c2) {
+            HITfree(c1);
+            HITfree(c2);
+            *flags |= QRY_F_EMPTY;
+            return nullptr;
+        }
+        int32_t f1 = 0, f2 = 0;
+        HitList *n1 = QRYnear(index, &f1, c1, b, win, QRY_OF, 0, false, false);
+        HitList *n2 = QRYnear(index, &f2, c2, a, win, QRY_OF, 0, false, false);
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
+        }
+        if ((f1 | f2) & QRY_F_CANCELLED) {
+            HITfree(n1);
+            HITfree(n2);
+            *flags |= QRY_F_CANCELLED;
+            return nullptr;
+        }
+        if (!n1 && !n2) {
+            *flags |= QRY_F_EMPTY;
+            return nullptr;
+        }
+        return QRYunion(index, flags, n1, n2, true);
+    }
+    bool missing = *flags & QRY_F_MISSING;
+    *flags &= QRY_F_MISSING;
+    if (missing && (a || b)) return a ? a : b;
+    if (freeOperands) {
+        HITfree(a);
+        HITfree(b);
+    }
+    *flags |= QRY_F_EMPTY;
+    return nullptr;
+}
+
+HitList *QRYinside(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate, bool freeOperands)
+{
+    if (!inner || !outer) {
+        if (negate && inner) {
+            if (freeOperands) HITfree(outer);
+            return inner;
+        }
+        if (freeOperands) {
+            HITfree(inner);
+            HITfree(outer);
+        }
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    // Element hits may nest: an outer hit's range can hold later outer hits,
+    // so the walk keeps the furthest end seen so far.
+    int32_t i = 0, j = 0, w = 0;
+    uint32_t reach = 0;
+    bool haveReach = false;
+    while (i < inner->count) {
+        if (_step(index, flags)) {
+            if (freeOperands) {
+                HITfree(inner);
+                HITfree(outer);
+            }
+            return nullptr;
+        }
+        const Hit x = HITat(inner->pages, i);
+        while (j < outer->count && HITat(outer->pages, j).element <= x.element) {
+            uint32_t e = _end(index, HITat(outer->pages, j));
+            if (!haveReach || e > reach) reach = e;
+            haveReach = true;
+            j++;
+        }
+        bool in = haveReach && x.element <= reach;
+        if (in != negate) HITat(inner->pages, w++) = x;
+        i++;
+    }
+    if (freeOperands) HITfree(outer);
+    return _keep(inner, w, flags);
+}
+
+HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate,
+                       bool freeOperands)
+{
+    if (!inner || !outer) {
+        if (negate && outer) {
+            if (freeOperands) HITfree(inner);
+            return outer;
+        }
+        if (freeOperands) {
+            HITfree(inner);
+            HITfree(outer);
+        }
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    int32_t j = 0, w = 0;
+    // The largest stored subtree size bounds how far before an inner hit an
+    // outer hit holding it can start: with few inner hits the walk jumps.
+    // (a span set during evaluation is such a bound; a zero size means unbounded)
+    uint32_t span = outer->span > 0 && outer->span != HIT_SPAN_UNKNOWN ? (uint32_t)outer->span : 0;
+    bool bounded = !negate;
+    for (int32_t i = 0; bounded && !span && i < outer->count; i++) {
+        int32_t size = HITat(outer->pages, i).word;
+        if (size <= 0) bounded = false;
+        else if ((uint32_t)size > span) span = (uint32_t)size;
+    }
+    for (int32_t i = 0; i < outer->count; i++) {
+        if (bounded) {
+            if (j >= inner->count) break;
+            uint32_t target = HITat(inner->pages, j).element;
+            uint32_t from = target > span ? target - span + 1 : 0;
+            if (HITat(outer->pages, i).element < from) {
+                int32_t k = HITfind(outer->pages, outer->count, from, 0);
+                if (k < 0) break;
+                if (k > i) i = k;
+            }
+        }
+        if (_step(index, flags)) {
+            if (freeOperands) {
+                HITfree(inner);
+                HITfree(outer);
+            }
+            return nullptr;
+        }
+        const Hit x = HITat(outer->pages, i);
+        uint32_t end = _end(index, x);
+        // first inner hit at or after the outer element (outer hits are sorted,
+        // nested ones start later, so the cursor never moves back)
+        while (j < inner->count && HITat(inner->pages, j).element < x.element) j++;
+        bool holds = j < inner->count && HITat(inner->pages, j).element <= end;
+        if (holds != negate) HITat(outer->pages, w++) = x;
+    }
+    if (freeOperands) HITfree(inner);
+    return _keep(outer, w, flags);
+}
+
+HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool directlyIn, bool negate)
+{
+    if (!a || !b) {
+        HITfree(b);
+        if (negate && a) return a;
+        HITfree(a);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    EtBook *book = index ? index->book : nullptr;
+    int32_t w = 0;
+    if (directlyIn) {
+        // each child's parent is looked up in B, so children out of parent order are not missed
+        for (int32_t i = 0; i < a->count; i++) {
+            if (_step(index, flags)) {
+                HITfree(a);
+                HITfree(b);
+                return nullptr;
+            }
+            const Hit x = HITat(a->pages, i);
+            Eid p = book ? ETparent(book, x.element) : 0;
+            int32_t k = p ? HITfind(b->pages, b->count, p, 0) : -2;
+            bool match = k >= 0 && HITat(b->pages, k).element == p;
+            if (match != negate) HITat(a->pages, w++) = x;
+        }
+    } else {
+        std::vector<uint32_t> parents;
+        parents.reserve((size_t)b->count);
+        for (int32_t j = 0; j < b->count; j++) parents.push_back(book ? ETparent(book, HITat(b->pages, j).element) : 0);
+        std::sort(parents.begin(), parents.end());
+        for (int32_t i = 0; i < a->count; i++) {
+            if (_step(index, flags)) {
+                HITfree(a);
+                HITfree(b);
+                return nullptr;
+            }
+            const Hit x = HITat(a->pages, i);
+            bool match = std::binary_search(parents.begin(), parents.end(), x.element);
+            if (match != negate) HITat(a->pages, w++) = x;
+        }
+    }
+    HITfree(b);
+    return _keep(a, w, flags);
+}
+
+HitList *QRYcountAnd(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t rule)
+{
+    if (!a || !b) {
+        HITfree(a);
+        HITfree(b);
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    Hit **out = HITnewPages((int64_t)a->count + b->count);
+    if (!out) {
+        HITfree(a);
+        HITfree(b);
+        *flags |= QRY_F_NOMEM;
+        return nullptr;
+    }
+    int32_t i = 0, j = 0, n = 0;
+    while (i < a->count && j < b->count) {
+        const Hit &x = HITat(a->pages, i), &y = HITat(b->pages, j);
+        if (x.element < y.element) i++;
+        else if (y.element < x.element) j++;
+        else {
+            int32_t v, xw = x.word, yw = y.word;
+            switch (rule) {
+            case 0:
+                if (xw && yw) v = std::min(xw, yw);
+                else {
+                    v = std::max(xw, yw);
+                    *flags |= QRY_F_MISSING;
+                }
+                break;
+            case 1: v = std::max(xw, yw); break;
+            case 2: v = x.word + y.word; break;
+            case 3: v = x.word; break;
+            default: v = y.word; break;
+            }
+            HITat(out, n++) = Hit{x.element, v, 0};
+            i++;
+            j++;
+        }
+    }
+    int64_t total = (int64_t)a->count + b->count;
+    HITfree(a);
+    HITfree(b);
+    HITtrimPages(out, n, total);
+    return _listOf(index, out, n, flags);
+}

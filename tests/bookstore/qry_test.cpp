@@ -1,0 +1,542 @@
+// Queries against indexes written by the indexer: every operator of the
+// language on a small book checked against a brute-force scan of its text,
+// the parse trees of the grammar, the mended faults, wrap markers in a book
+// past 32,768 words and a virtual document of three books.
+#include "bookstore/qry.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <set>
+#include <string>
+
+#include "bookstore/etnav.h"
+#include "bookstore/idxw.h"
+#include "query_conflicts.h"
+#include "core/os.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/bookstore/searchtest.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+const char *kOutline =
+    "<BOOK><CHAP ID=c1><TITLE>Alpha beta</><P>The quick brown fox jumps over the lazy dog.</>"
+    "<P TYPE=note>Quick thinking, brown-eyed girl!</></>"
+    "<CHAP ID=c2 N=7><P>A lazy cat and a quick dog.</><SEC><P>deep fox text</></></>"
+    "<CHAP ID=c3 N=12><P>caf\xe9 cafe quicker quickest</></></>";
+
+class QryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sb.make(TESTscratchDir("qry"), "small", kOutline));
+        words = SEARCHTESTwords(sb.book);
+    }
+    HitList *run(const std::string &q, int32_t *flags = nullptr)
+    {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f);
+        if (flags) *flags = f;
+        return r;
+    }
+    // Hits as (element, word) of a word query; element hits as (element, 0).
+    std::set<std::pair<int64_t, int64_t>> hits(const std::string &q, int32_t *flags = nullptr)
+    {
+        HitList *r = run(q, flags);
+        std::set<std::pair<int64_t, int64_t>> s;
+        for (auto &h : SEARCHTESThits(r)) s.insert({h[0], h[1]});
+        HITfree(r);
+        return s;
+    }
+    std::set<std::pair<int64_t, int64_t>> oracle(const std::string &w)
+    {
+        std::set<std::pair<int64_t, int64_t>> s;
+        for (auto &x : words)
+            if (x.text == w) s.insert({x.node, x.word});
+        return s;
+    }
+    Eid element(const char *name, int nth)
+    {
+        for (Eid e = 1; e <= sb.book->elementCount; e++)
+            if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcasecmp(ETgetName(sb.book, e), name) == 0 && --nth == 0)
+                return e;
+        return 0;
+    }
+    std::set<std::pair<int64_t, int64_t>> inElement(const std::set<std::pair<int64_t, int64_t>> &s, Eid e)
+    {
+        std::set<std::pair<int64_t, int64_t>> out;
+        for (auto &h : s)
+            if (h.first >= e && h.first <= ETlastDescendant(sb.book, e)) out.insert(h);
+        return out;
+    }
+    SearchBook sb;
+    std::vector<SearchWord> words;
+};
+
+TEST_F(QryTest, WordsMatchTheTextScan)
+{
+    for (const char *w : {"quick", "lazy", "fox", "the", "brown", "deep", "alpha"}) {
+        auto expect = oracle(w);
+        ASSERT_FALSE(expect.empty()) << w;
+        EXPECT_EQ(expect, hits(w)) << w;
+        std::string upper = w;
+        for (auto &c : upper) c = (char)toupper(c);
+        EXPECT_EQ(expect, hits(upper)) << upper;
+    }
+    int32_t f = 0;
+    EXPECT_TRUE(hits("zebra", &f).empty());
+    EXPECT_TRUE(f & QRY_F_EMPTY);
+}
+
+TEST_F(QryTest, PhrasesPrefixesAndOr)
+{
+    HitList *r = run("\"quick brown\"");
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ(1, r->count);
+    auto q = *oracle("quick").begin();
+    EXPECT_EQ(q.second, HITat(r->pages, 0).word);
+    EXPECT_EQ(2, HITat(r->pages, 0).lenFlags & HIT_LENGTH_MASK);
+    HITfree(r);
+    // unquoted words append to the same phrase
+    EXPECT_EQ(hits("\"quick brown fox\""), hits("quick brown fox"));
+    EXPECT_EQ(1u, hits("quick brown fox").size());
+    EXPECT_TRUE(hits("brown quick").empty());
+    // placeholders stand for one word
+    EXPECT_EQ(hits("\"quick brown\""), hits("\"quick * fox\""));
+
+    auto prefix = oracle("quick");
+    for (auto &h : oracle("quicker")) prefix.insert(h);
+    for (auto &h : oracle("quickest")) prefix.insert(h);
+    EXPECT_EQ(prefix, hits("quick*"));
+    EXPECT_EQ(prefix, hits("\"qu?ck*\""));
+
+    auto both = oracle("fox");
+    for (auto &h : oracle("cat")) both.insert(h);
+    EXPECT_EQ(both, hits("fox or cat"));
+}
+
+TEST_F(QryTest, AndUsesTheWordWindowAndNotNeedsALeftSide)
+{
+    // every hit of either side that has one of the other within 20 words
+    std::set<std::pair<int64_t, int64_t>> expect;
+    auto a = oracle("lazy"), b = oracle("cat");
+    for (auto &x : a)
+        for (auto &y : b)
+            if (std::abs(x.second - y.second) <= 20) {
+                expect.insert(x);
+                expect.insert(y);
+            }
+    EXPECT_EQ(expect, hits("lazy and cat"));
+    // "lazy and not cat": the lazy hits with no cat within 20 words
+    std::set<std::pair<int64_t, int64_t>> far;
+    for (auto &x : a) {
+        bool near = false;
+        for (auto &y : b) near = near || std::abs(x.second - y.second) <= 20;
+        if (!near) far.insert(x);
+    }
+    EXPECT_EQ(far, hits("lazy and not cat"));
+    int32_t f = 0;
+    EXPECT_TRUE(hits("not fox", &f).empty());
+    EXPECT_TRUE(f & QRY_F_SYNTAX);
+}
+
+TEST_F(QryTest, WithinOrders)
+{
+    // quick (word q) before fox (q + 2)
+    EXPECT_EQ(1u, hits("quick within 2 words before fox").size());
+    EXPECT_TRUE(hits("quick within 1 words before fox").empty());
+    EXPECT_TRUE(hits("fox within 2 words before quick").empty());
+    EXPECT_EQ(1u, hits("fox within 2 words after quick").size());
+    EXPECT_EQ(1u, hits("fox within 2 words of quick").size());
+}
+
+TEST_F(QryTest, ElementsContainmentAndAttributes)
+{
+    Eid c1 = element("CHAP", 1), c2 = element("CHAP", 2), c3 = element("CHAP", 3), sec = element("SEC", 1);
+    std::set<std::pair<int64_t, int64_t>> chaps = {{c1, 0}, {c2, 0}, {c3, 0}};
+    EXPECT_EQ(chaps, hits("<chap>"));
+    EXPECT_EQ(chaps, hits("<CHAP>"));
+    HitList *r = run("<chap>");
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(ETlastDescendant(sb.book, c1) - c1 + 1, HITat(r->pages, 0).lenFlags);
+    HITfree(r);
+
+    EXPECT_EQ(inElement(oracle("fox"), sec), hits("fox in <sec>"));
+    EXPECT_EQ(inElement(oracle("fox"), c2), hits("fox inside <chap id=c2>"));
+    std::set<std::pair<int64_t, int64_t>> withFox = {{c1, 0}, {c2, 0}};
+    EXPECT_EQ(withFox, hits("<chap> cont fox"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c3, 0}}), hits("<chap> not containing fox"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c2, 0}}), hits("<chap id=c2>"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c2, 0}}), hits("<chap> with id=c2"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c1, 0}}), hits("<chap n null>"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c3, 0}}), hits("<chap n > 7>"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c2, 0}, {c3, 0}}), hits("<chap n >= 7>"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c1, 0}, {c2, 0}}), hits("<chap id=(c1 or c2)>"));
+    // any element with the attribute
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c2, 0}}), hits("<id=c2>"));
+    // direct containment: the P elements whose parent is a CHAP (not the one in SEC)
+    std::set<std::pair<int64_t, int64_t>> direct;
+    for (Eid e = 1; e <= sb.book->elementCount; e++)
+        if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcasecmp(ETgetName(sb.book, e), "P") == 0 &&
+            strcasecmp(ETgetName(sb.book, ETparent(sb.book, e)), "CHAP") == 0)
+            direct.insert({e, 0});
+    EXPECT_EQ(4u, direct.size());
+    EXPECT_EQ(direct, hits("<p> directly in <chap>"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{sec, 0}}), hits("<sec> directly containing <p>"));
+    int32_t f = 0;
+    EXPECT_TRUE(hits("<p> in fox", &f).empty());
+    EXPECT_TRUE(f & QRY_F_SYNTAX);
+    EXPECT_TRUE(f & QRY_F_IN_KIND);
+}
+
+TEST_F(QryTest, PunctuationAndAccents)
+{
+    // "brown-eyed" holds the punctuation "-" after "brown"
+    auto brown = oracle("brown");
+    HitList *r = run("brown-");
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(1, r->count);
+    EXPECT_TRUE(HITat(r->pages, 0).lenFlags & HIT_F_PUNCT_AFTER);
+    HITfree(r);
+    // an unaccented word finds its accented variants; the accented one only itself
+    auto cafe = oracle("cafe");
+    for (auto &h : oracle("caf\xe9")) cafe.insert(h);
+    EXPECT_EQ(cafe, hits("cafe"));
+    EXPECT_EQ(oracle("caf\xe9"), hits("caf\xe9"));
+    IDXsetAccentOptions(sb.index, 1, 1);
+    EXPECT_EQ(oracle("cafe"), hits("cafe"));
+    IDXsetAccentOptions(sb.index, 0, 0);
+    EXPECT_EQ(cafe, hits("caf\xe9"));
+}
+
+TEST_F(QryTest, EmptyBlankAndBadQueries)
+{
+    int32_t f = 0;
+    EXPECT_EQ(nullptr, run("", &f));
+    EXPECT_EQ(QRY_F_EMPTY, f);
+    EXPECT_EQ(nullptr, run("   ", &f));
+    EXPECT_TRUE(f & QRY_F_SYNTAX);
+    for (const char *q : {"fox ... dog", "fox with dog", "fox or <p>", "<p> in fox", "(fox", "fox)", "and"}) {
+        EXPECT_EQ(nullptr, run(q, &f)) << q;
+        EXPECT_TRUE(f & QRY_F_SYNTAX) << q;
+    }
+}
+
+TEST_F(QryTest, BranchFlagsStayInTheirBranch)
+{
+    // a missing word on one side of "or" does not turn the other side's "and" into a pass-through
+    auto fox = hits("fox");
+    EXPECT_TRUE(hits("fox and zebra").empty());
+    EXPECT_EQ(fox, hits("zebra or fox"));
+    EXPECT_EQ(hits("lazy and cat"), hits("(lazy and cat) or zebra"));
+}
+
+void cancelAtOnce(Index *index, void *data)
+{
+    ++*(int *)data;
+    IDXcancel(index);
+}
+
+TEST_F(QryTest, CancelledQueriesGiveOnlyTheCancelFlag)
+{
+    int calls = 0;
+    IDXsetProgressCallback(sb.index, cancelAtOnce, &calls);
+    int32_t f = 0;
+    EXPECT_EQ(nullptr, run("quick or lazy", &f));
+    EXPECT_EQ(QRY_F_CANCELLED, f);
+    EXPECT_GT(calls, 0);
+    IDXsetProgressCallback(sb.index, nullptr, nullptr);
+    HitList *r = run("quick or lazy", &f); // the next query starts uncancelled
+    EXPECT_NE(nullptr, r);
+    HITfree(r);
+}
+
+TEST_F(QryTest, MergeChecksKindsAndKeepsItsInputs)
+{
+    int32_t f = 0;
+    HitList *words = run("fox"), *chap = run("<chap id=c2>"), *secs = run("<sec>");
+    ASSERT_TRUE(words && chap && secs);
+    int32_t wc = words->count, cc = chap->count;
+    HitList *r = QRYmerge(sb.index, words, chap, 0, &f, false);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(inElement(oracle("fox"), element("CHAP", 2)).size(), (size_t)r->count);
+    HITfree(r);
+    EXPECT_EQ(wc, words->count); // the operands are left as they were
+    EXPECT_EQ(cc, chap->count);
+    EXPECT_EQ(0, HITat(chap->pages, 0).word);
+    r = QRYmerge(sb.index, chap, words, 2, &f, false);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(1, r->count);
+    EXPECT_EQ(ETlastDescendant(sb.book, element("CHAP", 2)) - element("CHAP", 2) + 1, HITat(r->pages, 0).lenFlags);
+    HITfree(r);
+    EXPECT_EQ(nullptr, QRYmerge(sb.index, chap, words, 0, &f, false));
+    EXPECT_EQ(QRY_F_SYNTAX, f);
+    EXPECT_EQ(nullptr, QRYmerge(sb.index, words, chap, 4, &f, false));
+    EXPECT_EQ(QRY_F_SYNTAX, f);
+    EXPECT_EQ(nullptr, QRYmerge(sb.index, nullptr, chap, 4, &f, false));
+    EXPECT_EQ(QRY_F_EMPTY, f);
+    r = QRYmerge(sb.index, chap, secs, 4, &f, false);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(2, r->count);
+    HITfree(r);
+    HITfree(words);
+    HITfree(chap);
+    HITfree(secs);
+    uint32_t els[] = {element("CHAP", 1), element("SEC", 1)};
+    r = QRYnewFromElements(sb.index, 2, els, nullptr, nullptr);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(ETlastDescendant(sb.book, els[0]) - els[0] + 1, HITat(r->pages, 0).lenFlags);
+    EXPECT_EQ(HIT_SPAN_UNKNOWN, r->span);
+    HITfree(r);
+}
+
+TEST(QryParse, TreesFollowTheGrammar)
+{
+    QRYloadKeywords(nullptr);
+    struct {
+        const char *query;
+        const char *tree;
+    } cases[] = {
+        {"a b c", "(phrase a b c)"},
+        {"\"a b c\"", "(phrase a b c)"},
+        {"a or b and c", "(or (phrase a) (and (phrase b) (phrase c)))"},
+        {"a and b or c", "(or (and (phrase a) (phrase b)) (phrase c))"},
+        {"a INSIDE <x> in <y>", "(in (phrase a) (in (elem x) (elem y)))"},
+        {"a within 2 words of b and c", "(within 2 of (phrase a) (and (phrase b) (phrase c)))"},
+        {"a within 2 words of b in <c>", "(in (within 2 of (phrase a) (phrase b)) (elem c))"},
+        {"a in <b> within 2 words of c", nullptr},
+        {"<x z=w>", "(elem x (attr z = (phrase w)))"},
+        {"<z=w>", "(elem * (attr z = (phrase w)))"},
+        {"<x z not null>", "(elem x (attr z not null))"},
+        {"<>", "(elem *)"},
+        {"<x a=1 b=2>", "(eand* (elem x (attr a = (phrase 1))) (elem x (attr b = (phrase 2))))"},
+        {"<x a=(1 or 2)>", "(or (elem x (attr a = (phrase 1))) (elem x (attr a = (phrase 2))))"},
+        {"<x a=(1 or 2 or 3)>", nullptr},
+        {"<x a=((1 or 2) or 3)>",
+         "(or (or (elem x (attr a = (phrase 1))) (elem x (attr a = (phrase 2)))) (elem x (attr a = (phrase 3))))"},
+        {"x* y", "(phrase x* y)"},
+        {"\"x* y\"", "(phrase x* y)"},
+        {"a-b", "(phrase a|- b)"},
+        {"a within 3x words of b", "(within 3 of (phrase a) (phrase b))"},
+        {"a within xx words of b", "(within 0 of (phrase a) (phrase b))"},
+        {"(a or b) in <c>", "(or (in (phrase a) (elem c)) (in (phrase b) (elem c)))"},
+        {"<c> cont (a or b)", "(or (cont (elem c) (phrase a)) (cont (elem c) (phrase b)))"},
+        {"<c> cont (a and b)", "(cont (cont (elem c) (phrase a)) (phrase b))"},
+        {"<c> cont not a", "(not-cont (elem c) (phrase a))"},
+    };
+    char buf[512];
+    for (auto &c : cases) {
+        int32_t flags = 0;
+        bool el = false;
+        QryNode *n = QRYparse(c.query, &flags, &el);
+        if (!c.tree) {
+            EXPECT_EQ(nullptr, n) << c.query << " -> " << QRYformatTree(n, buf, sizeof buf);
+            continue;
+        }
+        ASSERT_NE(nullptr, n) << c.query;
+        EXPECT_STREQ(c.tree, QRYformatTree(n, buf, sizeof buf)) << c.query;
+    }
+    // 21 quoted words are too many for one phrase
+    std::string many = "\"";
+    for (int i = 0; i < 21; i++) many += "w ";
+    EXPECT_EQ(nullptr, QRYparse((many + "\"").c_str(), nullptr, nullptr));
+    QRYfreeNodePool();
+    QRYreleaseKeywords();
+}
+
+TEST(QryParse, KeywordsFromQueryTxt)
+{
+    std::string data = TESTscratchDir("qrykw");
+    std::string cfg = TESTjoin(TESTjoin(data, "CONFIG"), OSlocale());
+    OSmakeDirs(cfg.c_str());
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(cfg, "QUERY.TXT"), "5 drin\n"));
+    QRYloadKeywords(data.c_str());
+    EXPECT_EQ(QRY_TOK_IN, QRYkeyword("DRIN"));
+    EXPECT_EQ(0, QRYkeyword("inside"));
+    EXPECT_EQ(QRY_TOK_OR, QRYkeyword("Or"));
+    QRYreleaseKeywords();
+    QRYloadKeywords(nullptr);
+    for (const char *w : {"in", "inside", "Inside", "INSIDE"}) EXPECT_EQ(QRY_TOK_IN, QRYkeyword(w)) << w;
+    QRYreleaseKeywords();
+}
+
+TEST(QryParse, BisonConflictCountsAreThoseOfTheGrammar)
+{
+    // A change of the grammar that changes how its conflicts resolve must be noticed here.
+    EXPECT_EQ(39, QRY_BISON_SR);
+    EXPECT_EQ(25, QRY_BISON_RR);
+}
+
+} // namespace
+
+class QryBig : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        db = new std::string(TESTscratchDir("qrybig"));
+        std::string s = "<BOOK>";
+        uint32_t seed = 7;
+        static const char *vocab[] = {"alpha", "beta", "gamma", "delta", "omega", "kappa", "sigma", "tau",
+                                      "rho", "phi", "chi", "psi", "zeta", "eta", "theta", "iota", "lambda",
+                                      "mu", "nu", "xi", "omicron", "pi", "upsilon"};
+        int n = 0;
+        while (n < 72000) {
+            s += "<SEC>";
+            for (int p = 0; p < 20 && n < 72000; p++) {
+                s += "<P>";
+                for (int i = 0; i < 150 && n < 72000; i++, n++) {
+                    seed = seed * 1103515245u + 12345u;
+                    uint32_t r = seed >> 8;
+                    s += r % 997 == 0 ? "rare" : vocab[r % 23];
+                    s += r % 13 == 0 ? ". " : " ";
+                }
+                s += "</>";
+            }
+            s += "</>";
+        }
+        s += "</>";
+        ASSERT_TRUE(BOOKTESTwrite(*db, "big", s));
+        ASSERT_TRUE(IDXWbuildBook(db->c_str(), "big"));
+    }
+    static void TearDownTestSuite() { delete db; }
+    void SetUp() override
+    {
+        ASSERT_TRUE(sb.open(*db, "big"));
+        words = SEARCHTESTwords(sb.book);
+    }
+    std::set<std::pair<int64_t, int64_t>> oracle(const std::string &w)
+    {
+        std::set<std::pair<int64_t, int64_t>> s;
+        for (auto &x : words)
+            if (x.text == w) s.insert({x.node, x.word});
+        return s;
+    }
+    std::set<std::pair<int64_t, int64_t>> hits(const std::string &q)
+    {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f);
+        std::set<std::pair<int64_t, int64_t>> s;
+        for (auto &h : SEARCHTESThits(r)) s.insert({h[0], h[1]});
+        HITfree(r);
+        return s;
+    }
+    static std::string *db;
+    SearchBook sb;
+    std::vector<SearchWord> words;
+};
+std::string *QryBig::db;
+
+TEST_F(QryBig, WordNumbersSurviveTheWraps)
+{
+    ASSERT_GT(words.size(), 70000u);
+    EXPECT_GT(words.back().word, 2 * 32768);
+    for (const char *w : {"rare", "alpha", "omicron", "upsilon"}) EXPECT_EQ(oracle(w), hits(w)) << w;
+    // every two-word phrase that the text holds is found at its first word
+    std::set<std::pair<int64_t, int64_t>> expect;
+    for (size_t i = 0; i + 1 < words.size(); i++)
+        if (words[i].text == "rare" && words[i + 1].text == "alpha") expect.insert({words[i].node, words[i].word});
+    EXPECT_EQ(expect, hits("rare alpha"));
+    // rare within 3 words before pi
+    std::set<std::pair<int64_t, int64_t>> near;
+    for (size_t i = 0; i < words.size(); i++) {
+        if (words[i].text != "rare") continue;
+        for (size_t j = i + 1; j < words.size() && words[j].word - words[i].word <= 3; j++)
+            if (words[j].text == "pi") near.insert({words[i].node, words[i].word});
+    }
+    EXPECT_EQ(near, hits("rare within 3 words before pi"));
+}
+
+TEST_F(QryBig, PrefixAndContainmentAgreeWithTheScan)
+{
+    std::set<std::pair<int64_t, int64_t>> expect;
+    for (auto &x : words)
+        if (x.text.rfind("om", 0) == 0) expect.insert({x.node, x.word});
+    EXPECT_EQ(expect, hits("om*"));
+    // rare inside the third SEC
+    Eid sec = 0;
+    int nth = 3;
+    for (Eid e = 1; e <= sb.book->elementCount && !sec; e++)
+        if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcmp(ETgetName(sb.book, e), "SEC") == 0 && --nth == 0) sec = e;
+    ASSERT_NE(0u, sec);
+    std::set<std::pair<int64_t, int64_t>> secs;
+    for (Eid e = 1; e <= sb.book->elementCount; e++)
+        if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcmp(ETgetName(sb.book, e), "SEC") == 0) {
+            bool any = false;
+            for (auto &h : oracle("rare")) any = any || (h.first >= e && h.first <= ETlastDescendant(sb.book, e));
+            if (any) secs.insert({e, 0});
+        }
+    EXPECT_EQ(secs, hits("<sec> cont rare"));
+}
+
+TEST(QryVirtual, ThreeBooksInTheVirtualNumbering)
+{
+    std::string db = TESTscratchDir("qryvdoc");
+    const char *outlines[] = {"<B><P>fox one</></>", "<B><P>no match</><P>fox fox two</></>", "<B><S><P>fox</></></>"};
+    const char *names[] = {"a", "b", "c"};
+    for (int i = 0; i < 3; i++) {
+        ASSERT_TRUE(BOOKTESTwrite(db, names[i], outlines[i]));
+        ASSERT_TRUE(IDXWbuildBook(db.c_str(), names[i]));
+    }
+    std::string dir = TESTjoin(TESTjoin(db, "BOOKS"), "v");
+    OSmakeDirs(dir.c_str());
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(dir, "v.VDD"), "<VDOC>\n<SUBDOC name=a>\n<SUBDOC name=b>\n<SUBDOC name=c>\n</VDOC>\n"));
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(db, "v"));
+    ASSERT_EQ(IDX_MODE_SET, sb.index->mode);
+    int32_t f = 0;
+    HitList *r = QRYrun(sb.index, "fox", &f);
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ(4, r->count);
+    // every hit names a text node of the virtual document holding "fox"
+    uint32_t last = 0;
+    for (auto &h : SEARCHTESThits(r)) {
+        EXPECT_GE((uint32_t)h[0], last);
+        last = (uint32_t)h[0];
+        const char *t = ETgetText(sb.book, (Eid)h[0]);
+        ASSERT_NE(nullptr, t);
+        EXPECT_NE(nullptr, strstr(t, "fox"));
+    }
+    HITfree(r);
+    r = QRYrun(sb.index, "<p> cont fox", &f);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(3, r->count);
+    for (auto &h : SEARCHTESThits(r)) EXPECT_STREQ("P", ETgetName(sb.book, (Eid)h[0]));
+    HITfree(r);
+}
+
+TEST(QryLong, LongRecordsAreReadWhole)
+{
+    // 40,000 occurrences make a record of about 200 KB, read past the block cache
+    std::string db = TESTscratchDir("qrylong"), s = "<B>";
+    for (int p = 0; p < 100; p++) {
+        s += "<P>";
+        for (int i = 0; i < 400; i++) s += i % 100 == 99 ? "y " : "x ";
+        s += "</>";
+    }
+    s += "</>";
+    ASSERT_TRUE(BOOKTESTwrite(db, "long", s));
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "long"));
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(db, "long"));
+    int32_t f = 0;
+    HitList *r = QRYrun(sb.index, "x", &f);
+    ASSERT_NE(nullptr, r);
+    ASSERT_EQ(39600, r->count);
+    auto words = SEARCHTESTwords(sb.book);
+    size_t k = 0;
+    for (auto &w : words) {
+        if (w.text != "x") continue;
+        ASSERT_EQ(w.word, +HITat(r->pages, (int64_t)k).word) << k;
+        ASSERT_EQ(w.node, +HITat(r->pages, (int64_t)k).element) << k;
+        k++;
+    }
+    HITfree(r);
+    int32_t pairs = 0;
+    for (size_t i = 0; i + 1 < words.size(); i++) pairs += words[i].text == "y" && words[i + 1].text == "x";
+    r = QRYrun(sb.index, "y x", &f);
+    ASSERT_NE(nullptr, r);
+    EXPECT_EQ(pairs, r->count);
+    HITfree(r);
+}
