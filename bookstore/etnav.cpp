@@ -236,12 +236,24 @@ static void _ETwalkStep(EtWalk *w)
     int16_t down = forward ? ET_WALK_ENTER : ET_WALK_LEAVE; // the event that descends
     if (w->event == down && w->descend) {
         Eid c = forward ? ETfirstChild(b, cur) : ETlastChild(b, cur);
+        // Backward, all that is left after an enter event lies before it.
+        if (c > cur && !forward && w->lastEnter && c >= w->lastEnter) {
+            _ETdamaged(b, c);
+            w->event = ET_WALK_DONE;
+            return;
+        }
         if (c > cur) w->current = c;
         else w->event = (int16_t)-down;
     } else if (cur == w->root) {
         w->event = ET_WALK_DONE;
     } else {
         Eid s = forward ? ETnextSibling(b, cur) : ETprevSibling(b, cur);
+        // A sibling of a node below the root is below it too: never the root or before it.
+        if (s && s <= w->root) {
+            _ETdamaged(b, cur);
+            w->event = ET_WALK_DONE;
+            return;
+        }
         if (s) {
             w->current = s;
             w->event = down;

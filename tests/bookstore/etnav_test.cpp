@@ -177,3 +177,23 @@ TEST_F(EtNavTest, DamagedLinksEndWalks)
 }
 
 } // namespace
+
+namespace {
+
+// A previous-sibling link from the root's child back to the root itself (found
+// by fuzzing) made the backward walk start over from the root for ever; a
+// sibling step to the root or before it now ends the walk as damage.
+TEST_F(EtNavTest, SiblingLinkToTheRootEndsBackwardWalks)
+{
+    std::string edr = BOOKTESTfile(db, "tree", "EDR");
+    ETcloseBook(book);
+    ASSERT_TRUE(BOOKTESTpatch(edr, 120 + 24 * 2 + 16, BOOKTESTbe16(1))); // DOC's previous sibling: #ROOT
+    BookTestReports r;
+    book = ETopenBook(db.c_str(), "tree", 0);
+    ASSERT_NE(nullptr, book);
+    ASSERT_EQ(1u, ETprevSibling(book, 2));
+    EXPECT_EQ("-1 -2 -9 +9 -5 -8 +8 -6 -7 +7 +6 +5 -3 -4 +4 +3 +2 ", walk(1, 1, -1, -1, 1));
+    EXPECT_TRUE(r.has(ET_ERR_DAMAGED));
+}
+
+} // namespace
