@@ -48,20 +48,20 @@ bool isType(char c) { return c && strchr("cdeEfgGionpsuxX", c) != nullptr; }
 template <class V>
 void emitC(Sink &k, const Conv &cv, const char *lenmod, char type, V value)
 {
-    char spec[48];
+    char pattern[48];
     int n = 0;
-    spec[n++] = '%';
-    for (int i = 0; i < cv.nflags; i++) spec[n++] = cv.flags[i];
-    if (cv.width >= 0) n += snprintf(spec + n, sizeof spec - n, "%d", cv.width);
-    if (cv.prec >= 0) n += snprintf(spec + n, sizeof spec - n, ".%d", cv.prec);
-    n += snprintf(spec + n, sizeof spec - n, "%s%c", lenmod, type);
+    pattern[n++] = '%';
+    for (int i = 0; i < cv.nflags; i++) pattern[n++] = cv.flags[i];
+    if (cv.width >= 0) n += snprintf(pattern + n, sizeof pattern - n, "%d", cv.width);
+    if (cv.prec >= 0) n += snprintf(pattern + n, sizeof pattern - n, ".%d", cv.prec);
+    n += snprintf(pattern + n, sizeof pattern - n, "%s%c", lenmod, type);
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
 #pragma GCC diagnostic ignored "-Wformat-security"
-    int len = snprintf(nullptr, 0, spec, value);
+    int len = snprintf(nullptr, 0, pattern, value);
     if (len <= 0) return;
     std::string buf((size_t)len + 1, '\0');
-    snprintf(&buf[0], buf.size(), spec, value);
+    snprintf(&buf[0], buf.size(), pattern, value);
 #pragma GCC diagnostic pop
     k.put(buf.data(), (size_t)len);
 }

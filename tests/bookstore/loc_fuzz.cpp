@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (size > 4096) size = 4096;
     // The first byte chooses the start element, the rest is the specifier.
     Eid start = size ? 1 + data[0] % b->elementCount : 1;
-    std::string spec = size ? std::string((const char *)data + 1, size - 1) : std::string();
-    Eid e = ETlocate(b, start, spec.c_str());
+    std::string location = size ? std::string((const char *)data + 1, size - 1) : std::string();
+    Eid e = ETlocate(b, start, location.c_str());
     if (e < 1 || e > b->elementCount) __builtin_trap();
     return 0;
 }

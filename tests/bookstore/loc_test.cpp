@@ -24,7 +24,7 @@ TEST(LocTest, StepsThroughTheTree)
     ASSERT_NE(nullptr, b);
     struct {
         Eid start;
-        const char *spec;
+        const char *location;
         Eid result;
     } cases[] = {
         {2, "PATH 2/-1", 9},
@@ -41,7 +41,7 @@ TEST(LocTest, StepsThroughTheTree)
         {2, "", 2},
         {2, "   PATH    1  ", 3},
     };
-    for (const auto &c : cases) EXPECT_EQ(c.result, ETlocate(b, c.start, c.spec)) << c.spec;
+    for (const auto &c : cases) EXPECT_EQ(c.result, ETlocate(b, c.start, c.location)) << c.location;
     EXPECT_EQ(9u, ETfindChildByAttribute(b, 5, "lang", "de"));
     EXPECT_EQ(9u, ETfindChildByAttribute(b, 5, nullptr, "b"));
     EXPECT_EQ(0u, ETfindChildByAttribute(b, 5, "lang", "d"));

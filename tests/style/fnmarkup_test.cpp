@@ -83,8 +83,8 @@ TEST_F(FnMarkupTest, TeigenSpecifiersLeadBackToTheElement)
     // The book store's own resolver of location specifiers is the judge.
     for (Eid e : {17u, 25u, 21u, 14u}) {
         for (const char *style : {"TPATH", "PATH"}) { // the resolver has no TREE step
-            std::string spec = FNTESTcall("TEIGEN", {std::to_string(e), style});
-            EXPECT_EQ(ETlocate(book, 1, spec.c_str()), e) << spec;
+            std::string locator = FNTESTcall("TEIGEN", {std::to_string(e), style});
+            EXPECT_EQ(ETlocate(book, 1, locator.c_str()), e) << locator;
         }
     }
 }
