@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <cstring>
+#include <vector>
 
 #include "bookstore/qry.h"
 #include "bookstore/vdoc.h"
@@ -16,6 +17,7 @@
 #include "core/path.h"
 
 static const char _tag[8] = "INDEX**";
+enum { _VOCAB_BLOCK = 4096, _VOCAB_BLOCKS = 128 };
 
 enum { _ENTRY_MAX = 1 + IDX_VOCAB_TEXT_MAX + 1 + 9 + 1 }; // kind, text, zero, digits, line feed
 
@@ -64,7 +66,10 @@ bool IDXopenFiles(Index *index)
     }
     if (!index->vocabFile) {
         if (!PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
-        if (!(index->vocabFile = BIOopen(nullptr, path, O_RDONLY, 0))) return false;
+        // a pool of its own: lookups and wildcard walks would evict each
+        // other's blocks in the small default pool
+        if (!index->vocabPool) index->vocabPool = BIOpoolNew(_VOCAB_BLOCK, _VOCAB_BLOCKS);
+        if (!(index->vocabFile = BIOopen(index->vocabPool, path, O_RDONLY, 0))) return false;
         index->vocabSize = BIOsize(index->vocabFile);
     }
     _loadAccents(index);
@@ -161,8 +166,14 @@ static void _closeFiles(Index *index)
     OSfree(index->readBuffer);
     index->readBuffer = nullptr;
     index->readBufferSize = 0;
+    OSfree(index->holdBuffer);
+    index->holdBuffer = nullptr;
+    index->holdBufferSize = 0;
+    index->holdAt = 0;
     if (index->vocabFile) BIOclose(index->vocabFile);
     index->vocabFile = nullptr;
+    BIOpoolFree(index->vocabPool);
+    index->vocabPool = nullptr;
     IBASEfree(index->indexFile);
     index->indexFile = nullptr;
 }
@@ -341,9 +352,20 @@ static uint32_t _be(const unsigned char *p, int n)
     return v;
 }
 
-int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
+// A posting record read into the index's buffer and split into its four
+// classes (element numbers of 1 to 4 bytes, each followed by a 16-bit word).
+struct _Record {
+    const unsigned char *rec;
+    int64_t counts[4], starts[4], total;
+    int64_t at;
+};
+
+// Reads the record of (kind, text). 1 with *r; 0 a record without data; -1
+// absent; -2 no memory or a bad record; -3 cancelled; 2 when the record is the
+// single hit held in its header (*single). hold: the record goes to (or is
+// already in) the buffer of IDXreadHolding.
+static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
 {
-    *out = nullptr;
     if (!index || !index->indexFile || !text) return -1;
     int32_t n = (int32_t)strlen(text);
     if (n > IDX_TEXT_MAX) return -1;
@@ -356,34 +378,34 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out
     if (at < 0) return -1;
     if (at == 0 || (at > 1 && hdr.dataLength == 0)) return 0;
     if (at == 1) {
-        Hit **pages = HITnewPages(1);
-        if (!pages) {
-            ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
-            return -2;
-        }
         uint32_t word = hdr.dataOffset & 0x7FFFFFFFu;
-        HITat(pages, 0) = Hit{hdr.dataLength, (int32_t)word, 1};
-        index->lastMaxWord = (int32_t)(word & 0xFFFF);
-        *out = pages;
-        return 1;
+        *single = Hit{hdr.dataLength, (int32_t)word, 1};
+        return 2;
     }
     if (hdr.dataLength > INT32_MAX || at + (int64_t)hdr.dataLength > index->dataSize) {
         ERRreport(nullptr, IDX_ERR_RECORD, text, "bad record length");
         return -2;
     }
     int32_t length = (int32_t)hdr.dataLength;
-    if (length > index->readBufferSize) {
-        OSfree(index->readBuffer);
-        index->readBufferSize = 0;
-        if (!(index->readBuffer = OSmalloc((size_t)length))) {
+    void **buffer = hold ? &index->holdBuffer : &index->readBuffer;
+    int32_t *size = hold ? &index->holdBufferSize : &index->readBufferSize;
+    bool read = false;
+    if (hold && index->holdAt == at && length <= *size) {
+        read = true; // the file does not change while it is open
+    } else if (hold) {
+        index->holdAt = 0;
+    }
+    if (length > *size) {
+        OSfree(*buffer);
+        *size = 0;
+        if (!(*buffer = OSmalloc((size_t)length))) {
             ERRreport(nullptr, IDX_ERR_IO, "ibase");
             return -2;
         }
-        index->readBufferSize = length;
+        *size = length;
     }
-    data = index->readBuffer;
-    bool read = false;
-    if (length >= 65536 && index->dataFd >= 0 && OSlseek(index->dataFd, at, SEEK_SET) == at) {
+    data = *buffer;
+    if (!read && length >= 65536 && index->dataFd >= 0 && OSlseek(index->dataFd, at, SEEK_SET) == at) {
         int64_t got = 0;
         while (got < length) {
             int64_t k = OSread(index->dataFd, (char *)data + got, (size_t)(length - got));
@@ -396,6 +418,7 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out
         ERRreport(nullptr, IDX_ERR_IO, "ibase");
         return -2;
     }
+    r->at = at;
     IDXprogressStep(index);
     if (index->cancelled) {
         return -3;
@@ -403,28 +426,64 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out
     const unsigned char *rec = (const unsigned char *)data;
     // Counts of the four classes; the arithmetic is 64-bit so that no count
     // can wrap the length check.
-    int64_t counts[4] = {0, 0, 0, 0}, starts[4] = {0, 0, 0, 0};
+    r->rec = rec;
     int64_t pos = 0, total = 0;
     bool bad = false;
+    for (int k = 0; k < 4; k++) r->counts[k] = r->starts[k] = 0;
     for (int k = 0; k < 4 && pos < length; k++) {
         if (length - pos < 4) {
             bad = true;
             break;
         }
-        counts[k] = _be(rec + pos, 4);
-        starts[k] = pos + 4;
-        int64_t bytes = counts[k] * (k + 3);
+        r->counts[k] = _be(rec + pos, 4);
+        r->starts[k] = pos + 4;
+        int64_t bytes = r->counts[k] * (k + 3);
         if (bytes > length - pos - 4) {
             bad = true;
             break;
         }
         pos += 4 + bytes;
-        total += counts[k];
+        total += r->counts[k];
     }
     if (bad || pos != length || total > INT32_MAX) {
         ERRreport(nullptr, IDX_ERR_RECORD, text, "bad record length");
         return -2;
     }
+    r->total = total;
+    return 1;
+}
+
+static inline uint32_t _elementAt(const unsigned char *p, int k)
+{
+    switch (k) {
+    case 0: return p[0];
+    case 1: return (uint32_t)p[0] << 8 | p[1];
+    case 2: return (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2];
+    default: return _be(p, 4);
+    }
+}
+
+static inline int32_t _wordAt(const unsigned char *p, int k) { return (int32_t)((uint32_t)p[k + 1] << 8 | p[k + 2]); }
+
+int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
+{
+    *out = nullptr;
+    _Record r;
+    Hit single;
+    int32_t got = _readRecord(index, kind, text, &r, &single, false);
+    if (got == 2) {
+        Hit **pages = HITnewPages(1);
+        if (!pages) {
+            ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+            return -2;
+        }
+        HITat(pages, 0) = single;
+        index->lastMaxWord = (int32_t)((uint32_t)single.word & 0xFFFF);
+        *out = pages;
+        return 1;
+    }
+    if (got != 1) return got;
+    int64_t total = r.total;
     Hit **pages = HITnewPages(total);
     if (!pages) {
         ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
@@ -434,32 +493,123 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out
     int32_t maxWord = 0;
     bool zero = false;
     for (int k = 0; k < 4; k++) {
-        const unsigned char *p = rec + starts[k];
+        const unsigned char *p = r.rec + r.starts[k];
         const int width = k + 3;
-        for (int64_t i = 0; i < counts[k]; i++, p += width) {
+        int64_t i = 0;
+        while (i < r.counts[k]) {
             if (IDXprogressStep(index)) {
                 HITfreePages(pages, total);
-                        return -3;
+                return -3;
             }
-            uint32_t e;
-            switch (k) {
-            case 0: e = p[0]; break;
-            case 1: e = (uint32_t)p[0] << 8 | p[1]; break;
-            case 2: e = (uint32_t)p[0] << 16 | (uint32_t)p[1] << 8 | p[2]; break;
-            default: e = _be(p, 4); break;
+            // a run that stays inside one page
+            int64_t run = HIT_PAGE_HITS - (h & (HIT_PAGE_HITS - 1));
+            if (run > r.counts[k] - i) run = r.counts[k] - i;
+            Hit *o = &HITat(pages, h);
+            for (int64_t j = 0; j < run; j++, p += width) {
+                int32_t w = _wordAt(p, k);
+                if (w > maxWord) maxWord = w;
+                zero = zero || w == 0;
+                o[j].element = _elementAt(p, k);
+                o[j].word = w;
+                o[j].lenFlags = 1;
             }
-            int32_t w = (int32_t)((uint32_t)p[k + 1] << 8 | p[k + 2]);
-            if (w > maxWord) maxWord = w;
-            zero = zero || w == 0;
-            Hit &out = HITat(pages, h++);
-            out.element = e;
-            out.word = w;
-            out.lenFlags = 1;
+            h += run;
+            i += run;
         }
     }
     index->lastMaxWord = zero ? 0 : maxWord;
     *out = pages;
     return (int32_t)total;
+}
+
+int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)
+{
+    *out = nullptr;
+    _Record r;
+    Hit single;
+    int32_t got = _readRecord(index, kind, text, &r, &single, true);
+    if (got == 2) return -4;
+    if (got != 1) return got;
+    // The hits as one sorted array over the four classes.
+    int64_t first[5];
+    first[0] = 0;
+    for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
+    auto entry = [&](int64_t i, int *k) {
+        int c = 0;
+        while (i >= first[c + 1]) c++;
+        *k = c;
+        return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
+    };
+    // The largest subtree size bounds how far before an inner hit a holding
+    // element can start; a zero (unknown) size leaves no bound.
+    uint32_t span = 0, least = 0xFFFF;
+    if (index->holdAt == r.at) { // searched before: its sizes are known
+        span = least = (uint32_t)index->holdSpan;
+    } else {
+        for (int k = 0; k < 4; k++) {
+            const unsigned char *p = r.rec + r.starts[k] + k + 1;
+            const int width = k + 3;
+            for (int64_t i = 0; i < r.counts[k]; i++, p += width) {
+                uint32_t w = (uint32_t)p[0] << 8 | p[1];
+                span = w > span ? w : span;
+                least = w < least ? w : least;
+            }
+        }
+        index->holdAt = r.at;
+        index->holdSpan = r.total > 0 && least == 0 ? 0 : (int32_t)span;
+    }
+    if (r.total > 0 && least == 0) return -4;
+    index->lastMaxWord = (int32_t)span;
+    int64_t total = r.total;
+    std::vector<Hit> kept;
+    int64_t i = 0; // every hit before i is decided
+    for (int32_t j = 0; j < innerCount && i < total; j++) {
+        if (IDXprogressStep(index)) return -3;
+        uint32_t target = HITat(inner, j).element;
+        uint32_t from = target > span ? target - span + 1 : 0;
+        // first hit at or after from: galloping from i, then a binary search
+        auto below = [&](int64_t at) {
+            int k;
+            const unsigned char *p = entry(at, &k);
+            return _elementAt(p, k) < from;
+        };
+        int64_t lo = i, hi = total;
+        if (!below(i)) {
+            hi = i;
+        } else {
+            int64_t step = 1;
+            lo = i + 1;
+            while (lo + step - 1 < total && below(lo + step - 1)) {
+                lo += step;
+                step *= 2;
+            }
+            if (lo + step - 1 < total) hi = lo + step - 1;
+        }
+        while (lo < hi) {
+            int64_t mid = lo + (hi - lo) / 2;
+            int k;
+            const unsigned char *p = entry(mid, &k);
+            if (_elementAt(p, k) < from) lo = mid + 1;
+            else hi = mid;
+        }
+        for (i = lo; i < total; i++) {
+            int k;
+            const unsigned char *p = entry(i, &k);
+            uint32_t e = _elementAt(p, k);
+            if (e > target) break;
+            int32_t w = _wordAt(p, k);
+            if (e + (uint32_t)w - 1 >= target) kept.push_back(Hit{e, w, 1});
+        }
+    }
+    if (kept.empty()) return 0;
+    Hit **pages = HITnewPages((int64_t)kept.size());
+    if (!pages) {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+        return -2;
+    }
+    for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
+    *out = pages;
+    return (int32_t)kept.size();
 }
 
 int32_t IDXremoveFiles(Index *index)

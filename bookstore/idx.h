@@ -11,6 +11,7 @@
 
 struct IbaseFile;
 struct BioId;
+struct BioPool;
 struct Falloc;
 
 enum {
@@ -87,6 +88,11 @@ struct Index {
     int64_t dataSize;
     void *readBuffer;       // kept for the next record (no fresh pages per query)
     int32_t readBufferSize;
+    BioPool *vocabPool;     // the vocabulary's own blocks (walks and binary searches)
+    void *holdBuffer;       // the last element record searched by IDXreadHolding
+    int32_t holdBufferSize;
+    int64_t holdAt;         // its offset (0 none) and largest subtree size (0 unknown)
+    int32_t holdSpan;
 };
 
 // Opens the index in directory indexDir (mode 0 files, 1 in memory, 2 the set
@@ -111,6 +117,12 @@ int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length);
 // The decoded postings of (kind, text): count with *pages; 0 a record without
 // data; -1 absent; -2 no memory or a bad record; -3 cancelled.
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***pages);
+// The element postings of (kind, text) that hold at least one of the sorted
+// inner hits (element <= inner element <= element + size - 1), decoded only
+// near each inner hit: count with *pages; 0 none; -1 absent; -2 no memory or a
+// bad record; -3 cancelled; -4 when a size is unknown or the record is a single
+// hit (read all postings instead).
+int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***pages);
 // Deletes the files of a mode 1 index's directory; -1 for other modes.
 int32_t IDXremoveFiles(Index *index);
 void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent);

@@ -476,6 +476,26 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         HitList *r0 = nullptr, *l0 = nullptr;
         int32_t fl = 0, fr = 0;
         r0 = QRYevalNode(index, n->right, 0, &fr);
+        QryNode *l = n->left;
+        if (!counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED) &&
+            l->type == QRY_ELEMENT && !l->tests && strcmp(l->name, "*") != 0 && !_hasWild(l->name)) {
+            // an element holding the inner hits: only the postings near them are decoded
+            Hit **pages = nullptr;
+            int32_t got = IDXreadHolding(index, IDX_KIND_ELEMENT, l->name, r0->pages, r0->count, &pages);
+            if (got != -4) {
+                *flags |= fr & (QRY_F_NOMEM | QRY_F_CANCELLED | QRY_F_MISSING | QRY_F_COUNTED);
+                HITfree(r0);
+                if (got == -2) *flags |= QRY_F_NOMEM;
+                if (got == -3) *flags |= QRY_F_CANCELLED;
+                if (got <= 0) {
+                    *flags |= QRY_F_EMPTY;
+                    return nullptr;
+                }
+                HitList *r = _fromCount(index, pages, got, flags);
+                if (r && index->lastMaxWord > 0) r->span = index->lastMaxWord;
+                return r;
+            }
+        }
         l0 = QRYevalNode(index, n->left, 0, &fl);
         *flags |= (fl | fr) & (QRY_F_NOMEM | QRY_F_CANCELLED | QRY_F_MISSING | QRY_F_COUNTED);
         if (*flags & QRY_F_CANCELLED) {

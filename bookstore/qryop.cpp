@@ -229,6 +229,31 @@ int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order,
     return 0;
 }
 
+// The hits of a within n of a hit of b, written in order to out (which may be
+// a's own pages); their count, or -1 when cancelled.
+static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const HitList *b, int32_t n, int32_t order,
+                         int32_t unit, Hit **out)
+{
+    int32_t i = 0, j = 0, w = 0;
+    while (i < a->count && j < b->count) {
+        if (_step(index, flags)) return -1;
+        const Hit x = HITat(a->pages, i);
+        int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
+        if (r == 2) {
+            j++;
+            continue;
+        }
+        if (r == 0) {
+            HITat(out, w++) = x;
+        } else if (r == 3) {
+            if (j + 1 < b->count && QRYcompareDistance(&x, &HITat(b->pages, j + 1), n, order, unit) == 0)
+                HITat(out, w++) = x;
+        }
+        i++;
+    }
+    return w;
+}
+
 HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n, int32_t order, int32_t unit,
                  bool freeOperands, bool negate)
 {
@@ -243,29 +268,14 @@ HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n
         *flags |= QRY_F_NOMEM;
         return nullptr;
     }
-    int32_t i = 0, j = 0, w = 0;
-    while (i < a->count && j < b->count) {
-        if (_step(index, flags)) {
-            HITfree(orig);
-            if (freeOperands) {
-                HITfree(a);
-                HITfree(b);
-            }
-            return nullptr;
+    int32_t w = _nearKeep(index, flags, a, b, n, order, unit, a->pages);
+    if (w < 0) {
+        HITfree(orig);
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
         }
-        const Hit x = HITat(a->pages, i);
-        int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
-        if (r == 2) {
-            j++;
-            continue;
-        }
-        if (r == 0) {
-            HITat(a->pages, w++) = x;
-        } else if (r == 3) {
-            if (j + 1 < b->count && QRYcompareDistance(&x, &HITat(b->pages, j + 1), n, order, unit) == 0)
-                HITat(a->pages, w++) = x;
-        }
-        i++;
+        return nullptr;
     }
     if (freeOperands) HITfree(b);
     HitList *kept = _keep(a, w, flags);
@@ -302,24 +312,52 @@ HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negat
         return r;
     }
     if (a && b) {
-        HitList *c1 = HITcopy(a), *c2 = HITcopy(b);
-        if (!c1 || !c2) {
-            HITfree(c1);
-            HITfree(c2);
+        // each side's hits near the other, read from the operands into new pages
+        Hit **p1 = HITnewPages(a->count), **p2 = p1 ? HITnewPages(b->count) : nullptr;
+        if (!p1 || !p2) {
+            HITfreePages(p1, a->count);
+            if (freeOperands) {
+                HITfree(a);
+                HITfree(b);
+            }
             *flags |= QRY_F_EMPTY;
             return nullptr;
         }
         int32_t f1 = 0, f2 = 0;
-        HitList *n1 = QRYnear(index, &f1, c1, b, win, QRY_OF, 0, false, false);
-        HitList *n2 = QRYnear(index, &f2, c2, a, win, QRY_OF, 0, false, false);
+        int32_t w1 = _nearKeep(index, &f1, a, b, win, QRY_OF, 0, p1);
+        int32_t w2 = w1 < 0 ? -1 : _nearKeep(index, &f2, b, a, win, QRY_OF, 0, p2);
+        int32_t na = a->count, nb = b->count;
+        const HitList ma = *a, mb = *b;
         if (freeOperands) {
             HITfree(a);
             HITfree(b);
         }
-        if ((f1 | f2) & QRY_F_CANCELLED) {
+        if (w1 < 0 || w2 < 0) {
+            HITfreePages(p1, na);
+            HITfreePages(p2, nb);
+            *flags |= QRY_F_CANCELLED;
+            return nullptr;
+        }
+        HITtrimPages(p1, w1, na);
+        HITtrimPages(p2, w2, nb);
+        int32_t g = 0;
+        HitList *n1 = _listOf(index, p1, w1, &g), *n2 = _listOf(index, p2, w2, &g);
+        // the results keep their operand's list fields, as a filtered copy would
+        auto adopt = [](HitList *l, const HitList &m) {
+            if (!l) return;
+            Hit **pages = l->pages;
+            int32_t count = l->count;
+            *l = m;
+            l->pages = pages;
+            l->count = count;
+            l->cursor = 0;
+        };
+        adopt(n1, ma);
+        adopt(n2, mb);
+        if (g & QRY_F_NOMEM) {
             HITfree(n1);
             HITfree(n2);
-            *flags |= QRY_F_CANCELLED;
+            *flags |= QRY_F_EMPTY;
             return nullptr;
         }
         if (!n1 && !n2) {

@@ -16,7 +16,9 @@ struct IbaseFree {
     IbaseFree *prev;
 };
 
-enum { _IBASE_POOL_BLOCK = 4096, _IBASE_POOL_COUNT = 24, _IBASE_MIN_REGION = 20 };
+// Index files are read by hash lookups and walks all over the file: a pool of
+// 4 MB keeps the buckets and short records of recent lookups cached.
+enum { _IBASE_POOL_BLOCK = 4096, _IBASE_POOL_COUNT = 1024, _IBASE_MIN_REGION = 20 };
 static const char _IBASE_MAGIC[8] = {'I', 'B', 'A', 'S', 'E', '*', '*', '*'};
 // Stored offsets are 31 bits; the top bit marks data held outside the file.
 static const int64_t _IBASE_MAX_OFFSET = 0x7FFFFFFF;
