@@ -34,7 +34,7 @@ endfunction()
 
 # svnix_test(name SOURCES ... [LIBS ...] [GUI]): one GoogleTest program, one CTest
 # test. On the win64 build it runs under Wine through the cross-compiling
-# emulator; GUI tests are labelled so scripts/test gives them a display.
+# emulator; GUI tests are labelled and run alone, on the display scripts/test gives them.
 function(svnix_test name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${A_SOURCES})
@@ -42,7 +42,9 @@ function(svnix_test name)
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)
   if(A_GUI)
-    set_tests_properties(${name} PROPERTIES LABELS gui)
+    # Window tests run alone: while many Wine processes start at once, the
+    # desktop they share may not be ready for a window yet.
+    set_tests_properties(${name} PROPERTIES LABELS gui RUN_SERIAL TRUE)
   endif()
 endfunction()
 

@@ -36,8 +36,14 @@ TEST(GuiSmoke, WindowIsPaintedAndReadBack)
     wc.lpszClassName = "SvnixSmoke";
     wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
     ASSERT_NE(0, RegisterClassA(&wc));
-    HWND hwnd = CreateWindowA("SvnixSmoke", "smoke", WS_POPUP | WS_VISIBLE, 50, 50, 240, 80, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+    // The first window of a fresh Wine session can come before the desktop
+    // that Wine starts for it is ready; give the desktop a few seconds.
+    HWND hwnd = nullptr;
+    for (int attempt = 0; attempt < 50 && !hwnd; attempt++) {
+        hwnd = CreateWindowA("SvnixSmoke", "smoke", WS_POPUP | WS_VISIBLE, 50, 50, 240, 80, nullptr, nullptr,
+                             wc.hInstance, nullptr);
+        if (!hwnd) Sleep(100);
+    }
     ASSERT_NE(nullptr, hwnd);
     UpdateWindow(hwnd);
 
