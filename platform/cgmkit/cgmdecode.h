@@ -6,7 +6,7 @@
 
 #include "platform/cgmkit/cgmkit.h"
 
-// Decoding state: precisions, colour model, specification modes and the
+// Decoding state: precisions, colour model, width and size modes and the
 // picture descriptor. The metafile keeps the state after its descriptor and
 // defaults; every picture starts from a copy.
 struct _MetaState {

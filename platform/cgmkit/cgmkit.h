@@ -87,7 +87,7 @@ enum {
     ZV_SLOT_ELLIPARC = 122,   // (view, centre, cdp1, cdp2, double sdx, sdy, edx, edy)
     ZV_SLOT_ELLIPARCCLOSE = 123, // (as 122, int16_t close type)
     // Attributes (class 5): int16_t values for indexes, types and enumerations,
-    // double for sizes and widths (VDC or scale factor, by the specification
+    // double for sizes and widths (VDC or scale factor, by the width or size
     // mode), const CgmColour * for colours.
     ZV_SLOT_CHARORI = 155,    // (view, const CgmPoint *up, const CgmPoint *base)
     ZV_SLOT_TEXTALIGN = 157,  // (view, int16_t h, int16_t v, double, double)

@@ -37,7 +37,7 @@ struct ZvView {
     _ZvDriver drivers[ZV_DRIVER_MAX];
     int16_t curDriver; // 0 = none, else driver id
     bool parsing;
-    int32_t lineMode, markerMode, edgeMode; // specification modes of the current picture
+    int32_t lineMode, markerMode, edgeMode; // width and size modes of the current picture
     double metricScale;
 };
 
@@ -118,7 +118,7 @@ void ZV_GET_CGM_BG_COLOR(ZvView *view, CgmColour *colour);
 // Coordinates and lengths. ZV_SCALE: VDC coordinate to device (axis 0 x, 1 y);
 // ZV_SCALE2CGM the reverse; ZV_SCALE_DIST, ZV_SCALE_HEIGHT: VDC length to
 // device along x, y; ZV_SCALE_LINE, ZV_SCALE_EDGE, ZV_SCALE_MARKER: a width or
-// size in the picture's specification mode (absolute VDC, scaled from one
+// size in the picture's width or size mode (absolute VDC, scaled from one
 // device unit, fractional of the display width, millimetres) to device units.
 double ZV_SCALE(ZvView *view, double v, int16_t axis);
 double ZV_SCALE2CGM(ZvView *view, int16_t d, int16_t axis);

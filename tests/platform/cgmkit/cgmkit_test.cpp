@@ -770,7 +770,7 @@ TEST_F(KitTest, ViewMapsZoomsAndPans)
     EXPECT_DOUBLE_EQ(ZV_SCALE(v, 2000, 0), 210);
     EXPECT_DOUBLE_EQ(ZV_SCALE(v, 500, 1), 10);
 
-    // Widths by specification mode: the first picture's lines are scaled.
+    // Widths by their width mode: the first picture's lines are scaled.
     EXPECT_DOUBLE_EQ(ZV_SCALE_LINE(v, 3), 3);
     EXPECT_DOUBLE_EQ(ZV_SCALE_EDGE(v, 3), 3);
     ZvCgmExt e;
