@@ -273,15 +273,37 @@ class Sources:
                         with open(path, encoding="latin-1") as f:
                             text = _strip_comments(f.read())
                         self.files.append((os.path.relpath(path, repo), text))
+        number = r"(0x[0-9A-Fa-f]+|\d+)[uUlL]*"
         for _, text in self.files:
-            for m in re.finditer(r"#define\s+(\w+)\s+\(?(0x[0-9A-Fa-f]+|\d+)\)?\s*$", text, re.M):
+            for m in re.finditer(r"#define\s+(\w+)\s+\(?%s\)?\s*$" % number, text, re.M):
                 self.constants[m.group(1)] = int(m.group(2), 0)
-            for m in re.finditer(r"\b(\w+)\s*=\s*(0x[0-9A-Fa-f]+|\d+)\s*[,;}]", text):
+            # Named constants only: const and constexpr definitions and
+            # enumerators, never plain assignments to variables.
+            for m in re.finditer(r"\b(?:const|constexpr)\s+(?:[\w:]+\s+)+(\w+)\s*=\s*%s\s*[,;]" % number, text):
                 self.constants.setdefault(m.group(1), int(m.group(2), 0))
+            for body in re.finditer(r"\benum\b[^{;()]*\{([^}]*)\}", text):
+                value = -1
+                for item in body.group(1).split(","):
+                    m = re.match(r"\s*(\w+)\s*(?:=\s*(.+?))?\s*$", item)
+                    if not m:
+                        continue
+                    if m.group(2) is not None:
+                        v = self.number(m.group(2))
+                        if v is None:
+                            value = None
+                            continue
+                        value = v
+                    elif value is not None:
+                        value += 1
+                    if value is not None:
+                        self.constants.setdefault(m.group(1), value)
             for m in re.finditer(r'#define\s+(\w+)\s+"((?:[^"\\]|\\.)*)"\s*$', text, re.M):
                 self.texts[m.group(1)] = m.group(2)
-            for m in re.finditer(r'\b(\w+)\s*(?:\[\s*\])?\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text):
-                self.texts.setdefault(m.group(1), m.group(2))
+            for m in re.finditer(r'\b((?:const|constexpr)\b[^;={}()]*?)\b(\w+)\s*(\[\s*\])?\s*=\s*"((?:[^"\\]|\\.)*)"\s*;', text):
+                # A constant text: an array, a constexpr, or a pointer that is const itself.
+                declared = m.group(1)
+                if m.group(3) or "constexpr" in declared or re.search(r"\*\s*const\s*$", declared):
+                    self.texts.setdefault(m.group(2), m.group(4))
 
     def text(self, expr):
         """A string literal, or a constant of the sources naming one."""

@@ -61,6 +61,26 @@ void g(HINSTANCE res) {
       "winframe/w.cpp:27: the library has no dialog named SVNIX",
       "the library has no grptable named BTN_TABLE", "the library has no string 3999"],
      ["winframe/w.cpp:17", "winframe/w.cpp:18:", "winframe/w.cpp:19", "w.cpp:27: the program"], 1),
+    ("constants: enumerators count on, variables are no constants",
+     [], [], r'''
+enum Texts { TEXT_FIRST = 2401, TEXT_SECOND, TEXT_THIRD, TEXT_AFTER = TEXT_FIRST + 29 };
+constexpr uint32_t kMissing = 3998;
+static const char *const kMenu = "NO_MENU_OF_OURS";
+void f(HINSTANCE res, Pcatalog *cat) {
+    int i = 0;
+    const char *menu = "ALSO_NOT_OURS";
+    menu = "BWIN_MENU";
+    LoadStringA(res, i, buf, 80);
+    LoadStringA(res, TEXT_THIRD, buf, 80);
+    LoadStringA(res, kMissing, buf, 80);
+    Pcatalog c(&st, g, TEXT_FIRST, TEXT_AFTER);
+    LoadMenuA(res, kMenu);
+    LoadMenuA(res, menu);
+}
+''',
+     ["w.cpp:11: the library has no string 3998", "w.cpp:13: the library has no menu named NO_MENU_OF_OURS",
+      "4 problem(s); 4 request(s)"],
+     ["string 0", "catalog", "ALSO_NOT_OURS"], 1),
     ("a string naming a resource that is not there",
      [('2032, "HWIN_MENU"', '2032, "HWIN_MENU2"'), ('2702, "DLOG_GROUPS"', '2702, "DLOG_GROUP"')], [], "",
      ["string 2032 names the menu HWIN_MENU2, which the library lacks",

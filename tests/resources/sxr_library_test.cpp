@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <windows.h>
+#include <commdlg.h>
 
 #include <algorithm>
 #include <cstring>
@@ -407,6 +408,50 @@ TEST_F(Library, ControlsHaveTheStylesTheirCodeNeeds)
     EXPECT_EQ(icons, 6);
     DestroyWindow(page);
     DestroyWindow(host);
+}
+
+namespace {
+
+struct OpenProbe { bool ran = false; std::map<int, bool> present; std::string privateText; };
+OpenProbe *openProbe;
+
+UINT_PTR CALLBACK openHook(HWND dlg, UINT msg, WPARAM, LPARAM)
+{
+    if (msg != WM_INITDIALOG) return 0;
+    openProbe->ran = true;
+    for (int id : {1038, 1039, 1040, 1041, 1042, 1088, 1089, 1090, 1091, 1120, 1121, 1136, 1137, 1152})
+        openProbe->present[id] = GetDlgItem(dlg, id) != nullptr;
+    char text[32] = "";
+    GetDlgItemTextA(dlg, 1039, text, sizeof text);
+    openProbe->privateText = text;
+    PostMessageA(dlg, WM_COMMAND, IDCANCEL, 0);
+    return TRUE;
+}
+
+} // namespace
+
+// The journal's file dialog is the system's own Open dialog run on this
+// template: it finds its standard controls, and keeps the added ones.
+TEST_F(Library, TheJournalTemplateServesTheCommonOpenDialog)
+{
+    OpenProbe probe;
+    openProbe = &probe;
+    char file[MAX_PATH] = "";
+    char filter[] = "Journal(*.JRN)\0*.jrn\0All Files(*.*)\0*.*\0";
+    OPENFILENAMEA ofn = {};
+    ofn.lStructSize = sizeof ofn;
+    ofn.hInstance = (HINSTANCE)lib;
+    ofn.lpstrFilter = filter;
+    ofn.lpstrFile = file;
+    ofn.nMaxFile = sizeof file;
+    ofn.lpTemplateName = "JournalOpenDialog";
+    ofn.lpfnHook = openHook;
+    ofn.Flags = OFN_ENABLETEMPLATE | OFN_ENABLEHOOK | OFN_HIDEREADONLY;
+    EXPECT_FALSE(GetOpenFileNameA(&ofn));
+    EXPECT_EQ(CommDlgExtendedError(), 0u) << "the dialog refused the template";
+    ASSERT_TRUE(probe.ran);
+    for (auto &[id, present] : probe.present) EXPECT_TRUE(present) << "control " << id;
+    EXPECT_EQ(probe.privateText, "Private ");
 }
 
 namespace {
