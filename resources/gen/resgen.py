@@ -8,7 +8,7 @@ and the placeholders) are drawn here. Usage:
 
     resgen.py PICTURES_DIR TABLES_FILE OUT_DIR
 
-Output files are rewritten only when their bytes change.
+Picture and table files are rewritten only when their bytes change.
 """
 
 import os
@@ -84,6 +84,10 @@ def main(argv):
         program_only, library_only = drawn.about_pictures(pics)
         write_pictures(pics, program_only, library_only, out_dir)
         tables.write_all(tables_file, out_dir, write_if_changed)
+        # The build's outputs: newer than their sources even when unchanged,
+        # so the build does not run the generator again.
+        for name in ("pictures.rc", "tables.rc"):
+            os.utime(os.path.join(out_dir, name))
     except (picture.GridError, tables.TableError) as e:
         sys.stderr.write("resgen: %s\n" % e)
         return 1
