@@ -6,6 +6,8 @@
 // translated copy of the script changes its text and not the program's.
 #include <gtest/gtest.h>
 
+#include "tests/support/testenv.h"
+
 #include <windows.h>
 #include <commdlg.h>
 
@@ -75,6 +77,16 @@ TEST_F(Library, EveryCatalogRangeIsCompleteAndNotEmpty)
         for (UINT id = r.first; id <= r.last; id++)
             EXPECT_FALSE(loadString(lib, id).empty()) << "string " << id << " of the " << r.who << " range";
     for (UINT id : kSystemCommands) EXPECT_FALSE(loadString(lib, id).empty()) << "system command " << id;
+}
+
+// The loader looks first in the data directory's config\<locale> folder: the
+// build puts the library there for the sample data directory.
+TEST_F(Library, TheSampleDataDirectoryHoldsTheLibrary)
+{
+    std::string placed = TESTreadFile(TESTsourcePath("sample/data/config/ENU/sxrENU.dll"));
+    std::string built = TESTreadFile(winPath(SXR_DLL_PATH));
+    ASSERT_FALSE(built.empty());
+    EXPECT_TRUE(placed == built) << "sample/data/config/ENU/sxrENU.dll is not the library just built";
 }
 
 TEST_F(Library, StringsReadAsTheWindowsUseThem)
