@@ -564,6 +564,16 @@ int OSfclose(FILE *stream)
 }
 int OSfflush(FILE *stream) { return fflush(stream); }
 
+bool OSisTerminal(FILE *stream)
+{
+    if (!stream) return false;
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
 int OSopen(const char *path, int flags)
 {
     if (!path) return -1;

@@ -132,6 +132,8 @@ bool OSisShortName(const char *name);
 FILE *OSfopen(const char *path, const char *mode);
 int OSfclose(FILE *stream);
 int OSfflush(FILE *stream);
+// True when the stream is a terminal (a console on Win32).
+bool OSisTerminal(FILE *stream);
 // Opens a descriptor (O_* flags of <fcntl.h>; binary on Win32); created files get
 // read and write permission. -1 on failure.
 int OSopen(const char *path, int flags);
