@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include "core/os_sys.h"
 
@@ -726,6 +730,17 @@ int OSremove(const char *path)
     if (!path) return -1;
     SYS(sp, path);
     return remove(sp) == 0 ? 0 : -1;
+}
+
+int OSremoveDir(const char *path)
+{
+    if (!path) return -1;
+    SYS(sp, path);
+#ifdef _WIN32
+    return _rmdir(sp) == 0 ? 0 : -1;
+#else
+    return rmdir(sp) == 0 ? 0 : -1;
+#endif
 }
 
 int OStouch(const char *path)

@@ -166,6 +166,8 @@ inline int OSprintLine(FILE *stream, const char *fmt, const A &...a)
     return _OSprintLineArgs(stream, fmt, v, (int)sizeof...(A));
 }
 int OSremove(const char *path);
+// Removes an empty directory; 0 or -1.
+int OSremoveDir(const char *path);
 // Creates the file when missing; 0, or -1 when it cannot be opened.
 int OStouch(const char *path);
 // Creates every directory of the path from the top; the result of the last
