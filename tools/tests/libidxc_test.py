@@ -1,0 +1,32 @@
+"""libidxc: a run with a missing book writes nothing and leaves the library
+index byte for byte; a good run replaces it whole.   libidxc_test.py BOOKC LIBIDXC"""
+import os
+import sys
+
+from toolcase import check, document, expect, finish, run, scratch, snapshot, usage_cases, write
+
+bookc, libidxc = sys.argv[1:3]
+work = scratch("libidxc")
+db = os.path.join(work, "db")
+for name, text in [("A", "alpha beta"), ("B", "beta gamma")]:
+    src = os.path.join(work, name + ".sgml")
+    write(src, document(("T", text)))
+    run([bookc, src, db, name])
+lib = os.path.join(db, "LIBIDX")
+
+usage_cases(libidxc, ["library index", "-i"])
+expect("first index", run([libidxc, lib, db, "A"]), 0, err_empty=True)
+before = snapshot(lib)
+check("index files", sorted(before) == ["books.lst", "elems/INDEX.DAT", "elems/VOCAB.DAT", "freqs/INDEX.DAT",
+                                        "freqs/VOCAB.DAT"], str(sorted(before)))
+for label, args in [("missing book", [lib, db, "A", "NOSUCH"]), ("missing book first", [lib, db, "NOSUCH", "B"]),
+                    ("missing book with -i", ["-i", lib, db, "B", "NOSUCH"])]:
+    expect(label, run([libidxc] + args), 1, err=["no book NOSUCH", "the library index is unchanged"],
+           no_err=["cannot write"])
+    check(label + ": index unchanged", snapshot(lib) == before)
+check("no staging folder left", sorted(os.listdir(db)) == ["BOOKS", "LIBIDX"], str(os.listdir(db)))
+expect("second index", run([libidxc, lib, db, "A", "B"]), 0, err_empty=True)
+after = snapshot(lib)
+check("replaced whole", sorted(after) == sorted(before) and after["books.lst"] != before["books.lst"])
+check("no staging folder after success", sorted(os.listdir(db)) == ["BOOKS", "LIBIDX"], str(os.listdir(db)))
+finish()
