@@ -327,6 +327,28 @@ TEST_F(OsTest, DescriptorsAndStreams)
     EXPECT_EQ(nullptr, OSfopen(TESTjoin(dir, "none").c_str(), "rb"));
 }
 
+// Only an empty directory is removed; a file stream is no terminal.
+TEST_F(OsTest, RemoveDirAndTerminalCheck)
+{
+    std::string dir = TESTscratchDir("rmdir");
+    std::string sub = TESTjoin(dir, "sub"), file = TESTjoin(sub, "f.txt");
+    ASSERT_EQ(0, OSmakeDirs(sub.c_str()));
+    ASSERT_TRUE(TESTwriteFile(file, "x"));
+    EXPECT_EQ(-1, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(2, OSfileType(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(file.c_str()));
+    EXPECT_EQ(0, OSremove(file.c_str()));
+    EXPECT_EQ(0, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(0, OSfileType(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(nullptr));
+    FILE *f = OSfopen(TESTjoin(dir, "t.txt").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_FALSE(OSisTerminal(f));
+    OSfclose(f);
+    EXPECT_FALSE(OSisTerminal(nullptr));
+}
+
 TEST_F(OsTest, EnvironmentUserAndClockSeams)
 {
     env["USER"] = std::string(80, 'u');

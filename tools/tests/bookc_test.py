@@ -1,6 +1,7 @@
 """bookc on good and bad sources: exit status, messages, and what is (not)
 left in the database.   bookc_test.py BOOKC BOOKDUMP BOOKQUERY"""
 import os
+import pty
 import sys
 
 from toolcase import (document, expect, check, finish, run, scratch, snapshot, usage_cases, write)
@@ -84,4 +85,24 @@ for query, hits in [("user", 1), ("s", 1), ("word", 2), ("quoted", 1), ("*uvre",
     rc, out, err = run([bookquery, os.path.join(books, "U"), query.encode("cp1252")])
     check("word %r" % query, rc == 0 and out.endswith("%d hits\n" % hits), out + err)
 
+
+# Progress: a line that rewrites itself on a terminal, nothing on a pipe.
+big = os.path.join(work, "big.sgml")
+write(big, document(*[("Title %d" % i, "words " * 20) for i in range(3000)]))
+expect("no progress on a pipe", run([bookc, "-n", big, db, "BIG"]), 0, err_empty=True)
+pid, fd = pty.fork()
+if pid == 0:
+    os.execv(bookc, [bookc, "-n", big, db, "BIG"])
+seen = b""
+while True:
+    try:
+        chunk = os.read(fd, 4096)
+    except OSError:
+        break
+    if not chunk:
+        break
+    seen += chunk
+_, status = os.waitpid(pid, 0)
+check("progress on a terminal", os.WEXITSTATUS(status) == 0 and b"\rbookc: 1024 elements, " in seen and
+      b" MB read" in seen and seen.endswith(b"\r\x1b[K"), repr(seen[:300]))
 finish()

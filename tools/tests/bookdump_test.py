@@ -32,4 +32,16 @@ for label, args, status, out, err in [
     ("bad data directory", ["-l", os.path.join(work, "none"), book], 1, [], ["is not a directory"]),
 ]:
     expect(label, run([bookdump] + args), status, out=out, err=err, no_err=["Error Number", "\\"])
+
+# Without -l the data directory named by sorvanix.ini (in the Windows
+# directory) is used, with its locale's error texts.
+win = os.path.join(work, "windows")
+data = os.path.join(work, "data")
+os.makedirs(win)
+os.makedirs(os.path.join(data, "config", "C"))
+write(os.path.join(win, "sorvanix.ini"), "[svnix]\r\nDATA_DIR=%s\r\nLOCALE=C\r\n" % data)
+write(os.path.join(data, "config", "C", "ERRORS.TXT"), "4 Problem\r\n2000 The file %s will not open\r\n")
+expect("data directory from sorvanix.ini", run([bookdump, os.path.join(db, "BOOKS", "HOLLOW")],
+                                                env=dict(os.environ, WINDIR=win)), 1,
+       err=["The file " + db + "/BOOKS/HOLLOW/QOR/HOLLOW"])
 finish()
