@@ -41,6 +41,16 @@ expect("-k keeps the book as parsed", run([bookc, "-k", bad, db, "KEPT"]), 1,
        err=["1 error; the book was written as parsed"])
 check("-k wrote the book", os.path.isfile(os.path.join(books, "KEPT", "QOR", "KEPT.DAT")))
 
+# A complete compile replaces the old book whole, index included.
+newer = os.path.join(work, "newer.sgml")
+write(newer, document(("Changed", "Replacement text")))
+expect("recompile replaces the book", run([bookc, newer, db, "GOOD"]), 0, err_empty=True)
+expect("the new book is read", run([bookdump, os.path.join(books, "GOOD")]), 0, out=["-Replacement text"],
+       no_out=["Some words"])
+expect("the new index is searched", run([bookquery, os.path.join(books, "GOOD"), "replacement"]), 0,
+       out=["1 hits\n"])
+check("no old copy stays", sorted(os.listdir(books)) == ["GOOD", "KEPT"], str(os.listdir(books)))
+
 expect("missing source", run([bookc, os.path.join(work, "nosuch.sgml"), db, "X"]), 1,
        err=["cannot open the source", "nosuch.sgml"])
 
