@@ -10,6 +10,7 @@
 #include "bookstore/idxw.h"
 #include "bookstore/libidxw.h"
 #include "core/os.h"
+#include "core/path.h"
 #include "tools/common/tool.h"
 
 namespace {
@@ -20,13 +21,39 @@ const char kUsage[] =
     "elems) over the named books of DATABASE, for searches across the collection\n"
     "(bookquery -c). Every book is checked before anything is written, and an\n"
     "existing library index is replaced only by a complete new one.\n"
-    "  -i          first (re)build each book's own full-text index\n"
+    "  -i          first rebuild each book's own full-text index (an old one is\n"
+    "              replaced only by a complete new one)\n"
     "  -           write no library index (with -i: only the books' indexes)\n"
     "  -l DATADIR  the data directory (default: DATA_DIR of sorvanix.ini, else\n"
     "              the build tree's sample data directory)\n"
     "Example: libidxc build/native/sample/data/LIBIDX build/native/sample/data GUIDE MANPAGE\n"
     "Exit status: 0 written, 1 a book is missing or a file cannot be written,\n"
     "2 a wrong command line.\n";
+
+// Rebuilds a book's own index beside the old one (INDEX.new) and moves the
+// files over it only when both are written, so a failure keeps the old index.
+bool rebuildBookIndex(const char *database, const char *name)
+{
+    char dir[PATH_SIZE], from[PATH_SIZE], to[PATH_SIZE];
+    if (!PATHformat(dir, PATH_BOOK_INDEX, database, name)) return false;
+    std::string stage = std::string(dir) + ".new";
+    static const char *const files[] = {"INDEX.DAT", "VOCAB.DAT"};
+    auto clean = [&]() {
+        for (const char *f : files)
+            if (PATHformat(from, PATH_JOIN, stage.c_str(), f)) OSremove(from);
+        OSremoveDir(stage.c_str());
+    };
+    clean();
+    EtBook *book = ETopenBook(database, name, 0);
+    bool ok = book && IDXWbuild(book, stage.c_str());
+    ETcloseBook(book);
+    if (ok) OSmakeDirs(dir);
+    for (const char *f : files)
+        ok = ok && PATHformat(from, PATH_JOIN, stage.c_str(), f) && PATHformat(to, PATH_JOIN, dir, f) &&
+             OSmoveFile(to, from) == 0;
+    clean();
+    return ok;
+}
 
 } // namespace
 
@@ -64,7 +91,7 @@ int main(int argc, char **argv)
         return TOOL_EXIT_FAILED;
     }
     for (size_t i = 0; books && i < names.size(); i++) {
-        if (!IDXWbuildBook(database, names[i])) {
+        if (!rebuildBookIndex(database, names[i])) {
             TOOLerror("cannot write the full-text index of %s", names[i]);
             return TOOL_EXIT_FAILED;
         }
