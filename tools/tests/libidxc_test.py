@@ -31,11 +31,14 @@ check("replaced whole", sorted(after) == sorted(before) and after["books.lst"] !
 check("no staging folder after success", sorted(os.listdir(db)) == ["BOOKS", "LIBIDX"], str(os.listdir(db)))
 
 # -i rebuilds a book's own index beside the old one: the same book gives the
-# same files, and when the new one cannot be written the old one stays.
+# same words (INDEX.DAT holds its writing time), and when the new one cannot
+# be written the old one stays.
 index = os.path.join(db, "BOOKS", "A", "INDEX")
 old = snapshot(index)
 expect("-i rebuilds", run([libidxc, "-i", "-", db, "A"]), 0, err_empty=True)
-check("-i gives the same index", snapshot(index) == old)
+new = snapshot(index)
+check("-i gives the same index", sorted(new) == sorted(old) and new["VOCAB.DAT"] == old["VOCAB.DAT"])
+old = new
 check("-i leaves no staging folder", sorted(os.listdir(os.path.join(db, "BOOKS", "A"))) == ["INDEX", "QOR"])
 write(index + ".new", "in the way")
 expect("-i cannot write", run([libidxc, "-i", "-", db, "A"]), 1, err=["cannot write the full-text index of A"])
