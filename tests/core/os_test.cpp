@@ -186,7 +186,14 @@ TEST_F(OsTest, ProfileCountStopsAtNulInValue)
     int n = OSreadProfile(ini.c_str(), "svnix", "COLLECTION", "", buf, sizeof buf);
     EXPECT_EQ((int)strlen(buf), n);
     // Wine's profile reader gives up on such a file; ours keeps the text before the NUL.
-    if (!TESTisWin64()) EXPECT_STREQ("ab", buf);
+    if (TESTisWin64()) return;
+    EXPECT_STREQ("ab", buf);
+    // A write keeps such lines whole, so a header with a NUL keeps its bracket.
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[other\0x]\r\nA=1\r\n", 16)));
+    ASSERT_TRUE(OSwriteProfile(ini.c_str(), "other", "B", "2"));
+    OSreadProfile(ini.c_str(), "other", "B", "", buf, sizeof buf);
+    EXPECT_STREQ("2", buf);
+    EXPECT_EQ(std::string("[other\0x]\r\nA=1\r\nB=2\r\n", 21), TESTreadFile(ini));
 }
 
 TEST_F(OsTest, IniSearchWindowsDirThenProgramDir)
