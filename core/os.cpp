@@ -369,7 +369,9 @@ int OSreadProfile(const char *iniFile, const char *section, const char *key, con
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
     if (!section || !key) return 0;
-    return _OSsysReadProfile(iniFile, section, key, dflt ? dflt : "", buffer, size);
+    _OSsysReadProfile(iniFile, section, key, dflt ? dflt : "", buffer, size);
+    // A NUL inside a value ends the text the caller gets: count only that text.
+    return (int)strnlen(buffer, (size_t)size);
 }
 
 bool OSwriteProfile(const char *iniFile, const char *section, const char *key, const char *value)

@@ -92,7 +92,7 @@ const char *OSwindowsDir(void);
 // rules of the system: sections and keys compare without regard to case, blanks
 // around keys and values are dropped, one pair of enclosing quotes is removed.
 // Copies at most size-1 characters into buffer; the default when the key is
-// missing. Returns the number of characters copied.
+// missing. Returns the length of the text in buffer (a NUL inside a value ends it).
 int OSreadProfile(const char *iniFile, const char *section, const char *key,
                   const char *dflt, char *buffer, int size);
 // Writes (value NULL: deletes) a key of an INI file (NULL file: WIN.INI);

@@ -176,6 +176,26 @@ TEST_F(OsTest, ProfileWritesReadBack)
     EXPECT_STREQ("gone", buf);
 }
 
+// A NUL byte inside a value ends the text the caller gets; the count says so.
+TEST_F(OsTest, ProfileCountStopsAtNulInValue)
+{
+    std::string dir = TESTscratchDir("profile-nul");
+    std::string ini = TESTjoin(dir, "nul.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[svnix]\r\nCOLLECTION=ab\0cd\r\n", 27)));
+    char buf[64];
+    int n = OSreadProfile(ini.c_str(), "svnix", "COLLECTION", "", buf, sizeof buf);
+    EXPECT_EQ((int)strlen(buf), n);
+    // Wine's profile reader gives up on such a file; ours keeps the text before the NUL.
+    if (TESTisWin64()) return;
+    EXPECT_STREQ("ab", buf);
+    // A write keeps such lines whole, so a header with a NUL keeps its bracket.
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[other\0x]\r\nA=1\r\n", 16)));
+    ASSERT_TRUE(OSwriteProfile(ini.c_str(), "other", "B", "2"));
+    OSreadProfile(ini.c_str(), "other", "B", "", buf, sizeof buf);
+    EXPECT_STREQ("2", buf);
+    EXPECT_EQ(std::string("[other\0x]\r\nA=1\r\nB=2\r\n", 21), TESTreadFile(ini));
+}
+
 TEST_F(OsTest, IniSearchWindowsDirThenProgramDir)
 {
     std::string win = TESTscratchDir("windir");
