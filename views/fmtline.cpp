@@ -190,6 +190,7 @@ void FormatContext::setRun(ComputedStyle *style, const char *t, int32_t length, 
                 if (justification == 'c') *penX_ += (right_ - *penX_ - lineWidth) / 2;
                 else if (justification == 'r') *penX_ += right_ - *penX_ - lineWidth;
             }
+            runWidth = w, runDescent = d, runAscent = a; // the piece's measures, for the hooks
             int32_t reach = *penY_ + lineSpacing + d;
             *lineBottom_ = std::max(*lineBottom_, reach);
             placed = true;
