@@ -118,9 +118,81 @@ void TextView::clearDisplayList()
     mode &= ~TV_MODE_VALID;
 }
 
+bool TextView::isHidden(Eid element)
+{
+    ComputedStyle *s = STYgetStyle(stylesheet, nullptr, book, element);
+    char h = s ? STYkeyword(s, STY_HIDE) : 'o';
+    return h == 'c' || h == 'a';
+}
+
+bool TextView::isHiddenAll(Eid element)
+{
+    ComputedStyle *s = STYgetStyle(stylesheet, nullptr, book, element);
+    return s && STYkeyword(s, STY_HIDE) == 'a';
+}
+
+Eid TextView::outermostHiddenAncestor(Eid element)
+{
+    Eid e = element;
+    for (Eid p = ETparent(book, e); p && ETisInSubtree(book, p, root) && isHidden(p); p = ETparent(book, p)) e = p;
+    return e;
+}
+
+bool TextView::startsLine(int direction, EtWalk *walk, Eid element)
+{
+    ComputedStyle *s = STYgetStyle(stylesheet, nullptr, book, element);
+    if (!s) {
+        ERRreport(err, TV_ERR_NO_STYLE, ETgetName(book, element));
+        return false;
+    }
+    char h = STYkeyword(s, STY_HIDE);
+    if (direction != 0 && (h == 'c' || h == 'a')) {
+        if (walk) {
+            // Resume at the outermost hidden element with the opposite event, past its subtree.
+            Eid top_ = element;
+            for (Eid p = ETparent(book, top_); p && isHidden(p); p = ETparent(book, p)) top_ = p;
+            ETwalkResume(walk, top_, direction > 0 ? ET_WALK_LEAVE : ET_WALK_ENTER);
+        }
+        return false;
+    }
+    if ((s->flags & (1u << STY_FLAG_COLUMN)) || ETisText(book, element)) return false;
+    char bb = STYkeyword(s, STY_BREAK_BEFORE);
+    int32_t sb = STYdevice(s, STY_SPACE_BEFORE);
+    bool lineBefore = bb == 'l' || bb == 't' || sb > 0;
+    return lineBefore && (STYdevice(s, STY_LINE_SPACING) != 0 || sb != 0);
+}
+
+Eid TextView::nearestShownElement(int direction, Eid element)
+{
+    Eid e = isHidden(element) ? outermostHiddenAncestor(element) : element;
+    bool forward = direction > 0;
+    EtWalk *w = ETnewWalk(book, root, e, forward ? ET_WALK_ENTER : ET_WALK_LEAVE, forward ? 1 : -1, 1);
+    Eid found = 0, node;
+    int event;
+    while (!found && w && ETwalkNext(w, &node, &event)) {
+        if (event == ET_WALK_ENTER) {
+            if (ETisText(book, node)) continue;
+            if (!isHiddenAll(node) && startsLine(0, nullptr, node)) found = node;
+            else if (forward && isHidden(node)) ETwalkResume(w, node, ET_WALK_LEAVE);
+        } else if (!forward && isHidden(node)) {
+            Eid c = ETfirstChild(book, node);
+            if (c) ETwalkResume(w, c, ET_WALK_ENTER); // backward past its content
+        }
+    }
+    ETfreeWalk(w);
+    if (found) return found;
+    if (direction == 1) return nearestShownElement(-2, ETlastDescendant(book, root));
+    if (direction == -1) return nearestShownElement(2, root);
+    return e;
+}
+
 void TextView::goToElement(Eid element, bool redraw)
 {
     if (!book || !ETisInSubtree(book, element, root)) return;
+    Eid e0 = isHidden(element) ? outermostHiddenAncestor(element) : element;
+    Eid e1 = nearestShownElement(1, e0);
+    if (isHiddenAll(e1) || !startsLine(0, nullptr, e1)) return;
+    element = e1;
     if (top.element != element || top.kind != BOX_ELEMENT) {
         top = ViewPosition();
         top.element = element, top.offset = -1;

@@ -15,13 +15,15 @@
 #include "views/tvsurf.h"
 
 struct Err;
+struct EtWalk;
 
 enum {
     TV_ERR_ICON = 6151,    // no icon picture at all (the last path tried)
     TV_ERR_MISSING = 6160, // setBook or reset without an object (its name)
     TV_ERR_TWICE = 6161,   // a second setBook
     TV_ERR_NO_ROOT = 6163, // reset to root 0 ("EIDNULL")
-    TV_ERR_MAKE = 8010     // something cannot be made ("font from style")
+    TV_ERR_MAKE = 8010,    // something cannot be made ("font from style")
+    TV_ERR_NO_STYLE = 2255 // an element without a computed style (tag name)
 };
 
 // Mode bits.
@@ -71,8 +73,24 @@ public:
     void redrawBox(const DisplayBox *box, int32_t skip, uint32_t flags);
     // Drops the display list.
     void clearDisplayList();
-    // Makes the element the top position (kind 0) and drops the display list.
+    // Makes the element, or the nearest shown element that starts a line
+    // (forward, then backward), the top position (kind 0) and drops the
+    // display list. Nothing for an element outside the root's subtree.
     void goToElement(Eid element, bool redraw);
+    // True when laying the element out begins a new line: not a column
+    // element nor a text node, a line break before and a line spacing or
+    // space before. With a direction, a hidden element answers false and a
+    // walk given skips its hidden subtree. 2255 without a computed style.
+    bool startsLine(int direction, EtWalk *walk, Eid element);
+    // Hide 'c' or 'a' (isHidden), 'a' (isHiddenAll).
+    bool isHidden(Eid element);
+    bool isHiddenAll(Eid element);
+    // The element, or the outermost of the unbroken chain of hidden ancestors above it.
+    Eid outermostHiddenAncestor(Eid element);
+    // The nearest element from e (direction 1 or 2 forward, -1 or -2
+    // backward) that is not hidden entirely and starts a line; 1 and -1 search
+    // the other way when they find none; e when none is found.
+    Eid nearestShownElement(int direction, Eid element);
 
     TextSurface *surface;
     TextHost *host;

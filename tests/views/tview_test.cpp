@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "bookstore/etnav.h"
 #include "core/tree.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/views/fmttest.h"
@@ -260,6 +261,89 @@ TEST(TextViewPaint, ValidDisplayListRepaintsWithoutFormatting)
     EXPECT_FALSE(w.v.mode & TV_MODE_VALID);
     w.paint();
     EXPECT_GT(w.v.layouts, layouts);
+}
+
+} // namespace
+
+namespace {
+
+TEST(TextViewJump, HiddenElementsAreSkippedToTheNearestShownLine)
+{
+    FmtFixture f("tvhidden");
+    ASSERT_TRUE(f.book("<DOC><H>head</><P>one</><X><P>in hidden</></><P>two</><A><P>all hidden</></><C>c</></>"));
+    ASSERT_TRUE(f.sheet("<style name=H><break-before>line</break-before></style>"
+                        "<style name=P><break-before>line</break-before></style>"
+                        "<style name=X><hide>children</hide><break-before>line</break-before></style>"
+                        "<style name=A><hide>all</hide><break-before>line</break-before></style>"
+                        "<style name=C><hide>all</hide></style>"
+                        "<style name=K><column>yes</column><break-before>line</break-before></style>"
+                        "<style name=Z><break-before>line</break-before><line-spacing>0</line-spacing></style>"));
+    View w(f);
+    TextView &v = w.v;
+    Eid p1 = f.find("P", 1), inX = f.find("P", 2), p2 = f.find("P", 3), inA = f.find("P", 4);
+    Eid x = f.find("X"), a = f.find("A");
+    EXPECT_TRUE(v.isHidden(x));
+    EXPECT_FALSE(v.isHiddenAll(x));
+    EXPECT_TRUE(v.isHidden(inX)); // hide passes to the children
+    EXPECT_TRUE(v.isHiddenAll(inA));
+    EXPECT_EQ(x, v.outermostHiddenAncestor(inX));
+    EXPECT_EQ(a, v.outermostHiddenAncestor(inA));
+    EXPECT_EQ(p1, v.outermostHiddenAncestor(p1));
+    struct {
+        int direction;
+        Eid from, expected;
+    } cases[] = {
+        {1, p1, p1},
+        {1, f.textNode(2), x},   // from inside P1 on: X starts the next line
+        {2, inX, x},             // a hidden child stands for its outermost hidden ancestor
+        {1, a, p2},              // nothing shown after A: the search turns back
+        {-1, p2, p2},
+        {-2, f.textNode(1), f.find("H")},
+        {2, f.find("C"), f.find("C")}, // nothing found without turning: the element itself
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.expected, v.nearestShownElement(c.direction, c.from)) << c.direction << " " << c.from;
+    v.goToElement(inA, true);
+    EXPECT_EQ(p2, v.top.element);
+    EXPECT_EQ(BOX_ELEMENT, v.top.kind);
+    EXPECT_EQ((int32_t)(p2 - 1), w.host.scrollPosition);
+    v.goToElement(1000, true); // outside the root: nothing
+    EXPECT_EQ(p2, v.top.element);
+}
+
+TEST(TextViewJump, WhatStartsALine)
+{
+    FmtFixture f("tvstarts");
+    ASSERT_TRUE(f.book("<DOC><P>a</><K>b</><Z>c</><S>d</><X><Q>e</></></>"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before></style>"
+                        "<style name=K><column>yes</column><break-before>line</break-before></style>"
+                        "<style name=Z><break-before>line</break-before><line-spacing>0</line-spacing></style>"
+                        "<style name=S><space-before>3</space-before><line-spacing>0</line-spacing></style>"
+                        "<style name=X><hide>all</hide><break-before>line</break-before></style>"
+                        "<style name=Q><break-before>line</break-before></style>"));
+    View w(f);
+    TextView &v = w.v;
+    struct {
+        Eid e;
+        int direction;
+        bool starts;
+    } cases[] = {
+        {f.find("P"), 0, true},  {f.textNode(1), 0, false}, {f.find("K"), 0, false}, {f.find("Z"), 0, false},
+        {f.find("S"), 0, true},  {f.find("X"), 0, true},    {f.find("X"), 1, false}, {f.find("DOC"), 0, false},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.starts, v.startsLine(c.direction, nullptr, c.e)) << c.e;
+    // With a walk, a hidden element's subtree is skipped.
+    EtWalk *walk = ETnewWalk(f.bk, 1, f.find("X"), ET_WALK_ENTER, 1, 1);
+    Eid node;
+    int event;
+    ASSERT_TRUE(ETwalkNext(walk, &node, &event));
+    EXPECT_FALSE(v.startsLine(1, walk, node));
+    ASSERT_TRUE(ETwalkNext(walk, &node, &event)); // past X: not its child Q, but the end of DOC
+    EXPECT_EQ(1u, node);
+    EXPECT_EQ(ET_WALK_LEAVE, event);
+    ETfreeWalk(walk);
+    BookTestReports reports;
+    EXPECT_FALSE(v.startsLine(0, nullptr, 5000));
+    EXPECT_TRUE(reports.has(TV_ERR_NO_STYLE));
 }
 
 } // namespace
