@@ -70,7 +70,6 @@ TextView::TextView(TextSurface *surface_, TextHost *host_, uint32_t mode_)
 {
     if (host) host->clientSize(&clientWidth, &clientHeight);
     layoutWidth = clientWidth;
-    documentWidth = clientWidth;
     if (host) host->setScroll(2, 0, 1, 10);
 }
 
@@ -105,11 +104,94 @@ bool TextView::setBook(EtBook *book_, Eid root_, StyleSheet *stylesheet_)
     h.icon = _tvIcon;
     h.verticalSpace = _tvSpace;
     fc->setHooks(h);
+    _setVerticalRange();
+    setHorizontalRange();
+    goToElement(root, true);
+    return true;
+}
+
+void TextView::_setVerticalRange()
+{
     int32_t count = (int32_t)(ETlastDescendant(book, root) - root + 1);
     int32_t page = std::max(count / 20, (int32_t)1);
     if (host) host->setScroll(2, 0, page, count - 1 + page);
-    goToElement(root, true);
+}
+
+bool TextView::reset(Eid root_, StyleSheet *stylesheet_, bool scroll)
+{
+    if (!stylesheet_) {
+        ERRreport(err, TV_ERR_MISSING, "style database");
+        return false;
+    }
+    if (!root_) {
+        ERRreport(err, TV_ERR_NO_ROOT, "EIDNULL");
+        return false;
+    }
+    if (!book || !fc) return false;
+    root = root_, stylesheet = stylesheet_;
+    fc->retarget(nullptr, root, stylesheet);
+    clearDisplayList();
+    _setVerticalRange();
+    setHorizontalRange();
+    if (scroll) goToElement(root, true);
     return true;
+}
+
+int32_t TextView::measureDocumentWidth()
+{
+    int32_t widest = 0;
+    EtWalk *w = ETnewWalk(book, root, root, ET_WALK_ENTER, 1, 1);
+    Eid node;
+    int event;
+    while (w && ETwalkNext(w, &node, &event)) {
+        if (event != ET_WALK_ENTER) continue;
+        ComputedStyle *s = STYgetStyle(stylesheet, nullptr, book, node);
+        if (!s) continue;
+        int32_t width = STYdevice(s, STY_WIDTH);
+        widest = std::max(widest, STYdevice(s, STY_LEFT_INDENT) + (width > 0 ? width : (int32_t)TV_DEFAULT_WIDTH));
+    }
+    ETfreeWalk(w);
+    return widest;
+}
+
+void TextView::setHorizontalRange()
+{
+    horizontalOffset = 0;
+    if (!book) return;
+    if (!(mode & TV_MODE_HSCROLL)) {
+        documentWidth = clientWidth;
+        return;
+    }
+    if (documentWidth <= 0) documentWidth = measureDocumentWidth() + TV_DEFAULT_WIDTH;
+    int32_t page = std::min(std::max(clientWidth, (int32_t)1), documentWidth);
+    if (host) host->setScroll(1, 0, page, documentWidth);
+}
+
+void TextView::onScroll(int axis, int code, int32_t position)
+{
+    if (!book) return;
+    if (axis == 1) {
+        if (code == 1) position += TV_PAGE_OVERLAP;
+        else if (code == 2) position -= TV_PAGE_OVERLAP;
+        position = std::min(std::max(position, (int32_t)0), documentWidth);
+        horizontalOffset = position;
+        if (surface) surface->invalidateAll();
+        if (host) host->setScroll(1, position, -1, -1);
+        return;
+    }
+    switch (code) {
+    case 0:
+        goToElement(root + (Eid)std::max(position, (int32_t)0), true);
+        break;
+    case 6:
+        onScroll(2, 0, 0);
+        break;
+    case 7:
+        onScroll(2, 0, (int32_t)(nearestShownElement(-1, ETlastDescendant(book, root)) - root));
+        break;
+    default: // line and page steps: not yet
+        break;
+    }
 }
 
 void TextView::clearDisplayList()
@@ -209,8 +291,7 @@ void TextView::onSize(int32_t width, int32_t height)
     layoutWidth = width;
     if (!surface || !book) return;
     STYflushCache(stylesheet);
-    documentWidth = layoutWidth;
-    horizontalOffset = 0;
+    setHorizontalRange();
     clearDisplayList();
     Eid e = top.element;
     top = ViewPosition();

@@ -38,7 +38,9 @@ enum {
     TV_BAND_MARGIN = 25,  // layout band: 25 .. document width - 25
     TV_ICON_GAP = 6,      // between an icon and its text or margin
     TV_MARK_GAP = 8,      // the same for an annotation mark
-    TV_ICON_NUDGE = 4     // a different icon at an occupied place moves this far right and down
+    TV_ICON_NUDGE = 4,    // a different icon at an occupied place moves this far right and down
+    TV_PAGE_OVERLAP = 19, // pixels a horizontal page keeps
+    TV_DEFAULT_WIDTH = 50 // width of an element without one, and the margin, in the document width
 };
 
 // Walk flags of the view (the formatter's owner flags).
@@ -73,6 +75,21 @@ public:
     void redrawBox(const DisplayBox *box, int32_t skip, uint32_t flags);
     // Drops the display list.
     void clearDisplayList();
+    // Shows another root or stylesheet of the book: the list is dropped, the
+    // ranges set again, and with scroll the view goes to the root. False with
+    // TV_ERR_MISSING without a stylesheet, TV_ERR_NO_ROOT for root 0.
+    bool reset(Eid root, StyleSheet *stylesheet, bool scroll);
+    // The widest element edge of the root's subtree (left indent + width, a
+    // width of 0 or less counting as TV_DEFAULT_WIDTH).
+    int32_t measureDocumentWidth();
+    // Resets the horizontal offset and sets the horizontal scroll bar; without
+    // it the document is as wide as the window.
+    void setHorizontalRange();
+    // A scroll-bar or key action: axis 1 horizontal (the new position, code 1
+    // page back and 2 page forward keeping TV_PAGE_OVERLAP pixels), axis 2
+    // vertical (code 0 thumb at an element number, 6 home, 7 end). The line
+    // and page steps (codes 1 to 4 vertically) are not here yet.
+    void onScroll(int axis, int code, int32_t position);
     // Makes the element, or the nearest shown element that starts a line
     // (forward, then backward), the top position (kind 0) and drops the
     // display list. Nothing for an element outside the root's subtree.
@@ -121,4 +138,5 @@ public:
 
 private:
     bool _font(ComputedStyle *style);
+    void _setVerticalRange();
 };

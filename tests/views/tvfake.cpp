@@ -88,7 +88,12 @@ intptr_t FakeHost::getBitmap(const char *path, int32_t *w, int32_t *h)
 
 void FakeHost::setScroll(int axis, int32_t position, int32_t page, int32_t extent)
 {
-    if (axis != 2) return;
+    if (axis == 1) {
+        hPosition = position;
+        if (page >= 0) hPage = page;
+        if (extent >= 0) hExtent = extent;
+        return;
+    }
     scrollPosition = position;
     if (page >= 0) scrollPage = page;
     if (extent >= 0) scrollExtent = extent;

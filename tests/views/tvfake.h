@@ -44,5 +44,6 @@ public:
     // Picture sizes by icon path ("D:\ICONS\NAME.BMP"); pictures are numbered from 1 in this order.
     std::vector<std::tuple<std::string, int32_t, int32_t>> pictures;
     std::vector<std::string> asked;
-    int32_t scrollPosition = 0, scrollPage = 0, scrollExtent = 0;
+    int32_t scrollPosition = 0, scrollPage = 0, scrollExtent = 0; // vertical bar
+    int32_t hPosition = -1, hPage = -1, hExtent = -1;              // horizontal bar
 };

@@ -347,3 +347,91 @@ TEST(TextViewJump, WhatStartsALine)
 }
 
 } // namespace
+
+namespace {
+
+TEST(TextViewScroll, HorizontalRangeAndPages)
+{
+    FmtFixture f("tvhscroll");
+    ASSERT_TRUE(f.book("<DOC><P>a</><W>b</><N>c</></>"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before></style>"
+                        "<style name=W><left-indent>100</left-indent><width>400</width></style>"
+                        "<style name=N><left-indent>480</left-indent></style>"));
+    {
+        View plain(f); // without the horizontal bar the document is as wide as the window
+        EXPECT_EQ(300, plain.v.documentWidth);
+        EXPECT_EQ(-1, plain.host.hExtent);
+    }
+    View w(f, TV_MODE_HSCROLL);
+    EXPECT_EQ(530, w.v.measureDocumentWidth()); // N: 480 + 50 for no width
+    EXPECT_EQ(580, w.v.documentWidth);          // and a margin of 50
+    EXPECT_EQ(300, w.host.hPage);
+    EXPECT_EQ(580, w.host.hExtent);
+    struct {
+        int code;
+        int32_t position, offset;
+    } cases[] = {
+        {1, 100, 119}, // a page back keeps 19 pixels
+        {2, 100, 81},
+        {5, 100, 100},
+        {2, 10, 0},
+        {5, 900, 580},
+    };
+    for (const auto &c : cases) {
+        int before = w.surface.invalidations;
+        w.v.onScroll(1, c.code, c.position);
+        EXPECT_EQ(c.offset, w.v.horizontalOffset) << c.code << " " << c.position;
+        EXPECT_EQ(c.offset, w.host.hPosition);
+        EXPECT_EQ(before + 1, w.surface.invalidations);
+    }
+    // The offset moves what is drawn, not what is recorded.
+    w.v.onScroll(1, 5, 20);
+    w.paint();
+    std::vector<DisplayBox> boxes = Boxes(w.v);
+    ASSERT_FALSE(boxes.empty());
+    const DisplayBox *t = Kind(boxes, BOX_TEXT);
+    ASSERT_NE(nullptr, t);
+    EXPECT_EQ(25, t->left);
+    ASSERT_FALSE(w.surface.of("text").empty());
+    EXPECT_EQ(0u, w.surface.of("text")[0].find("text 5 ")); // drawn 20 pixels to the left
+}
+
+TEST(TextViewScroll, ThumbHomeEndAndReset)
+{
+    FmtFixture f("tvvscroll");
+    ASSERT_TRUE(f.book("<DOC><H>head</><P>one</><P>two</><A><P>hidden</></></>"));
+    ASSERT_TRUE(f.sheet("<style name=H><break-before>line</break-before></style>"
+                        "<style name=P><break-before>line</break-before></style>"
+                        "<style name=A><hide>all</hide><break-before>line</break-before></style>"));
+    View w(f);
+    Eid h = f.find("H"), p1 = f.find("P", 1), p2 = f.find("P", 2), inA = f.find("P", 3);
+    EXPECT_EQ(h, w.v.top.element); // the root does not start a line: its first line does
+    w.v.onScroll(2, 0, (int32_t)(p2 - 1));
+    EXPECT_EQ(p2, w.v.top.element);
+    w.v.onScroll(2, 6, 0);
+    EXPECT_EQ(h, w.v.top.element);
+    w.v.onScroll(2, 7, 0);
+    EXPECT_EQ(p2, w.v.top.element); // the last shown element
+    w.v.onScroll(2, 0, (int32_t)(inA - 1));
+    EXPECT_EQ(p2, w.v.top.element);
+    BookTestReports reports;
+    EXPECT_FALSE(w.v.reset(p1, nullptr, true));
+    EXPECT_FALSE(w.v.reset(0, f.sty, true));
+    EXPECT_EQ((std::vector<int>{TV_ERR_MISSING, TV_ERR_NO_ROOT}), reports.numbers);
+    w.paint();
+    ASSERT_TRUE(w.v.mode & TV_MODE_VALID);
+    ASSERT_TRUE(w.v.reset(p1, f.sty, true));
+    EXPECT_FALSE(w.v.mode & TV_MODE_VALID);
+    EXPECT_EQ(p1, w.v.root);
+    EXPECT_EQ(p1, w.v.top.element);
+    EXPECT_EQ(1, w.host.scrollPage);
+    EXPECT_EQ(2, w.host.scrollExtent); // two nodes, P and its text: count - 1 + page
+    w.paint();
+    EXPECT_EQ((std::vector<std::string>{"one"}), [&] {
+        std::vector<std::string> r;
+        for (const std::string &t : w.surface.of("text")) r.push_back(t.substr(t.rfind(' ') + 1));
+        return std::vector<std::string>(r.end() - 1, r.end());
+    }());
+}
+
+} // namespace
