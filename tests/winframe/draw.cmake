@@ -1,0 +1,13 @@
+# Tests of the drawing modules: portable ones in both builds, window ones
+# (GDI into DIB sections and windows, under Wine on a display) on Win32.
+foreach(name color fonts pgeo pcache)
+  svnix_test(winframe_${name}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp LIBS svnix_draw)
+endforeach()
+if(WIN32)
+  add_library(svnix_drawtest STATIC ${CMAKE_CURRENT_LIST_DIR}/drawtest.cpp)
+  target_link_libraries(svnix_drawtest PUBLIC svnix_draw svnix_testsupport gdi32 user32)
+  target_compile_definitions(svnix_drawtest PRIVATE DRAW_FIXTURE_DIR="${CMAKE_BINARY_DIR}/tests/winframe/fixtures")
+  foreach(name paint3d pdraw imgsurf gdifonts picture)
+    svnix_test(winframe_${name}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp LIBS svnix_drawtest GUI)
+  endforeach()
+endif()
