@@ -100,6 +100,7 @@ public:
     // The metrics measured when the record was made.
     const PtextMetric &metrics() const { return _metric; }
     const char *key() const { return _key; }
+    Pfonts *table() const { return _table; }
     uint32_t stamp() const { return _stamp; }
 
 private:

@@ -4,10 +4,18 @@ foreach(name color fonts pgeo pcache)
   svnix_test(winframe_${name}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp LIBS svnix_draw)
 endforeach()
 if(WIN32)
+  set(DRAW_FIXTURES ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
+  add_custom_command(OUTPUT ${DRAW_FIXTURES}/stamp
+    COMMAND sh ${CMAKE_CURRENT_LIST_DIR}/mkfixtures.sh ${DRAW_FIXTURES}
+    DEPENDS ${CMAKE_CURRENT_LIST_DIR}/mkfixtures.sh
+    COMMENT "Making drawing fixtures with netpbm and ImageMagick")
+  add_custom_target(draw_fixtures ALL DEPENDS ${DRAW_FIXTURES}/stamp)
   add_library(svnix_drawtest STATIC ${CMAKE_CURRENT_LIST_DIR}/drawtest.cpp)
   target_link_libraries(svnix_drawtest PUBLIC svnix_draw svnix_testsupport gdi32 user32)
-  target_compile_definitions(svnix_drawtest PRIVATE DRAW_FIXTURE_DIR="${CMAKE_BINARY_DIR}/tests/winframe/fixtures")
-  foreach(name paint3d pdraw imgsurf gdifonts picture)
+  target_compile_definitions(svnix_drawtest PRIVATE DRAW_FIXTURE_DIR="${DRAW_FIXTURES}"
+    DRAW_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(svnix_drawtest draw_fixtures)
+  foreach(name paint3d pdraw imgsurf gdifonts pgcache)
     svnix_test(winframe_${name}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp LIBS svnix_drawtest GUI)
   endforeach()
 endif()
