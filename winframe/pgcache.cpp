@@ -7,6 +7,7 @@
 #include <new>
 
 #include "core/os.h"
+#include "core/path.h"
 #include "graphics/img.h"
 #include "winframe/pdraw.h"
 #include "winframe/pg.h"
@@ -32,9 +33,20 @@ Ppicture *PGCACHEreadBitmapFile(FILE *stream)
         PdibInfo info;
         PdrawDibInfo(dib, &info);
         HDC display = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
-        HBITMAP bm = display ? CreateDIBitmap(display, &info.header, CBM_INIT, IMGpixels(image),
-                                              (BITMAPINFO *)&info, DIB_RGB_COLORS)
-                             : nullptr;
+        HBITMAP bm = nullptr;
+        if (display && info.header.biBitCount == 1) {
+            // A two-colour picture stays monochrome, so that it can be
+            // painted in any foreground colour.
+            bm = CreateBitmap(IMGwidth(image), IMGheight(image), 1, 1, nullptr);
+            if (bm && !SetDIBits(display, bm, 0, (UINT)IMGheight(image), IMGpixels(image), (BITMAPINFO *)&info,
+                                 DIB_RGB_COLORS)) {
+                DeleteObject(bm);
+                bm = nullptr;
+            }
+        } else if (display) {
+            bm = CreateDIBitmap(display, &info.header, CBM_INIT, IMGpixels(image), (BITMAPINFO *)&info,
+                                DIB_RGB_COLORS);
+        }
         if (display) DeleteDC(display);
         picture = bm ? (Ppicture *)OScalloc(sizeof(Ppicture)) : nullptr;
         if (picture) {
@@ -94,5 +106,12 @@ void PGCACHEremoveNamedData(Pg *g, const char *name) { PCACHEremoveNamedData(PGC
 
 bool PGCACHEgetBitmap(Pg *g, const char *name, const char *path, Ppicture **picture)
 {
+    char formed[256];
+    if (!path && g && g->dataDir) {
+        // The context's data directory, when it has one.
+        if (picture) *picture = nullptr;
+        if (!name || !PATHformat(formed, PATH_BITMAP_BMP, g->dataDir, name)) return false;
+        path = formed;
+    }
     return PCACHEgetBitmap(PGCACHEof(g), name, path, picture);
 }

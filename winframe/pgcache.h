@@ -14,7 +14,8 @@ class Pg;
 Pcaches *PGCACHEof(Pg *g);
 // See PCACHElookupText, PCACHEputNamedData, PCACHEgetNamedData,
 // PCACHEremoveNamedData and PCACHEgetBitmap: the same on the context's
-// caches, pictures read from the context's data directory.
+// caches; pictures without a path are read from the context's data
+// directory (the program's when the context has none).
 const char *PGCACHElookupText(Pg *g, int number, bool cache);
 bool PGCACHEputNamedData(Pg *g, const char *name, const void *data, uint32_t length);
 bool PGCACHEgetNamedData(Pg *g, const char *name, void **data, uint32_t *length);
