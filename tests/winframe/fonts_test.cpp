@@ -275,4 +275,26 @@ TEST_F(FontsTest, TableReadsTheLocalesFontMap)
     OSrunAtExit();
 }
 
+TEST_F(FontsTest, SampleFontMapNamesInstalledFaces)
+{
+    for (const char *locale : {"C", "ENU"}) {
+        Pfonts fonts(&host, false);
+        std::string path = TESTsourcePath(std::string("sample/data/config/") + locale + "/FONT.MAP");
+        ASSERT_TRUE(fonts.readFontMap(path.c_str())) << locale;
+        struct Case {
+            const char *alias, *face;
+            char weight;
+        } cases[] = {{"serif", "Liberation Serif", 'M'}, {"sans", "Liberation Sans", 'M'},
+                     {"typewriter", "Liberation Mono", 'M'}, {"heading", "Liberation Sans", 'B'},
+                     {"system", "system", 'M'}};
+        for (const Case &c : cases) {
+            const char *family = c.alias;
+            char w = 'M', s = 'R';
+            EXPECT_TRUE(fonts.resolveAlias(&family, &w, &s)) << locale << " " << c.alias;
+            EXPECT_STREQ(family, c.face);
+            EXPECT_EQ(w, c.weight) << c.alias;
+        }
+    }
+}
+
 } // namespace
