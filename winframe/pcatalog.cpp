@@ -49,7 +49,8 @@ Pcatalog::Pcatalog(int *status, PstringSource *source, uint32_t firstId, uint32_
 
 Pcatalog::~Pcatalog()
 {
-    _pcatalogDrop(this);
+    // A failed catalog was dropped already; OSfree counts every call, NULL too.
+    if (texts || pool) _pcatalogDrop(this);
 }
 
 const char *Pcatalog::get(uint32_t id) const

@@ -60,10 +60,9 @@ Pg::~Pg()
 {
     delete caches;
     caches = nullptr;
-    OSfree(instanceName);
-    OSfree(className);
-    OSfree(dataDir);
-    OSfree(resourcePath);
+    // OSfree counts every call: free only what is held.
+    for (char *p : {instanceName, className, dataDir, resourcePath})
+        if (p) OSfree(p);
     ERRdestroy(err);
     if (splash) DestroyWindow(splash);
     if ((flags & PG_OWNS_DC) && dc) {
@@ -100,7 +99,7 @@ bool Pg::loadResourceLibrary()
         return false;
     }
     if (resourceInstance && resourceInstance != programInstance) FreeLibrary(resourceInstance);
-    OSfree(resourcePath);
+    if (resourcePath) OSfree(resourcePath);
     resourceInstance = lib;
     resourcePath = copy;
     return true;
@@ -143,7 +142,7 @@ void Pg::setFrameWindows(HWND frame, HWND client)
 
 void Pg::setDataDir(const char *path)
 {
-    OSfree(dataDir);
+    if (dataDir) OSfree(dataDir);
     dataDir = path ? STRdup(path) : nullptr;
 }
 

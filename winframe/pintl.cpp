@@ -68,8 +68,9 @@ static bool _pintlBlocks(char **timeText, char **dateText, char **t, char **d)
     *t = timeText ? (char *)OScalloc(PINTL_TEXT_SIZE) : nullptr;
     *d = dateText ? (char *)OScalloc(PINTL_TEXT_SIZE) : nullptr;
     if ((timeText && !*t) || (dateText && !*d)) {
-        OSfree(*t);
-        OSfree(*d);
+        // OSfree counts every call: only the blocks that were asked for.
+        if (timeText) OSfree(*t);
+        if (dateText) OSfree(*d);
         return false;
     }
     return true;

@@ -45,7 +45,7 @@ bool PLIBfind(const char *instanceName, char *path)
     const char *locale = OSlocale();
     char paths[PLIB_CANDIDATES][PLIB_PATH_SIZE];
     int n = PLIBcandidates(instanceName, locale, configDir, programDir, paths);
-    OSfree(programDir);
+    if (programDir) OSfree(programDir);
     for (int i = 0; i < n; i++)
         if (OSfileType(paths[i]) == 1) {
             strcpy(path, paths[i]);

@@ -6,18 +6,11 @@
 #include <cstdio>
 #include <cstring>
 
+#include "tests/support/png.h"
 #include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
 #include "winframe/pg.h"
 #include "winframe/pwin.h"
-
-// A path of the build tree in the form of the program (Z:\... under Wine).
-static std::string _drawWin(std::string p)
-{
-    for (char &c : p)
-        if (c == '/') c = '\\';
-    if (!p.empty() && p[0] == '\\') p = "Z:" + p;
-    return p;
-}
 
 DrawDib::DrawDib(int w, int h, COLORREF color) : width(w), height(h)
 {
@@ -64,28 +57,9 @@ void DrawDib::fill(COLORREF color)
 std::string DrawDib::save(const std::string &suffix) const
 {
     GdiFlush();
-    const ::testing::TestInfo *info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "shot";
-    std::string dir = TESTjoin(TESTjoin(_drawWin(DRAW_BINARY_DIR), "tests"), "shots");
-    CreateDirectoryA(TESTjoin(_drawWin(DRAW_BINARY_DIR), "tests").c_str(), nullptr);
-    CreateDirectoryA(dir.c_str(), nullptr);
-    std::string path = TESTjoin(dir, name + suffix + ".bmp");
-    uint32_t rowBytes = (uint32_t)width * 4, imageBytes = rowBytes * (uint32_t)height;
-    std::string file(54, '\0');
-    auto put32 = [&](size_t at, uint32_t v) { memcpy(&file[at], &v, 4); };
-    auto put16 = [&](size_t at, uint16_t v) { memcpy(&file[at], &v, 2); };
-    file[0] = 'B';
-    file[1] = 'M';
-    put32(2, 54 + imageBytes);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, (uint32_t)width);
-    put32(22, (uint32_t)-height); // top-down
-    put16(26, 1);
-    put16(28, 32);
-    put32(34, imageBytes);
-    file.append((const char *)bits, imageBytes);
-    TESTwriteFile(path, file);
+    std::string path = TWINscreenshotPath();
+    path = path.substr(0, path.size() - 4) + suffix + ".png";
+    TESTwritePng(path, width, height, bits);
     return path;
 }
 
@@ -117,10 +91,12 @@ DrawWindow::DrawWindow(int w, int h) : width(w), height(h)
         registered = true;
     }
     g = new Pg("svnixdrawtest", "SvnixDrawTest", instance, nullptr, "", SW_SHOW, 0);
-    hwnd = CreateWindowExA(WS_EX_TOPMOST, "SvnixDrawTest", "draw test", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr,
-                           nullptr, instance, nullptr);
+    hwnd = TWINmake([&] {
+        return CreateWindowExA(WS_EX_TOPMOST, "SvnixDrawTest", "draw test", WS_POPUP, 0, 0, w, h, nullptr, nullptr,
+                               instance, nullptr);
+    });
     win = Pwin::attach(g, hwnd);
-    UpdateWindow(hwnd);
+    TWINshow(hwnd);
     pump();
 }
 
@@ -153,7 +129,10 @@ void DrawWindow::capture(DrawDib *dib)
     GdiFlush();
 }
 
-std::string DRAWTESTfixture(const std::string &name) { return TESTjoin(_drawWin(DRAW_FIXTURE_DIR), name); }
+std::string DRAWTESTfixture(const std::string &name)
+{
+    return TESTjoin(TESTbinaryPath("tests/winframe/fixtures"), name);
+}
 
 bool DRAWTESTreadPpm(const std::string &path, int *width, int *height, std::string *pixels)
 {

@@ -25,8 +25,8 @@ struct DrawDib {
     // The pixel as a COLORREF (0x00BBGGRR); CLR_INVALID outside.
     COLORREF at(int x, int y) const;
     void fill(COLORREF color);
-    // Writes the pixels as a BMP file named after the current test into the
-    // shots folder of the build tree; the path.
+    // Writes the pixels as a PNG file named after the current test (and the
+    // suffix) where the window harness puts screenshots; the path.
     std::string save(const std::string &suffix = "") const;
 };
 
