@@ -133,10 +133,10 @@ bool Pcolors::parse(const char *text, Pcolorref *value)
     char found[256];
     OSreadProfile(nullptr, _colorSection, text, _colorMissing, found, sizeof found);
     if (!strcmp(found, _colorMissing)) {
+        // Without a program INI file the names below still count.
         char iniName[128];
         const char *ini = PATHformat(iniName, PATH_INI_NAME) ? OSiniFile(iniName) : nullptr;
-        if (!ini || !*ini) return false;
-        OSreadProfile(ini, _colorSection, text, _colorMissing, found, sizeof found);
+        if (ini && *ini) OSreadProfile(ini, _colorSection, text, _colorMissing, found, sizeof found);
     }
     if (_colorReadTriple(found, v)) {
         *value = PcolorRGB(v[0], v[1], v[2]);

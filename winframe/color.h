@@ -9,7 +9,14 @@
 struct Err;
 struct LongHashTable;
 
-typedef uint32_t Pcolorref; // 0x00BBGGRR, as a Win32 COLORREF
+// 0x00BBGGRR. The type of a Win32 COLORREF (a 32-bit unsigned long there),
+// so that a node's value serves the drawing surface as a COLORREF.
+#ifdef _WIN32
+typedef unsigned long Pcolorref;
+#else
+typedef uint32_t Pcolorref;
+#endif
+static_assert(sizeof(Pcolorref) == 4, "colours are 32-bit");
 
 // Indexes of the system colours the table and the drawing surface ask for
 // (the values of <windows.h>, checked there).

@@ -90,14 +90,14 @@ void Pfont::measureText(const char *text, int32_t length, int32_t *ascent, int32
 
 // ---- Table --------------------------------------------------------------------
 
-Pfonts::Pfonts(PfontHost *host, bool em)
+Pfonts::Pfonts(PfontHost *host, bool em, const char *dataDir)
     : _host(host), _err(ERRnew("Pfonts")), _cache(HASHnew(5)), _aliases(nullptr),
       _defaultFamily(_fontCopy("SYSTEM")), _defaultCharset(_fontCopy("ISO8859")),
       _scale(host->unitsPerPoint()), _em(em), _counter(0), _slots{}, _live(0), _resolved{}
 {
     if (em) _scale = -_scale;
     char path[256];
-    if (PATHformat(path, PATH_FONT_MAP, OSdataDir()) && OSfileType(path) == 1) readFontMap(path);
+    if (PATHformat(path, PATH_FONT_MAP, dataDir ? dataDir : OSdataDir()) && OSfileType(path) == 1) readFontMap(path);
     _slots[0] = new Pfont(this, "", nullptr, nullptr, 0, 0, 0);
     _slots[0]->_stamp = 0xFFFFFFFF;
 }

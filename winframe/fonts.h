@@ -117,8 +117,8 @@ class Pfonts {
 public:
     // A table for the host. em: sizes ask for the character height (the
     // scale is negated) instead of the cell height. Reads the locale's
-    // FONT.MAP of the data directory when it is a file.
-    Pfonts(PfontHost *host, bool em);
+    // FONT.MAP of the data directory (NULL: the program's) when it is a file.
+    Pfonts(PfontHost *host, bool em, const char *dataDir = nullptr);
     ~Pfonts();
     Pfonts(const Pfonts &) = delete;
     Pfonts &operator=(const Pfonts &) = delete;

@@ -31,6 +31,23 @@ static int (*_pdrawDepthFn)(HDC) = _pdrawDeviceDepth;
 void PdrawSetDepthSeam(int (*depth)(HDC)) { _pdrawDepthFn = depth ? depth : _pdrawDeviceDepth; }
 int PdrawDepth(HDC dc) { return _pdrawDepthFn(dc); }
 
+Pcolorref PdrawSysColor(int index) { return GetSysColor(index); }
+
+Pcolors *PdrawNewColors(Pg *g)
+{
+    Pcolors *colors = new (std::nothrow) Pcolors(g ? g->colorBits : 24, PdrawSysColor);
+    if (colors && !colors->ok()) {
+        delete colors;
+        return nullptr;
+    }
+    return colors;
+}
+
+void Pdraw::announceSelection()
+{
+    if (g) g->noteSelection();
+}
+
 // ---- Construction ---------------------------------------------------------------
 
 void Pdraw::_init(Pg *context)

@@ -14,6 +14,7 @@
 class Pg;
 class Pwin;
 class Pfont;
+class Pcolors;
 struct ImageBuffer;
 struct Ppicture;
 
@@ -122,6 +123,16 @@ public:
     void drawChord(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep);
     void fillChord(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep);
 
+    // ---- Colours and selections -------------------------------------------------
+    // Accepted for the callers that hand them; no effect.
+    void installColors(Pcolors *) {}
+    void refreshColors() {}
+    // Tells the context that this surface shows a selection.
+    void announceSelection();
+    // Selection claims are not kept: false, no effect.
+    bool claimSelection(void *, void *, void *, intptr_t, intptr_t, int) { return false; }
+    void releaseSelection() {}
+
     // ---- Images and pictures (imgsurf.cpp) ---------------------------------------
     void setVirtualSize(int32_t w, int32_t h);
     // Stores the flag; with repaint on a window surface the window is only
@@ -157,6 +168,12 @@ private:
 // the rectangle, transparent; nothing without a font or text.
 void PdrawStateText(HDC dc, HFONT font, int state, const char *text, int32_t length, int32_t l, int32_t t,
                     int32_t r, int32_t b);
+
+// The system colour of an index (GetSysColor), as the colour table asks for it.
+unsigned long PdrawSysColor(int index);
+// A colour table for the context's display depth and the system colours; NULL
+// when memory is short.
+Pcolors *PdrawNewColors(Pg *g);
 
 // The bits per pixel that image surfaces see of a context; tests replace it
 // (NULL: GetDeviceCaps).

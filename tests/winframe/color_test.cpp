@@ -183,4 +183,19 @@ TEST_F(ColorTest, SystemNodesAndContrast)
     EXPECT_EQ(Pcolors::pickContrasting(nullptr, &near, 7), 7u);
 }
 
+TEST_F(ColorTest, NamesCountWithoutAProgramIniFile)
+{
+    std::string empty = TESTscratchDir("color-none");
+    OSrunAtExit(); // forgets the INI file
+    OSsetWindowsDir(empty.c_str());
+    _reports.clear();
+    Pcolors colors(24, nullptr);
+    EXPECT_EQ(colors.white()->value, 0x00FFFFFFu);
+    EXPECT_EQ(colors.lookup("Black")->value, 0u);
+    EXPECT_EQ(colors.lookup("#abc")->value, PcolorRGB(10, 11, 12));
+    EXPECT_EQ(_count(PCOLOR_ERR_UNKNOWN), 0);
+    EXPECT_EQ(colors.lookup("paper")->value, 0u);
+    EXPECT_EQ(_count(PCOLOR_ERR_UNKNOWN), 1);
+}
+
 } // namespace

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "tests/winframe/drawtest.h"
+#include "winframe/color.h"
 #include "winframe/fonts.h"
 #include "winframe/gdifonts.h"
+#include "winframe/pg.h"
 #include "winframe/pgeo.h"
 
 namespace {
@@ -306,6 +308,44 @@ TEST_F(PdrawTest, SurfaceGivesBackTheWindowContext)
     EXPECT_TRUE(GetUpdateRect(w->hwnd, &update, FALSE));
     EXPECT_EQ(update.right, 240);
     ASSERT_TRUE(surface->begin());
+}
+
+TEST_F(PdrawTest, WindowBackgroundAndErase)
+{
+    Pdraw fresh(w->g, w->win);
+    EXPECT_EQ(fresh.background, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(fresh.foreground, RGB(0, 0, 0));
+    COLORREF green = RGB(0, 150, 0);
+    surface->setBackground(&green);
+    surface->eraseRect(10, 10, 30, 0); // height 0: to the bottom of the client area
+    grab();
+    EXPECT_EQ(shot->at(10, 10), green);
+    EXPECT_EQ(shot->at(39, 179), green);
+    EXPECT_EQ(shot->at(40, 100), kWhite);
+    EXPECT_EQ(shot->at(20, 9), kWhite);
+    surface->swapColors();
+    EXPECT_EQ(surface->foreground, green);
+    EXPECT_EQ(surface->background, kRed);
+    surface->setFillStyle(7);
+    surface->fillRect(100, 10, 110, 20);
+    grab();
+    EXPECT_EQ(shot->at(105, 15), green);
+}
+
+TEST_F(PdrawTest, ColourTableOfTheContext)
+{
+    Pcolors *colors = PdrawNewColors(w->g);
+    ASSERT_TRUE(colors);
+    EXPECT_EQ(colors->systemText()->value, GetSysColor(COLOR_WINDOWTEXT));
+    EXPECT_EQ(colors->systemBackground()->value, GetSysColor(COLOR_WINDOW));
+    EXPECT_EQ(colors->depth(), w->g->colorBits);
+    // A node serves the surface as a colour.
+    surface->setForeground(&colors->lookup("#0000ff")->value);
+    surface->setFillStyle(7);
+    surface->fillRect(0, 0, 10, 10);
+    grab();
+    EXPECT_EQ(shot->at(5, 5), RGB(0, 0, 255));
+    delete colors;
 }
 
 } // namespace
