@@ -88,6 +88,12 @@ int PcolorLuminance(Pcolorref c)
     return (int)(0.35 * PcolorRed(c)) + (int)(0.59 * PcolorGreen(c)) + (int)(0.063 * PcolorBlue(c));
 }
 
+bool PcolorContrasts(Pcolorref a, Pcolorref b)
+{
+    int d = PcolorLuminance(a) - PcolorLuminance(b);
+    return d >= 25 || d <= -25;
+}
+
 Pcolors::Pcolors(int depth, PsysColorFn sysColor)
     : _cache(HASHnewLong(29)), _err(ERRnew("Pcolors")), _depth(depth),
       _sysColor(sysColor ? sysColor : _colorNoSystem), _black(_colorBlack), _white(_colorWhite),
@@ -210,6 +216,5 @@ PcolorNode *Pcolors::systemBackground()
 Pcolorref Pcolors::pickContrasting(const Pcolorref *candidate, const Pcolorref *reference, Pcolorref fallback)
 {
     if (!candidate || !reference) return fallback;
-    int d = PcolorLuminance(*candidate) - PcolorLuminance(*reference);
-    return d >= 25 || d <= -25 ? *candidate : fallback;
+    return PcolorContrasts(*candidate, *reference) ? *candidate : fallback;
 }

@@ -49,6 +49,9 @@ inline unsigned PcolorBlue(Pcolorref c) { return (c >> 16) & 0xFF; }
 
 // trunc(0.35 red) + trunc(0.59 green) + trunc(0.063 blue).
 int PcolorLuminance(Pcolorref c);
+// True when the luminances of the two colours differ by 25 or more (text in
+// one stays readable on the other).
+bool PcolorContrasts(Pcolorref a, Pcolorref b);
 
 // A cached colour. The value comes first, so a node pointer serves wherever a
 // colour pointer is expected.

@@ -419,9 +419,8 @@ int Pdraw::highlightRect(int32_t l, int32_t t, int32_t r, int32_t b, bool order)
 {
     if (!begin()) return 0;
     COLORREF window = GetSysColor(COLOR_WINDOW), highlight = GetSysColor(COLOR_HIGHLIGHT);
-    int d = PcolorLuminance(highlight) - PcolorLuminance(GetSysColor(COLOR_WINDOWTEXT));
     int32_t w = r - l, h = b - t;
-    if (d < 25 && d > -25) {
+    if (!PcolorContrasts(highlight, GetSysColor(COLOR_WINDOWTEXT))) { // masks would not show the text
         RECT rc = {l, t, r, b};
         InvertRect(dc, &rc);
         end();

@@ -181,6 +181,16 @@ TEST_F(ColorTest, SystemNodesAndContrast)
     EXPECT_EQ(Pcolors::pickContrasting(&red, &dark, 7), red);  // 35 against 3
     EXPECT_EQ(Pcolors::pickContrasting(&red, &near, 7), 7u);   // 35 against 28
     EXPECT_EQ(Pcolors::pickContrasting(nullptr, &near, 7), 7u);
+    // The rule of the selection highlight: 24 apart is too close, 25 is not.
+    struct Case {
+        Pcolorref a, b;
+        bool contrasts;
+    } cases[] = {{PcolorRGB(0, 0, 0), PcolorRGB(0, 42, 0), false},  // 0 and 24
+                 {PcolorRGB(0, 0, 0), PcolorRGB(0, 43, 0), true},   // 0 and 25
+                 {PcolorRGB(0, 43, 0), PcolorRGB(0, 0, 0), true},
+                 {PcolorRGB(0, 0, 128), PcolorRGB(0, 0, 0), false}, // blue counts little: 8
+                 {PcolorRGB(255, 255, 255), PcolorRGB(0, 0, 128), true}};
+    for (const Case &c : cases) EXPECT_EQ(PcolorContrasts(c.a, c.b), c.contrasts) << std::hex << c.a << " " << c.b;
 }
 
 TEST_F(ColorTest, NamesCountWithoutAProgramIniFile)

@@ -237,4 +237,19 @@ TEST_F(ImgsurfTest, ButtonPicturesAndTextOnPictures)
     PGCACHEfreePicture(picture);
 }
 
+TEST_F(ImgsurfTest, SurfaceWithoutABitmapDrawsNothing)
+{
+    int status = -1;
+    Pdraw *none = Pdraw::createForImage(&status, w->g, nullptr, nullptr);
+    ASSERT_TRUE(none);
+    EXPECT_EQ(status, 4);
+    EXPECT_FALSE(none->begin());
+    EXPECT_EQ(none->getDC(), nullptr);
+    none->fillRect(0, 0, 10, 10);
+    target->copyFrom(none, 0, 0, 0, 0, 10, 10); // a source that cannot begin copies nothing
+    w->capture(shot);
+    EXPECT_EQ(shot->at(5, 5), RGB(255, 255, 255));
+    delete none;
+}
+
 } // namespace
