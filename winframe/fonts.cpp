@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "core/attr.h"
 #include "core/char.h"
@@ -98,8 +99,8 @@ Pfonts::Pfonts(PfontHost *host, bool em, const char *dataDir)
     if (em) _scale = -_scale;
     char path[256];
     if (PATHformat(path, PATH_FONT_MAP, dataDir ? dataDir : OSdataDir()) && OSfileType(path) == 1) readFontMap(path);
-    _slots[0] = new Pfont(this, "", nullptr, nullptr, 0, 0, 0);
-    _slots[0]->_stamp = 0xFFFFFFFF;
+    _slots[0] = new (std::nothrow) Pfont(this, "", nullptr, nullptr, 0, 0, 0);
+    if (_slots[0]) _slots[0]->_stamp = 0xFFFFFFFF;
 }
 
 Pfonts::~Pfonts()
@@ -197,8 +198,8 @@ Pfont *Pfonts::_lookup(PfontRequest r, bool byHeight, int32_t height)
     snprintf(key, (size_t)n + 1, format, family, charset, weight, slant, (int)size);
     Pfont *font = (Pfont *)HASHget(_cache, key);
     if (!font) {
-        font = new Pfont(this, key, family, charset, weight, slant, size, byHeight);
-        if (!HASHput(_cache, key, (intptr_t)font)) {
+        font = new (std::nothrow) Pfont(this, key, family, charset, weight, slant, size, byHeight);
+        if (font && !HASHput(_cache, key, (intptr_t)font)) {
             delete font;
             font = nullptr;
         }
@@ -257,8 +258,8 @@ void Pfonts::trim(bool all)
         return;
     }
     if (_live <= PFONT_LIVE_KEEP) return;
-    // Slot 0's stamp 0xFFFFFFFF keeps it in front.
-    OSqsort(_slots, (size_t)_live + 1, sizeof _slots[0], _fontStampNewestFirst);
+    // Slot 0 (the default record, stamp 0xFFFFFFFF) stays in front.
+    OSqsort(_slots + 1, (size_t)_live, sizeof _slots[0], _fontStampNewestFirst);
     for (int i = PFONT_LIVE_KEEP + 1; i <= _live; i++) {
         _host->deleteFont(_slots[i]->_handle);
         _slots[i]->_handle = 0;
