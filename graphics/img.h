@@ -61,6 +61,11 @@ enum ImageFormat {
     IMG_UNKNOWN = 10
 };
 
+// A file of a kind the readers do not take (a coding, a header version, a
+// sample layout), as against a damaged one (2201): arguments are the format,
+// the field and its value.
+enum { IMG_ERR_UNSUPPORTED = 2208 };
+
 struct ImageBuffer {
     int32_t width;
     int32_t height;

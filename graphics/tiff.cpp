@@ -137,6 +137,23 @@ static int _TIFFrefuse(void)
     return 10;
 }
 
+// Refuses a file that uses a field in a way the reader does not take.
+static int _TIFFunsupported(const char *field, uint32_t value)
+{
+    ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "TIFF", field, (int)value);
+    _TIFFfreeTags();
+    return 10;
+}
+
+// The value of a tag the file may not have: its default when absent.
+static uint32_t _TIFFor(uint16_t tag, uint32_t absent)
+{
+    const TiffTag *t = _TIFFtag(tag);
+    return t && t->count ? _TIFFvalue(t, 0) : absent;
+}
+
+enum { _TIFF_FILL_ORDER = 266, _TIFF_PLANAR = 284, _TIFF_PREDICTOR = 317, _TIFF_TILE_WIDTH = 322 };
+
 int IMGtiffHeader(ImageBuffer *image, FILE *stream)
 {
     _TIFFresetTags();
@@ -151,6 +168,8 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         return _TIFFrefuse();
     uint32_t entries = _TIFFget(&f, nb, 2);
     if ((int64_t)ifd + 2 + 12 * (int64_t)entries > f.size) return _TIFFrefuse();
+    uint32_t tileWidth = 0;
+    bool tiled = false;
     for (uint32_t e = 0; e < entries; e++) {
         uint8_t ent[12];
         int64_t at = (int64_t)ifd + 2 + 12 * (int64_t)e;
@@ -158,6 +177,10 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         uint16_t tag = (uint16_t)_TIFFget(&f, ent, 2);
         uint16_t type = (uint16_t)_TIFFget(&f, ent + 2, 2);
         uint32_t count = _TIFFget(&f, ent + 4, 4);
+        if (tag == _TIFF_TILE_WIDTH) { // tiles are not in the tag list; the image would not be found
+            tiled = true;
+            tileWidth = type == _TIFF_SHORT ? _TIFFget(&f, ent + 8, 2) : _TIFFget(&f, ent + 8, 4);
+        }
         TiffTag *t = _TIFFtag(tag);
         if (!t || count == 0) continue;
         uint32_t value = _TIFFget(&f, ent + 8, 4);
@@ -198,7 +221,7 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
     if (bits->count) {
         bps = _TIFFvalue(bits, 0);
         for (uint32_t i = 1; bits->values && i < bits->count; i++)
-            if (bits->values[i] != bps) return _TIFFrefuse();
+            if (bits->values[i] != bps) return _TIFFunsupported("BitsPerSample", bits->values[i]);
     }
     image->bitsPerSample = (int32_t)bps;
     image->samplesPerPixel = samples->count ? (int32_t)samples->value : 1;
@@ -209,14 +232,32 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         _TIFFfreeTags();
         return 10;
     }
+    // Codings other than these (Deflate, JPEG, ...) would leave the image
+    // blank; modified Huffman (2) is taken and its rows stay unread.
+    int c = image->compression;
+    if (c != 1 && c != 2 && c != 4 && c != 5 && c != 32773) return _TIFFunsupported("Compression", (uint32_t)c);
+    if (tiled) return _TIFFunsupported("TileWidth", tileWidth);
+    // Bits in the other order within each byte, and colour planes stored one
+    // after the other, would be shown wrong.
+    uint32_t fill = _TIFFor(_TIFF_FILL_ORDER, 1);
+    if (fill != 1) return _TIFFunsupported("FillOrder", fill);
+    uint32_t planar = _TIFFor(_TIFF_PLANAR, 1);
+    if (planar != 1 && image->samplesPerPixel > 1) return _TIFFunsupported("PlanarConfiguration", planar);
     // Only the layouts the readers know: bilevel, grey and palette images of
     // one sample of 1 to 8 bits, and RGB of three 8-bit samples; Group 4 data
     // are bilevel. A palette of more bits would not fit 256 entries.
-    bool rgb = image->samplesPerPixel == 3 && bps == 8 && image->photometric == 2;
-    bool single = image->samplesPerPixel == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
-                  image->photometric != 2;
-    if (!rgb && !single) return _TIFFrefuse();
-    if (image->compression == 4 && bps != 1) return _TIFFrefuse();
+    int32_t spp = image->samplesPerPixel, photo = image->photometric;
+    if (spp != 1 && spp != 3) return _TIFFunsupported("SamplesPerPixel", (uint32_t)spp);
+    if (photo > 3) return _TIFFunsupported("PhotometricInterpretation", (uint32_t)photo);
+    if (spp == 3 && photo != 2) return _TIFFunsupported("PhotometricInterpretation", (uint32_t)photo);
+    if (spp == 1 && photo == 2) return _TIFFunsupported("SamplesPerPixel", 1);
+    if (spp == 3 ? bps != 8 : (bps != 1 && bps != 2 && bps != 4 && bps != 8))
+        return _TIFFunsupported("BitsPerSample", bps);
+    if (c == 4 && bps != 1) return _TIFFunsupported("BitsPerSample", bps);
+    // LZW rows may be horizontal differences of 8-bit samples; they are
+    // undone after decoding. The other codings have no predictor.
+    uint32_t predictor = _TIFFor(_TIFF_PREDICTOR, 1);
+    if (c == 5 && predictor != 1 && !(predictor == 2 && bps == 8)) return _TIFFunsupported("Predictor", predictor);
     // Without strip offsets there is nothing to read; they are numbers.
     if (!offsets->count || (offsets->type != _TIFF_SHORT && offsets->type != _TIFF_LONG)) return _TIFFrefuse();
     TiffTag *counts = _TIFFtag(279);
@@ -448,6 +489,15 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         }
         default:
             break; // modified Huffman and other codings are not read
+        }
+    }
+    // Horizontal differencing: each sample was stored as its difference from
+    // the sample of the same colour before it in the row.
+    if (image->compression == 5 && _TIFFor(_TIFF_PREDICTOR, 1) == 2) {
+        int step = rgb ? 3 : 1;
+        for (int64_t y = 0; y < t.rows; y++) {
+            uint8_t *p = IMGtargetRow(&t, y);
+            for (int64_t i = step; i < rowBytes; i++) p[i] = (uint8_t)(p[i] + p[i - step]);
         }
     }
     if (rgb) {
