@@ -2,6 +2,8 @@
 // codes) into packed bilevel rows, and the headered G4 file.
 #include "graphics/g4.h"
 
+#include <cstring>
+
 #include "core/err.h"
 #include "core/os.h"
 
@@ -28,23 +30,36 @@ struct G4CodeNode {
 
 enum { _G4_NODES = 2048, _G4_NOCODE = 1, _G4_EOSNODE = 2 };
 
+enum { _G4_CHUNK = 65536 };
+
+// The bit reader takes the data a chunk at a time; `bits` holds the next
+// `count` bits at its top, most significant first. `taken` counts the bytes
+// moved from the chunk into `bits`, so that the stream can be left just after
+// the last byte a code used.
 struct G4Decoder {
     FILE *stream;
     int32_t width;
     uint8_t *refLine, *codingLine; // width + 13 bytes each
     int32_t a0;
     uint8_t color;
-    uint8_t bitMask;
-    int16_t bitByte;
+    uint64_t bits;
+    int count;
+    uint8_t *chunk;
+    size_t chunkLength, chunkPos;
+    int64_t taken;
     const G4CodeNode *nodes;
     int16_t modeTree, whiteTree, blackTree;
 };
 
-// The three code trees, built on first use and never changed afterwards.
+// The three code trees, built on first use and never changed afterwards, and
+// for each root the walk of every 8-bit string: the node it reaches (a leaf,
+// the no-code leaf, or an inner node after 8 bits) and the bits it used, as
+// node | bits << 12.
 struct _G4Trees {
     int16_t modeTree, whiteTree, blackTree;
     int32_t nodeCount;
     G4CodeNode nodes[_G4_NODES];
+    uint16_t jump[3][256]; // mode, white, black
 };
 static _G4Trees _trees;
 static bool _treesBuilt;
@@ -183,28 +198,86 @@ static bool _G4buildTrees(void)
     };
     for (auto &m : modes) ok = ok && _G4add(d, d->modeTree, m.bits, m.kind, m.value, 0);
     ok = ok && _G4add(d, d->modeTree, _G4_EOFB, _G4_EOL, 0, 0);
+    const int16_t roots[3] = {d->modeTree, d->whiteTree, d->blackTree};
+    for (int r = 0; r < 3; r++)
+        for (int v = 0; v < 256; v++) {
+            int16_t n = roots[r];
+            int used = 0;
+            while (used < 8 && d->nodes[n].kind == _G4_INNER) {
+                int16_t next = d->nodes[n].child[(v >> (7 - used)) & 1];
+                used++;
+                n = next ? next : (int16_t)_G4_NOCODE;
+                if (!next) break;
+            }
+            d->jump[r][v] = (uint16_t)(n | used << 12);
+        }
     _treesBuilt = ok;
     return ok;
 }
 
-// Walks a tree one bit per level to its leaf.
-static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root)
+// Tops up the bit reader to more than 56 bits while data remain.
+static void _G4fillBits(G4Decoder *d)
 {
-    int16_t n = root;
-    while (d->nodes[n].kind == _G4_INNER) {
-        if (d->bitMask == 0) {
-            int c = getc(d->stream);
-            if (c == EOF) return &d->nodes[_G4_EOSNODE];
-            d->bitByte = (int16_t)c;
-            d->bitMask = 0x80;
+    while (d->count <= 56) {
+        if (d->chunkPos == d->chunkLength) {
+            d->chunkLength = fread(d->chunk, 1, _G4_CHUNK, d->stream);
+            d->chunkPos = 0;
+            if (!d->chunkLength) return;
         }
-        int b = (d->bitByte & d->bitMask) ? 1 : 0;
-        d->bitMask >>= 1;
+        d->bits |= (uint64_t)d->chunk[d->chunkPos++] << (56 - d->count);
+        d->count += 8;
+        d->taken++;
+    }
+}
+
+// Walks a tree to its leaf: 8 bits at a time through the root's table, then
+// one bit per level; the end of the data yields the end-of-stream leaf.
+static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int which)
+{
+    if (d->count < 8) _G4fillBits(d);
+    int16_t n = root;
+    if (d->count >= 8) {
+        uint16_t e = _trees.jump[which][d->bits >> 56];
+        int used = e >> 12;
+        n = (int16_t)(e & 0xFFF);
+        d->bits <<= used;
+        d->count -= used;
+        if (n == _G4_NOCODE) return &d->nodes[_G4_NOCODE];
+    }
+    while (d->nodes[n].kind == _G4_INNER) {
+        if (d->count == 0) {
+            _G4fillBits(d);
+            if (d->count == 0) return &d->nodes[_G4_EOSNODE];
+        }
+        int b = (int)(d->bits >> 63);
+        d->bits <<= 1;
+        d->count--;
         int16_t next = d->nodes[n].child[b];
         if (!next) return &d->nodes[_G4_NOCODE];
         n = next;
     }
     return &d->nodes[n];
+}
+
+// Eight line places as one number, the first place in the low byte.
+static inline uint64_t _G4load8(const uint8_t *p)
+{
+    uint64_t v = 0;
+    for (int i = 0; i < 8; i++) v |= (uint64_t)p[i] << (8 * i);
+    return v;
+}
+
+// The bit of each place that the packed byte keeps: place 0 gives 0x80.
+static const uint64_t _G4_PACK_BITS = 0x0102040810204080ull;
+
+// The first of eight places (as loaded by memcpy, in the host's order) where x is not 0.
+static inline int _G4firstByte(uint64_t x)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_clzll(x) >> 3;
+#else
+    return __builtin_ctzll(x) >> 3;
+#endif
 }
 
 // Sets the end markers after the reference line, so that every search for a
@@ -229,7 +302,24 @@ static int32_t _G4change(const G4Decoder *d, int32_t from, int color, bool anyCo
     const uint8_t *ref = d->refLine;
     int32_t limit = d->width + 4;
     int32_t p = from + 1;
-    while (p < limit && !(ref[p] != ref[p - 1] && (anyColour || ref[p] != color))) p++;
+    for (;;) {
+        // The next place whose colour differs from the one before it, eight
+        // places at a time (the line has room for the reads up to its end).
+        while (p + 8 <= limit) {
+            uint64_t a, b;
+            memcpy(&a, ref + p, 8);
+            memcpy(&b, ref + p - 1, 8);
+            uint64_t x = a ^ b;
+            if (x) {
+                p += _G4firstByte(x);
+                break;
+            }
+            p += 8;
+        }
+        while (p < limit && ref[p] == ref[p - 1]) p++;
+        if (p >= limit || anyColour || ref[p] != color) break;
+        p++;
+    }
     return p > d->width + 1 ? d->width + 1 : p;
 }
 
@@ -246,8 +336,10 @@ static void _G4pack(const G4Decoder *d, uint8_t *row)
     int32_t w = d->width;
     int32_t x = 0;
     for (; x + 8 <= w; x += 8, p += 8) {
-        row[x >> 3] = (uint8_t)((p[0] ? 0 : 0x80) | (p[1] ? 0 : 0x40) | (p[2] ? 0 : 0x20) | (p[3] ? 0 : 0x10) |
-                                (p[4] ? 0 : 0x08) | (p[5] ? 0 : 0x04) | (p[6] ? 0 : 0x02) | (p[7] ? 0 : 0x01));
+        // Eight places of 0 or 0xFF: keep one bit of each, leftmost highest,
+        // and gather them in the top byte of the product.
+        uint64_t v = _G4load8(p);
+        row[x >> 3] = (uint8_t)~(((v & _G4_PACK_BITS) * 0x0101010101010101ull) >> 56);
     }
     if (x < w) {
         uint8_t b = 0;
@@ -263,7 +355,7 @@ static bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
 {
     int16_t tree = color == _G4_WHITE ? d->whiteTree : d->blackTree;
     for (;;) {
-        const G4CodeNode *n = _G4walk(d, tree);
+        const G4CodeNode *n = _G4walk(d, tree, color == _G4_WHITE ? 1 : 2);
         if (n->kind != _G4_TERM && n->kind != _G4_MAKEUP) return false;
         int32_t end = d->a0 + n->value + (d->a0 == 0 ? 1 : 0);
         if (end > d->width + 1) {
@@ -284,8 +376,11 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
     G4Decoder *d = (G4Decoder *)OScalloc(sizeof(G4Decoder));
     uint8_t *lineA = (uint8_t *)OScalloc((size_t)width + 13);
     uint8_t *lineB = (uint8_t *)OScalloc((size_t)width + 13);
+    uint8_t *chunk = (uint8_t *)OSmalloc(_G4_CHUNK);
+    int64_t start = OSfseek(stream, 0, 1);
     int32_t stored = 0;
-    if (d && lineA && lineB && _G4buildTrees()) {
+    if (d && lineA && lineB && chunk && _G4buildTrees()) {
+        d->chunk = chunk;
         d->nodes = _trees.nodes;
         d->modeTree = _trees.modeTree;
         d->whiteTree = _trees.whiteTree;
@@ -300,7 +395,7 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
         int32_t row = 1;
         const char *error = nullptr;
         while (row <= lines && !error) {
-            const G4CodeNode *n = _G4walk(d, d->modeTree);
+            const G4CodeNode *n = _G4walk(d, d->modeTree, 0);
             bool stop = false;
             switch (n->kind) {
             case _G4_PASS: {
@@ -362,7 +457,10 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
             _G4pack(d, IMGtargetRow(target, (int64_t)firstRow + row - 1));
             stored++;
         }
+        // The stream stands after the last byte a code used, as if read byte by byte.
+        if (start >= 0) OSfseek(stream, start + d->taken - d->count / 8, 0);
     }
+    OSfree(chunk);
     OSfree(lineB);
     OSfree(lineA);
     OSfree(d);

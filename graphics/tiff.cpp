@@ -315,74 +315,111 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
     }
 }
 
-// TIFF LZW: codes of 9 to 12 bits, most significant bit first, the width
-// growing one code early.
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+// The code table of TIFF LZW: each string is its prefix code and last byte,
+// with its length and first byte, so that a string is written back to front
+// straight into the output.
+struct _TiffLzw {
+    uint16_t prefix[4096];
+    uint16_t length[4096];
+    uint8_t suffix[4096];
+    uint8_t first[4096];
+};
+
+// TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
+// significant bit first, the width growing one code early. A string that
+// runs past the end is cut there. The bytes written.
+static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t *out, int64_t outSize)
 {
     enum { CLEAR = 256, EOI = 257 };
-    int16_t *prefix = (int16_t *)OSmalloc(4096 * sizeof(int16_t));
-    uint8_t *suffix = (uint8_t *)OSmalloc(4096);
-    uint8_t *first = (uint8_t *)OSmalloc(4096);
-    uint16_t *length = (uint16_t *)OSmalloc(4096 * sizeof(uint16_t));
-    uint8_t *string = (uint8_t *)OSmalloc(4096);
-    if (prefix && suffix && first && length && string) {
-        for (int i = 0; i < 256; i++) {
-            prefix[i] = -1;
-            suffix[i] = first[i] = (uint8_t)i;
-            length[i] = 1;
-        }
-        int next = 258, width = 9, old = -1;
-        uint32_t bits = 0;
-        int count = 0;
-        int64_t pos = 0;
-        while (!_TIFFfull(o)) {
-            while (count < width && pos < size) {
+    int next = 258, width = 9, old = -1;
+    uint64_t bits = 0;
+    int count = 0;
+    int64_t pos = 0, done = 0;
+    while (done < outSize) {
+        if (count < width) {
+            while (count <= 56 && pos < size) {
                 bits = bits << 8 | in[pos++];
                 count += 8;
             }
             if (count < width) break;
-            int code = (int)(bits >> (count - width)) & ((1 << width) - 1);
-            count -= width;
-            if (code == EOI) break;
-            if (code == CLEAR) {
-                next = 258;
-                width = 9;
-                old = -1;
-                continue;
+        }
+        int code = (int)(bits >> (count - width)) & ((1 << width) - 1);
+        count -= width;
+        if (code == EOI) break;
+        if (code == CLEAR) {
+            next = 258;
+            width = 9;
+            old = -1;
+            continue;
+        }
+        int out1;
+        if (code < next && (code < 256 || code > EOI)) {
+            out1 = code;
+            if (old >= 0 && next < 4096) {
+                z->prefix[next] = (uint16_t)old;
+                z->suffix[next] = z->first[code];
+                z->first[next] = z->first[old];
+                z->length[next] = (uint16_t)(z->length[old] + 1);
+                next++;
             }
-            int out;
-            if (code < next && (code < 256 || code > EOI)) {
-                out = code;
-                if (old >= 0 && next < 4096) {
-                    prefix[next] = (int16_t)old;
-                    suffix[next] = first[code];
-                    first[next] = first[old];
-                    length[next] = (uint16_t)(length[old] + 1);
-                    next++;
-                }
-            } else if (code == next && old >= 0 && next < 4096) {
-                prefix[next] = (int16_t)old;
-                suffix[next] = first[old];
-                first[next] = first[old];
-                length[next] = (uint16_t)(length[old] + 1);
-                out = next++;
-            } else {
-                break; // a code the table does not hold: damaged data
-            }
-            int n = length[out];
-            for (int c = out, i = n - 1; c >= 0 && i >= 0; c = prefix[c], i--) string[i] = suffix[c];
-            _TIFFput(o, string, n, -1);
-            if (next == 511 && width == 9) width = 10;
-            else if (next == 1023 && width == 10) width = 11;
-            else if (next == 2047 && width == 11) width = 12;
-            old = code;
+        } else if (code == next && old >= 0 && next < 4096) {
+            z->prefix[next] = (uint16_t)old;
+            z->suffix[next] = z->first[old];
+            z->first[next] = z->first[old];
+            z->length[next] = (uint16_t)(z->length[old] + 1);
+            out1 = next++;
+        } else {
+            break; // a code the table does not hold: damaged data
+        }
+        int n = z->length[out1];
+        if (n == 1) {
+            out[done++] = (uint8_t)out1;
+        } else if (done + n <= outSize) {
+            uint8_t *p = out + done + n - 1;
+            int c = out1;
+            for (; c > 255; c = z->prefix[c]) *p-- = z->suffix[c];
+            *p = (uint8_t)c;
+            done += n;
+        } else {
+            // The last string of the area: only the bytes that fit.
+            int c = out1;
+            for (int i = n - 1; i >= 0; i--, c = c > 255 ? z->prefix[c] : c)
+                if (done + i < outSize) out[done + i] = c > 255 ? z->suffix[c] : (uint8_t)c;
+            done = outSize;
+        }
+        if (next == 511 && width == 9) width = 10;
+        else if (next == 1023 && width == 10) width = 11;
+        else if (next == 2047 && width == 11) width = 12;
+        old = code;
+    }
+    return done;
+}
+
+// TIFF LZW data of one strip into its rows: straight into the target when its
+// rows follow each other without padding, else through one run of the
+// strip's rows that are then copied to their places.
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+{
+    const ImgRowTarget *t = o->target;
+    int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
+    if (rows <= 0 || !o->dest) return;
+    _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
+    bool direct = t->padded == t->rowBytes && !t->bottomUp;
+    int64_t outSize = rows * t->rowBytes;
+    uint8_t *run = direct ? o->dest : (uint8_t *)OSmalloc((size_t)outSize);
+    if (z && run) {
+        for (int i = 0; i < 256; i++) {
+            z->suffix[i] = z->first[i] = (uint8_t)i;
+            z->length[i] = 1;
+        }
+        int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
+        for (int64_t r = 0; !direct && r * t->rowBytes < done; r++) {
+            int64_t n = done - r * t->rowBytes < t->rowBytes ? done - r * t->rowBytes : t->rowBytes;
+            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * t->rowBytes, (size_t)n);
         }
     }
-    OSfree(string);
-    OSfree(length);
-    OSfree(first);
-    OSfree(suffix);
-    OSfree(prefix);
+    if (!direct) OSfree(run);
+    OSfree(z);
 }
 
 static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
@@ -415,12 +452,18 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
     for (int64_t y = 0; y < t.rows; y++) {
         uint8_t *row = IMGtargetRow(&t, y);
         const uint8_t *p = rgb + y * rgbRow;
+        uint32_t lastKey = 0xFFFFFFFFu;
+        int32_t index = 0;
         for (int64_t x = 0; x < image->width; x++, p += 3) {
-            int32_t index = IMGcolorIndex(table, image, (uint32_t)p[0] << 16 | p[1] << 8 | p[2], p[0], p[1], p[2]);
-            if (index < 0) {
-                if (!reported) ERRreport(nullptr, 4200);
-                reported = true;
-                index = 0;
+            uint32_t key = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+            if (key != lastKey) { // neighbours often share their colour
+                index = IMGcolorIndex(table, image, key, p[0], p[1], p[2]);
+                lastKey = key;
+                if (index < 0) {
+                    if (!reported) ERRreport(nullptr, 4200);
+                    reported = true;
+                    index = 0;
+                }
             }
             row[x] = (uint8_t)index;
         }
