@@ -32,6 +32,14 @@ enum { _G4_NODES = 2048, _G4_NOCODE = 1, _G4_EOSNODE = 2 };
 
 enum { _G4_CHUNK = 65536 };
 
+// The decoder's steps are inlined into its loop, so that its state stays in
+// registers.
+#if defined(__GNUC__)
+#define _G4_INLINE inline __attribute__((always_inline))
+#else
+#define _G4_INLINE inline
+#endif
+
 // The bit reader takes the data a chunk at a time; `bits` holds the next
 // `count` bits at its top, most significant first. `taken` counts the bytes
 // moved from the chunk into `bits`, so that the stream can be left just after
@@ -39,9 +47,12 @@ enum { _G4_CHUNK = 65536 };
 struct G4Decoder {
     FILE *stream;
     int32_t width;
-    uint8_t *refLine, *codingLine; // width + 13 bytes each
+    int32_t *ref, *coding;  // changing elements of the reference and the coding line
+    int32_t refAt;          // the first reference change right of a0 lies at or after it
+    int32_t codingCount;
     int32_t a0;
-    uint8_t color;
+    uint8_t color;          // colour of the next run (a0's colour in the standard's terms)
+    uint8_t last;           // colour of the pixel at a0 on the coding line
     uint64_t bits;
     int count;
     uint8_t *chunk;
@@ -232,7 +243,7 @@ static void _G4fillBits(G4Decoder *d)
 
 // Walks a tree to its leaf: 8 bits at a time through the root's table, then
 // one bit per level; the end of the data yields the end-of-stream leaf.
-static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int which)
+static _G4_INLINE const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int which)
 {
     if (d->count < 8) _G4fillBits(d);
     int16_t n = root;
@@ -259,99 +270,94 @@ static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int which)
     return &d->nodes[n];
 }
 
-// Eight line places as one number, the first place in the low byte.
-static inline uint64_t _G4load8(const uint8_t *p)
+// A line as its changing elements: the places (1 to width + 1) whose pixel
+// differs from the one before it, place 0 being white, so that change k
+// (from 0) turns the line black when k is even. A reference line ends with
+// sentinels at width + 1, where every search for a changing element stops.
+// While a coding line is built, `last` is the colour of the pixel at a0.
+enum { _G4_SENTINELS = 4 };
+
+static _G4_INLINE void _G4push(G4Decoder *d, int32_t at, uint8_t color)
 {
-    uint64_t v = 0;
-    for (int i = 0; i < 8; i++) v |= (uint64_t)p[i] << (8 * i);
-    return v;
+    if (color != d->last) d->coding[d->codingCount++] = at;
+    d->last = color;
 }
 
-// The bit of each place that the packed byte keeps: place 0 gives 0x80.
-static const uint64_t _G4_PACK_BITS = 0x0102040810204080ull;
-
-// The first of eight places (as loaded by memcpy, in the host's order) where x is not 0.
-static inline int _G4firstByte(uint64_t x)
+// Pixels from a0 + 1 to `to` take `color` (nothing when to <= a0).
+static _G4_INLINE void _G4paint(G4Decoder *d, int32_t to, uint8_t color)
 {
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    return __builtin_clzll(x) >> 3;
-#else
-    return __builtin_ctzll(x) >> 3;
-#endif
+    if (to > d->a0) _G4push(d, d->a0 + 1, color);
 }
 
-// Sets the end markers after the reference line, so that every search for a
-// changing element stops within four places.
-static void _G4markEnd(G4Decoder *d)
+// The pixel at a0 itself takes `color` (a run of length 0 after a0).
+static _G4_INLINE void _G4repaint(G4Decoder *d, uint8_t color)
 {
-    int32_t w = d->width;
-    uint8_t last = d->refLine[w];
-    uint8_t other = (uint8_t)(last ^ 0xFF);
-    d->refLine[0] = _G4_WHITE;
-    d->refLine[w + 1] = other;
-    d->refLine[w + 2] = last;
-    d->refLine[w + 3] = other;
-    d->refLine[w + 4] = last;
+    if (color == d->last) return;
+    if (d->codingCount && d->coding[d->codingCount - 1] == d->a0) d->codingCount--;
+    else d->coding[d->codingCount++] = d->a0;
+    d->last = color;
 }
 
-// The first changing element of the reference line after `from` whose colour
-// differs from `color` (b1), or after it of either colour (b2 from b1); at
-// most width + 1.
-static int32_t _G4change(const G4Decoder *d, int32_t from, int color, bool anyColour)
+// b1: the first changing element of the reference line after a0 whose colour
+// differs from the current colour; the index of it in the reference line.
+static _G4_INLINE int32_t _G4b1(G4Decoder *d)
 {
-    const uint8_t *ref = d->refLine;
-    int32_t limit = d->width + 4;
-    int32_t p = from + 1;
-    for (;;) {
-        // The next place whose colour differs from the one before it, eight
-        // places at a time (the line has room for the reads up to its end).
-        while (p + 8 <= limit) {
-            uint64_t a, b;
-            memcpy(&a, ref + p, 8);
-            memcpy(&b, ref + p - 1, 8);
-            uint64_t x = a ^ b;
-            if (x) {
-                p += _G4firstByte(x);
-                break;
-            }
-            p += 8;
-        }
-        while (p < limit && ref[p] == ref[p - 1]) p++;
-        if (p >= limit || anyColour || ref[p] != color) break;
-        p++;
+    const int32_t *ref = d->ref;
+    int32_t k = d->refAt;
+    while (ref[k] <= d->a0) k++;
+    d->refAt = k;
+    // Change k turns the line black when k is even.
+    if (((k & 1) == 0) == (d->color == _G4_BLACK)) k++;
+    return k;
+}
+
+// Clears the bits of pixels from..to (1-based, inclusive) in a packed row.
+static void _G4black(uint8_t *row, int32_t from, int32_t to)
+{
+    int32_t a = from - 1, b = to - 1;
+    int32_t ab = a >> 3, bb = b >> 3;
+    uint8_t head = (uint8_t)(0xFF >> (a & 7)), tail = (uint8_t)(0xFF << (7 - (b & 7)));
+    if (ab == bb) {
+        row[ab] &= (uint8_t)~(head & tail);
+        return;
     }
-    return p > d->width + 1 ? d->width + 1 : p;
+    row[ab] &= (uint8_t)~head;
+    if (bb > ab + 1) memset(row + ab + 1, 0, (size_t)(bb - ab - 1));
+    row[bb] &= (uint8_t)~tail;
 }
 
-static void _G4fill(G4Decoder *d, int32_t from, int32_t to, uint8_t color)
-{
-    if (from <= to) OSmemset(d->codingLine + from, color, (size_t)(to - from + 1));
-}
-
-// Packs positions 1..width into the row, white as 1.
+// Packs the coding line into the row, white as 1; bits after the width are 0.
 static void _G4pack(const G4Decoder *d, uint8_t *row)
 {
     if (!row) return;
-    const uint8_t *p = d->codingLine + 1;
-    int32_t w = d->width;
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8, p += 8) {
-        // Eight places of 0 or 0xFF: keep one bit of each, leftmost highest,
-        // and gather them in the top byte of the product.
-        uint64_t v = _G4load8(p);
-        row[x >> 3] = (uint8_t)~(((v & _G4_PACK_BITS) * 0x0101010101010101ull) >> 56);
-    }
-    if (x < w) {
-        uint8_t b = 0;
-        for (int i = 0; x + i < w; i++)
-            if (!p[i]) b |= (uint8_t)(0x80 >> i);
-        row[x >> 3] = b;
-    }
+    int32_t w = d->width, bytes = (w + 7) / 8;
+    memset(row, 0xFF, (size_t)bytes);
+    int32_t n = d->codingCount;
+    while (n && d->coding[n - 1] > w) n--;
+    for (int32_t k = 0; k < n; k += 2) _G4black(row, d->coding[k], k + 1 < n ? d->coding[k + 1] - 1 : w);
+    if (w & 7) row[bytes - 1] &= (uint8_t)(0xFF << (8 - (w & 7)));
+}
+
+// The coding line becomes the reference line (its places beyond the width
+// dropped, the sentinels added) and a new coding line starts.
+static void _G4nextLine(G4Decoder *d)
+{
+    int32_t n = d->codingCount;
+    while (n && d->coding[n - 1] > d->width) n--;
+    for (int i = 0; i < _G4_SENTINELS; i++) d->coding[n + i] = d->width + 1;
+    int32_t *t = d->ref;
+    d->ref = d->coding;
+    d->coding = t;
+    d->codingCount = 0;
+    d->refAt = 0;
+    d->a0 = 0;
+    d->color = _G4_WHITE;
+    d->last = _G4_WHITE;
 }
 
 // One horizontal-mode run of `color` from a0; false when it does not end in a
 // terminating code (stop silently) and sets *bad for a run past the line end.
-static bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
+static _G4_INLINE bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
 {
     int16_t tree = color == _G4_WHITE ? d->whiteTree : d->blackTree;
     for (;;) {
@@ -362,8 +368,12 @@ static bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
             *bad = true;
             return false;
         }
-        _G4fill(d, d->a0 + 1, end - 1, color);
-        d->codingLine[end] = n->colorAfter;
+        if (end == d->a0) {
+            _G4repaint(d, n->colorAfter);
+        } else {
+            _G4paint(d, end - 1, color);
+            _G4push(d, end, n->colorAfter);
+        }
         d->a0 = end;
         if (n->kind == _G4_TERM) return true;
     }
@@ -373,13 +383,16 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
                  int32_t lines)
 {
     if (width <= 0 || lines <= 0) return 0;
-    G4Decoder *d = (G4Decoder *)OScalloc(sizeof(G4Decoder));
-    uint8_t *lineA = (uint8_t *)OScalloc((size_t)width + 13);
-    uint8_t *lineB = (uint8_t *)OScalloc((size_t)width + 13);
+    G4Decoder decoder = {};
+    G4Decoder *d = &decoder;
+    // A line has at most width + 1 changes, and the sentinels after them.
+    size_t lineBytes = ((size_t)width + 2 + _G4_SENTINELS) * sizeof(int32_t);
+    int32_t *lineA = (int32_t *)OSmalloc(lineBytes);
+    int32_t *lineB = (int32_t *)OSmalloc(lineBytes);
     uint8_t *chunk = (uint8_t *)OSmalloc(_G4_CHUNK);
     int64_t start = OSfseek(stream, 0, 1);
     int32_t stored = 0;
-    if (d && lineA && lineB && chunk && _G4buildTrees()) {
+    if (lineA && lineB && chunk && _G4buildTrees()) {
         d->chunk = chunk;
         d->nodes = _trees.nodes;
         d->modeTree = _trees.modeTree;
@@ -387,11 +400,10 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
         d->blackTree = _trees.blackTree;
         d->stream = stream;
         d->width = width;
-        d->refLine = lineA;
-        d->codingLine = lineB;
-        _G4markEnd(d);
-        d->a0 = 0;
-        d->color = _G4_WHITE;
+        // The first reference line is all white.
+        d->coding = lineA;
+        d->ref = lineB;
+        _G4nextLine(d);
         int32_t row = 1;
         const char *error = nullptr;
         while (row <= lines && !error) {
@@ -399,24 +411,24 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
             bool stop = false;
             switch (n->kind) {
             case _G4_PASS: {
-                int32_t b1 = _G4change(d, d->a0, d->color, false);
-                int32_t b2 = _G4change(d, b1, d->color, true);
-                _G4fill(d, d->a0 + 1, b2 - 1, d->color);
-                d->codingLine[b2] = d->refLine[b2];
+                int32_t k = _G4b1(d);
+                int32_t b2 = d->ref[k + 1];
+                // The pixel at b2 takes the reference line's colour there: the
+                // current colour again, or a place beyond the line.
+                _G4paint(d, b2, d->color);
                 d->a0 = b2;
                 break;
             }
             case _G4_VERT: {
-                int32_t b1 = _G4change(d, d->a0, d->color, false);
-                int32_t a1 = b1 + n->value;
+                int32_t a1 = d->ref[_G4b1(d)] + n->value;
                 // a1 must lie right of a0 and no further than the line's end.
                 if (a1 <= d->a0 || a1 > width + 1) {
                     error = "range";
                     break;
                 }
-                _G4fill(d, d->a0 + 1, a1 - 1, d->color);
+                _G4paint(d, a1 - 1, d->color);
                 d->color ^= 0xFF;
-                d->codingLine[a1] = d->color;
+                _G4push(d, a1, d->color);
                 d->a0 = a1;
                 break;
             }
@@ -443,17 +455,12 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
                 _G4pack(d, IMGtargetRow(target, (int64_t)firstRow + row - 1));
                 stored++;
                 row++;
-                d->a0 = 0;
-                d->color = _G4_WHITE;
-                uint8_t *t = d->refLine;
-                d->refLine = d->codingLine;
-                d->codingLine = t;
-                _G4markEnd(d);
+                _G4nextLine(d);
             }
         }
         if (d->a0 > 0 && row <= lines) {
             // A row cut short keeps what was decoded; the rest is white.
-            _G4fill(d, d->a0 + 1, width, _G4_WHITE);
+            _G4paint(d, width, _G4_WHITE);
             _G4pack(d, IMGtargetRow(target, (int64_t)firstRow + row - 1));
             stored++;
         }
@@ -463,7 +470,6 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
     OSfree(chunk);
     OSfree(lineB);
     OSfree(lineA);
-    OSfree(d);
     return stored;
 }
 
