@@ -315,15 +315,26 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
     }
 }
 
-// The code table of TIFF LZW: each string is its prefix code and last byte,
-// with its length and first byte, so that a string is written back to front
-// straight into the output.
+// The code table of TIFF LZW. Each string of the table has been written to
+// the output before it is used: it is the string of the previous code (at
+// `start`) followed by the first byte of the code after it, so a code is
+// copied from where its string stands in the output instead of being spelled
+// out code by code.
 struct _TiffLzw {
-    uint16_t prefix[4096];
+    uint32_t start[4096];
     uint16_t length[4096];
-    uint8_t suffix[4096];
     uint8_t first[4096];
 };
+
+// Copies n bytes from earlier output; short strings byte by byte.
+static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n)
+{
+    if (n > 16) {
+        memcpy(out + to, out + from, (size_t)n);
+        return;
+    }
+    for (int64_t i = 0; i < n; i++) out[to + i] = out[from + i];
+}
 
 // TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
 // significant bit first, the width growing one code early. A string that
@@ -335,6 +346,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     uint64_t bits = 0;
     int count = 0;
     int64_t pos = 0, done = 0;
+    int64_t oldStart = 0; // where the string of `old` was written
     while (done < outSize) {
         if (count < width) {
             while (count <= 56 && pos < size) {
@@ -352,40 +364,32 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
             old = -1;
             continue;
         }
-        int out1;
+        int64_t room = outSize - done;
         if (code < next && (code < 256 || code > EOI)) {
-            out1 = code;
             if (old >= 0 && next < 4096) {
-                z->prefix[next] = (uint16_t)old;
-                z->suffix[next] = z->first[code];
+                z->start[next] = (uint32_t)oldStart;
                 z->first[next] = z->first[old];
                 z->length[next] = (uint16_t)(z->length[old] + 1);
                 next++;
             }
+            int64_t n = z->length[code];
+            if (code < 256) out[done] = (uint8_t)code;
+            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room);
+            oldStart = done;
+            done += n < room ? n : room;
         } else if (code == next && old >= 0 && next < 4096) {
-            z->prefix[next] = (uint16_t)old;
-            z->suffix[next] = z->first[old];
+            // The code being defined: the previous string and its own first byte.
+            int64_t n = z->length[old];
+            z->start[next] = (uint32_t)oldStart;
             z->first[next] = z->first[old];
-            z->length[next] = (uint16_t)(z->length[old] + 1);
-            out1 = next++;
+            z->length[next] = (uint16_t)(n + 1);
+            next++;
+            _TIFFcopyBack(out, done, oldStart, n < room ? n : room);
+            if (n < room) out[done + n] = z->first[old];
+            oldStart = done;
+            done += n + 1 < room ? n + 1 : room;
         } else {
             break; // a code the table does not hold: damaged data
-        }
-        int n = z->length[out1];
-        if (n == 1) {
-            out[done++] = (uint8_t)out1;
-        } else if (done + n <= outSize) {
-            uint8_t *p = out + done + n - 1;
-            int c = out1;
-            for (; c > 255; c = z->prefix[c]) *p-- = z->suffix[c];
-            *p = (uint8_t)c;
-            done += n;
-        } else {
-            // The last string of the area: only the bytes that fit.
-            int c = out1;
-            for (int i = n - 1; i >= 0; i--, c = c > 255 ? z->prefix[c] : c)
-                if (done + i < outSize) out[done + i] = c > 255 ? z->suffix[c] : (uint8_t)c;
-            done = outSize;
         }
         if (next == 511 && width == 9) width = 10;
         else if (next == 1023 && width == 10) width = 11;
@@ -409,7 +413,7 @@ static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
     uint8_t *run = direct ? o->dest : (uint8_t *)OSmalloc((size_t)outSize);
     if (z && run) {
         for (int i = 0; i < 256; i++) {
-            z->suffix[i] = z->first[i] = (uint8_t)i;
+            z->first[i] = (uint8_t)i;
             z->length[i] = 1;
         }
         int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
