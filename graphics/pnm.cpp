@@ -58,9 +58,10 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
         int c = v < maxValue ? v : maxValue;
         scale[v] = (uint8_t)((c * 255 + maxValue / 2) / maxValue);
     }
-    // Grey bytes: each level's index once found (-1: not yet seen).
+    // Grey bytes: each file byte's index once found (-1: not yet seen).
     int16_t greyIndex[256];
     for (int v = 0; v < 256; v++) greyIndex[v] = -1;
+    bool identity = maxValue == 255; // samples need no scaling
     for (int32_t y = 0; y < t.rows; y++) {
         size_t got = IMGreadBytes(stream, buffer, (size_t)fileRow);
         int64_t pixels = (int64_t)got / (channels * sampleBytes);
@@ -70,28 +71,39 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
         if (sampleBytes == 1) { // the common case, without the general loop's per-sample tests
             int64_t x = 0;
             if (channels == 1) {
-                for (; x < pixels; x++) {
-                    uint8_t g = scale[p[x]];
-                    int32_t index = greyIndex[g];
+                // Eight known levels at a time; a group with a new level
+                // takes one pixel singly and tries again after it.
+                while (x < pixels) {
+                    if (x + 8 <= pixels) {
+                        int32_t i[8], any = 0;
+                        for (int k = 0; k < 8; k++) any |= i[k] = greyIndex[p[x + k]];
+                        if (any >= 0) {
+                            for (int k = 0; k < 8; k++) row[x + k] = (uint8_t)i[k];
+                            x += 8;
+                            continue;
+                        }
+                    }
+                    int32_t index = greyIndex[p[x]];
                     if (index < 0) {
+                        uint8_t g = scale[p[x]];
                         index = IMGcolorIndex(table, image, g, g, g, g);
                         if (index < 0) break;
-                        greyIndex[g] = (int16_t)index;
+                        greyIndex[p[x]] = (int16_t)index;
                     }
+                    row[x++] = (uint8_t)index;
+                }
+            } else if (identity) {
+                for (; x < pixels; x++, p += 3) {
+                    int32_t index = IMGcolorIndex(table, image, (uint32_t)p[0] << 16 | p[1] << 8 | p[2], p[0], p[1], p[2]);
+                    if (index < 0) break;
                     row[x] = (uint8_t)index;
                 }
             } else {
-                uint32_t lastKey = 0xFFFFFFFFu;
-                int32_t lastIndex = 0;
                 for (; x < pixels; x++, p += 3) {
                     uint8_t r = scale[p[0]], g = scale[p[1]], b = scale[p[2]];
-                    uint32_t key = (uint32_t)r << 16 | g << 8 | b;
-                    if (key != lastKey) {
-                        lastIndex = IMGcolorIndex(table, image, key, r, g, b);
-                        if (lastIndex < 0) break;
-                        lastKey = key;
-                    }
-                    row[x] = (uint8_t)lastIndex;
+                    int32_t index = IMGcolorIndex(table, image, (uint32_t)r << 16 | g << 8 | b, r, g, b);
+                    if (index < 0) break;
+                    row[x] = (uint8_t)index;
                 }
             }
             if (x < pixels) {

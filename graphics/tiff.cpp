@@ -399,30 +399,43 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     return done;
 }
 
-// TIFF LZW data of one strip into its rows: straight into the target when its
-// rows follow each other without padding, else through one run of the
-// strip's rows that are then copied to their places.
+// TIFF LZW data of one strip into its rows. The strings refer back into the
+// strip's output, so it is written as one run: straight into the target when
+// its rows follow each other without padding (bottom-up rows are then put in
+// order in place; the strip's rows are still zero where nothing was decoded),
+// else into a run of its own whose rows are then copied to their places.
 static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
 {
     const ImgRowTarget *t = o->target;
     int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
     if (rows <= 0 || !o->dest) return;
     _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
-    bool direct = t->padded == t->rowBytes && !t->bottomUp;
+    bool inPlace = t->padded == t->rowBytes;
     int64_t outSize = rows * t->rowBytes;
-    uint8_t *run = direct ? o->dest : (uint8_t *)OSmalloc((size_t)outSize);
-    if (z && run) {
+    uint8_t *run = inPlace ? IMGtargetRow(t, t->bottomUp ? o->row + rows - 1 : o->row)
+                           : (uint8_t *)OSmalloc((size_t)outSize);
+    uint8_t *swap = inPlace && t->bottomUp ? (uint8_t *)OSmalloc((size_t)t->rowBytes) : nullptr;
+    if (z && run && (swap || !(inPlace && t->bottomUp))) {
         for (int i = 0; i < 256; i++) {
             z->first[i] = (uint8_t)i;
             z->length[i] = 1;
         }
         int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
-        for (int64_t r = 0; !direct && r * t->rowBytes < done; r++) {
-            int64_t n = done - r * t->rowBytes < t->rowBytes ? done - r * t->rowBytes : t->rowBytes;
-            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * t->rowBytes, (size_t)n);
+        int64_t n = t->rowBytes;
+        if (inPlace && t->bottomUp) {
+            for (int64_t r = 0; r < rows / 2; r++) {
+                uint8_t *a = run + r * n, *b = run + (rows - 1 - r) * n;
+                OSmemcpy(swap, a, (size_t)n);
+                OSmemcpy(a, b, (size_t)n);
+                OSmemcpy(b, swap, (size_t)n);
+            }
+        } else if (!inPlace) {
+            for (int64_t r = 0; r * n < done; r++)
+                OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
         }
     }
-    if (!direct) OSfree(run);
+    if (inPlace && t->bottomUp) OSfree(swap);
+    if (!inPlace) OSfree(run);
     OSfree(z);
 }
 
