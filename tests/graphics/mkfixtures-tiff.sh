@@ -61,6 +61,12 @@ if have pnmtotiff && have tifftopnm && [ -s $tmp/camo37.pbm ]; then
     t pred_pal.tif $tmp/grad61.ppm -lzw -predictor=2 -rowsperstrip 10
     t pred_rgb.tif $tmp/grad61.ppm -truecolor -lzw -predictor=2 -rowsperstrip 8
     t grad_rgb.tif $tmp/grad61.ppm -truecolor -none
+    # Rows of a multiple of four bytes: LZW strips land in bottom-up rows directly.
+    q pnmcut -width 64 $tmp/bigramp.pgm | q pnmcut -height 37 >$tmp/ramp64.pgm
+    q pnmcut -width 64 $tmp/big.ppm | q pnmcut -height 37 >$tmp/pal64.ppm
+    t lzw_grey64.tif $tmp/ramp64.pgm -lzw -rowsperstrip 5
+    t lzw_grey64p.tif $tmp/ramp64.pgm -lzw -predictor=2 -rowsperstrip 6
+    t lzw_pal64.tif $tmp/pal64.ppm -lzw -rowsperstrip 4
     q pnmtotiff -g4 -rowsperstrip 3508 $tmp/a4.pbm >a4.tif
     q pnmtotiff -truecolor -lzw $tmp/big.ppm >bigl.tif
     q pnmtotiff -lzw $tmp/bigramp.pgm >biglg.tif

@@ -25,6 +25,14 @@ TEST(TiffPeers, GreyPaletteAndRgbFilesDecodeToTheReference)
     if (!IMGTESTcheckPeers(_deep, {1, 0, 3})) GTEST_SKIP() << "TIFF fixtures were not made";
 }
 
+// LZW strips whose rows need no padding are decoded straight into the block,
+// bottom-up rows put in order afterwards: several strips, the last one short.
+TEST(TiffPeers, UnpaddedLzwStripsDecodeToTheReference)
+{
+    const std::vector<std::string> files = {"lzw_grey64.tif", "lzw_grey64p.tif", "lzw_pal64.tif"};
+    EXPECT_EQ(IMGTESTcheckPeers(files, {1, 0, 3}), (int)files.size()) << "fixtures were not made (netpbm missing)";
+}
+
 TEST(TiffPeers, BothByteOrdersGiveTheSameBlock)
 {
     int tried = 0;
