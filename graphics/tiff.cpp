@@ -326,9 +326,20 @@ struct _TiffLzw {
     uint8_t first[4096];
 };
 
-// Copies n bytes from earlier output; short strings byte by byte.
-static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n)
+// Copies n bytes from earlier output (from + n <= to). A short string far
+// enough from the end is moved as 16 bytes through registers: the bytes
+// after it are written again by the next strings, or cleared at the end of
+// the run (_TIFFlzwRun).
+static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n, int64_t outSize)
 {
+    if (n <= 16 && to + 16 <= outSize) {
+        uint64_t a, b;
+        memcpy(&a, out + from, 8);
+        memcpy(&b, out + from + 8, 8);
+        memcpy(out + to, &a, 8);
+        memcpy(out + to + 8, &b, 8);
+        return;
+    }
     if (n > 16) {
         memcpy(out + to, out + from, (size_t)n);
         return;
@@ -374,7 +385,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
             }
             int64_t n = z->length[code];
             if (code < 256) out[done] = (uint8_t)code;
-            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room);
+            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room, outSize);
             oldStart = done;
             done += n < room ? n : room;
         } else if (code == next && old >= 0 && next < 4096) {
@@ -384,7 +395,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
             z->first[next] = z->first[old];
             z->length[next] = (uint16_t)(n + 1);
             next++;
-            _TIFFcopyBack(out, done, oldStart, n < room ? n : room);
+            _TIFFcopyBack(out, done, oldStart, n < room ? n : room, outSize);
             if (n < room) out[done + n] = z->first[old];
             oldStart = done;
             done += n + 1 < room ? n + 1 : room;
@@ -396,6 +407,9 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         else if (next == 2047 && width == 11) width = 12;
         old = code;
     }
+    // What the last short copies wrote past the end of the data was zero.
+    int64_t tail = outSize - done < 16 ? outSize - done : 16;
+    if (tail > 0) memset(out + done, 0, (size_t)tail);
     return done;
 }
 
