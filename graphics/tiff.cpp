@@ -358,15 +358,28 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     int count = 0;
     int64_t pos = 0, done = 0;
     int64_t oldStart = 0; // where the string of `old` was written
+    // `bits` holds the next `count` bits at its top (and after them, from a
+    // refill of eight bytes, the bits that follow: a later refill ORs the same
+    // bits in again).
     while (done < outSize) {
         if (count < width) {
-            while (count <= 56 && pos < size) {
-                bits = bits << 8 | in[pos++];
-                count += 8;
+            if (pos + 8 <= size) {
+                uint64_t v = 0;
+                for (int i = 0; i < 8; i++) v = v << 8 | in[pos + i];
+                bits |= v >> count;
+                int take = (63 - count) >> 3;
+                pos += take;
+                count += 8 * take;
+            } else {
+                while (count <= 56 && pos < size) {
+                    bits |= (uint64_t)in[pos++] << (56 - count);
+                    count += 8;
+                }
+                if (count < width) break;
             }
-            if (count < width) break;
         }
-        int code = (int)(bits >> (count - width)) & ((1 << width) - 1);
+        int code = (int)(bits >> (64 - width));
+        bits <<= width;
         count -= width;
         if (code == EOI) break;
         if (code == CLEAR) {
