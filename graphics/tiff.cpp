@@ -580,11 +580,21 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     }
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
+    // The running sums stay in registers, not read back from the row.
     if (image->compression == 5 && _TIFFor(_TIFF_PREDICTOR, 1) == 2) {
-        int step = rgb ? 3 : 1;
         for (int64_t y = 0; y < t.rows; y++) {
             uint8_t *p = IMGtargetRow(&t, y);
-            for (int64_t i = step; i < rowBytes; i++) p[i] = (uint8_t)(p[i] + p[i - step]);
+            if (rgb) {
+                uint8_t r = p[0], g = p[1], b = p[2];
+                for (int64_t i = 3; i + 2 < rowBytes; i += 3) {
+                    p[i] = r = (uint8_t)(r + p[i]);
+                    p[i + 1] = g = (uint8_t)(g + p[i + 1]);
+                    p[i + 2] = b = (uint8_t)(b + p[i + 2]);
+                }
+            } else {
+                uint8_t v = p[0];
+                for (int64_t i = 1; i < rowBytes; i++) p[i] = v = (uint8_t)(v + p[i]);
+            }
         }
     }
     if (rgb) {
