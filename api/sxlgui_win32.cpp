@@ -101,7 +101,10 @@ SxlGui *SXLGUInew(const char *, const char *, HINSTANCE instance, HINSTANCE, con
     return gui;
 }
 
-void SXLGUIdestroy(SxlGui *gui) { OSfree(gui); }
+void SXLGUIdestroy(SxlGui *gui)
+{
+    if (gui) OSfree(gui);
+}
 
 void SXLGUIsetDataDir(SxlGui *gui, const char *dataDir)
 {
