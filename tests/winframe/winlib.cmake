@@ -1,0 +1,1 @@
+# Win64 tests of the window framework (filled below).
