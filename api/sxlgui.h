@@ -1,14 +1,21 @@
-// What the API asks of the window side: the GUI object of a context, its
-// standing notices, the main frame and the error-log window. The only place
-// where api/ reaches windows; the portable build has a headless GUI object
-// (no windows; notices are message boxes through OSmessageBox).
+// What the API asks of the window side: the GUI object of a context (the
+// window framework's Pg in the win64 build), its standing notices, the main
+// frame and the error-log window. The only place where api/ reaches windows;
+// the portable build has a headless GUI object (no windows; notices are
+// message boxes through OSmessageBox).
 #pragma once
 
 #include <cstdint>
 
 #include "api/sxl.h"
 
-struct SxlGui;
+#ifdef _WIN32
+// The window framework's API context object.
+class Pg;
+using SxlGui = Pg;
+#else
+struct SxlGui; // headless: no display
+#endif
 
 // A standing notice: a message box of one type and button set, shown with a
 // text; its owner is the main frame once one exists.

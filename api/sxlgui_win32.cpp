@@ -1,17 +1,13 @@
-// The GUI object of the win64 build over plain Win32: the program instance,
-// the message queue, and the plain main frame that serves until the reader's
-// own frame exists.
+// The GUI object of the win64 build is the window framework's Pg (language
+// library, message loop, splash); beside it the plain main frame that serves
+// until the reader's own frame exists.
 #include <windows.h>
 
 #include <cstring>
 
 #include "api/sxlgui.h"
 #include "core/os.h"
-
-struct SxlGui {
-    HINSTANCE instance;
-    char dataDir[MAX_PATH];
-};
+#include "winframe/pg.h"
 
 namespace {
 
@@ -93,52 +89,39 @@ LRESULT CALLBACK _SXLframeProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp)
 
 } // namespace
 
-SxlGui *SXLGUInew(const char *, const char *, HINSTANCE instance, HINSTANCE, const char *, int, int)
+SxlGui *SXLGUInew(const char *instanceName, const char *className, HINSTANCE instance, HINSTANCE previous,
+                  const char *commandLine, int show, int flag)
 {
-    SxlGui *gui = (SxlGui *)OScalloc(sizeof(SxlGui));
-    if (!gui) return nullptr;
-    gui->instance = instance ? instance : GetModuleHandleA(nullptr);
-    return gui;
+    Pg *pg = new Pg(instanceName, className, instance, previous, commandLine, show, flag);
+    if (!pg->dc) { // no display to draw on
+        delete pg;
+        return nullptr;
+    }
+    return pg;
 }
 
-void SXLGUIdestroy(SxlGui *gui)
-{
-    if (gui) OSfree(gui);
-}
+void SXLGUIdestroy(SxlGui *gui) { delete gui; }
 
 void SXLGUIsetDataDir(SxlGui *gui, const char *dataDir)
 {
-    if (gui && dataDir) snprintf(gui->dataDir, sizeof gui->dataDir, "%s", dataDir);
+    if (gui && dataDir) gui->setDataDir(dataDir);
 }
 
-void SXLGUIprocessPending(SxlGui *)
+void SXLGUIprocessPending(SxlGui *gui)
 {
-    MSG m;
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-        if (m.message == WM_QUIT) { // keep it for the loop that waits for it
-            PostQuitMessage((int)m.wParam);
-            break;
-        }
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
+    if (gui) gui->processPending();
 }
 
-void SXLGUIhideSplash(SxlGui *) {}
-
-int SXLGUImessageLoop(SxlGui *)
+void SXLGUIhideSplash(SxlGui *gui)
 {
-    MSG m;
-    while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        TranslateMessage(&m);
-        DispatchMessageA(&m);
-    }
-    return (int)m.wParam;
+    if (gui) gui->hideSplash();
 }
+
+int SXLGUImessageLoop(SxlGui *gui) { return gui ? gui->messageLoop() : 0; }
 
 SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title)
 {
-    HINSTANCE inst = gui ? gui->instance : GetModuleHandleA(nullptr);
+    HINSTANCE inst = gui ? gui->programInstance : GetModuleHandleA(nullptr);
     WNDCLASSA wc = {};
     if (!GetClassInfoA(inst, kFrameClass, &wc)) {
         wc.lpfnWndProc = _SXLframeProc;
@@ -156,5 +139,6 @@ SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title)
         return nullptr;
     }
     SetWindowLongPtrA(f->hwnd, GWLP_USERDATA, (LONG_PTR)f);
+    if (gui) gui->setFrameWindows(f->hwnd, nullptr);
     return f;
 }

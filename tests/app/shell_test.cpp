@@ -13,6 +13,7 @@
 #include "api/sxlctx.h"
 #include "app/shell/shell.h"
 #include "core/os.h"
+#include "tests/support/png.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -25,11 +26,11 @@ std::string _programDir()
     return s.substr(0, s.find_last_of('\\'));
 }
 
-// Saves the whole screen as a BMP file (for a failing window test).
-void _screenshot(const std::string &path)
+// The pixels (0x00RRGGBB, top row first) of a w x h area of a device context.
+std::vector<uint32_t> _grab(HDC src, int w, int h)
 {
-    HDC screen = GetDC(nullptr);
-    int w = GetDeviceCaps(screen, HORZRES), h = GetDeviceCaps(screen, VERTRES);
+    std::vector<uint32_t> out;
+    HDC mem = CreateCompatibleDC(src);
     BITMAPINFO bi = {};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = w;
@@ -37,22 +38,28 @@ void _screenshot(const std::string &path)
     bi.bmiHeader.biPlanes = 1;
     bi.bmiHeader.biBitCount = 32;
     void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HDC mem = CreateCompatibleDC(screen);
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY);
-    GdiFlush();
-    BITMAPFILEHEADER fh = {};
-    fh.bfType = 0x4D42;
-    fh.bfOffBits = sizeof fh + sizeof bi.bmiHeader;
-    fh.bfSize = fh.bfOffBits + (DWORD)(w * h * 4);
-    std::string data((const char *)&fh, sizeof fh);
-    data.append((const char *)&bi.bmiHeader, sizeof bi.bmiHeader);
-    data.append((const char *)bits, (size_t)w * h * 4);
-    TESTwriteFile(path, data);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
+    HBITMAP bmp = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (bmp && mem) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        if (BitBlt(mem, 0, 0, w, h, src, 0, 0, SRCCOPY)) {
+            GdiFlush();
+            out.assign((const uint32_t *)bits, (const uint32_t *)bits + (size_t)w * h);
+            for (uint32_t &p : out) p &= 0xFFFFFF;
+        }
+        SelectObject(mem, old);
+    }
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    return out;
+}
+
+// Saves the whole screen as a PNG file (for a failing window test).
+void _screenshot(const std::string &path)
+{
+    HDC screen = GetDC(nullptr);
+    int w = GetDeviceCaps(screen, HORZRES), h = GetDeviceCaps(screen, VERTRES);
+    std::vector<uint32_t> px = _grab(screen, w, h);
+    if (!px.empty()) TESTwritePng(path, w, h, px.data());
     ReleaseDC(nullptr, screen);
 }
 
@@ -92,31 +99,16 @@ bool _checkWindow(HWND hwnd)
     int w = r.right, h = r.bottom;
     if (w <= 0 || h <= 0) return false;
     HDC dc = GetDC(hwnd);
-    HDC mem = CreateCompatibleDC(dc);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    HGDIOBJ old = SelectObject(mem, bmp);
     bool ok = false;
     uint32_t window = GetSysColor(COLOR_WINDOW);
     window = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
     for (int attempt = 0; attempt < 50 && !ok; attempt++) {
-        BitBlt(mem, 0, 0, w, h, dc, 0, 0, SRCCOPY);
-        GdiFlush();
-        const uint32_t *px = (const uint32_t *)bits;
+        std::vector<uint32_t> px = _grab(dc, w, h);
         int background = 0, other = 0;
-        for (int i = 0; i < w * h; i++) ((px[i] & 0xFFFFFF) == window ? background : other)++;
+        for (uint32_t p : px) (p == window ? background : other)++;
         ok = background > w * h / 2 && other > 20;
         if (!ok) Sleep(100);
     }
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-    DeleteDC(mem);
     ReleaseDC(hwnd, dc);
     return ok;
 }
@@ -161,12 +153,12 @@ ProgramRun _start(const std::string &scratch, const std::string &args, bool wait
             if (!d.found) Sleep(100);
         }
         run.windowOk = d.found && _checkWindow(d.found);
-        if (!run.windowOk) _screenshot(TESTjoin(scratch, "failed.bmp"));
+        if (!run.windowOk) _screenshot(TESTjoin(scratch, "failed.png"));
         if (d.found) PostMessageA(d.found, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the reader did not end: " << args;
-        _screenshot(TESTjoin(scratch, "failed.bmp"));
+        _screenshot(TESTjoin(scratch, "failed.png"));
         TerminateProcess(pi.hProcess, 99);
         WaitForSingleObject(pi.hProcess, 5000);
     }
@@ -311,7 +303,7 @@ TEST(ShellStartup, ChecksStopWithTheirBoxOrTheReaderRuns)
         EXPECT_EQ(0u, run.exitCode) << r.name;
         EXPECT_EQ(r.ready, run.ready) << r.name;
         if (r.ready) {
-            EXPECT_TRUE(run.windowOk) << r.name << ": see " << scratch << "\\failed.bmp";
+            EXPECT_TRUE(run.windowOk) << r.name << ": see " << scratch << "\\failed.png";
         }
         std::vector<std::string> boxes;
         if (!want.empty()) boxes.push_back(want);
