@@ -206,6 +206,13 @@ bool _SHELLsettings(ShellRun *run, const char *commandLine)
            _SHELLcheckTextFile(run, "msgs.txt", SHELL_STR_NO_MESSAGES);
 }
 
+// The DDE service "SVNIX" of the context: a DDE manager for the instance and
+// the service opened on it; false when it cannot be registered. Until the DDE
+// manager exists the reader serves no DDE and says nothing about it.
+bool _SHELLopenDde(ShellRun *) { return true; }
+// Closes every service and destroys the manager.
+void _SHELLcloseDde(ShellRun *) {}
+
 // The context, the main window and the loop, then the teardown.
 void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int show)
 {
@@ -224,9 +231,9 @@ void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int
     // reader may look now.
     const char *ready = OSgetenv("SVNIX_READY_FILE");
     if (ready && ready[0]) OStouch(ready);
-    // The DDE service "SVNIX" is opened here once the DDE manager exists; a
-    // failure shows box 24 and the run goes on without it.
+    if (!_SHELLopenDde(run)) _SHELLbox(run, SHELL_STR_NO_DDE); // the run goes on without DDE
     SXLMAINLOOP(run->context);
+    _SHELLcloseDde(run);
     SXLDESTROYCONTEXT(run->context);
     run->context = nullptr;
 }
