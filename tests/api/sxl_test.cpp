@@ -186,6 +186,24 @@ TEST_F(SxlTest, DestroyFollowsTheTagRule)
             EXPECT_TRUE(_seen.empty());
         }
     }
+    // A destroy started again from inside the teardown (here by the main
+    // frame as it goes) meets the dying tags and returns silently.
+    struct DestroyingFrame : FakeFrame {
+        _SXLCONTEXT *context;
+        ~DestroyingFrame() override
+        {
+            _seen.push_back("nested");
+            SXLDESTROYCONTEXT(context);
+        }
+    };
+    _seen.clear();
+    ASSERT_NE(nullptr, server());
+    DestroyingFrame *frame = new DestroyingFrame;
+    frame->context = ctx;
+    ctx->mainFrame = frame;
+    SXLDESTROYCONTEXT(ctx);
+    ctx = nullptr;
+    EXPECT_EQ(std::vector<std::string>{"nested"}, _seen);
     // A live context is destroyed: a fresh one can be made at once.
     int32_t before = OSblockCount();
     ASSERT_NE(nullptr, server());
