@@ -292,6 +292,7 @@ int SHELLrun(HINSTANCE instance, HINSTANCE previous, const char *commandLine, in
     run.publicDir = (char *)OScalloc(SHELL_DIR_SIZE);
     if (run.collection && run.dataDir && run.privateDir && run.publicDir && _SHELLsettings(&run, commandLine))
         _SHELLserve(&run, previous, commandLine, show);
+    SXLSETERRCALLBACK(nullptr, nullptr, 0); // its data, the run, is about to go
     OSfree(run.collection);
     OSfree(run.dataDir);
     OSfree(run.privateDir);
