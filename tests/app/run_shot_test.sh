@@ -8,7 +8,7 @@ mkdir -p "$out"
 shot="$out/shot.png"
 rm -f "$shot"
 fail() { echo "FAIL: $*"; exit 1; }
-for tool in identify Xvfb; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
+for tool in identify import Xvfb; do command -v "$tool" >/dev/null || fail "$tool is missing"; done
 log=$(env -u DISPLAY "$root/scripts/run" --no-build --shot "$shot" 2>&1)
 status=$?
 echo "$log"
