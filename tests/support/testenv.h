@@ -13,6 +13,12 @@ std::string TESTbinaryPath(const std::string &rel);
 // with the same name).
 std::string TESTscratchDir(const std::string &name);
 
+// A scratch file name for a fuzz target that writes its input for every run:
+// in the memory-backed folder /dev/shm when there is one (else in the scratch
+// root), unique to the process so two copies of a target never share it, and
+// removed when the program exits.
+std::string TESTfastScratchFile(const std::string &name);
+
 // Joins a folder and a name with the system's separator.
 std::string TESTjoin(const std::string &dir, const std::string &name);
 
