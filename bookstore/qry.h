@@ -109,6 +109,8 @@ QryNode *QRYnewAttributeTest(const char *name, int32_t negate, int32_t op, QryNo
 QryNode *QRYnewContainment(QryNode *left, QryNode *right, int32_t op, int32_t negate);
 QryNode *QRYnewProximity(QryNode *left, QryNode *right, int32_t distance, int32_t order, int32_t negate);
 QryNode *QRYnewPhrase(int32_t token, const char *text);
+// An attribute value: one entry whose word is the text as typed, uncut.
+QryNode *QRYnewValue(const char *text);
 QryNode *QRYnewBinary(QryNode *left, QryNode *right, int32_t op);
 QryNode *QRYaddAttributeTests(QryNode *element, QryNode *tests);
 QryNode *QRYappendPhrase(QryNode *phrase, QryNode *more);

@@ -540,3 +540,52 @@ TEST(QryLong, LongRecordsAreReadWhole)
     EXPECT_EQ(pairs, r->count);
     HITfree(r);
 }
+
+TEST(QryAttributeValues, ValuesWithPunctuationAndBlanksMatchWhole)
+{
+    // each value of the table on an element of its own, with near misses
+    // that share its first word
+    const char *values[] = {"Types.html", "33%",          "docs/intro.sgm", "http://example.org/a#top",
+                            "my-file.txt", "two words here", "Types",         "33"};
+    std::string db = TESTscratchDir("qryattr"), s = "<B>";
+    for (const char *v : values) s += std::string("<A HREF=\"") + v + "\">x</>";
+    s += "</>";
+    ASSERT_TRUE(BOOKTESTwrite(db, "attr", s));
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "attr"));
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(db, "attr"));
+    std::vector<Eid> as;
+    for (Eid e = 1; e <= sb.book->elementCount; e++)
+        if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcasecmp(ETgetName(sb.book, e), "A") == 0) as.push_back(e);
+    ASSERT_EQ(8u, as.size());
+    auto elements = [&](const std::string &q) {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f);
+        std::vector<int> got;
+        for (auto &h : SEARCHTESThits(r))
+            got.push_back((int)(std::find(as.begin(), as.end(), (Eid)h[0]) - as.begin()));
+        HITfree(r);
+        return got;
+    };
+    const struct {
+        const char *query;
+        std::vector<int> want;
+    } cases[] = {
+        {"<a href=\"Types.html\">", {0}},
+        {"<a href='33%'>", {1}},
+        {"<a href=\"docs/intro.sgm\">", {2}},
+        {"<a href=\"http://example.org/a#top\">", {3}},
+        {"<a href=\"my-file.txt\">", {4}},
+        {"<a href=\"two words here\">", {5}},
+        {"<href=\"Types.html\">", {0}},
+        {"<a href=Types>", {6}},
+        {"<a href=\"33\">", {7}},
+        {"<a href=(\"Types.html\" or \"33%\")>", {0, 1}},
+        {"<a href not = \"Types.html\">", {1, 2, 3, 4, 5, 6, 7}},
+        {"<a href=\"my-file.txt\"> cont x", {4}},
+        {"<a href=\"*.html\">", {0}},
+        {"<a href=\"Types.htm\">", {}},
+        {"<a href=\"two words\">", {}},
+    };
+    for (auto &c : cases) EXPECT_EQ(c.want, elements(c.query)) << c.query;
+}
