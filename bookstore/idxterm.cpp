@@ -59,11 +59,29 @@ int32_t IDXapplyWraps(Index *index, Hit **pages, int32_t count)
     if (index->wrapState != 1) return 0;
     Hit **m = index->wraps->pages;
     int32_t mc = index->wraps->count, w = 0;
-    for (int32_t i = 0; i < count; i++) {
+    int32_t i = 0;
+    while (i < count) {
         Hit &h = HITat(pages, i);
         while (w < mc && HITat(m, w).element < h.element) w++;
-        if (w < mc && HITat(m, w).element == h.element && h.word < IDX_WRAP / 2) w++;
-        h.word += w * IDX_WRAP;
+        if (w < mc && HITat(m, w).element == h.element) {
+            // the node in which the numbering wraps
+            if (h.word < IDX_WRAP / 2) w++;
+            h.word += w * IDX_WRAP;
+            i++;
+            continue;
+        }
+        // the hits before the next marker's node, a page at a time
+        uint32_t next = w < mc ? HITat(m, w).element : UINT32_MAX;
+        int32_t add = w * IDX_WRAP;
+        while (i < count) {
+            Hit *p = &HITat(pages, i);
+            int32_t run = HIT_PAGE_HITS - (i & (HIT_PAGE_HITS - 1));
+            if (run > count - i) run = count - i;
+            int32_t k = 0;
+            while (k < run && p[k].element < next) p[k++].word += add;
+            i += k;
+            if (k < run) break;
+        }
     }
     return 1;
 }

@@ -140,6 +140,10 @@ HitList *QRYintersect(Index *index, int32_t *flags, HitList *a, HitList *b, bool
 int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order, int32_t unit);
 HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n, int32_t order, int32_t unit,
                  bool freeOperands, bool negate);
+// QRYnear (a, b, n, QRY_EXACT) with both lists freed or kept in the result,
+// for lists whose hits are single words, as a phrase's entries are: it skips
+// through the longer list instead of walking it.
+HitList *QRYfollowing(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n);
 HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negate, bool freeOperands);
 HitList *QRYinside(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate, bool freeOperands);
 HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate,

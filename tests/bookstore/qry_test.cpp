@@ -589,3 +589,43 @@ TEST(QryAttributeValues, ValuesWithPunctuationAndBlanksMatchWhole)
     };
     for (auto &c : cases) EXPECT_EQ(c.want, elements(c.query)) << c.query;
 }
+
+// The phrase step skips through its longer list; on dense random word lists,
+// with shared positions and repeated targets, it keeps exactly the hits the
+// stepwise distance walk keeps.
+TEST(QryFollowing, KeepsWhatTheDistanceWalkKeeps)
+{
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    auto list = [&](int count, int range) {
+        std::set<int32_t> words;
+        while ((int)words.size() < count) words.insert((int32_t)(next() % (uint32_t)range));
+        HitList *l = HITnew(nullptr);
+        l->pages = HITnewPages((int64_t)words.size());
+        l->count = (int32_t)words.size();
+        int32_t i = 0;
+        for (int32_t w : words) HITat(l->pages, i++) = Hit{(uint32_t)(w / 7 + 1), w, 1};
+        return l;
+    };
+    auto words = [](HitList *l) {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; l && i < l->count; i++) v.push_back(+HITat(l->pages, i).word);
+        return v;
+    };
+    const struct {
+        int na, nb, range;
+    } shapes[] = {{5, 5, 20}, {40, 40, 60}, {3, 5000, 6000}, {5000, 3, 6000}, {2000, 2000, 4000}, {1, 1, 3}};
+    for (auto &s : shapes)
+        for (int32_t n = 1; n <= 3; n++)
+            for (int round = 0; round < 20; round++) {
+                HitList *a = list(s.na, s.range), *b = list(s.nb, s.range);
+                HitList *a2 = HITcopy(a), *b2 = HITcopy(b);
+                int32_t f1 = 0, f2 = 0;
+                HitList *walk = QRYnear(nullptr, &f1, a, b, n, QRY_EXACT, 0, true, false);
+                HitList *skip = QRYfollowing(nullptr, &f2, a2, b2, n);
+                ASSERT_EQ(words(walk), words(skip)) << s.na << " " << s.nb << " " << n << " " << round;
+                EXPECT_EQ(f1 & QRY_F_EMPTY, f2 & QRY_F_EMPTY);
+                HITfree(walk);
+                HITfree(skip);
+            }
+}
