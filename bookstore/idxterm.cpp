@@ -242,6 +242,31 @@ static int32_t _kwayMerge(Index *index, std::vector<_Source> &src, Hit ***out)
     return (int32_t)n;
 }
 
+// The postings of every word beginning with a 2- or 3-letter prefix from the
+// prefix record the writer keeps for it: count with *out, -3 cancelled, 0
+// when there is none (older indexes, rare prefixes) or it cannot stand for
+// the merge (counting mode, hits out of order): the caller merges instead.
+static int32_t _prefixRecord(Index *index, const char *prefix, Hit ***out)
+{
+    size_t plen = strlen(prefix);
+    if (plen < 2 || plen > 3 || index->freqsMode || !index->indexFile) return 0;
+    Hit **pages = nullptr;
+    int32_t n = IDXreadPostings(index, IDX_KIND_PREFIX, prefix, &pages);
+    if (n == -3) return -3;
+    if (n <= 0) return 0;
+    bool ok = IDXapplyWraps(index, pages, n) >= 0;
+    for (int32_t i = 1; ok && i < n; i++) {
+        const Hit &a = HITat(pages, i - 1), &b = HITat(pages, i);
+        ok = a.element < b.element || (a.element == b.element && (uint32_t)a.word < (uint32_t)b.word);
+    }
+    if (!ok) {
+        HITfreePages(pages, n);
+        return 0;
+    }
+    *out = pages;
+    return n;
+}
+
 int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit ***out)
 {
     *out = nullptr;
@@ -260,6 +285,13 @@ int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit
     }
     OSmemcpy(prefix, pattern, plen);
     prefix[plen] = 0;
+    if (kind == IDX_KIND_WORD && meta && strcmp(meta, "*") == 0) {
+        int32_t n = _prefixRecord(index, prefix, out);
+        if (n > 0 || n == -3) {
+            WILDfree(wp);
+            return n;
+        }
+    }
     if (IDXseekVocab(index, kind, prefix) < 0) {
         WILDfree(wp);
         return -1;

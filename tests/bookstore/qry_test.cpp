@@ -629,3 +629,47 @@ TEST(QryFollowing, KeepsWhatTheDistanceWalkKeeps)
                 HITfree(skip);
             }
 }
+
+// Prefixes shared by many words are answered from a record of their own; the
+// answer is the merge of the words' postings across the wrap markers, and a
+// prefix whose words have accent variants keeps being merged word by word.
+TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
+{
+    static const char *vocab[] = {"con",    "cone",   "cons",    "consul", "contra", "convex", "conte",
+                                  "conic",  "conch",  "condor",  "cafe",   "caf\xe9", "cafes",  "caff",
+                                  "cafx",   "cafy",   "cafz",    "cafw",   "cafv",   "zebra",  "xylem"};
+    const int kinds = sizeof vocab / sizeof *vocab;
+    std::string db = TESTscratchDir("qryprefix"), s = "<BOOK>";
+    uint32_t seed = 99;
+    for (int n = 0; n < 70000;) {
+        s += "<P>";
+        for (int i = 0; i < 150; i++, n++) {
+            seed = seed * 1103515245u + 12345u;
+            s += vocab[(seed >> 8) % kinds];
+            s += " ";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    ASSERT_TRUE(BOOKTESTwrite(db, "prefix", s));
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "prefix"));
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(db, "prefix"));
+    Hit **pages = nullptr;
+    int32_t n = IDXreadPostings(sb.index, IDX_KIND_PREFIX, "con", &pages);
+    EXPECT_GT(n, 0) << "no record for a prefix of ten words";
+    if (n > 0) HITfreePages(pages, n);
+    EXPECT_EQ(-1, IDXreadPostings(sb.index, IDX_KIND_PREFIX, "caf", &pages)) << "a prefix with accent variants";
+    EXPECT_EQ(-1, IDXreadPostings(sb.index, IDX_KIND_PREFIX, "ze", &pages)) << "a prefix of one word";
+    auto words = SEARCHTESTwords(sb.book);
+    ASSERT_GT(words.back().word, 2 * 32768);
+    for (const char *p : {"con", "co", "caf", "ca", "conte", "ze"}) {
+        std::vector<std::vector<int64_t>> expect;
+        for (auto &x : words)
+            if (x.text.rfind(p, 0) == 0) expect.push_back({x.node, x.word, 1});
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, (std::string("\"") + p + "*\"").c_str(), &f);
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << p;
+        HITfree(r);
+    }
+}
