@@ -562,7 +562,36 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
     index->lastMaxWord = (int32_t)span;
     int64_t total = r.total;
     std::vector<Hit> kept;
-    int64_t i = 0; // every hit before i is decided
+    if (total * 4 < innerCount) {
+        // few elements, many inner hits: each element looks for the first
+        // inner hit at or after its start, skipping through the inner list
+        int32_t j = 0;
+        for (int k = 0; k < 4 && j < innerCount; k++) {
+            const unsigned char *p = r.rec + r.starts[k];
+            for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
+                if (IDXprogressStep(index)) return -3;
+                uint32_t e = _elementAt(p, k);
+                int32_t w = _wordAt(p, k);
+                if (HITat(inner, j).element < e) {
+                    int32_t lo = j, step = 1; // HITat(inner, lo).element < e
+                    while (lo + step < innerCount && HITat(inner, lo + step).element < e) {
+                        lo += step;
+                        step <<= 1;
+                    }
+                    int32_t hi = lo + step < innerCount ? lo + step : innerCount;
+                    while (hi - lo > 1) {
+                        int32_t mid = lo + (hi - lo) / 2;
+                        if (HITat(inner, mid).element < e) lo = mid;
+                        else hi = mid;
+                    }
+                    j = hi;
+                    if (j >= innerCount) break;
+                }
+                if (HITat(inner, j).element <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+            }
+        }
+    }
+    int64_t i = total * 4 < innerCount ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return -3;
         uint32_t target = HITat(inner, j).element;

@@ -470,6 +470,23 @@ TEST_F(QryBig, PrefixAndContainmentAgreeWithTheScan)
     EXPECT_EQ(secs, hits("<sec> cont rare"));
 }
 
+// Containment walks the inner hits when they are few and the elements when
+// they are few; both give the elements that hold a hit.
+TEST_F(QryBig, ContainmentFromEitherSide)
+{
+    for (const char *name : {"SEC", "P"})
+        for (const char *w : {"rare", "alpha", "omega"}) {
+            auto inner = oracle(w);
+            std::set<std::pair<int64_t, int64_t>> expect;
+            for (Eid e = 1; e <= sb.book->elementCount; e++) {
+                if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
+                auto at = inner.lower_bound({e, 0});
+                if (at != inner.end() && at->first <= ETlastDescendant(sb.book, e)) expect.insert({e, 0});
+            }
+            EXPECT_EQ(expect, hits(std::string("<") + name + "> cont " + w)) << name << " " << w;
+        }
+}
+
 TEST(QryVirtual, ThreeBooksInTheVirtualNumbering)
 {
     std::string db = TESTscratchDir("qryvdoc");
