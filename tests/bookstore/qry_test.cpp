@@ -567,10 +567,8 @@ TEST(QryAttributeValues, ValuesWithPunctuationAndBlanksMatchWhole)
     std::string db = TESTscratchDir("qryattr"), s = "<B>";
     for (const char *v : values) s += std::string("<A HREF=\"") + v + "\">x</>";
     s += "</>";
-    ASSERT_TRUE(BOOKTESTwrite(db, "attr", s));
-    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "attr"));
     SearchBook sb;
-    ASSERT_TRUE(sb.open(db, "attr"));
+    ASSERT_TRUE(sb.make(db, "attr", s));
     std::vector<Eid> as;
     for (Eid e = 1; e <= sb.book->elementCount; e++)
         if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcasecmp(ETgetName(sb.book, e), "A") == 0) as.push_back(e);
@@ -668,10 +666,8 @@ TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
         s += "</>";
     }
     s += "</>";
-    ASSERT_TRUE(BOOKTESTwrite(db, "prefix", s));
-    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "prefix"));
     SearchBook sb;
-    ASSERT_TRUE(sb.open(db, "prefix"));
+    ASSERT_TRUE(sb.make(db, "prefix", s));
     Hit **pages = nullptr;
     int32_t n = IDXreadPostings(sb.index, IDX_KIND_PREFIX, "con", &pages);
     EXPECT_GT(n, 0) << "no record for a prefix of ten words";
