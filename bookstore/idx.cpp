@@ -562,7 +562,7 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
     index->lastMaxWord = (int32_t)span;
     int64_t total = r.total;
     std::vector<Hit> kept;
-    if (total * 4 < innerCount) {
+    if (total < innerCount) {
         // few elements, many inner hits: each element looks for the first
         // inner hit at or after its start, skipping through the inner list
         int32_t j = 0;
@@ -591,7 +591,7 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
             }
         }
     }
-    int64_t i = total * 4 < innerCount ? total : 0; // every hit before i is decided
+    int64_t i = total < innerCount ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return -3;
         uint32_t target = HITat(inner, j).element;
