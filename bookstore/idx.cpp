@@ -55,24 +55,30 @@ static void _loadAccents(Index *index)
 bool IDXopenFiles(Index *index)
 {
     if (!index || !index->indexDir) return false;
-    if (index->indexFile && index->vocabFile) return true;
+    if (index->indexFile) return true;
     char path[1024];
-    if (!index->indexFile) {
-        if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
-        if (!(index->indexFile = IBASEopen(path, 1))) return false;
-        // long posting records are read straight from the file, past the block cache
-        index->dataFd = OSopen(path, O_RDONLY);
-        index->dataSize = BIOsize(index->indexFile->bio);
-    }
-    if (!index->vocabFile) {
-        if (!PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
-        // a pool of its own: lookups and wildcard walks would evict each
-        // other's blocks in the small default pool
-        if (!index->vocabPool) index->vocabPool = BIOpoolNew(_VOCAB_BLOCK, _VOCAB_BLOCKS);
-        if (!(index->vocabFile = BIOopen(index->vocabPool, path, O_RDONLY, 0))) return false;
-        index->vocabSize = BIOsize(index->vocabFile);
-    }
+    // VOCAB.DAT must be there; it is opened when a walk or a range first needs it
+    if (!PATHformat(path, PATH_VOCAB, index->indexDir) || OSfileType(path) != 1) return false;
+    if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
+    if (!(index->indexFile = IBASEopen(path, 1))) return false;
+    // long posting records are read straight from the file, past the block cache
+    index->dataFd = OSopen(path, O_RDONLY);
+    index->dataSize = BIOsize(index->indexFile->bio);
     _loadAccents(index);
+    return true;
+}
+
+// Opens VOCAB.DAT on first use; false when it does not open.
+static bool _vocabReady(Index *index)
+{
+    if (index->vocabFile) return true;
+    char path[1024];
+    if (!index->indexDir || !PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
+    // a pool of its own: lookups and wildcard walks would evict each
+    // other's blocks in the small default pool
+    if (!index->vocabPool && !(index->vocabPool = BIOpoolNew(_VOCAB_BLOCK, _VOCAB_BLOCKS))) return false;
+    if (!(index->vocabFile = BIOopen(index->vocabPool, path, O_RDONLY, 0))) return false;
+    index->vocabSize = BIOsize(index->vocabFile);
     return true;
 }
 
@@ -272,7 +278,7 @@ static bool _entryStart(Index *index, int64_t offset, int64_t *start)
 
 int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length)
 {
-    if (!index || !index->vocabFile) return -1;
+    if (!index || !_vocabReady(index)) return -1;
     int64_t size = index->vocabSize;
     if (size < 2) {
         ERRreport(nullptr, IDX_ERR_VOCAB_SHORT);
@@ -299,7 +305,7 @@ int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length)
 
 int32_t IDXseekVocab(Index *index, int32_t kind, const char *text)
 {
-    if (!index || !index->vocabFile) return -1;
+    if (!index || !_vocabReady(index)) return -1;
     unsigned char key[256];
     int32_t n = text ? (int32_t)strlen(text) : 0;
     if (n > IDX_TEXT_MAX) return -1;
@@ -317,7 +323,7 @@ int32_t IDXseekVocab(Index *index, int32_t kind, const char *text)
 
 bool IDXnextVocab(Index *index, char *text, int32_t *number)
 {
-    if (!index || !index->vocabFile || index->vocabPos >= index->vocabSize) return false;
+    if (!index || !_vocabReady(index) || index->vocabPos >= index->vocabSize) return false;
     _Entry e;
     if (!_readEntry(index, index->vocabPos, &e)) {
         index->vocabPos = index->vocabSize;
