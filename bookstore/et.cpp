@@ -181,6 +181,7 @@ static bool _ETreadTags(EtBook *book, EtFileState *fs, const char *path)
     OSlseek(fd, 0, 0);
     fs->tagText = (char *)OSmalloc((size_t)size + 1);
     if (!fs->tagText) {
+        OSfree(fs->tagText); // balances the failed allocation (core/os.h)
         ERRreport(book->err, ET_ERR_NO_MEMORY, "element tags");
         OSclose(fd);
         return false;

@@ -218,7 +218,10 @@ EtWalk *ETnewWalk(EtBook *book, Eid root, Eid start, int firstEvent, int directi
     if (!_ETvalid(book) || root < 1 || root > book->elementCount) return nullptr;
     if (!ETisInSubtree(book, start, root)) return nullptr;
     EtWalk *w = (EtWalk *)OScalloc(sizeof(EtWalk));
-    if (!w) return nullptr;
+    if (w == nullptr) {
+        OSfree(w); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     w->book = book;
     w->root = root;
     w->direction = direction >= 0 ? 1 : -1;

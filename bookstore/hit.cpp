@@ -14,7 +14,10 @@ Hit **HITnewPages(int64_t count)
     if (count < 0 || count > INT32_MAX) return nullptr;
     int64_t n = _pagesFor(count);
     Hit **pages = (Hit **)OScalloc((size_t)(n ? n : 1) * sizeof(Hit *));
-    if (!pages) return nullptr;
+    if (pages == nullptr) {
+        OSfree(pages); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     for (int64_t i = 0; i < n; i++) {
         int64_t hits = (i == n - 1) ? count - i * (int64_t)HIT_PAGE_HITS : (int64_t)HIT_PAGE_HITS;
         if (!(pages[i] = (Hit *)OSmalloc((size_t)hits * sizeof(Hit)))) {

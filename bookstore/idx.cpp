@@ -128,6 +128,7 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
     if (!indexDir || OSfileType(indexDir) != 2) return nullptr;
     Index *index = (Index *)OScalloc(sizeof(Index));
     if (!index) {
+        OSfree(index); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, IDX_ERR_NO_MEMORY, "new Index main struct");
         return nullptr;
     }

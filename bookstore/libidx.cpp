@@ -64,6 +64,7 @@ LibIdxResult *LIBIDXsearch(LibIdx *lib, const char *query, int32_t which, int32_
     if (!lib) return nullptr;
     LibIdxResult *r = (LibIdxResult *)OScalloc(sizeof(LibIdxResult));
     if (!r) {
+        OSfree(r); // balances the failed allocation (core/os.h)
         *flags = QRY_F_NOMEM;
         return nullptr;
     }

@@ -69,9 +69,13 @@ Err *ERRnew(const char *module)
         module = "";
     }
     Err *e = (Err *)OScalloc(sizeof(Err));
-    if (!e) return nullptr;
+    if (e == nullptr) {
+        OSfree(e); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     e->name = (char *)OSmalloc(strlen(module) + 1);
     if (!e->name) {
+        OSfree(e->name); // balances the failed allocation (core/os.h)
         OSfree(e);
         return nullptr;
     }

@@ -1,6 +1,7 @@
 // Memory pools (arenas) over the counted heap wrappers.
 #include "core/falloc.h"
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "core/os.h"
 
@@ -11,7 +12,10 @@ static const int64_t DEFAULT_CHUNK = 4084;
 Falloc *FALLOCnew(void)
 {
     Falloc *p = (Falloc *)OScalloc(sizeof(Falloc));
-    if (!p) return nullptr;
+    if (!p) {
+        OSfree(p); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     p->chunks = (char **)OSmalloc(sizeof(char *));
     p->bigBlocks = (void **)OSmalloc(sizeof(void *));
     p->chunkSizes = (int64_t *)OSmalloc(sizeof(int64_t));
@@ -40,6 +44,7 @@ void FALLOCsetChunkSize(Falloc *pool, int64_t size)
 
 static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
 {
+    OS_ASSERT(array && count >= 0 && entry > 0);
     void *n = OSrealloc(*array, (size_t)(count + 1) * entry);
     if (!n) return false;
     *array = n;
@@ -71,6 +76,7 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
             // Kept from before a change of chunk size and too small: replace it.
             char *c = (char *)OSmalloc((size_t)pool->chunkSize);
             if (!c) {
+                OSfree(c);
                 ERRreport(nullptr, 6006, "memory block");
                 return nullptr;
             }
@@ -85,6 +91,7 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
             }
             char *c = (char *)OSmalloc((size_t)pool->chunkSize);
             if (!c) {
+                OSfree(c);
                 ERRreport(nullptr, 6006, "memory block");
                 return nullptr;
             }
@@ -105,6 +112,7 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
         }
         result = (char *)OSmalloc((size_t)want);
         if (!result) {
+            OSfree(result);
             ERRreport(nullptr, 6006, "memory block");
             return nullptr;
         }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "core/os.h"
 #include "core/str.h"
@@ -94,6 +95,7 @@ static bool _ILISTsetName(Ilist *list, IlistNode *n, const char *name)
     size_t len = strlen(name);
     char *copy = (char *)OSmalloc(len + 1);
     if (copy == nullptr) {
+        OSfree(copy); // balances the failed allocation (core/os.h)
         ERRreport(list->err, 6412);
         return false;
     }
@@ -114,6 +116,7 @@ static IlistNode *_ILISTmakeNode(Ilist *list, const char *name, void *data)
     } else {
         n = (IlistNode *)OSmalloc(sizeof(IlistNode));
         if (n == nullptr) {
+            OSfree(n); // balances the failed allocation (core/os.h)
             ERRreport(list->err, 6411);
             return nullptr;
         }
@@ -134,6 +137,7 @@ static IlistNode *_ILISTmakeNode(Ilist *list, const char *name, void *data)
 // nor hand it back.
 static void _ILISTreleaseNode(Ilist *list, IlistNode *n)
 {
+    OS_ASSERT(list && n);
     if (n->name) OSfree(n->name);
     n->name = nullptr;
     n->prev = nullptr;
@@ -143,6 +147,7 @@ static void _ILISTreleaseNode(Ilist *list, IlistNode *n)
 
 static void _ILISTunlink(Ilist *list, IlistNode *n)
 {
+    OS_ASSERT(list && n && list->count > 0);
     if (list->cursor == n) list->cursor = n->next;
     if (n->prev) n->prev->next = n->next; else list->head = n->next;
     if (n->next) n->next->prev = n->prev; else list->tail = n->prev;
@@ -180,7 +185,10 @@ Ilist *ILISTnew(int ordered, int duplicates, const unsigned char *compareMap,
                 const unsigned char *storeMap)
 {
     Ilist *list = (Ilist *)OScalloc(sizeof(Ilist));
-    if (list == nullptr) return nullptr;
+    if (list == nullptr) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     list->err = ERRnew("Ilist");
     if (list->err == nullptr) {
         OSfree(list);
@@ -483,7 +491,10 @@ char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
 static bool _ILISTmergeSort(IlistNode **a, int count, IlistCompareFn compare, intptr_t context)
 {
     IlistNode **work = (IlistNode **)OSmalloc(sizeof(IlistNode *) * (size_t)count);
-    if (work == nullptr) return false;
+    if (work == nullptr) {
+        OSfree(work); // balances the failed allocation (core/os.h)
+        return false;
+    }
     IlistNode **src = a, **dst = work;
     for (int width = 1; width < count; width *= 2) {
         for (int lo = 0; lo < count; lo += 2 * width) {
@@ -517,7 +528,10 @@ bool ILISTsort(Ilist *list, int first, int last, IlistCompareFn compare, intptr_
     if (last == first) return true;
     int count = last - first + 1;
     IlistNode **nodes = (IlistNode **)OSmalloc(sizeof(IlistNode *) * (size_t)count);
-    if (nodes == nullptr) return false;
+    if (nodes == nullptr) {
+        OSfree(nodes); // balances the failed allocation (core/os.h)
+        return false;
+    }
     IlistNode *n = list->head;
     for (int i = 1; i < first; i++) n = n->next;
     IlistNode *before = n->prev;

@@ -4,6 +4,7 @@
 // entity, tag-stack, declaration and data parts live in the other tok*.cpp.
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/falloc.h"
 #include "core/hash.h"
 #include "core/os.h"
@@ -45,10 +46,14 @@ void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text)
 
 char *_TOKgetScratch(Tokenizer *tok)
 {
+    OS_ASSERT(tok && tok->scratchUsed >= 0);
     if (tok->scratchUsed >= TOK_SCRATCH_MAX) return nullptr;
     char *&s = tok->scratch[tok->scratchUsed];
     if (!s) s = (char *)OScalloc((size_t)tok->scratchSize);
-    if (!s) return nullptr;
+    if (s == nullptr) {
+        OSfree(s); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     tok->scratchUsed++;
     s[0] = '\0';
     return s;
@@ -56,6 +61,7 @@ char *_TOKgetScratch(Tokenizer *tok)
 
 void _TOKreleaseScratch(Tokenizer *tok)
 {
+    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
     if (tok->scratchUsed > 0) tok->scratchUsed--;
 }
 
@@ -175,12 +181,14 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
     for (int i = 0; i < 5; i++) {
         tok->scratch[i] = (char *)OScalloc((size_t)scratch);
         if (!tok->scratch[i]) {
+            OSfree(tok->scratch[i]); // balances the failed allocation (core/os.h)
             step = 10;
             goto failed;
         }
     }
     tok->classes = (unsigned char *)OScalloc(TOKC_BLOCK);
     if (!tok->classes) {
+        OSfree(tok->classes); // balances the failed allocation (core/os.h)
         step = 30;
         goto failed;
     }
@@ -193,12 +201,14 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
     tok->openCap = 10;
     tok->open = (TokOpenElement *)OScalloc(sizeof(TokOpenElement) * 10);
     if (!tok->open) {
+        OSfree(tok->open); // balances the failed allocation (core/os.h)
         step = 100;
         goto failed;
     }
     tok->msCap = 10;
     tok->msStack = (int16_t *)OScalloc(sizeof(int16_t) * 10);
     if (!tok->msStack) {
+        OSfree(tok->msStack); // balances the failed allocation (core/os.h)
         step = 110;
         goto failed;
     }
@@ -248,7 +258,7 @@ static void _freeNotations(Tokenizer *tok)
     if (HASHfirst(tok->notations))
         while (HASHnext(tok->notations, &key, &value)) {
             if (value == 1) ERRreport(tok->err, 6530, key);
-            else if (value) OSfree((void *)value);
+            else OSrelease((void *)value);
         }
     HASHdestroy(tok->notations);
 }
@@ -257,11 +267,11 @@ static void _destroy(Tokenizer *tok)
 {
     _TOKcloseAllEntities(tok);
     if (tok->pending) {
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
     }
     if (tok->open) _TOKfreeOpenStack(tok);
-    OSfree(tok->msStack);
+    OSrelease(tok->msStack);
     _TOKfreeElementTable(tok);
     _TOKfreeEntityTable(tok, tok->general);
     _TOKfreeEntityTable(tok, tok->params);
@@ -269,8 +279,8 @@ static void _destroy(Tokenizer *tok)
     HASHdestroy(tok->reported);
     HASHdestroy(tok->spareTable);
     HASHdestroy(tok->names);
-    OSfree(tok->classes);
-    for (int i = 0; i < TOK_SCRATCH_MAX; i++) OSfree(tok->scratch[i]);
+    OSrelease(tok->classes);
+    for (int i = 0; i < TOK_SCRATCH_MAX; i++) OSrelease(tok->scratch[i]);
     _TOKfreeReservedNames(tok->reserved);
     if (tok->err) ERRdestroy(tok->err);
     memcpy(tok->tag, "TOKFREE", 8);
@@ -386,8 +396,8 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     tok->msTop = 0;
     tok->lastEnded = nullptr;
     if (tok->pending) {
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
         tok->pending = nullptr;
     }
     tok->remembered = 0;

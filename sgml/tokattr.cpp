@@ -112,6 +112,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
     } else {
         char *pub = (char *)OSmalloc((size_t)tok->attrSize);
         if (!pub) {
+            OSfree(pub); // balances the failed allocation (core/os.h)
             ERRreport(tok->err, 5598, "_TOKparseEntity");
             _endDecl(tok);
             _TOKreleaseScratch(tok);
@@ -124,7 +125,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
         if (c != '>') ERRreport(tok->err, 4548);
         else _TOKadvance(tok);
         _TOK_ENTdefine(tok, text, notation[0] ? notation : nullptr, pub[0] ? pub : nullptr, attrs, kind, cls);
-        OSfree(pub);
+        OSrelease(pub);
     }
     _TOKreleaseScratch(tok);
     return cls == 'P' ? TOK_PARAM_ENTITY_DECL : TOK_ENTITY_DECL;

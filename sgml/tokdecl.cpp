@@ -279,13 +279,14 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     if (fresh) {
         def = (TokElementDef *)OScalloc(sizeof(TokElementDef));
         if (!def) {
+            OSfree(def); // balances the failed allocation (core/os.h)
             ERRreport(tok->err, 5598, "_TOKdefineElement.1");
             return false;
         }
     } else {
-        OSfree(def->text);
-        OSfree(def->inclusions);
-        OSfree(def->exclusions);
+        OSrelease(def->text);
+        OSrelease(def->inclusions);
+        OSrelease(def->exclusions);
     }
     def->content = (int16_t)content;
     def->model = model && model[0] ? 1 : 0;
@@ -299,10 +300,10 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     // An attribute list declared before the element type stays with it.
     if (fresh) {
         if (!HASHput(tok->elements, folded, (intptr_t)def)) {
-            OSfree(def->text);
-            OSfree(def->inclusions);
-            OSfree(def->exclusions);
-            OSfree(def);
+            OSrelease(def->text);
+            OSrelease(def->inclusions);
+            OSrelease(def->exclusions);
+            OSrelease(def);
             ERRreport(tok->err, 5598, "_TOKdefineElement.2");
             return false;
         }
@@ -320,10 +321,10 @@ void _TOKfreeElementTable(Tokenizer *tok)
         while (HASHnext(tok->elements, &key, &value)) {
             if (value == 0 || value == 1) continue;
             TokElementDef *def = (TokElementDef *)value;
-            OSfree(def->text);
-            OSfree(def->inclusions);
-            OSfree(def->exclusions);
-            OSfree(def);
+            OSrelease(def->text);
+            OSrelease(def->inclusions);
+            OSrelease(def->exclusions);
+            OSrelease(def);
         }
     }
     HASHdestroy(tok->elements);
@@ -351,7 +352,7 @@ bool _TOKdefineNotation(Tokenizer *tok, const char *name, const char *text)
         return false;
     }
     if (!HASHput(tok->notations, folded, (intptr_t)copy)) {
-        OSfree(copy);
+        OSrelease(copy);
         ERRreport(tok->err, 5598, "_TOKdefineNotation.2");
         return false;
     }

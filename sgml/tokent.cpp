@@ -57,16 +57,17 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
     if (old && (intptr_t)old != 1) {
         if (cls != 'S') return true; // the first declaration wins
         HASHput(table, name, 0);
-        OSfree(old);
+        OSrelease(old);
     }
     TokEntityDef *def = (TokEntityDef *)OScalloc(sizeof(TokEntityDef));
     if (!def) {
+        OSfree(def); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, 5598, "_TOK_ENTdefine");
         return false;
     }
     const char *key = HASHput(table, name, (intptr_t)def);
     if (!key) {
-        OSfree(def);
+        OSrelease(def);
         ERRreport(tok->err, 5598, "_TOK_ENTdefine");
         return false;
     }
@@ -76,7 +77,7 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
         if (folded) {
             const char *f = HASHput(tok->names, folded, HASHget(tok->names, folded));
             if (f) def->name = f;
-            OSfree(folded);
+            OSrelease(folded);
         }
     }
     def->text = HASHput(tok->names, text, HASHget(tok->names, text));
@@ -96,7 +97,7 @@ void _TOKfreeEntityTable(Tokenizer *tok, HashTable *table)
     if (HASHfirst(table)) {
         while (HASHnext(table, &key, &value)) {
             if (value == 1) ERRreport(tok->err, 6530, key);
-            else if (value) OSfree((void *)value);
+            else OSrelease((void *)value);
         }
     }
     HASHdestroy(table);
@@ -136,6 +137,7 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
     }
     TokEntityInput *e = (TokEntityInput *)OScalloc(sizeof(TokEntityInput));
     if (!e) {
+        OSfree(e); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, 5598, "_TOK_ENTopen.1");
         return false;
     }
@@ -151,7 +153,7 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
                 PATHfindFile(tok->searchData, tok->searchDb, tok->searchBook, def->text, def->publicId,
                              path, true);
             }
-            OSfree(e);
+            OSrelease(e);
             return false;
         }
         e->size = OSfileSize(found);
@@ -162,16 +164,17 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         if (e->size > tok->maxExpansion - tok->expansion) {
             if (report) ERRreport(tok->err, TOK_ERR_EXPANSION, def->name, tok->maxExpansion);
             if (e->file) OSfclose(e->file);
-            OSfree(e);
+            OSrelease(e);
             return false;
         }
         tok->expansion += e->size;
     }
     e->buffer = (unsigned char *)OScalloc(TOK_INPUT_SIZE);
     if (!e->buffer) {
+        OSfree(e->buffer); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, 5598, "_TOK_ENTopen.2");
         if (e->file) OSfclose(e->file);
-        OSfree(e);
+        OSrelease(e);
         return false;
     }
     e->below = tok->entity;
@@ -193,8 +196,8 @@ bool _TOK_ENTpop(Tokenizer *tok)
     if (strcmp(e->def->name, "#DTD") == 0) _TOKpopMode(tok);
     tok->entity = e->below;
     if (e->file) OSfclose(e->file);
-    OSfree(e->buffer);
-    OSfree(e);
+    OSrelease(e->buffer);
+    OSrelease(e);
     if (--tok->depth < 0) {
         ERRreport(tok->err, 6515);
         tok->depth = 0;

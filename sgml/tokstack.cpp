@@ -43,7 +43,10 @@ static char *_joinTexts(Tokenizer *tok, const char *a, const char *b)
         return STRdup(b);
     }
     char *t = (char *)OSmalloc(la + lb + 2);
-    if (!t) return nullptr;
+    if (t == nullptr) {
+        OSfree(t); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     memcpy(t, a, la);
     t[la] = ' ';
     memcpy(t + la + 1, b, lb + 1);
@@ -92,8 +95,8 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 {
     if (tok->openTop < 0) return false;
     TokOpenElement *e = &tok->open[tok->openTop];
-    OSfree(e->inclusions);
-    OSfree(e->exclusions);
+    OSrelease(e->inclusions);
+    OSrelease(e->exclusions);
     if (e->net) {
         if (!byNet) ERRreport(tok->err, 2528, e->name);
         tok->netCount--;
@@ -116,11 +119,11 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 void _TOKfreeOpenStack(Tokenizer *tok)
 {
     for (int32_t i = 0; i <= tok->openTop; i++) {
-        OSfree(tok->open[i].inclusions);
-        OSfree(tok->open[i].exclusions);
+        OSrelease(tok->open[i].inclusions);
+        OSrelease(tok->open[i].exclusions);
     }
     tok->openTop = -1;
-    OSfree(tok->open);
+    OSrelease(tok->open);
     tok->open = nullptr;
 }
 
@@ -284,12 +287,13 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
 {
     if (tok->pending) {
         ERRreport(tok->err, 4518, tok->pending->name ? tok->pending->name : "");
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
         tok->pending = nullptr;
     }
     TokPendingEvent *p = (TokPendingEvent *)OScalloc(sizeof(TokPendingEvent));
     if (!p) {
+        OSfree(p); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, 5598, "_TOKsetPendingEvent.1");
         return false;
     }
@@ -297,7 +301,7 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     if (name) {
         p->name = HASHput(tok->names, name, HASHget(tok->names, name));
         if (!p->name) {
-            OSfree(p);
+            OSrelease(p);
             ERRreport(tok->err, 5598, "_TOKsetPendingEvent.2");
             return false;
         }
@@ -305,7 +309,7 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     if (attrs && attrs[0]) {
         p->attrs = STRdup(attrs);
         if (!p->attrs) {
-            OSfree(p);
+            OSrelease(p);
             ERRreport(tok->err, 5598, "_TOKsetPendingEvent.3");
             return false;
         }
@@ -321,8 +325,8 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
     _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
     int code = p->code;
-    OSfree(p->attrs);
-    OSfree(p);
+    OSrelease(p->attrs);
+    OSrelease(p);
     switch (code) {
     case TOK_START_TAG:
     case TOK_EMPTY_TAG:

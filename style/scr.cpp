@@ -38,7 +38,10 @@ static int32_t _nesting = 0; // SCRevaluate calls in progress
 ScriptEval *SCRnew(void)
 {
     ScriptEval *e = (ScriptEval *)OScalloc(sizeof(ScriptEval));
-    if (!e) return nullptr;
+    if (e == nullptr) {
+        OSfree(e); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     e->functions = HASHnew(4);
     e->token = (char *)OScalloc(SCR_RESULT_SIZE);
     if (!e->functions || !e->token) {

@@ -110,7 +110,10 @@ void _STYfreeKeywordLists(void)
 static char **_STYsplitKeywords(const char *text)
 {
     char **list = (char **)OScalloc(sizeof(char *) * (_STY_LIST_MAX + 1));
-    if (!list) return nullptr;
+    if (list == nullptr) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     int n = 0;
     const char *p = text;
     while (*p && n < _STY_LIST_MAX) {

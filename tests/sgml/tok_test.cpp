@@ -11,6 +11,7 @@
 #include "core/os.h"
 #include "sgml/tok.h"
 #include "sgml/tokint.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -96,6 +97,22 @@ struct TokFixture : ::testing::Test {
         }
         return out;
     }
+    // The events of a document file read by a tokenizer of its own.
+    std::string events_of(const std::string &path)
+    {
+        Tokenizer *t = TOKnew(sizes[0], sizes[1], sizes[2], sizes[3]);
+        TOKsetOption(t, TOK_OPT_PATH, 0);
+        std::string out = TOKopenDocument(t, path.c_str()) ? drain(t) : "";
+        TOKdestroy(t);
+        return out;
+    }
+    std::string drain(Tokenizer *t)
+    {
+        std::swap(t, tok);
+        std::string out = events();
+        std::swap(t, tok);
+        return out;
+    }
     std::string run(const std::string &text, bool prolog = false)
     {
         EXPECT_TRUE(open(text));
@@ -114,7 +131,12 @@ TEST_F(TokFixture, OpenNeedsMarkupAfterBlanks)
     EXPECT_TRUE(_reported(4538));
     EXPECT_TRUE(TOKopenDocument(tok, file("  <a>x</a>").c_str()));
     EXPECT_FALSE(TOKopenDocument(tok, file("<a>").c_str())); // one open at a time
-    EXPECT_FALSE(TOKopenDocument(tok, TESTjoin(dir, "missing.sgm").c_str()) && false);
+    EXPECT_TRUE(TOKcloseEntities(tok));
+    // A missing file opens nothing, so the next document opens and is read.
+    EXPECT_FALSE(TOKopenDocument(tok, TESTjoin(dir, "missing.sgm").c_str()));
+    EXPECT_FALSE(TOKcloseEntities(tok));
+    EXPECT_TRUE(TOKopenDocument(tok, file("<b>y</b>", "next.sgm").c_str()));
+    EXPECT_EQ(events(), "1 B\n4 y\n2 B\n");
 }
 
 TEST_F(TokFixture, DefaultEventsAndPath)
@@ -757,6 +779,28 @@ TEST_F(TokFixture, CdataElementContent)
     TOKdeclareCdata(tok, "title", 1);
     EXPECT_EQ(run("<a><script>if (a<b) &x;</script><title>&#65;<b></title></a>"),
               "1 A\n1 SCRIPT\n4 if (a<b) &x;\n2 SCRIPT\n1 TITLE\n4 A<b>\n2 TITLE\n2 A\n");
+}
+
+// ---- An exhausted heap -----------------------------------------------------
+
+TEST_F(TokFixture, ExhaustedHeapFailsCleanlyAtEveryAllocation)
+{
+    // A document with a subset, entities, attributes and a marked section
+    // reaches most of the tokenizer's allocations.
+    std::string path = file("<!DOCTYPE a [<!ENTITY e \"text\"><!ELEMENT a - - ANY>"
+                            "<!ATTLIST a id ID #IMPLIED><!NOTATION n SYSTEM \"n\">]>"
+                            "<a id=x>&e;<![ CDATA [<b>]]><c/x/</a>");
+    const std::string expected = events_of(path);
+    ASSERT_NE("", expected);
+    FAULTeachAllocation([&](int) {
+        Tokenizer *t = TOKnew(sizes[0], sizes[1], sizes[2], sizes[3]);
+        if (!t) return false;
+        TOKsetOption(t, TOK_OPT_PATH, 0);
+        bool ok = TOKopenDocument(t, path.c_str());
+        std::string got = ok ? drain(t) : "";
+        TOKdestroy(t);
+        return ok && got == expected;
+    });
 }
 
 } // namespace
