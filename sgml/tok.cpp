@@ -15,10 +15,31 @@ enum { TOK_DEFAULT_DEPTH = 40 };
 static const int64_t TOK_DEFAULT_EXPANSION = 8000000;
 static const int32_t TOK_SIZE_MAX = 1 << 20;
 
+// Option n is bit n mod 16 of word n / 16.
 bool _TOKoption(const Tokenizer *tok, int option)
 {
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
     return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
 }
+
+static void _TOKsetFlag(Tokenizer *tok, int option, bool on)
+{
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
+    if (on) tok->optionBits[option >> 4] |= (uint16_t)(1u << (option & 15));
+    else tok->optionBits[option >> 4] &= (uint16_t)~(1u << (option & 15));
+}
+
+// The slot of a stored option: the record keeps 66 and 67 first, then 64 and 65.
+static int _TOKvalueSlot(int option)
+{
+    OS_ASSERT(option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST);
+    return (option - TOK_OPT_STORED_FIRST + 2) % 4;
+}
+
+// The flags a new tokenizer has set, and its stored values of options 64 to 67.
+static const int _tokDefaultFlags[] = {TOK_OPT_PATH,     TOK_OPT_TRIM_LEAD,  TOK_OPT_TRIM_TAIL, TOK_OPT_TAG_PI,
+                                       TOK_OPT_SAME_NESTS, TOK_OPT_FOLD, TOK_OPT_TOLERANT};
+static const int32_t _tokDefaultValues[4] = {32767, 0, 128, 128};
 
 const unsigned char *_TOKcaseMap(const Tokenizer *tok)
 {
@@ -108,16 +129,17 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
     Tokenizer *tok = (Tokenizer *)data;
     std::string out;
     if (!tok) {
-        _line(out, 4501, "Line %d of entity '%s'", (int32_t)-1, "?");
+        _line(out, TOK_CTX_LINE, "Line %d of entity '%s'", (int32_t)-1, "?");
     } else {
         if (tok->clause) {
-            _line(out, 4500, "ISO 8879, cf %s", tok->clause);
+            _line(out, TOK_CTX_CLAUSE, "ISO 8879, cf %s", tok->clause);
             tok->clause = nullptr;
             tok->clauseCount++;
         }
         bool first = true;
         for (TokEntityInput *e = tok->entity; e; e = e->below) {
-            _line(out, first ? 4501 : 4503, first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
+            _line(out, first ? TOK_CTX_LINE : TOK_CTX_INCLUDED,
+                  first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
                   e->line, e->def->name);
             first = false;
         }
@@ -125,7 +147,7 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
             char before[60], after[60];
             _TOKtextBefore(tok, before, sizeof before);
             _TOKtextAfter(tok, after, sizeof after);
-            _line(out, 4504, "At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
+            _line(out, TOK_CTX_AT, "At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
         }
         if (tok->firstStartTag || tok->subsetFinished) {
             char path[512];
@@ -148,18 +170,18 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
 {
     if (keywordSize < 16 || textSize < 16 || attrSize < 16 || extraSize < 0 || keywordSize > TOK_SIZE_MAX ||
         textSize > TOK_SIZE_MAX || attrSize > TOK_SIZE_MAX || extraSize > TOK_SIZE_MAX) {
-        ERRreport(nullptr, 6518);
+        ERRreport(nullptr, TOK_ERR_BAD_SIZES);
         return nullptr;
     }
     Falloc *pool = FALLOCnew();
     if (!pool) {
-        ERRreport(nullptr, 5598, "_TOKnew.0");
+        ERRreport(nullptr, TOK_ERR_NO_MEMORY, "_TOKnew.0");
         return nullptr;
     }
     Tokenizer *tok = (Tokenizer *)FALLOCalloc(pool, sizeof(Tokenizer), 1);
     if (!tok) {
         FALLOCdestroy(pool);
-        ERRreport(nullptr, 5598, "_TOKnew.0");
+        ERRreport(nullptr, TOK_ERR_NO_MEMORY, "_TOKnew.0");
         return nullptr;
     }
     tok->pool = pool;
@@ -232,20 +254,15 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         goto failed;
     }
     tok->reserved = _TOKnewReservedNames();
-    if (!tok->reserved) ERRreport(tok->err, 6544);
-    tok->optionBits[0] = (1 << 1) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 7);
-    tok->optionBits[1] = 1 << 1;  // 17
-    tok->optionBits[2] = 1 << 3;  // 35
-    tok->optionValues[0] = 128;   // 66
-    tok->optionValues[1] = 128;   // 67
-    tok->optionValues[2] = 32767; // 64
-    tok->optionValues[3] = 0;     // 65
+    if (!tok->reserved) ERRreport(tok->err, TOK_ERR_NO_MEMORY_RESERVED);
+    for (int option : _tokDefaultFlags) _TOKsetFlag(tok, option, true);
+    for (int i = 0; i < 4; i++) tok->optionValues[_TOKvalueSlot(TOK_OPT_STORED_FIRST + i)] = _tokDefaultValues[i];
     tok->modes[0] = TOKM_CON;
     tok->echoActive = 1;
     memcpy(tok->tag, "TOK****", 8);
     return tok;
 failed:
-    ERRreport(tok->err, 5598, FMTs("_TOKnew.%d", step));
+    ERRreport(tok->err, TOK_ERR_NO_MEMORY, FMTs("_TOKnew.%d", step));
     _destroy(tok);
     return nullptr;
 }
@@ -257,7 +274,7 @@ static void _freeNotations(Tokenizer *tok)
     intptr_t value;
     if (HASHfirst(tok->notations))
         while (HASHnext(tok->notations, &key, &value)) {
-            if (value == 1) ERRreport(tok->err, 6530, key);
+            if (value == 1) ERRreport(tok->err, TOK_ERR_PLACEHOLDER_NAME, key);
             else OSrelease((void *)value);
         }
     HASHdestroy(tok->notations);
@@ -297,37 +314,26 @@ void TOKdestroy(Tokenizer *tok)
 void TOKsetOption(Tokenizer *tok, int option, int32_t value)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return;
     }
-    if (option >= 1 && option <= 63) {
-        if (value) tok->optionBits[option >> 4] |= (uint16_t)(1u << (option & 15));
-        else tok->optionBits[option >> 4] &= (uint16_t)~(1u << (option & 15));
-        return;
-    }
-    switch (option) {
-    case 66: tok->optionValues[0] = value; return;
-    case 67: tok->optionValues[1] = value; return;
-    case 64: tok->optionValues[2] = value; return;
-    case 65: tok->optionValues[3] = value; return;
-    default: ERRreport(tok->err, 4580, option); return;
-    }
+    if (option >= 1 && option < TOK_OPT_STORED_FIRST) _TOKsetFlag(tok, option, value != 0);
+    else if (option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST)
+        tok->optionValues[_TOKvalueSlot(option)] = value;
+    else ERRreport(tok->err, TOK_ERR_OPTION_UNKNOWN, option);
 }
 
 int32_t TOKgetOption(Tokenizer *tok, int option)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return -1;
     }
-    if (option >= 1 && option <= 63) return _TOKoption(tok, option) ? 1 : 0;
-    switch (option) {
-    case 66: return tok->optionValues[0];
-    case 67: return tok->optionValues[1];
-    case 64: return tok->optionValues[2];
-    case 65: return tok->optionValues[3];
-    default: ERRreport(tok->err, 4581, option); return -1;
-    }
+    if (option >= 1 && option < TOK_OPT_STORED_FIRST) return _TOKoption(tok, option) ? 1 : 0;
+    if (option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST)
+        return tok->optionValues[_TOKvalueSlot(option)];
+    ERRreport(tok->err, TOK_ERR_OPTION_UNKNOWN_GET, option);
+    return -1;
 }
 
 bool TOKsetExpand(Tokenizer *tok, int kind, int flag)
@@ -345,14 +351,14 @@ bool TOKsetExpand(Tokenizer *tok, int kind, int flag)
     case TOKR_CDATA:
     case TOKR_ENUMERATED:
     case TOKR_LITERAL: tok->expand[kind] = flag ? 1 : 0; return true;
-    default: ERRreport(tok->err, 6015, "TOKsetExpand param"); return false;
+    default: ERRreport(tok->err, TOK_ERR_BAD_ARGUMENT, "TOKsetExpand param"); return false;
     }
 }
 
 bool TOKsetSearchContext(Tokenizer *tok, const char *dataDir, const char *bookDb, const char *book)
 {
     if (!tok) {
-        ERRreport(nullptr, 6502);
+        ERRreport(nullptr, TOK_ERR_ARGUMENT_MISSING);
         return false;
     }
     const char **slots[3] = {&tok->searchData, &tok->searchDb, &tok->searchBook};
@@ -411,11 +417,11 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     int c = _TOKskipSpace(tok, tok->classes + TOKC_DERIVED, TOKC_SEP, false);
     if (c < 0) {
         _TOKcloseAllEntities(tok);
-        _TOKreportClause(tok, "7", 4551);
+        _TOKreportClause(tok, "7", TOK_ERR_DOCUMENT_EMPTY);
         return false;
     }
     if (c != '<') {
-        _TOKreportClause(tok, "7", 4538);
+        _TOKreportClause(tok, "7", TOK_ERR_NO_MARKUP_FIRST);
         _TOKcloseAllEntities(tok);
         return false;
     }
@@ -465,7 +471,7 @@ static bool _isDataEntity(int kind)
 TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, int32_t *offset)
 {
     if (!tok || !keyword || !text || !attrs || !offset) {
-        ERRreport(tok ? tok->err : nullptr, 6531);
+        ERRreport(tok ? tok->err : nullptr, TOK_ERR_NULL_ARGUMENT);
         return TOK_ERROR;
     }
     keyword[0] = text[0] = attrs[0] = '\0';
@@ -501,8 +507,8 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
         }
         if (tok->inComment) {
             uint16_t m = _TOKmode(tok);
-            if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, 4535);
-            if (_TOKpeek(tok, 1) == -1) break;
+            if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, TOK_ERR_COMMENT_UNENDED);
+            if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) break;
             _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
             if (_TOKcompare(nullptr, tok, "--") == 0) {
                 _TOKadvance(tok);
@@ -525,7 +531,7 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
             // "]]>" of an inner one does not end the outer one.
             int32_t startLine = tok->entity->line, nested = 0;
             int c;
-            while ((c = _TOKpeek(tok, 1)) != -1) {
+            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF) {
                 if (c == ']' && _TOKpeek(tok, 2) == ']') {
                     if (nested == 0) break;
                     nested--;
@@ -537,35 +543,35 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
                 }
                 _TOKadvance(tok);
             }
-            if (c == -1) {
-                _TOKreportClause(tok, "10.4", 4566, startLine);
+            if (c == TOK_CHAR_EOF) {
+                _TOKreportClause(tok, "10.4", TOK_ERR_IGNORED_MS_UNENDED, startLine);
                 break;
             }
             ev = TOK_IGNORED;
             break;
         }
-        int code = tok->remembered, dataKind = 0;
+        int code = tok->remembered, dataKind = TOK_DATA_NONE;
         tok->remembered = 0;
         tok->scanFull = 0;
         if (!code) {
-            if (_TOKpeek(tok, 1) == -1) break;
+            if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) break;
             code = _TOKscanData(tok, text, tok->textSize, &dataKind);
         }
         if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
-            (dataKind == 97 || (code && code != TOKD_MDO))) {
+            (dataKind == TOK_DATA_TEXT || (code && code != TOKD_MDO))) {
             tok->prologEnd = 1;
             tok->remembered = (int16_t)code;
             ev = TOK_PROLOG_END;
             break;
         }
-        if (dataKind == 97) {
-            if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", 5514, text);
-            else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", 5515, text);
+        if (dataKind == TOK_DATA_TEXT) {
+            if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", TOK_ERR_TEXT_IN_COMMENT_DECL, text);
+            else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", TOK_ERR_TEXT_BETWEEN_DECLS, text);
             tok->remembered = (int16_t)code;
             ev = TOK_DATA;
             break;
         }
-        if (dataKind == 32 && _TOKmode(tok) == TOKM_CON) {
+        if (dataKind == TOK_DATA_SEPARATORS && _TOKmode(tok) == TOKM_CON) {
             TokOpenElement *cur = _TOKcurrent(tok);
             if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
                 tok->remembered = (int16_t)code;

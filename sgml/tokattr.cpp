@@ -44,14 +44,14 @@ int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
         _TOKfold(tok, notation);
         c = _TOKskipSeps(tok);
         if (c == '[') {
-            while ((c = _TOKpeek(tok, 1)) != -1 && c != ']' && c != '>') _TOKadvance(tok);
+            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF && c != ']' && c != '>') _TOKadvance(tok);
             if (c == ']') _TOKadvance(tok);
-            else ERRreport(tok->err, 6586, notation);
+            else ERRreport(tok->err, TOK_ERR_DATA_ATTRS_UNENDED, notation);
         }
     }
     c = _TOKskipSeps(tok);
     if (c != '>') {
-        _TOKreportClause(tok, "10.5.2", 4558);
+        _TOKreportClause(tok, "10.5.2", TOK_ERR_ENTITY_DECL_UNENDED);
         _TOKskipDecl(tok);
     }
     return code;
@@ -79,7 +79,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
     c = _TOKpeek(tok, 1);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "10.5", 5507, s);
+        _TOKreportClause(tok, "10.5", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     c = _TOKskipSeps(tok);
     if (c < 0) return TOK_END;
@@ -94,17 +94,17 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
             kind = _TOKcode(tok, keyword);
             if (kind != TOKR_CDATA && kind != TOKR_SDATA && kind != TOKR_PI && kind != TOKR_STARTTAG &&
                 kind != TOKR_ENDTAG && kind != TOKR_MS && kind != TOKR_MD)
-                _TOKreportClause(tok, "10.5", 4552, keyword);
+                _TOKreportClause(tok, "10.5", TOK_ERR_ENTITY_TYPE_UNKNOWN, keyword);
         }
         c = _TOKskipSeps(tok);
         if (_isQuote(c)) _TOKreadParamLiteral(tok, attrs, tok->attrSize);
         else {
-            _TOKreportClause(tok, "10.5.2", 4599);
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_PARAM_LITERAL_EXPECTED);
             attrs[0] = '\0';
         }
         c = _TOKskipSeps(tok);
         if (c != '>') {
-            _TOKreportClause(tok, "10.5", 4558);
+            _TOKreportClause(tok, "10.5", TOK_ERR_ENTITY_DECL_UNENDED);
             _TOKskipDecl(tok);
         }
         if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
@@ -113,7 +113,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
         char *pub = (char *)OSmalloc((size_t)tok->attrSize);
         if (!pub) {
             OSfree(pub); // balances the failed allocation (core/os.h)
-            ERRreport(tok->err, 5598, "_TOKparseEntity");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKparseEntity");
             _endDecl(tok);
             _TOKreleaseScratch(tok);
             return TOK_ERROR;
@@ -122,7 +122,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
         _TOKcopy(tok, keyword, tok->keywordSize, letter == 'S' ? "SYSTEM" : letter == 'P' ? "PUBLIC" : "");
         int kind = _TOKparseEntityType(tok, notation, tok->scratchSize);
         c = _TOKskipSeps(tok);
-        if (c != '>') ERRreport(tok->err, 4548);
+        if (c != '>') ERRreport(tok->err, TOK_ERR_DATA_ENTITY_UNENDED);
         else _TOKadvance(tok);
         _TOK_ENTdefine(tok, text, notation[0] ? notation : nullptr, pub[0] ? pub : nullptr, attrs, kind, cls);
         OSrelease(pub);
@@ -137,12 +137,12 @@ TokAttrDef *_TOKdefineAttr(Tokenizer *tok, TokAttrDef *list, const char *name, i
     if (!tok || !tok->elements) return list;
     TokAttrDef *a = (TokAttrDef *)FALLOCalloc(tok->pool, sizeof(TokAttrDef), 1);
     if (!a) {
-        ERRreport(tok->err, 5598, "_TOKdefineAttr.1");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.1");
         return list;
     }
     a->name = HASHput(tok->names, name, HASHget(tok->names, name));
     if (!a->name) {
-        ERRreport(tok->err, 5598, "_TOKdefineAttr.2");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.2");
         return list;
     }
     a->declared = (int16_t)declared;
@@ -183,7 +183,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
     c = _TOKpeek(tok, 1);
     if (!_TOKisSep(tok, c) && c != '%' && !(c == '-' && _TOKpeek(tok, 2) == '-')) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.3", 5507, s);
+        _TOKreportClause(tok, "11.3", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     char *value = _TOKgetScratch(tok);
     if (!value) {
@@ -201,7 +201,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
             return TOK_END;
         }
         if (c == '>') {
-            if (count == 0) _TOKreportClause(tok, "11.3", 4573);
+            if (count == 0) _TOKreportClause(tok, "11.3", TOK_ERR_ATTLIST_EMPTY);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -223,7 +223,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
         }
         c = _TOKskipSeps(tok);
         if (c == '>') {
-            _TOKreportClause(tok, "11.3.3", 4574, attrs);
+            _TOKreportClause(tok, "11.3.3", TOK_ERR_NO_DECLARED_VALUE, attrs);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -242,14 +242,14 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
                 declared = code;
                 if (code == TOKR_NOTATION) {
                     if (_TOKskipSeps(tok) == '(') _TOKreadGroup(tok, keyword, tok->keywordSize);
-                    else _TOKreportClause(tok, "11.3.3", 5500);
+                    else _TOKreportClause(tok, "11.3.3", TOK_ERR_NOTATION_GROUP_EXPECTED);
                 }
-            } else _TOKreportClause(tok, "11.3.3", 4568, keyword);
+            } else _TOKreportClause(tok, "11.3.3", TOK_ERR_DECLARED_VALUE_UNKNOWN, keyword);
             keyword[0] = '\0';
         }
         c = _TOKskipSeps(tok);
         if (c == '>') {
-            _TOKreportClause(tok, "11.3.4", 4575);
+            _TOKreportClause(tok, "11.3.4", TOK_ERR_NO_DEFAULT_VALUE);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -264,7 +264,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
             if (code == TOKR_CONREF || code == TOKR_CURRENT || code == TOKR_FIXED || code == TOKR_IMPLIED ||
                 code == TOKR_REQUIRED)
                 dflt = code;
-            else _TOKreportClause(tok, "11.3.4", 4576, word);
+            else _TOKreportClause(tok, "11.3.4", TOK_ERR_DEFAULT_KEYWORD_UNKNOWN, word);
         }
         bool hasValue = false;
         value[0] = '\0';
@@ -279,7 +279,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
                               hasValue ? value : nullptr);
     }
     if (!ended && count >= 1000) {
-        _TOKreportClause(tok, "11.3.1", 6510);
+        _TOKreportClause(tok, "11.3.1", TOK_ERR_TOO_MANY_ATTR_DEFS);
         _endDecl(tok);
     }
     int made = 0;
@@ -301,14 +301,14 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
             TokElementDef *def = _TOKlookupElement(tok, folded);
             if (!def) {
                 if (!_TOKdefineElement(tok, folded, 0, false, false, nullptr, nullptr, nullptr)) {
-                    ERRreport(tok->err, 6541);
+                    ERRreport(tok->err, TOK_ERR_ATTLIST_TYPE_UNDEFINED);
                     continue;
                 }
                 def = _TOKlookupElement(tok, folded);
                 if (!def) continue;
             }
             if (def->attrs) {
-                _TOKreportClause(tok, "11.3.2", 5501, folded);
+                _TOKreportClause(tok, "11.3.2", TOK_ERR_SECOND_ATTLIST, folded);
                 continue;
             }
             def->attrs = list;
@@ -383,12 +383,12 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
     _TOKskipSeps(tok);
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
         if (c < 0) {
-            _TOKreportClause(tok, "7.4.1.2", 4595);
+            _TOKreportClause(tok, "7.4.1.2", TOK_ERR_INPUT_ENDS_IN_TAG);
             break;
         }
         if (c == '>') {
@@ -396,19 +396,19 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             break;
         }
         if (c == '<') {
-            if (!tolerant) _TOKreportClause(tok, "7.4.1.2", 4593);
+            if (!tolerant) _TOKreportClause(tok, "7.4.1.2", TOK_ERR_TAG_UNENDED);
             break;
         }
         if (c == '/') {
             _TOKadvance(tok);
             net = true;
-            if (!tolerant) _TOKreportClause(tok, "7.4.1.3", 4594);
+            if (!tolerant) _TOKreportClause(tok, "7.4.1.3", TOK_ERR_SLASH_IN_START_TAG);
             break;
         }
         if (!_TOKisNameStart(tok, c)) {
             if (!bad) {
                 char s[2] = {(char)c, 0};
-                _TOKreportClause(tok, "9.2.1, 9.3", 5506, s);
+                _TOKreportClause(tok, "9.2.1, 9.3", TOK_ERR_NAME_START, s);
                 bad = true;
             }
             _TOKadvance(tok);
@@ -424,7 +424,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             _TOKcopy(tok, value, tok->scratchSize, name);
             attrName = nullptr;
             if (!def || !def->attrs) {
-                if (!noDefs) _TOKreportClause(tok, "7.9", 4597);
+                if (!noDefs) _TOKreportClause(tok, "7.9", TOK_ERR_VALUE_NO_ATTRIBUTES);
                 noDefs = true;
             } else {
                 for (TokAttrDef *a = def->attrs; a; a = a->next)
@@ -433,7 +433,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
                         break;
                     }
                 if (!attrName) {
-                    if (!noGroup) _TOKreportClause(tok, "7.9.1", 4598);
+                    if (!noGroup) _TOKreportClause(tok, "7.9.1", TOK_ERR_VALUE_FITS_NO_ATTRIBUTE);
                     noGroup = true;
                 }
             }
@@ -442,7 +442,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             c = _TOKskipSeps(tok);
             TokAttrDef *a = _findAttr(def, name);
             value[0] = '\0';
-            if (c == '>') _TOKreportClause(tok, "7.9.1", 4596);
+            if (c == '>') _TOKreportClause(tok, "7.9.1", TOK_ERR_EQUALS_WITHOUT_VALUE);
             else if (_isQuote(c)) {
                 quote = c;
                 _TOKreadLiteral(tok, value, tok->scratchSize, a && a->declared == TOKR_CDATA);
@@ -450,7 +450,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
                 if (!_TOKisNameChar(tok, c) && c >= 0 && c != '<' && c != '/') {
                     if (!bad) {
                         char s[2] = {(char)c, 0};
-                        _TOKreportClause(tok, "9.2.1, 9.3", 5506, s);
+                        _TOKreportClause(tok, "9.2.1, 9.3", TOK_ERR_NAME_START, s);
                         bad = true;
                     }
                     while ((c = _TOKpeek(tok, 1)) >= 0 && !_TOKisNameChar(tok, c) && c != '>' && c != '<' &&
@@ -473,7 +473,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             }
         }
         if (attrName && !full && !_appendPair(text, &n, limit, attrName, value, quote)) {
-            _TOKreportClause(tok, "7.9", 4567);
+            _TOKreportClause(tok, "7.9", TOK_ERR_ATTRS_TOO_LONG);
             full = true;
         }
         _TOKskipSeps(tok);
@@ -497,7 +497,7 @@ void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t siz
             if (a->dflt == TOKR_CONREF) *conref = true;
             else if (a->dflt == TOKR_CURRENT) a->value = HASHput(tok->names, given, HASHget(tok->names, given));
             else if (a->dflt == TOKR_FIXED && strcmp(given, a->value ? a->value : "") != 0)
-                _TOKreportClause(tok, "7.9.4.2", 4578, a->name, a->value ? a->value : "", given);
+                _TOKreportClause(tok, "7.9.4.2", TOK_ERR_FIXED_ATTR_CHANGED, a->name, a->value ? a->value : "", given);
             continue;
         }
         const char *add = nullptr;
@@ -508,18 +508,18 @@ void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t siz
         case TOKR_FIXED:
         case TOKR_LITERAL: add = a->value ? a->value : ""; break;
         case TOKR_REQUIRED:
-            _TOKreportClause(tok, "7.9.9.1", 4579, a->name);
+            _TOKreportClause(tok, "7.9.9.1", TOK_ERR_REQUIRED_ATTR_MISSING, a->name);
             add = "";
             break;
         default:
-            ERRreport(tok->err, 6539, a->name);
+            ERRreport(tok->err, TOK_ERR_DEFAULT_KIND_UNKNOWN, a->name);
             add = "";
             break;
         }
         if (!add) continue;
         int q = strchr(add, '"') ? '\'' : '"';
         if (!_appendPair(text, &n, size, a->name, add, q)) {
-            _TOKreportClause(tok, "Fig. 6", 4582, size);
+            _TOKreportClause(tok, "Fig. 6", TOK_ERR_ATTR_BUFFER_FULL, size);
             break;
         }
     }

@@ -24,7 +24,7 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
 {
     bool error = false;
     if (tok->subsetFinished) {
-        _TOKreportClause(tok, "7.1", 4572);
+        _TOKreportClause(tok, "7.1", TOK_ERR_SECOND_DOCTYPE);
         error = true;
     }
     _TOKskipSeps(tok);
@@ -41,7 +41,7 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     pub[0] = sys[0] = '\0';
     if (c != '[') {
         if (_TOKparseExternalId(tok, pub, sys, tok->scratchSize, false) == '?') {
-            _TOKreportClause(tok, "11.1", 6533);
+            _TOKreportClause(tok, "11.1", TOK_ERR_EXTERNAL_ID_AT_END);
             error = true;
         }
     }
@@ -93,7 +93,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
     _TOKfold(tok, text);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.2", 5507, s);
+        _TOKreportClause(tok, "11.2", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     bool omit[2] = {false, false};
     for (int i = 0; i < 2; i++) {
@@ -123,7 +123,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
         _TOKfold(tok, attrs);
         code = _TOKcode(tok, attrs);
         if (code != TOKR_ANY && code != TOKR_EMPTY && code != TOKR_RCDATA && code != TOKR_CDATA) {
-            _TOKreportClause(tok, "11.2", 4546, text);
+            _TOKreportClause(tok, "11.2", TOK_ERR_CONTENT_UNKNOWN, text);
             invalid = true;
             _TOKskipDecl(tok);
         }
@@ -144,10 +144,10 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
         }
         c = _TOKskipSeps(tok);
         if (c == '-') {
-            _TOKreportClause(tok, "11.2.5", 4569);
+            _TOKreportClause(tok, "11.2.5", TOK_ERR_THIRD_OMIT_FLAG);
             _TOKskipDecl(tok);
         } else if (c != '>' && c >= 0) {
-            _TOKreportClause(tok, "11.2.5", 4547);
+            _TOKreportClause(tok, "11.2.5", TOK_ERR_ELEMENT_DECL_UNENDED);
             _TOKskipDecl(tok);
         }
     }
@@ -156,7 +156,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
         _eachName(tok, text, [&](const char *name) {
             _TOKdefineElement(tok, name, code, omit[0], omit[1], attrs, incl, excl);
         });
-    } else if (code != 0) ERRreport(tok->err, 6532);
+    } else if (code != 0) ERRreport(tok->err, TOK_ERR_BAD_CONTENT_CODE);
     if (incl) _TOKreleaseScratch(tok);
     if (excl) _TOKreleaseScratch(tok);
     _TOKcopy(tok, keyword, tok->keywordSize, "ELEMENT");
@@ -171,7 +171,7 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     _TOKfold(tok, text);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.4", 5507, s);
+        _TOKreportClause(tok, "11.4", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     char *pub = _TOKgetScratch(tok);
     if (!pub) return TOK_ERROR;
@@ -179,7 +179,7 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     _TOKparseExternalId(tok, pub, attrs, size, false);
     c = _TOKskipSeps(tok);
     if (c != '>') {
-        _TOKreportClause(tok, "11.4", 4519);
+        _TOKreportClause(tok, "11.4", TOK_ERR_NOTATION_UNENDED);
         _TOKskipDecl(tok);
     }
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
@@ -200,7 +200,7 @@ static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
         STRmap(tok->classes + TOKC_CASE, map);
         if (strcmp(map, "EMPTY") == 0) ev = TOK_IGNORED;
     }
-    if (ev == TOK_ERROR) ERRreport(tok->err, 4507, keyword);
+    if (ev == TOK_ERROR) ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
     if (_TOKskipSeps(tok) != '>') _TOKskipDecl(tok);
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
     return ev;
@@ -209,7 +209,7 @@ static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
 TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKpeek(tok, 1);
-    if (c == -1) return TOK_END;
+    if (c == TOK_CHAR_EOF) return TOK_END;
     if (c == '>') {
         _TOKadvance(tok);
         return TOK_IGNORED;
@@ -231,7 +231,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     _TOKfold(tok, keyword);
     _TOKpushMode(tok, TOKM_MD);
     if (strcmp(keyword, "SGML") == 0) {
-        ERRreport(tok->err, 4507, keyword);
+        ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
         _endDecl(tok);
         _TOKpopMode(tok);
         return TOK_ERROR;
@@ -246,7 +246,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     case TOKR_SHORTREF:
     case TOKR_SYSTEM:
     case TOKR_USELINK:
-        ERRreport(tok->err, 4507, keyword);
+        ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
         _endDecl(tok);
         ev = TOK_ERROR;
         break;
@@ -254,7 +254,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     case TOKR_ENTITY: ev = _TOKparseEntity(tok, keyword, text, attrs); break;
     case TOKR_NOTATION: ev = _parseNotation(tok, keyword, text, attrs); break;
     default:
-        _TOKreportClause(tok, "10-13", 4508, keyword);
+        _TOKreportClause(tok, "10-13", TOK_ERR_DECL_UNKNOWN, keyword);
         _endDecl(tok);
         ev = TOK_ERROR;
         break;
@@ -272,7 +272,7 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     intptr_t v = HASHget(tok->elements, folded);
     TokElementDef *def = v == 1 ? nullptr : (TokElementDef *)v;
     if (def && def->model) {
-        _TOKreportClause(tok, "11.2", 4522, folded);
+        _TOKreportClause(tok, "11.2", TOK_ERR_ELEMENT_AGAIN, folded);
         return false;
     }
     bool fresh = !def;
@@ -280,7 +280,7 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
         def = (TokElementDef *)OScalloc(sizeof(TokElementDef));
         if (!def) {
             OSfree(def); // balances the failed allocation (core/os.h)
-            ERRreport(tok->err, 5598, "_TOKdefineElement.1");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineElement.1");
             return false;
         }
     } else {
@@ -304,7 +304,7 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
             OSrelease(def->inclusions);
             OSrelease(def->exclusions);
             OSrelease(def);
-            ERRreport(tok->err, 5598, "_TOKdefineElement.2");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineElement.2");
             return false;
         }
     }
@@ -343,17 +343,17 @@ bool _TOKdefineNotation(Tokenizer *tok, const char *name, const char *text)
         body = std::string(t + 1, len - 2);
     intptr_t v = HASHget(tok->notations, folded);
     if (v) {
-        _TOKreportClause(tok, "11.4", 4521, folded);
+        _TOKreportClause(tok, "11.4", TOK_ERR_NOTATION_AGAIN, folded);
         return false;
     }
     char *copy = STRdup(body.c_str());
     if (!copy) {
-        ERRreport(tok->err, 5598, "_TOKdefineNotation.1");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineNotation.1");
         return false;
     }
     if (!HASHput(tok->notations, folded, (intptr_t)copy)) {
         OSrelease(copy);
-        ERRreport(tok->err, 5598, "_TOKdefineNotation.2");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineNotation.2");
         return false;
     }
     return true;
@@ -368,17 +368,17 @@ int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool
     _TOKfold(tok, pub);
     int code = _TOKcode(tok, pub);
     int letter = pub[0] ? (unsigned char)pub[0] : '?';
-    if (code != TOKR_PUBLIC && code != TOKR_SYSTEM) _TOKreportClause(tok, "10.1.6", 4517, pub);
+    if (code != TOKR_PUBLIC && code != TOKR_SYSTEM) _TOKreportClause(tok, "10.1.6", TOK_ERR_EXTERNAL_ID_EXPECTED, pub);
     pub[0] = '\0';
     c = _TOKskipSeps(tok);
     if (_isQuote(c)) _TOKreadLiteral(tok, pub, size, false);
     c = _TOKskipSeps(tok);
     if (_isQuote(c)) _TOKreadLiteral(tok, sys, size, false);
     if (code != TOKR_PUBLIC) {
-        if (sys[0]) _TOKreportClause(tok, "10.1.6", 4512, sys);
+        if (sys[0]) _TOKreportClause(tok, "10.1.6", TOK_ERR_SECOND_SYSTEM_ID, sys);
         _TOKcopy(tok, sys, size, pub);
         pub[0] = '\0';
-    } else if (!sys[0] && report) ERRreport(tok->err, 4509);
+    } else if (!sys[0] && report) ERRreport(tok->err, TOK_ERR_PUBLIC_WITHOUT_SYSTEM);
     _TOKskipSeps(tok);
     return letter;
 }
@@ -389,8 +389,8 @@ static void _skipLiteralRest(Tokenizer *tok, int quote, TokEntityInput *start)
 {
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -1) return;
-        if (c == -2) {
+        if (c == TOK_CHAR_EOF) return;
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) return;
             _TOKadvance(tok);
             continue;
@@ -414,13 +414,13 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
     bool lastSpace = false, warned = false;
     for (;;) {
         c = _TOKpeek(tok, 1);
-        if (c == -1) {
-            _TOKreportClause(tok, "10.5.2", 4554);
+        if (c == TOK_CHAR_EOF) {
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);
             break;
         }
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) {
-                _TOKreportClause(tok, "9.1", 4588);
+                _TOKreportClause(tok, "9.1", TOK_ERR_LITERAL_LEAVES_ENTITY);
                 break;
             }
             _TOKadvance(tok);
@@ -431,7 +431,7 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
             break;
         }
         if (n >= size - 1) {
-            _TOKreportClause(tok, "Fig. 6", 4589, startLine, tok->entity ? tok->entity->line : 0, size);
+            _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_CUT, startLine, tok->entity ? tok->entity->line : 0, size);
             _skipLiteralRest(tok, quote, start);
             break;
         }
@@ -443,7 +443,7 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
         } else {
             lastSpace = false;
             if (c == '>' && !warned) {
-                ERRreport(tok->err, 2525);
+                ERRreport(tok->err, TOK_ERR_GT_IN_VALUE);
                 warned = true;
             }
         }
@@ -470,13 +470,13 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
     char name[257];
     for (;;) {
         c = _TOKpeek(tok, 1);
-        if (c == -1) {
-            _TOKreportClause(tok, "10.5.2", 4554);
+        if (c == TOK_CHAR_EOF) {
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);
             break;
         }
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) {
-                _TOKreportClause(tok, "9.1", 4588);
+                _TOKreportClause(tok, "9.1", TOK_ERR_LITERAL_LEAVES_ENTITY);
                 break;
             }
             _TOKadvance(tok);
@@ -512,8 +512,8 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
         buf[n++] = (char)c;
     }
     buf[n] = '\0';
-    if (overflow) _TOKreportClause(tok, "Fig. 6", 4591, size);
-    else if (squeezed) _TOKreportClause(tok, "Fig. 6", 4590, size);
+    if (overflow) _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_TOO_LONG, size);
+    else if (squeezed) _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_SEPS_REDUCED, size);
     _TOKpopMode(tok);
     return _TOKpeek(tok, 1);
 }
@@ -539,16 +539,16 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
         int c = _TOKskipSeps(tok);
         if (c < 0 || c == '[') break;
         if (c == ']') {
-            _TOKreportClause(tok, "10.4", 4560);
+            _TOKreportClause(tok, "10.4", TOK_ERR_MS_KEYWORD_DSC);
             break;
         }
         if (c == '>') {
-            _TOKreportClause(tok, "10.4", 4561);
+            _TOKreportClause(tok, "10.4", TOK_ERR_MS_KEYWORD_GT);
             break;
         }
         if (c == '(') {
-            ERRreport(tok->err, 4562);
-            while ((c = _TOKpeek(tok, 1)) != -1 && c != ')' && c != '>') _TOKadvance(tok);
+            ERRreport(tok->err, TOK_ERR_MS_STATUS_GROUP);
+            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF && c != ')' && c != '>') _TOKadvance(tok);
             if (c == ')') _TOKadvance(tok);
             continue;
         }
@@ -557,7 +557,7 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
             _TOKfold(tok, name);
             int code = _TOKcode(tok, name);
             int pr = _TOKmsPriority(code);
-            if (pr == 0) _TOKreportClause(tok, "10.4.2", 4563, name);
+            if (pr == 0) _TOKreportClause(tok, "10.4.2", TOK_ERR_MS_KEYWORD_UNKNOWN, name);
             else if (pr > best) {
                 best = pr;
                 bestCode = code;
@@ -565,11 +565,11 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
             }
             continue;
         }
-        ERRreport(tok->err, 4565);
+        ERRreport(tok->err, TOK_ERR_MS_STRAY_CHAR);
         _TOKadvance(tok);
     }
     if (_TOKskipSeps(tok) != '[') {
-        _TOKreportClause(tok, "10.4", 4564);
+        _TOKreportClause(tok, "10.4", TOK_ERR_MS_NO_DSO);
         _endDecl(tok);
         return TOK_ERROR;
     }
@@ -577,7 +577,7 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
     if (tok->msTop + 1 >= tok->msCap) {
         int16_t *grown = (int16_t *)OSrealloc(tok->msStack, sizeof(int16_t) * (size_t)(tok->msCap + 10));
         if (!grown) {
-            ERRreport(tok->err, 5598, "_TOKparseMarkedSection");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKparseMarkedSection");
             return TOK_ERROR;
         }
         tok->msStack = grown;

@@ -88,13 +88,22 @@ struct TokElementDef {
     int32_t lastEnded;
 };
 
+// What the data scan saw since the element opened (TokOpenElement.flags).
+enum {
+    TOK_SEEN_RS = 1,      // a record start
+    TOK_SEEN_RE = 2,      // a record end
+    TOK_SEEN_DATA = 4,    // a data character other than RS and RE
+    TOK_SEEN_ELEMENT = 8, // a subelement's start tag
+    TOK_SEEN_PENDING = 16 // cleared with TOK_SEEN_ELEMENT set; never set itself
+};
+
 struct TokOpenElement {
     const char *name;
     TokElementDef *def;
     char *inclusions;
     char *exclusions;
     uint8_t net;
-    uint8_t flags;
+    uint8_t flags; // TOK_SEEN_*
     TokEntityDef *entity;
     int32_t line;
 };
@@ -207,6 +216,16 @@ TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef
                             char *name, char *attrs);
 bool _TOKopenTag(Tokenizer *tok, const char *name, bool net);
 bool _TOKcloseTag(Tokenizer *tok, bool byNet);
+// Where a tag stands against the open elements (each value is the initial
+// letter of its verdict).
+enum {
+    TOK_TAG_ACCEPTED = 'A',  // accepted though no open element's content names it
+    TOK_TAG_ENDS_OPEN = 'E', // allowed once open elements with omitted end tags end
+    TOK_TAG_INVALID = 'I',   // allowed by no open element
+    TOK_TAG_PROPER = 'P',    // allowed in the current element
+    TOK_TAG_INCLUDED = 'V'   // allowed by an inclusion exception
+};
+// The verdict for a tag of `kind` (TOK_START_TAG, TOK_END_TAG, TOK_EMPTY_TAG).
 int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind);
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
 char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
@@ -225,7 +244,14 @@ bool _TOK_ENTpop(Tokenizer *tok);
 void _TOKcloseAllEntities(Tokenizer *tok);
 bool _TOKopenDocumentEntity(Tokenizer *tok, const char *fileName);
 void _TOKreload(Tokenizer *tok);
+// What _TOKpeek and _TOKadvance return in place of a character (0-255): the
+// end of the input, or the end of an included entity (peek: the n-th character
+// lies beyond it; advance: the entity was closed and reading continues in the
+// one that referred to it).
+enum { TOK_CHAR_EOF = -1, TOK_CHAR_ENTITY_END = -2 };
+// The n-th character ahead (1-256) without taking it.
 int _TOKpeek(Tokenizer *tok, int n);
+// Takes the next character.
 int _TOKadvance(Tokenizer *tok);
 bool _TOKpushBack(Tokenizer *tok, int c);
 int _TOKcompare(const unsigned char *map, Tokenizer *tok, const char *text);
@@ -275,5 +301,8 @@ char *_TOKcopyReservedName(Tokenizer *tok, int code, char *buf);
 int _TOKcode(Tokenizer *tok, const char *name);
 
 // ---- tokdata.cpp ----
+// What a run of data held (the kind _TOKscanData returns): nothing, only
+// separators, or text. The values are those of the characters " " and "a".
+enum { TOK_DATA_NONE = 0, TOK_DATA_SEPARATORS = 32, TOK_DATA_TEXT = 97 };
 int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind);
 TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, char *extra, int code);
