@@ -130,6 +130,7 @@ enum {
                                               // the rest is dropped
     TOK_ERR_DECLARED_VALUE_UNKNOWN = 4568,    // Unknown declared value %s
     TOK_ERR_THIRD_OMIT_FLAG = 4569,           // A third end-tag omission flag in an ELEMENT declaration
+    TOK_ERR_DELIM_AS_DATA = 4570,             // In mode %s, the delimiter %s is taken as data
     TOK_ERR_SECOND_DOCTYPE = 4572,            // A second document type declaration
     TOK_ERR_ATTLIST_EMPTY = 4573,             // An ATTLIST declaration without attribute definitions
     TOK_ERR_NO_DECLARED_VALUE = 4574,         // Attribute %s has no declared value
@@ -160,6 +161,7 @@ enum {
     TOK_ERR_NOTATION_GROUP_EXPECTED = 5500,   // NOTATION is not followed by a group of notation names
     TOK_ERR_SECOND_ATTLIST = 5501,            // Element %s has an attribute list already; the second one is dropped
     TOK_ERR_END_TAG_IMPLIED = 5503,           // End tag of %s implied
+    TOK_ERR_DECL_NAME_START = 5505,           // Character "%s" cannot start a name in a declaration
     TOK_ERR_NAME_START = 5506,                // Character "%s" cannot start a name
     TOK_ERR_SEPARATOR_EXPECTED = 5507,        // A separator was expected before "%s"
     TOK_ERR_GROUP_UNENDED = 5510,             // A group does not end

@@ -268,7 +268,7 @@ TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, ch
         return TOK_PI;
     case TOKD_STAGO: return _startTag(tok, text, attrs, extra);
     default: {
-        _TOKreportClause(tok, nullptr, 4570, TOKmodeName(_TOKmode(tok), mode), TOKdelimiterName(code, role));
+        _TOKreportClause(tok, nullptr, TOK_ERR_DELIM_AS_DATA, TOKmodeName(_TOKmode(tok), mode), TOKdelimiterName(code, role));
         int c = _TOKadvance(tok);
         text[0] = c >= 0 ? (char)c : '\0';
         text[1] = '\0';

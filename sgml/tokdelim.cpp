@@ -401,7 +401,7 @@ bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl)
         if (delim > 0 && delim < TOKD_COUNT && _TOKcompare(nullptr, tok, _roles[delim].string) == 0) return false;
         if (!reported) {
             char s[2] = {(char)c, 0};
-            _TOKreportClause(tok, "9.2.1, 9.3", decl ? 5505 : TOK_ERR_NAME_START, s);
+            _TOKreportClause(tok, "9.2.1, 9.3", decl ? TOK_ERR_DECL_NAME_START : TOK_ERR_NAME_START, s);
             reported = true;
         }
         _TOKadvance(tok);

@@ -781,6 +781,58 @@ TEST_F(TokFixture, CdataElementContent)
               "1 A\n1 SCRIPT\n4 if (a<b) &x;\n2 SCRIPT\n1 TITLE\n4 A<b>\n2 TITLE\n2 A\n");
 }
 
+// ---- Malformed input -------------------------------------------------------
+
+// Each malformed document and the report it must give; "strict" clears the
+// tolerance of "<>", "</>", unclosed tags and "/" in tags first.
+TEST_F(TokFixture, MalformedInputGivesItsReport)
+{
+    const std::string subset = "<!DOCTYPE a [<!ELEMENT a - - (b)*><!ELEMENT b - O (#PCDATA)>"
+                               "<!ELEMENT c - - (#PCDATA)><!ATTLIST b kind (x|y) x>]>";
+    const std::string big(1100, 'z');
+    struct Case {
+        const char *what;
+        std::string text;
+        int report;
+        bool strict;
+    } cases[] = {
+        {"a start tag its parent's content does not allow", subset + "<a><c>x</c></a>", TOK_ERR_START_TAG_NOT_ALLOWED},
+        {"a null-end-tag element ended by an end tag", "<a><b/x</a>", TOK_ERR_NET_ENDED_OTHERWISE},
+        {"a start tag cut by the next tag", "<a x=1<b>y</b></a>", TOK_ERR_TAG_UNENDED, true},
+        {"a slash inside a start tag", "<a x=1 / y>z</a>", TOK_ERR_SLASH_IN_START_TAG, true},
+        {"a value without a name, no attributes declared", "<a>x<c q>y</c></a>", TOK_ERR_VALUE_NO_ATTRIBUTES},
+        {"a value without a name that fits no group", subset + "<a><b z>y</a>", TOK_ERR_VALUE_FITS_NO_ATTRIBUTE},
+        {"a marked section without keywords before ]", "<a><![ ]]>x</a>", TOK_ERR_MS_KEYWORD_DSC},
+        {"a marked section keyword not followed by [", "<a><![ CDATA x]]>y</a>", TOK_ERR_MS_NO_DSO},
+        {"a literal that leaves its entity", "<!DOCTYPE a [<!ENTITY % q '\"x'><!ENTITY e %q;\">]><a>b</a>",
+         TOK_ERR_LITERAL_LEAVES_ENTITY},
+        {"a literal longer than its buffer", "<!DOCTYPE a [<!ENTITY e \"" + big + "\">]><a>b</a>",
+         TOK_ERR_LITERAL_TOO_LONG},
+        {"a literal that does not end", "<!DOCTYPE a [<!ENTITY e \"abc", TOK_ERR_LITERAL_AT_END},
+        {"a system identifier longer than its buffer", "<!DOCTYPE a SYSTEM \"" + big + "\"><a>b</a>",
+         TOK_ERR_LITERAL_CUT},
+        {"an entity text whose blanks must be squeezed", "<!DOCTYPE a [<!ENTITY e \"a" + std::string(1100, ' ') +
+         "b\">]><a>b</a>", TOK_ERR_LITERAL_SEPS_REDUCED},
+        {"a long declaration skipped", "<!DOCTYPE a [<!USEMAP m " + big + ">]><a>b</a>", TOK_ERR_MARKUP_SKIPPED},
+        {"a group that does not end", "<!DOCTYPE a [<!ELEMENT a - - (b>]><a>b</a>", TOK_ERR_GROUP_UNENDED},
+        {"text inside a comment declaration", "<a><!-- x -- text -- y -->b</a>", TOK_ERR_TEXT_IN_COMMENT_DECL},
+        {"text between declarations", "<!DOCTYPE a [ text <!ELEMENT a - - ANY>]><a>b</a>",
+         TOK_ERR_TEXT_BETWEEN_DECLS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOKdestroy(tok);
+        tok = nullptr;
+        make();
+        if (c.strict) TOKsetOption(tok, TOK_OPT_TOLERANT, 0);
+        g_errors.clear();
+        if (open(c.text)) events();
+        std::string got;
+        for (int n : g_errors) got += " " + std::to_string(n);
+        EXPECT_TRUE(_reported(c.report)) << "reports:" << got;
+    }
+}
+
 // ---- An exhausted heap -----------------------------------------------------
 
 TEST_F(TokFixture, ExhaustedHeapFailsCleanlyAtEveryAllocation)
