@@ -41,7 +41,8 @@ endfunction()
 # emulator; GUI tests are labelled and run alone, on the display scripts/test gives them.
 function(svnix_test name)
   cmake_parse_arguments(A "GUI" "" "SOURCES;LIBS" ${ARGN})
-  add_executable(${name} ${A_SOURCES})
+  # The skip guard fails a program whose skipped tests tests/skips.txt does not list.
+  add_executable(${name} ${A_SOURCES} ${SVNIX_ROOT}/tests/support/skipguard.cpp)
   target_link_libraries(${name} PRIVATE svnix_testsupport gtest_main ${A_LIBS})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600)

@@ -445,7 +445,7 @@ TEST_F(AnnotTest, OpenSpReadsTheSameValues)
         ANNOTfreeSet(set);
         std::vector<std::string> esis;
         std::string errors;
-        if (!peerParse(dir, dtd, path, &esis, &errors)) GTEST_SKIP() << "onsgmls is not installed";
+        ASSERT_TRUE(peerParse(dir, dtd, path, &esis, &errors)) << "onsgmls is not installed (scripts/setup installs it)";
         EXPECT_EQ(errors, "");
         // LINK type and title, TARGET value and type, in the file's order.
         std::vector<std::string> values;

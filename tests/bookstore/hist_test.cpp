@@ -388,7 +388,7 @@ TEST_F(HistTest, OpenSpReadsTheSameValues)
     HISTfree(l);
     std::vector<std::string> esis;
     std::string errors;
-    if (!peerParse(dir, dtd, path, &esis, &errors)) GTEST_SKIP() << "onsgmls is not installed";
+    ASSERT_TRUE(peerParse(dir, dtd, path, &esis, &errors)) << "onsgmls is not installed (scripts/setup installs it)";
     EXPECT_EQ(errors, "");
     // Per event: the TITLE and COMMENT data and the four names of LOCATION.
     std::vector<std::vector<std::string>> events;
