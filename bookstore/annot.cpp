@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bookstore/recfile.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -251,82 +252,13 @@ bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, 
 
 // ---- Reading ------------------------------------------------------------------
 
-// A decimal number with an optional sign; 0 when the text holds none. Bounded
-// so a long digit run cannot overflow.
-static int64_t _number(const char *text)
-{
-    const char *p = text;
-    while (*p == ' ') p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    int64_t v = 0;
-    while (*p >= '0' && *p <= '9' && v < ((int64_t)1 << 56)) v = v * 10 + (*p++ - '0');
-    return negative ? -v : v;
-}
-
-static bool _isTag(const char *name, const char *tag)
-{
-    return STRmapCompare(CHARupper, name, tag) == 0;
-}
-
-// The decoded value of an attribute in value (size bytes); false when absent.
-static bool _attr(const char *attrs, const char *name, char *value, int32_t size)
-{
-    if (!ATTRgetValue(attrs, name, value, size, CHARupper)) return false;
-    ANNOTunescape(value);
-    return true;
-}
-
-// Buffers of a reader: the attribute text and one value may be as long as the
-// file (bounded by what the tokenizer accepts), so nothing is cut.
-struct _AnnotReader {
-    Tokenizer *tok;
-    char keyword[256];
-    char *text;
-    char *attrs;
-    char *value;
-    int32_t attrSize;
-};
-
-enum { _TEXT_SIZE = 4096, _ATTR_LIMIT = 1 << 20 };
-
-static void _closeReader(_AnnotReader *r)
-{
-    TOKdestroy(r->tok);
-    OSfree(r->text);
-    OSfree(r->attrs);
-    OSfree(r->value);
-}
-
-static bool _openReader(_AnnotReader *r, const char *path, const char *const *empty)
-{
-    memset(r, 0, sizeof *r);
-    int64_t size = OSfileSize(path);
-    r->attrSize = size + 64 > _ATTR_LIMIT ? _ATTR_LIMIT : size + 64 < 256 ? 256 : (int32_t)(size + 64);
-    r->tok = TOKnew(256, _TEXT_SIZE, r->attrSize, 0);
-    r->text = (char *)OSmalloc(_TEXT_SIZE);
-    r->attrs = (char *)OSmalloc((size_t)r->attrSize);
-    r->value = (char *)OSmalloc((size_t)r->attrSize);
-    if (!r->tok || !r->text || !r->attrs || !r->value) {
-        _closeReader(r);
-        return false;
-    }
-    TOKsetOption(r->tok, TOK_OPT_PATH, 0);
-    for (; empty && *empty; empty++) TOKdeclareEmpty(r->tok, *empty);
-    if (!TOKopenDocument(r->tok, path)) {
-        _closeReader(r);
-        return false;
-    }
-    return true;
-}
-
 int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
                   int32_t offset)
 {
     if (!set || !path) return 1;
-    _AnnotReader r;
+    RecFile r;
     static const char *const empty[] = {"SOURCE", "TARGET", nullptr};
-    if (!_openReader(&r, path, empty)) {
+    if (!RECFILEopen(&r, path, empty, nullptr)) {
         ERRreport(set->err, ANNOT_ERR_READ, path);
         return 1;
     }
@@ -334,17 +266,16 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
     const char *listOwner = set->owner;
     AnnotLink *link = nullptr;
     int32_t linkElement = 0;
-    int32_t at;
     for (bool done = false; !done;) {
-        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         switch (ev) {
         case TOK_END: done = true; break;
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
-            if (_isTag(r.text, "ANNOTLIST")) {
-                listOwner = _intern(set, _attr(r.attrs, "owner", r.value, r.attrSize) ? r.value : "");
+            if (RECFILEisTag(r.text, "ANNOTLIST")) {
+                listOwner = _intern(set, RECFILEattr(&r, "owner") ? r.value : "");
                 if (!listOwner) listOwner = set->owner;
-                _attr(r.attrs, "book", r.value, r.attrSize);
+                RECFILEattr(&r, "book");
                 if (expectedBook) {
                     std::string a = r.value, b = expectedBook;
                     STRmap(CHARlower, a.data());
@@ -355,43 +286,43 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                         break;
                     }
                 }
-                int64_t rev = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+                int64_t rev = RECFILEattr(&r, "rev") ? RECFILEnumber(r.value) : 0;
                 if (set->revision != 0 && expectedRevision != -1 && rev != expectedRevision) {
                     result = 3;
                     done = true;
                     break;
                 }
                 if (rev < 0 || expectedRevision < -1) ERRreport(set->err, ANNOT_ERR_REVISION);
-                if (!set->name[0] && _attr(r.attrs, "name", r.value, r.attrSize) && r.value[0]) {
+                if (!set->name[0] && RECFILEattr(&r, "name") && r.value[0]) {
                     const char *name = _intern(set, r.value);
                     if (name) set->name = name;
                 }
-            } else if (_isTag(r.text, "LINK")) {
+            } else if (RECFILEisTag(r.text, "LINK")) {
                 if (link) _releaseLink(set, link); // a LINK never ended: its record is reused
                 link = _takeLink(set);
                 if (!link) break;
                 linkElement = 0;
-                link->access = (int16_t)(_attr(r.attrs, "access", r.value, r.attrSize) ? _number(r.value) : 0);
-                link->time = _attr(r.attrs, "time", r.value, r.attrSize) ? _number(r.value) : 0;
-                link->title = _intern(set, _attr(r.attrs, "title", r.value, r.attrSize) ? r.value : "");
-                link->linkType = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
+                link->access = (int16_t)(RECFILEattr(&r, "access") ? RECFILEnumber(r.value) : 0);
+                link->time = RECFILEattr(&r, "time") ? RECFILEnumber(r.value) : 0;
+                link->title = _intern(set, RECFILEattr(&r, "title") ? r.value : "");
+                link->linkType = _intern(set, RECFILEattr(&r, "type") ? r.value : "");
                 // Our writer names an owner other than the list's on the link itself.
-                link->owner = _attr(r.attrs, "owner", r.value, r.attrSize) ? _intern(set, r.value) : listOwner;
+                link->owner = RECFILEattr(&r, "owner") ? _intern(set, r.value) : listOwner;
                 link->targetType = link->targetValue = _EMPTY;
                 if (!link->title || !link->linkType || !link->owner) {
                     ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
                     _releaseLink(set, link);
                     link = nullptr;
                 }
-            } else if (_isTag(r.text, "SOURCE")) {
-                if (link && _attr(r.attrs, "value", r.value, r.attrSize)) {
-                    int64_t e = _number(r.value) + offset;
+            } else if (RECFILEisTag(r.text, "SOURCE")) {
+                if (link && RECFILEattr(&r, "value")) {
+                    int64_t e = RECFILEnumber(r.value) + offset;
                     linkElement = e > INT32_MAX || e < INT32_MIN ? 0 : (int32_t)e;
                 }
-            } else if (_isTag(r.text, "TARGET")) {
+            } else if (RECFILEisTag(r.text, "TARGET")) {
                 if (link) {
-                    const char *type = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
-                    const char *value = _intern(set, _attr(r.attrs, "value", r.value, r.attrSize) ? r.value : "");
+                    const char *type = _intern(set, RECFILEattr(&r, "type") ? r.value : "");
+                    const char *value = _intern(set, RECFILEattr(&r, "value") ? r.value : "");
                     if (type && value) {
                         link->targetType = type;
                         link->targetValue = value;
@@ -400,7 +331,7 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
             } else ERRreport(set->err, ANNOT_ERR_TAG, r.text, path);
             break;
         case TOK_END_TAG:
-            if (_isTag(r.text, "LINK") && link) {
+            if (RECFILEisTag(r.text, "LINK") && link) {
                 if (linkElement == 0 || HASHaddLong(set->table, linkElement, (intptr_t)link) != 0)
                     _releaseLink(set, link);
                 link = nullptr;
@@ -410,7 +341,7 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
         }
     }
     if (link) _releaseLink(set, link);
-    _closeReader(&r);
+    RECFILEclose(&r);
     return result;
 }
 
@@ -427,22 +358,21 @@ int ANNOTload(AnnotSet *set, const char *path)
 static int _existing(const char *path, std::string *book, int64_t *revision)
 {
     if (OSfileType(path) != 1 || OSfileSize(path) <= 0) return 0;
-    _AnnotReader r;
-    if (!_openReader(&r, path, nullptr)) return 2;
+    RecFile r;
+    if (!RECFILEopen(&r, path, nullptr, nullptr)) return 2;
     int kind = 2;
-    int32_t at;
     for (int i = 0; i < 64; i++) {
-        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         if (ev == TOK_END) break;
-        if (ev == TOK_START_TAG && _isTag(r.text, "ANNOTLIST")) {
-            *book = _attr(r.attrs, "book", r.value, r.attrSize) ? r.value : "";
-            *revision = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+        if (ev == TOK_START_TAG && RECFILEisTag(r.text, "ANNOTLIST")) {
+            *book = RECFILEattr(&r, "book") ? r.value : "";
+            *revision = RECFILEattr(&r, "rev") ? RECFILEnumber(r.value) : 0;
             kind = 1;
             break;
         }
         if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) break;
     }
-    _closeReader(&r);
+    RECFILEclose(&r);
     return kind;
 }
 

@@ -402,12 +402,8 @@ static bool _ETlocal(EtBook **book, Eid *element)
 int ETgetKind(EtBook *book, Eid element)
 {
     if (!book || book->tag != ET_TAG) return 0;
-    if (book->isVirtual) {
-        if (element == 1) return 0;
-        int32_t entry;
-        if (!_VDOCsplit(book, element, &book, &element, &entry)) return 0;
-        return ETgetKind(book, element);
-    }
+    if (book->isVirtual && element == 1) return 0; // the virtual root is no node of a file
+    if (!_ETlocal(&book, &element)) return 0;
     EtRecord r;
     if (!_ETrecord(book, element, &r)) return 0;
     if (r.flags & ET_REC_DATA) return (r.flags & ET_REC_TEXT) ? ET_KIND_TEXT : ET_KIND_OTHER;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bookstore/annot.h"
+#include "bookstore/recfile.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -306,17 +307,6 @@ int HISTwriteFile(HistList *list, const char *path)
     return 0;
 }
 
-static int64_t _number(const char *text)
-{
-    const char *p = text;
-    while (*p == ' ') p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    int64_t v = 0;
-    while (*p >= '0' && *p <= '9' && v < ((int64_t)1 << 56)) v = v * 10 + (*p++ - '0');
-    return negative ? -v : v;
-}
-
 static int16_t _short(int64_t v)
 {
     return v < INT16_MIN || v > INT16_MAX ? 0 : (int16_t)v;
@@ -325,11 +315,6 @@ static int16_t _short(int64_t v)
 static int32_t _long(int64_t v)
 {
     return v < INT32_MIN || v > INT32_MAX ? 0 : (int32_t)v;
-}
-
-static bool _isTag(const char *name, const char *tag)
-{
-    return STRmapCompare(CHARupper, name, tag) == 0;
 }
 
 // What an EVENT collects until its end.
@@ -387,49 +372,31 @@ int HISTreadFile(HistList *list, const char *path)
         ERRreport(list->err, HIST_ERR_FILE, path);
         return 1;
     }
-    enum { TEXT = 4096, LIMIT = 1 << 20 };
-    int64_t size = OSfileSize(path);
-    int32_t attrSize = size + 64 > LIMIT ? LIMIT : size + 64 < 256 ? 256 : (int32_t)(size + 64);
-    Tokenizer *tok = TOKnew(256, TEXT, attrSize, 0);
-    char keyword[256];
-    char *text = (char *)OSmalloc(TEXT), *attrs = (char *)OSmalloc((size_t)attrSize);
-    char *value = (char *)OSmalloc((size_t)attrSize);
-    if (tok) {
-        TOKsetOption(tok, TOK_OPT_PATH, 0);
-        TOKdeclareEmpty(tok, "LOCATION");
-        // Titles and comments are read as they stand and decoded here, so that
-        // their line ends are not taken as record ends.
-        TOKdeclareCdata(tok, "TITLE", 0);
-        TOKdeclareCdata(tok, "COMMENT", 0);
-    }
-    if (!tok || !text || !attrs || !value || !TOKopenDocument(tok, path)) {
-        TOKdestroy(tok);
-        OSfree(text);
-        OSfree(attrs);
-        OSfree(value);
+    // Titles and comments are read as they stand and decoded here, so that
+    // their line ends are not taken as record ends.
+    static const char *const empty[] = {"LOCATION", nullptr}, *const cdata[] = {"TITLE", "COMMENT", nullptr};
+    RecFile r;
+    if (!RECFILEopen(&r, path, empty, cdata)) {
         ERRreport(list->err, HIST_ERR_READ, path);
         return 1;
     }
-    auto attr = [&](const char *name) -> const char * {
-        if (!ATTRgetValue(attrs, name, value, attrSize, CHARupper)) return nullptr;
-        return ANNOTunescape(value);
-    };
+    const char *text = r.text;
+    auto attr = [&](const char *name) -> const char * { return RECFILEattr(&r, name) ? r.value : nullptr; };
     _Pending p;
     p.open = false;
     enum { NONE, TITLE, COMMENT } mode = NONE;
-    int32_t at;
     bool memory = true;
     for (bool done = false; !done;) {
-        TokEvent ev = TOKnextEvent(tok, keyword, text, attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         switch (ev) {
         case TOK_END: done = true; break;
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
-            if (_isTag(text, "EVENTLIST")) {
+            if (RECFILEisTag(text, "EVENTLIST")) {
                 const char *name = attr("name");
                 const char *copy = _intern(list, name ? name : "");
                 if (copy) list->name = copy;
-            } else if (_isTag(text, "EVENT")) {
+            } else if (RECFILEisTag(text, "EVENT")) {
                 if (p.open) {
                     // The previous event never ended: kept, not lost.
                     ERRreport(list->err, HIST_ERR_UNENDED);
@@ -439,26 +406,26 @@ int HISTreadFile(HistList *list, const char *path)
                 p.open = true;
                 mode = NONE;
                 const char *v;
-                p.genre = (v = attr("genre")) ? _short(_number(v)) : 0;
-                p.time = (v = attr("time")) ? _number(v) : 0;
-            } else if (_isTag(text, "TITLE") || _isTag(text, "COMMENT")) {
+                p.genre = (v = attr("genre")) ? _short(RECFILEnumber(v)) : 0;
+                p.time = (v = attr("time")) ? RECFILEnumber(v) : 0;
+            } else if (RECFILEisTag(text, "TITLE") || RECFILEisTag(text, "COMMENT")) {
                 if (!p.open) ERRreport(list->err, HIST_ERR_OUTSIDE);
-                else mode = _isTag(text, "TITLE") ? TITLE : COMMENT;
-            } else if (_isTag(text, "LOCATION")) {
+                else mode = RECFILEisTag(text, "TITLE") ? TITLE : COMMENT;
+            } else if (RECFILEisTag(text, "LOCATION")) {
                 const char *v;
                 p.book = (v = attr("book")) ? v : "";
                 p.vbook = (v = attr("vbook")) ? v : "";
                 p.view = (v = attr("view")) ? v : "";
-                p.revision = (v = attr("rev")) ? _short(_number(v)) : 0;
-                p.root = (v = attr("root")) ? _long(_number(v)) : 0;
-                p.element = (v = attr("element")) ? _long(_number(v)) : 0;
+                p.revision = (v = attr("rev")) ? _short(RECFILEnumber(v)) : 0;
+                p.root = (v = attr("root")) ? _long(RECFILEnumber(v)) : 0;
+                p.element = (v = attr("element")) ? _long(RECFILEnumber(v)) : 0;
             } else ERRreport(list->err, HIST_ERR_TAG, text);
             break;
         case TOK_DATA:
             if (mode != NONE) _collect(mode == TITLE ? &p.title : &p.comment, text);
             break;
         case TOK_END_TAG:
-            if (_isTag(text, "EVENT") && p.open) memory = _appendPending(list, &p) && memory;
+            if (RECFILEisTag(text, "EVENT") && p.open) memory = _appendPending(list, &p) && memory;
             mode = NONE;
             break;
         default: break;
@@ -469,10 +436,7 @@ int HISTreadFile(HistList *list, const char *path)
         memory = _appendPending(list, &p) && memory;
     }
     if (!memory) ERRreport(list->err, 6006, "a journal event");
-    TOKdestroy(tok);
-    OSfree(text);
-    OSfree(attrs);
-    OSfree(value);
+    RECFILEclose(&r);
     _trim(list, nullptr);
     return 0;
 }
