@@ -287,34 +287,24 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
     if (list) {
         bool first = true;
         std::string names(text);
-        char folded[256];
-        const char *p = names.c_str();
-        while (*p) {
-            while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
-            int n = 0;
-            while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
-                if (n < (int)sizeof folded - 1) folded[n++] = *p;
-                p++;
-            }
-            folded[n] = '\0';
-            if (!n) continue;
+        _TOKeachName(tok, names.c_str(), [&](const char *folded) {
             TokElementDef *def = _TOKlookupElement(tok, folded);
             if (!def) {
                 if (!_TOKdefineElement(tok, folded, 0, false, false, nullptr, nullptr, nullptr)) {
                     ERRreport(tok->err, TOK_ERR_ATTLIST_TYPE_UNDEFINED);
-                    continue;
+                    return;
                 }
                 def = _TOKlookupElement(tok, folded);
-                if (!def) continue;
+                if (!def) return;
             }
             if (def->attrs) {
                 _TOKreportClause(tok, "11.3.2", TOK_ERR_SECOND_ATTLIST, folded);
-                continue;
+                return;
             }
             def->attrs = list;
             def->attrOwner = first;
             first = false;
-        }
+        });
     }
     std::string s = FMTs("[%d attributes]", (int32_t)made);
     _TOKcopy(tok, attrs, tok->attrSize, s.c_str());

@@ -62,25 +62,6 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     return error ? TOK_ERROR : TOK_DOCTYPE;
 }
 
-// Each name of a name group (split at characters that are not name characters),
-// or the single name; calls fn for each.
-template <class F>
-static void _eachName(Tokenizer *tok, const char *names, F fn)
-{
-    char name[256];
-    const char *p = names;
-    while (*p) {
-        while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
-        int n = 0;
-        while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
-            if (n < (int)sizeof name - 1) name[n++] = *p;
-            p++;
-        }
-        name[n] = '\0';
-        if (n) fn(name);
-    }
-}
-
 static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -153,7 +134,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
     }
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
     if (!invalid) {
-        _eachName(tok, text, [&](const char *name) {
+        _TOKeachName(tok, text, [&](const char *name) {
             _TOKdefineElement(tok, name, code, omit[0], omit[1], attrs, incl, excl);
         });
     } else if (code != 0) ERRreport(tok->err, TOK_ERR_BAD_CONTENT_CODE);

@@ -280,6 +280,25 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword);
 int _TOKmsPriority(int code);
 void _TOKfreeElementTable(Tokenizer *tok);
 
+// Each name of a name group (split at characters that are not name characters),
+// or the single name; calls fn for each.
+template <class F>
+inline void _TOKeachName(Tokenizer *tok, const char *names, F fn)
+{
+    char name[256];
+    const char *p = names;
+    while (*p) {
+        while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
+        int n = 0;
+        while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
+            if (n < (int)sizeof name - 1) name[n++] = *p;
+            p++;
+        }
+        name[n] = '\0';
+        if (n) fn(name);
+    }
+}
+
 // ---- tokattr.cpp ----
 TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs);
 int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size);

@@ -794,7 +794,7 @@ TEST_F(TokFixture, MalformedInputGivesItsReport)
         const char *what;
         std::string text;
         int report;
-        bool strict;
+        bool strict = false;
     } cases[] = {
         {"a start tag its parent's content does not allow", subset + "<a><c>x</c></a>", TOK_ERR_START_TAG_NOT_ALLOWED},
         {"a null-end-tag element ended by an end tag", "<a><b/x</a>", TOK_ERR_NET_ENDED_OTHERWISE},
