@@ -7,6 +7,13 @@ if(WIN32)
   add_compile_definitions(__USE_MINGW_ANSI_STDIO=1 WINVER=0x0601 _WIN32_WINNT=0x0601 NOMINMAX)
   add_link_options(-static -static-libgcc -static-libstdc++)
 endif()
+# libFuzzer builds (clang only) give every object the fuzzer's coverage hooks.
+if(SVNIX_LIBFUZZER)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "SVNIX_LIBFUZZER needs clang: configure with CC=clang CXX=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
 # The project assert (core/assert.h) is on in every build but Release ones.
 if(NOT CMAKE_BUILD_TYPE MATCHES "^(Release|MinSizeRel)$")
   add_compile_definitions(SVNIX_ASSERTS=1)
@@ -56,19 +63,26 @@ endfunction()
 # svnix_fuzz(name SOURCES ... [LIBS ...] [SEEDS dir] [RUNS n]): a fuzz target
 # defining LLVMFuzzerTestOneInput. It is linked with a bounded, seeded
 # mutation driver and run as a test (short and deterministic), in both builds.
+# With SVNIX_LIBFUZZER the same targets are linked with libFuzzer instead (see
+# README); the test then runs libFuzzer for the same number of inputs, growing
+# a corpus of its own in the build tree and only reading the seeds.
 function(svnix_fuzz name)
   cmake_parse_arguments(A "" "SEEDS;RUNS" "SOURCES;LIBS" ${ARGN})
   if(NOT A_RUNS)
     set(A_RUNS 20000)
   endif()
-  add_executable(${name} ${A_SOURCES} ${SVNIX_ROOT}/tests/support/fuzzdriver.cpp)
+  if(SVNIX_LIBFUZZER)
+    add_executable(${name} ${A_SOURCES})
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${name}_corpus)
+    file(MAKE_DIRECTORY ${corpus})
+  else()
+    add_executable(${name} ${A_SOURCES} ${SVNIX_ROOT}/tests/support/fuzzdriver.cpp)
+    set(corpus "")
+  endif()
   target_include_directories(${name} PRIVATE ${SVNIX_ROOT})
   target_link_libraries(${name} PRIVATE ${A_LIBS})
-  set(seeds "")
-  if(A_SEEDS)
-    set(seeds ${A_SEEDS})
-  endif()
-  add_test(NAME ${name} COMMAND ${name} -runs=${A_RUNS} ${seeds})
+  add_test(NAME ${name} COMMAND ${name} -runs=${A_RUNS} ${corpus} ${A_SEEDS})
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS fuzz)
 endfunction()
 

@@ -468,6 +468,131 @@ static bool _isDataEntity(int kind)
     return kind == TOKR_SDATA || kind == TOKR_NDATA || kind == TOKR_PI;
 }
 
+// ---- The phases of TOKnextEvent ---------------------------------------------
+// Each call of TOKnextEvent is in exactly one phase, chosen in this order: a
+// pending event is given first; then the rest of a data entity (SDATA, NDATA,
+// PI) is read as data; then the rest of a comment that did not end in the last
+// call; then the text of an ignored marked section; else content and markup.
+
+// Text of a data entity up to its end, then the event that ends it.
+static TokEvent _TOKdataEntityPhase(Tokenizer *tok, char *text, int kind)
+{
+    int c = _TOKpeek(tok, 1);
+    if (c < 0) {
+        _TOKadvance(tok);
+        return kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
+    }
+    int32_t n = 0;
+    while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
+        text[n++] = (char)c;
+        _TOKadvance(tok);
+    }
+    text[n] = '\0';
+    return TOK_DATA;
+}
+
+// ISO 8879 10.3: comment ::= com, SGML character*, com. The rest of a comment
+// that did not fit the last event's text.
+static TokEvent _TOKcommentPhase(Tokenizer *tok, char *text)
+{
+    uint16_t m = _TOKmode(tok);
+    if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, TOK_ERR_COMMENT_UNENDED);
+    if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) return TOK_END;
+    _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
+    if (_TOKcompare(nullptr, tok, "--") == 0) {
+        _TOKadvance(tok);
+        _TOKadvance(tok);
+        tok->inComment = 0;
+    }
+    return TOK_COMMENT;
+}
+
+// ISO 8879 10.4: the content of an IGNORE marked section is ignored
+// characters, in which nested marked section starts and ends still pair. The
+// text is skipped up to the "]]>" of this section, which is an event of its own.
+static TokEvent _TOKignoredPhase(Tokenizer *tok)
+{
+    if (_TOKpeek(tok, 1) == ']' && _TOKpeek(tok, 2) == ']') {
+        _TOKadvance(tok);
+        _TOKadvance(tok);
+        if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+        tok->msTop--;
+        return TOK_MARKED_SECTION_END;
+    }
+    // Marked sections nested in the ignored text are counted, so the "]]>" of
+    // an inner one does not end the outer one.
+    int32_t startLine = tok->entity->line, nested = 0;
+    int c;
+    while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF) {
+        if (c == ']' && _TOKpeek(tok, 2) == ']') {
+            if (nested == 0) break;
+            nested--;
+            _TOKadvance(tok);
+        } else if (c == '<' && _TOKpeek(tok, 2) == '!' && _TOKpeek(tok, 3) == '[') {
+            nested++;
+            _TOKadvance(tok);
+            _TOKadvance(tok);
+        }
+        _TOKadvance(tok);
+    }
+    if (c == TOK_CHAR_EOF) {
+        _TOKreportClause(tok, "10.4", TOK_ERR_IGNORED_MS_UNENDED, startLine);
+        return TOK_END;
+    }
+    return TOK_IGNORED;
+}
+
+// Content and markup: a run of data, then the delimiter that ended it (kept
+// in `remembered` when the data is an event of its own). False when nothing
+// was produced and reading goes on (a buffer of dropped separators, or the end
+// of an entity whose text is data); else the event is in *ev.
+static bool _TOKcontentPhase(Tokenizer *tok, char *keyword, char *text, char *attrs, char *extra, TokEvent *ev)
+{
+    *ev = TOK_END;
+    int code = tok->remembered, dataKind = TOK_DATA_NONE;
+    tok->remembered = 0;
+    tok->scanFull = 0;
+    if (!code) {
+        if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) return true;
+        code = _TOKscanData(tok, text, tok->textSize, &dataKind);
+    }
+    // The prolog ends at the first thing that is neither a declaration nor
+    // blank (ISO 8879 7.1: prolog ::= other prolog*, base document type
+    // declaration, ...).
+    if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
+        (dataKind == TOK_DATA_TEXT || (code && code != TOKD_MDO))) {
+        tok->prologEnd = 1;
+        tok->remembered = (int16_t)code;
+        *ev = TOK_PROLOG_END;
+        return true;
+    }
+    if (dataKind == TOK_DATA_TEXT) {
+        if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", TOK_ERR_TEXT_IN_COMMENT_DECL, text);
+        else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", TOK_ERR_TEXT_BETWEEN_DECLS, text);
+        tok->remembered = (int16_t)code;
+        *ev = TOK_DATA;
+        return true;
+    }
+    if (dataKind == TOK_DATA_SEPARATORS && _TOKmode(tok) == TOKM_CON) {
+        // Blanks are data only where the element's content admits data.
+        TokOpenElement *cur = _TOKcurrent(tok);
+        if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
+            tok->remembered = (int16_t)code;
+            *ev = TOK_DATA;
+            return true;
+        }
+    }
+    text[0] = '\0';
+    if (tok->pending) {
+        tok->remembered = (int16_t)code;
+        *ev = _TOKusePendingEvent(tok, text, attrs);
+        return true;
+    }
+    if (!code) return !(tok->scanFull || (tok->entity && _isDataEntity(_TOKentityKind(tok))));
+    *ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
+    return true;
+}
+
 TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, int32_t *offset)
 {
     if (!tok || !keyword || !text || !attrs || !offset) {
@@ -481,117 +606,14 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
     tok->extra = extra;
     tok->extraLimit = TOK_EXTRA_MAX;
     TokEvent ev = TOK_END;
-    for (;;) {
-        if (!tok->entity) break;
+    while (tok->entity) {
         *offset = tok->entity->offset;
-        if (tok->pending) {
-            ev = _TOKusePendingEvent(tok, text, attrs);
-            break;
-        }
         int kind = _TOKentityKind(tok);
-        if (_isDataEntity(kind)) {
-            int c = _TOKpeek(tok, 1);
-            if (c < 0) {
-                _TOKadvance(tok);
-                ev = kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
-                break;
-            }
-            int32_t n = 0;
-            while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
-                text[n++] = (char)c;
-                _TOKadvance(tok);
-            }
-            text[n] = '\0';
-            ev = TOK_DATA;
-            break;
-        }
-        if (tok->inComment) {
-            uint16_t m = _TOKmode(tok);
-            if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, TOK_ERR_COMMENT_UNENDED);
-            if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) break;
-            _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
-            if (_TOKcompare(nullptr, tok, "--") == 0) {
-                _TOKadvance(tok);
-                _TOKadvance(tok);
-                tok->inComment = 0;
-            }
-            ev = TOK_COMMENT;
-            break;
-        }
-        if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) {
-            if (_TOKpeek(tok, 1) == ']' && _TOKpeek(tok, 2) == ']') {
-                _TOKadvance(tok);
-                _TOKadvance(tok);
-                if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-                tok->msTop--;
-                ev = TOK_MARKED_SECTION_END;
-                break;
-            }
-            // Marked sections nested in the ignored text are counted, so the
-            // "]]>" of an inner one does not end the outer one.
-            int32_t startLine = tok->entity->line, nested = 0;
-            int c;
-            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF) {
-                if (c == ']' && _TOKpeek(tok, 2) == ']') {
-                    if (nested == 0) break;
-                    nested--;
-                    _TOKadvance(tok);
-                } else if (c == '<' && _TOKpeek(tok, 2) == '!' && _TOKpeek(tok, 3) == '[') {
-                    nested++;
-                    _TOKadvance(tok);
-                    _TOKadvance(tok);
-                }
-                _TOKadvance(tok);
-            }
-            if (c == TOK_CHAR_EOF) {
-                _TOKreportClause(tok, "10.4", TOK_ERR_IGNORED_MS_UNENDED, startLine);
-                break;
-            }
-            ev = TOK_IGNORED;
-            break;
-        }
-        int code = tok->remembered, dataKind = TOK_DATA_NONE;
-        tok->remembered = 0;
-        tok->scanFull = 0;
-        if (!code) {
-            if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) break;
-            code = _TOKscanData(tok, text, tok->textSize, &dataKind);
-        }
-        if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
-            (dataKind == TOK_DATA_TEXT || (code && code != TOKD_MDO))) {
-            tok->prologEnd = 1;
-            tok->remembered = (int16_t)code;
-            ev = TOK_PROLOG_END;
-            break;
-        }
-        if (dataKind == TOK_DATA_TEXT) {
-            if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", TOK_ERR_TEXT_IN_COMMENT_DECL, text);
-            else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", TOK_ERR_TEXT_BETWEEN_DECLS, text);
-            tok->remembered = (int16_t)code;
-            ev = TOK_DATA;
-            break;
-        }
-        if (dataKind == TOK_DATA_SEPARATORS && _TOKmode(tok) == TOKM_CON) {
-            TokOpenElement *cur = _TOKcurrent(tok);
-            if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
-                tok->remembered = (int16_t)code;
-                ev = TOK_DATA;
-                break;
-            }
-        }
-        text[0] = '\0';
-        if (tok->pending) {
-            tok->remembered = (int16_t)code;
-            ev = _TOKusePendingEvent(tok, text, attrs);
-            break;
-        }
-        if (!code) {
-            // A buffer full of dropped separators, or the end of an entity whose
-            // text is data: go on reading rather than ending the document.
-            if (tok->scanFull || (tok->entity && _isDataEntity(_TOKentityKind(tok)))) continue;
-            break;
-        }
-        ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
+        if (tok->pending) ev = _TOKusePendingEvent(tok, text, attrs);
+        else if (_isDataEntity(kind)) ev = _TOKdataEntityPhase(tok, text, kind);
+        else if (tok->inComment) ev = _TOKcommentPhase(tok, text);
+        else if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) ev = _TOKignoredPhase(tok);
+        else if (!_TOKcontentPhase(tok, keyword, text, attrs, extra, &ev)) continue;
         break;
     }
     tok->extra = nullptr;
