@@ -10,6 +10,19 @@
 #include "core/falloc.h"
 #include "core/os.h"
 
+// The block cache. Its rules, which every routine here keeps:
+// (1) Each block of a pool is on its list (first .. last) exactly once, most
+//     recently loaded first, and blockCount is the length of that list; blocks
+//     dropped by a shrink wait on the spare list and are on no other.
+// (2) A block with inUse set holds bytes of one file (device, fileNo, offset,
+//     offset a multiple of blockSize, valid <= blockSize bytes of them) and is
+//     in exactly one hash chain, the one of buckets[hash(device, fileNo,
+//     offset)]; a block not in use is in no chain.
+// (3) No two blocks in use hold the same (device, fileNo, offset).
+// (4) dirty is set only on a block in use; such a block is written back before
+//     it is reused, dropped, or its file closed.
+// (5) bucketCount is twice blockCount (2 for an empty pool) and buckets is
+//     rebuilt whenever blockCount changes.
 struct BioBlock {
     BioBlock *next; // pool list, most recently loaded first
     BioBlock *prev;

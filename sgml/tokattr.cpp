@@ -29,6 +29,8 @@ static bool _keywordHere(Tokenizer *tok, const char *word)
            !_TOKisNameChar(tok, _TOKpeek(tok, (int)strlen(word) + 1));
 }
 
+// ISO 8879 10.5.5: entity type ::= "SUBDOC" | (("CDATA" | "NDATA" | "SDATA"),
+// ps+, notation name, data attribute specification?).
 int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
 {
     notation[0] = '\0';
@@ -57,6 +59,10 @@ int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
     return code;
 }
 
+// ISO 8879 10.5: entity declaration ::= mdo, "ENTITY", ps+, entity name, ps+,
+// entity text, ps*, mdc; entity name ::= general entity name | (pero, ps+,
+// parameter entity name); entity text ::= parameter literal | data text |
+// bracketed text | external entity specification.
 TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -160,6 +166,10 @@ static void _foldValue(Tokenizer *tok, int declared, char *value)
     if (_TOKoption(tok, entity ? TOK_OPT_FOLD_ENTITY : TOK_OPT_FOLD)) STRmap(tok->classes + TOKC_CASE, value);
 }
 
+// ISO 8879 11.3: attribute definition list declaration ::= mdo, "ATTLIST", ps+,
+// (associated element type | (rni, "NOTATION", ps+, associated notation
+// name)), ps+, attribute definition list, ps*, mdc; attribute definition ::=
+// attribute name, ps+, declared value, ps+, default value.
 TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -352,6 +362,10 @@ static bool _appendPair(char *text, int32_t *n, int32_t size, const char *name, 
     return true;
 }
 
+// ISO 8879 7.9: attribute specification list ::= attribute specification*;
+// attribute specification ::= s*, (name, s*, vi, s*)?, attribute value
+// specification. A value without a name is matched to the attribute whose
+// group holds it.
 bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_t size, bool *conref)
 {
     *conref = false;

@@ -20,6 +20,10 @@ static bool _isQuote(int c)
     return c == '"' || c == '\'';
 }
 
+// ISO 8879 11.1: document type declaration ::= mdo, "DOCTYPE", ps+, document
+// type name, (ps+, external identifier)?, (ps+, dso, declaration subset, dsc)?,
+// ps*, mdc. Read up to the subset's dso; the subset's declarations follow as
+// events of their own.
 static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     bool error = false;
@@ -62,6 +66,10 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     return error ? TOK_ERROR : TOK_DOCTYPE;
 }
 
+// ISO 8879 11.2: element declaration ::= mdo, "ELEMENT", ps+, element type,
+// (ps+, omitted tag minimization)?, ps+, (declared content | content model),
+// ps*, mdc; content model ::= (model group | "ANY"), (ps+, exceptions)?.
+// An element type may be a name group: each name is declared.
 static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -144,6 +152,8 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
     return TOK_ELEMENT_DECL;
 }
 
+// ISO 8879 11.4: notation declaration ::= mdo, "NOTATION", ps+, notation name,
+// ps+, notation identifier, ps*, mdc (the identifier is an external identifier).
 static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -170,6 +180,9 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     return TOK_NOTATION_DECL;
 }
 
+// ISO 8879 11.6: short reference use declaration ::= mdo, "USEMAP", ps+, map
+// specification, (ps+, associated element type)?, ps*, mdc. Short references
+// are not recognised: "#EMPTY" is accepted and ignored, any other map reported.
 static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
 {
     TokEvent ev = TOK_ERROR;
@@ -187,6 +200,9 @@ static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
     return ev;
 }
 
+// ISO 8879 10: markup declaration ::= mdo, declaration keyword, ..., mdc. The
+// keyword after "<!" chooses the declaration read; an unknown one is skipped
+// to its mdc.
 TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKpeek(tok, 1);
@@ -340,6 +356,9 @@ bool _TOKdefineNotation(Tokenizer *tok, const char *name, const char *text)
     return true;
 }
 
+// ISO 8879 10.1.6: external identifier ::= ("SYSTEM" | ("PUBLIC", ps+, public
+// identifier)), (ps+, system identifier)?; public identifier ::= minimum
+// literal; system identifier ::= ("\"", system data, "\"") | ("'", system data, "'").
 int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool report)
 {
     pub[0] = sys[0] = '\0';
@@ -381,6 +400,9 @@ static void _skipLiteralRest(Tokenizer *tok, int quote, TokEntityInput *start)
     }
 }
 
+// ISO 8879 10.1.7 and 10.1.6: minimum literal ::= ("\"", minimum data, "\"") |
+// ("'", minimum data, "'"), and the system identifier of the same shape. Runs
+// of separators become one unless keepSeps is set.
 int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
 {
     int c = _TOKpeek(tok, 1);
@@ -437,6 +459,9 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
     return _TOKpeek(tok, 1);
 }
 
+// ISO 8879 10.1.2: parameter literal ::= (lit, replaceable parameter data, lit)
+// | (lita, replaceable parameter data, lita); parameter entity references in
+// it are replaced.
 int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
 {
     int c = _TOKpeek(tok, 1);
@@ -511,6 +536,10 @@ int _TOKmsPriority(int code)
     }
 }
 
+// ISO 8879 10.4: marked section declaration ::= marked section start, status
+// keyword specification, dso, marked section, marked section end; status
+// keyword specification ::= (ps+, (status keyword | "TEMP"))*, ps*. The
+// keyword of highest priority (IGNORE, CDATA, RCDATA, INCLUDE) decides.
 TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
 {
     int best = 0, bestCode = 0;

@@ -358,6 +358,7 @@ int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *
     return _TOKpeek(tok, 1);
 }
 
+// ISO 8879 9.3: name ::= name start character, name character*.
 int _TOKreadName(Tokenizer *tok, char *buf, int32_t size)
 {
     return _TOKreadToken(tok, buf, size, tok->classes + TOKC_DERIVED, TOKC_NAMECHAR);
@@ -430,6 +431,9 @@ void _TOKskipDecl(Tokenizer *tok)
     if (count > 1024) ERRreport(tok->err, TOK_ERR_MARKUP_SKIPPED, startLine, tok->entity ? tok->entity->line : 0);
 }
 
+// ISO 8879 10.1.3: name group ::= grpo, ts*, name, (ts*, connector, ts*,
+// name)*, ts*, grpc; model groups (11.2.4) are read the same way, nesting
+// included, as one text.
 int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
 {
     int32_t n = 0;

@@ -125,6 +125,31 @@ enum {
     TOK_EXCEPTIONS_MAX = 16384  // characters of accumulated inclusions or exclusions
 };
 
+// The tokenizer's state between calls. The fields that move together, and the
+// combinations that are legal:
+// (1) documentOpen is 0 until TOKopenDocument succeeds and again after
+//     TOKcloseEntities; while it is 1, entity is the innermost open entity,
+//     and entity becomes NULL only when the input has ended (every later
+//     TOKnextEvent gives TOK_END). depth counts the open entities.
+// (2) prologEnd and subsetFinished are 0 on opening and each becomes 1 once
+//     for the document: subsetFinished at the "]" that ends the internal
+//     subset, prologEnd when TOK_PROLOG_END is given (at the first content, or
+//     at that "]" when no content came first). Once subsetFinished is set, a
+//     second document type declaration is an error; once prologEnd is set, it
+//     is never given again.
+// (3) firstStartTag is 0 on opening and 1 from the first start tag on; the
+//     report context names the open elements only after it (or after the subset).
+// (4) pending is NULL or the one tag event that was built ahead of the input
+//     (an implied end tag or a start tag after one); it is given before any more
+//     input is read. Building another while one waits reports and replaces it.
+// (5) remembered is 0 or the delimiter that ended the data a call gave back;
+//     the next call acts on it before it scans again. pending and remembered
+//     may both be set: pending is given first, then the remembered delimiter.
+// (6) inComment is 1 only between a comment event whose "--" did not fit the
+//     text buffer and the event that reads its end; msStack[1..msTop] are the
+//     open marked sections, innermost last (msTop 0: none).
+// (7) scratch[0..scratchUsed-1] are taken, as a stack: every _TOKgetScratch is
+//     matched by one _TOKreleaseScratch, in reverse order.
 struct Tokenizer {
     HashTable *names;
     TokEntityInput *entity;
