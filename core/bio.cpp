@@ -310,7 +310,7 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
         Falloc *mem = pool ? FALLOCnew() : nullptr;
         if (!mem) {
             OSfree(pool); // a block, or the NULL of a failed allocation (core/os.h)
-            ERRreport(nullptr, 8000, "new buffer pool");
+            ERRreport(nullptr, ERR_NO_MEMORY, "new buffer pool");
             return nullptr;
         }
         FALLOCsetChunkSize(mem, _BIO_CHUNK);
@@ -358,7 +358,7 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     BioBlock **buckets = (BioBlock **)OScalloc(sizeof(BioBlock *) * count);
     if (!buckets) {
         OSfree(buckets);
-        ERRreport(nullptr, 8000, "a string");
+        ERRreport(nullptr, ERR_NO_MEMORY, "a string");
         if (made) {
             BIOpoolFree(pool);
             return nullptr;
@@ -371,7 +371,7 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     for (BioBlock *b = pool->first; b; b = b->next)
         if (b->inUse) _BIOhashInsert(pool, b);
     if (!complete) {
-        ERRreport(nullptr, 8000, "new buffer pool");
+        ERRreport(nullptr, ERR_NO_MEMORY, "new buffer pool");
         if (made) BIOpoolFree(pool);
         return nullptr;
     }
@@ -482,7 +482,7 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
     BioId *f = (BioId *)OScalloc(sizeof(BioId) + dirLen + 1 + pathLen);
     if (!f) {
         OSfree(f);
-        ERRreport(nullptr, 8000, "new BioId");
+        ERRreport(nullptr, ERR_NO_MEMORY, "new BioId");
         BIOreleaseDefaultPool();
         return nullptr;
     }

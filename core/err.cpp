@@ -6,17 +6,20 @@
 #include "core/os.h"
 #include "core/path.h"
 
-static char _errorsFile[256];
-static char _messagesFile[256];
-static bool _errorsFileSet, _messagesFileSet;
-static bool _errorsExplicit, _messagesExplicit; // set by a caller, not defaulted
-static FILE *_log;
-static bool _logSet;
-static char *_labels[5];
-static char _lookup[256];
-static bool _initialised;
-static ErrCallback _callback;
-static intptr_t _callbackContext;
+// The state of the error system, program-wide.
+static struct {
+    char errorsFile[256];
+    char messagesFile[256];
+    bool errorsFileSet, messagesFileSet;
+    bool errorsExplicit, messagesExplicit; // set by a caller, not defaulted
+    FILE *log;
+    bool logSet;
+    char *labels[5]; // the texts of the severity labels, [0] empty
+    char lookup[256]; // the text of the last lookup
+    bool initialised;
+    ErrCallback callback;
+    intptr_t callbackContext;
+} _err;
 
 // The default numbered-text file of the locale in the data directory
 // (path template 52 or 53). The data directory is at most 127 characters,
@@ -31,35 +34,35 @@ static void _ERRdefaultFile(char *out, int pathTemplate)
 
 static void _ERRcleanup(void)
 {
-    for (auto &l : _labels) {
+    for (auto &l : _err.labels) {
         OSfree(l);
         l = nullptr;
     }
-    _initialised = false;
+    _err.initialised = false;
     // Defaulted paths follow the next context's data directory and locale.
-    if (!_errorsExplicit) _errorsFileSet = false;
-    if (!_messagesExplicit) _messagesFileSet = false;
+    if (!_err.errorsExplicit) _err.errorsFileSet = false;
+    if (!_err.messagesExplicit) _err.messagesFileSet = false;
 }
 
 static void _ERRinit(void)
 {
-    if (_initialised) return;
-    if (!_logSet) _log = stderr;
+    if (_err.initialised) return;
+    if (!_err.logSet) _err.log = stderr;
     const char *dir = OSdataDir();
     if (!dir || !*dir) return;
-    if (!_errorsFileSet) ERRsetErrorsFile(nullptr);
+    if (!_err.errorsFileSet) ERRsetErrorsFile(nullptr);
     for (int i = 1; i <= 4; i++) {
         const char *t = nullptr;
         ERRerrorText(nullptr, i + 2, &t, nullptr);
         // A missing label text is the fallback "Error Number n"; keep it as written.
-        OSfree(_labels[i]);
-        _labels[i] = (char *)OSmalloc(strlen(t) + 1);
-        if (_labels[i]) strcpy(_labels[i], t);
+        OSfree(_err.labels[i]);
+        _err.labels[i] = (char *)OSmalloc(strlen(t) + 1);
+        if (_err.labels[i]) strcpy(_err.labels[i], t);
     }
-    OSfree(_labels[0]);
-    _labels[0] = (char *)OScalloc(1);
+    OSfree(_err.labels[0]);
+    _err.labels[0] = (char *)OScalloc(1);
     OSatExit(_ERRcleanup);
-    _initialised = true;
+    _err.initialised = true;
 }
 
 Err *ERRnew(const char *module)
@@ -99,15 +102,15 @@ void ERRsetContext(Err *err, ErrContextCallback cb, intptr_t data)
 
 void ERRsetCallback(Err *, ErrCallback cb, intptr_t context)
 {
-    _callback = cb;
-    _callbackContext = context;
+    _err.callback = cb;
+    _err.callbackContext = context;
 }
 
 void ERRsetLog(Err *, FILE *stream)
 {
     _ERRinit();
-    _log = stream;
-    _logSet = true;
+    _err.log = stream;
+    _err.logSet = true;
 }
 
 static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *path, int dflt)
@@ -124,12 +127,12 @@ static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *p
 
 void ERRsetErrorsFile(const char *path)
 {
-    _ERRsetFile(_errorsFile, &_errorsFileSet, &_errorsExplicit, path, PATH_ERRORS);
+    _ERRsetFile(_err.errorsFile, &_err.errorsFileSet, &_err.errorsExplicit, path, PATH_ERRORS);
 }
 
 void ERRsetMessagesFile(const char *path)
 {
-    _ERRsetFile(_messagesFile, &_messagesFileSet, &_messagesExplicit, path, PATH_MSGS);
+    _ERRsetFile(_err.messagesFile, &_err.messagesFileSet, &_err.messagesExplicit, path, PATH_MSGS);
 }
 
 // Parses a numbered line: blanks, a signed decimal number, blanks, the text.
@@ -157,20 +160,20 @@ static void _ERRfallback(const char *fallback, int number, const char *tooLong)
     FmtArg a = _FMTarg(number);
     size_t n = FMTformat(nullptr, 0, fallback, &a, 1);
     if (n >= 256) {
-        strcpy(_lookup, tooLong);
+        strcpy(_err.lookup, tooLong);
         return;
     }
-    FMTformat(_lookup, sizeof _lookup, fallback, &a, 1);
+    FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
 }
 
 const char *ERRfileText(Err *, const char *path, const char *fallback, int number, const char **text)
 {
-    _lookup[0] = '\0';
-    if (text) *text = _lookup;
+    _err.lookup[0] = '\0';
+    if (text) *text = _err.lookup;
     FILE *f = path && *path ? OSfopen(path, "rb") : nullptr;
     if (!f) {
         _ERRfallback(fallback, number, "Default message too long");
-        return _lookup;
+        return _err.lookup;
     }
     char line[256];
     bool found = false;
@@ -183,29 +186,29 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
         found = true;
         size_t tl = strlen(t);
         if (tl > 255) tl = 255;
-        memcpy(_lookup, t, tl);
-        _lookup[tl] = '\0';
+        memcpy(_err.lookup, t, tl);
+        _err.lookup[tl] = '\0';
         // A trailing backslash continues the text on the next line.
-        while (tl > 0 && _lookup[tl - 1] == '\\') {
-            _lookup[--tl] = '\0';
+        while (tl > 0 && _err.lookup[tl - 1] == '\\') {
+            _err.lookup[--tl] = '\0';
             int nl = OSreadLine(f, line, 255);
             if (nl <= 0 || line[0] == '#') break;
             if (tl + 1 + (size_t)nl >= 256) {
                 if (tl + 1 < 256) {
-                    _lookup[tl++] = '\n';
-                    _lookup[tl] = '\0';
+                    _err.lookup[tl++] = '\n';
+                    _err.lookup[tl] = '\0';
                 }
                 break;
             }
-            _lookup[tl++] = '\n';
-            memcpy(_lookup + tl, line, (size_t)nl + 1);
+            _err.lookup[tl++] = '\n';
+            memcpy(_err.lookup + tl, line, (size_t)nl + 1);
             tl += (size_t)nl;
         }
         break;
     }
     OSfclose(f);
     if (!found) _ERRfallback(fallback, number, "Message too long");
-    return _lookup;
+    return _err.lookup;
 }
 
 static int _ERRgroup(int number) { return number / 1000 * 1000; }
@@ -213,15 +216,15 @@ static int _ERRgroup(int number) { return number / 1000 * 1000; }
 const char *ERRerrorText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
-    if (!_errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
-    return ERRfileText(nullptr, _errorsFile, "Error Number %d", number, text);
+    if (!_err.errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
+    return ERRfileText(nullptr, _err.errorsFile, "Error Number %d", number, text);
 }
 
 const char *ERRmessageText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
-    if (!_messagesFileSet && OSdataDir()[0]) ERRsetMessagesFile(nullptr);
-    return ERRfileText(nullptr, _messagesFile, "Message %d", number, text);
+    if (!_err.messagesFileSet && OSdataDir()[0]) ERRsetMessagesFile(nullptr);
+    return ERRfileText(nullptr, _err.messagesFile, "Message %d", number, text);
 }
 
 int ERRseverity(int number)
@@ -242,20 +245,20 @@ static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
         context[ERR_CONTEXT_MAX] = '\0';
     }
     const char *module = err ? err->name : "Error";
-    const char *label = _labels[ERRseverity(severity)];
+    const char *label = _err.labels[ERRseverity(severity)];
     if (!label) label = "";
-    if (_callback) {
+    if (_err.callback) {
         char buf[ERR_REPORT_MAX + 1];
         const FmtArg a[] = {_FMTarg(label), _FMTarg(text)};
         FMTformat(buf, sizeof buf, "%s: %s.", a, 2);
-        _callback(_callbackContext, module, buf, cbNumber);
-        if (context[0]) _callback(_callbackContext, module, context, cbNumber);
+        _err.callback(_err.callbackContext, module, buf, cbNumber);
+        if (context[0]) _err.callback(_err.callbackContext, module, context, cbNumber);
     }
-    if (_log) {
+    if (_err.log) {
         std::string line = FMTs("%s %s: %s.\n", module, label, text);
-        fputs(line.c_str(), _log);
-        if (context[0]) fprintf(_log, "%s.\n", context);
-        if (severity >= 8000) fflush(_log);
+        fputs(line.c_str(), _err.log);
+        if (context[0]) fprintf(_err.log, "%s.\n", context);
+        if (severity >= 8000) fflush(_err.log);
     }
 }
 
@@ -266,7 +269,7 @@ static void _ERRmisfit(int number)
     FmtArg a = _FMTarg(number);
     char buf[128];
     FMTformat(buf, sizeof buf, "The text of number %d does not fit its arguments", &a, 1);
-    _ERRemit(nullptr, buf, 6000, 0);
+    _ERRemit(nullptr, buf, ERR_TEXT_MISFIT, 0);
 }
 
 static void _ERRunknownType(char type)
@@ -274,7 +277,7 @@ static void _ERRunknownType(char type)
     FmtArg a = _FMTarg((int)(unsigned char)type);
     char buf[64];
     FMTformat(buf, sizeof buf, "Unknown printf format type '%c'.\n", &a, 1);
-    _ERRemit(nullptr, buf, 6000, 0);
+    _ERRemit(nullptr, buf, ERR_TEXT_MISFIT, 0);
 }
 
 void _ERRreportArgs(Err *err, int number, const FmtArg *args, int nargs)
@@ -304,7 +307,7 @@ void _ERRreportFormatArgs(Err *err, int number, const char *fmt, const FmtArg *a
     int flags = 0;
     char bad = 0;
     size_t n = FMTformat(buf, sizeof buf, fmt, args, nargs, &flags, &bad);
-    if ((flags & FMT_UNKNOWN_TYPE) && number != 6000) _ERRunknownType(bad);
+    if ((flags & FMT_UNKNOWN_TYPE) && number != ERR_TEXT_MISFIT) _ERRunknownType(bad);
     if (n > ERR_REPORT_MAX) strcpy(buf, "Error message too long");
     _ERRemit(err, buf, number, 0);
 }

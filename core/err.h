@@ -28,6 +28,12 @@ enum {
     ERR_CONTEXT_MAX = 1021 // a context text
 };
 
+// Reports several modules share (arguments in brackets).
+enum {
+    ERR_TEXT_MISFIT = 6000, // a numbered text does not fit its report's arguments
+    ERR_NO_MEMORY = 8000    // out of memory [what was being made]
+};
+
 // A new Err holding a copy of the module name; NULL or "" writes a warning and
 // gives the empty name. NULL when memory runs out.
 Err *ERRnew(const char *module);

@@ -57,7 +57,7 @@ bool HUFFbuildTree(void)
     HuffNode *t = (HuffNode *)OScalloc(sizeof(HuffNode) * _HUFF_NODES);
     if (!t) {
         OSfree(t); // balances the failed allocation (core/os.h)
-        ERRreport(nullptr, 8000, "huffman tree");
+        ERRreport(nullptr, ERR_NO_MEMORY, "huffman tree");
         return false;
     }
     for (int i = 0; i < _HUFF_NODES; i++) t[i].weight = i < 256 ? _HUFFweight(i) : -1;

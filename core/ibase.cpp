@@ -142,7 +142,7 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
         f->buckets = (uint32_t *)raw;
         if (!raw) {
             OSfree(raw);
-            ERRreport(nullptr, 8000, "IBASE bucket table");
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE bucket table");
             _IBASEdiscard(f);
             return nullptr;
         }
@@ -239,7 +239,7 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
     unsigned char *work = (unsigned char *)OSmalloc((size_t)length + 1);
     if (!work) {
         OSfree(work); // balances the failed allocation (core/os.h)
-        ERRreport(nullptr, 8000, "IBASE temp key buffer");
+        ERRreport(nullptr, ERR_NO_MEMORY, "IBASE temp key buffer");
         return -2;
     }
     uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
@@ -325,7 +325,7 @@ int32_t IBASEget(IbaseFile *f, const void *key, int32_t keyLength, void **data, 
     char *buf = (char *)OSmalloc(r.dataLength);
     if (!buf) {
         OSfree(buf); // balances the failed allocation (core/os.h)
-        ERRreport(nullptr, 8000, "IBASE data");
+        ERRreport(nullptr, ERR_NO_MEMORY, "IBASE data");
         return -2;
     }
     if (BIOreadAt(f->bio, buf, (int32_t)r.dataLength, r.dataOffset) != (int32_t)r.dataLength) {
@@ -351,7 +351,7 @@ int32_t IBASEgetChunks(IbaseFile *f, const void *key, int32_t keyLength, Ilist *
         if (!buf) {
             if (c) OSfree(buf); // the data block was asked for and failed
             OSfree(c);
-            ERRreport(nullptr, 8000, "IBASE data");
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE data");
             return -2;
         }
         c->length = n;
@@ -402,7 +402,7 @@ IbaseFile *IBASEcreate(const char *path, int32_t mode, int32_t expectedRecords, 
             // Balance the failed allocations (core/os.h); discarding frees the rest.
             if (!f->path) OSfree(f->path);
             if (!f->buckets) OSfree(f->buckets);
-            ERRreport(nullptr, 8000, "IBASE bucket table");
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE bucket table");
             _IBASEdiscard(f);
             return nullptr;
         }
@@ -445,7 +445,7 @@ static void _IBASEfreeRegion(IbaseFile *f, int64_t offset, int64_t length)
     IbaseFree *r = (IbaseFree *)OSmalloc(sizeof(IbaseFree));
     if (!r) {
         OSfree(r); // balances the failed allocation (core/os.h)
-        ERRreport(nullptr, 8000, "new struct _Free");
+        ERRreport(nullptr, ERR_NO_MEMORY, "new struct _Free");
         return;
     }
     r->offset = offset;

@@ -19,8 +19,8 @@ static bool _ILISTtagOk(Ilist *list)
     char found[ILIST_TAG_SIZE + 1];
     memcpy(found, list->tag, ILIST_TAG_SIZE);
     found[ILIST_TAG_SIZE] = 0;
-    ERRreport(nullptr, 8415);
-    ERRreport(nullptr, 8416, (const char *)found);
+    ERRreport(nullptr, ILIST_ERR_BAD_HANDLE);
+    ERRreport(nullptr, ILIST_ERR_BAD_TAG, (const char *)found);
     return false;
 }
 
@@ -96,7 +96,7 @@ static bool _ILISTsetName(Ilist *list, IlistNode *n, const char *name)
     char *copy = (char *)OSmalloc(len + 1);
     if (copy == nullptr) {
         OSfree(copy); // balances the failed allocation (core/os.h)
-        ERRreport(list->err, 6412);
+        ERRreport(list->err, ILIST_ERR_NO_NAME_MEMORY);
         return false;
     }
     if (list->storeMap) {
@@ -117,7 +117,7 @@ static IlistNode *_ILISTmakeNode(Ilist *list, const char *name, void *data)
         n = (IlistNode *)OSmalloc(sizeof(IlistNode));
         if (n == nullptr) {
             OSfree(n); // balances the failed allocation (core/os.h)
-            ERRreport(list->err, 6411);
+            ERRreport(list->err, ILIST_ERR_NO_NODE_MEMORY);
             return nullptr;
         }
         n->name = nullptr;
@@ -213,12 +213,12 @@ void ILISTdestroy(Ilist *list)
     if (list == nullptr || !_ILISTtagOk(list)) return;
     for (IlistNode *n = list->head; n && n->next; n = n->next) {
         if (n->next->prev != n) {
-            ERRreport(list->err, 8418);
+            ERRreport(list->err, ILIST_ERR_BACK_LINK);
             break;
         }
     }
     while (list->head) _ILISTunlink(list, list->head);
-    if (list->count != 0) ERRreport(list->err, 8417, list->count);
+    if (list->count != 0) ERRreport(list->err, ILIST_ERR_ITEMS_LEFT, list->count);
     while (list->spare) {
         IlistNode *n = list->spare;
         list->spare = n->next;
@@ -233,11 +233,11 @@ void ILISTdestroy(Ilist *list)
 bool ILISTprepend(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (list->ordered) {
-        ERRreport(nullptr, 6406);
+        ERRreport(nullptr, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
@@ -250,11 +250,11 @@ bool ILISTprepend(Ilist *list, const char *name, void *data)
 bool ILISTappend(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (list->ordered) {
-        ERRreport(list->err, 6406);
+        ERRreport(list->err, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
@@ -267,18 +267,18 @@ bool ILISTappend(Ilist *list, const char *name, void *data)
 bool ILISTinsertAt(Ilist *list, const char *name, void *data, int position)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (position == 0) return false;
     if (list->ordered) {
-        ERRreport(list->err, 6406);
+        ERRreport(list->err, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
     IlistNode *at = _ILISTnodeAt(list, position);
     if (at == nullptr) {
-        ERRreport(list->err, 6407);
+        ERRreport(list->err, ILIST_ERR_POSITION);
         return false;
     }
     IlistNode *n = _ILISTmakeNode(list, name, data);
@@ -290,11 +290,11 @@ bool ILISTinsertAt(Ilist *list, const char *name, void *data, int position)
 int ILISTinsertSorted(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return 0;
     }
     if (!list->ordered) {
-        ERRreport(nullptr, 6405);
+        ERRreport(nullptr, ILIST_ERR_NOT_ORDERED);
         return 0;
     }
     if (_ILISTnameRefused(list, name)) return 0;
@@ -459,12 +459,12 @@ bool ILISTcursorNext(Ilist *list, const char **name, void **data)
 char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
 {
     if (buffer == nullptr) {
-        ERRreport(list ? list->err : nullptr, 6402);
+        ERRreport(list ? list->err : nullptr, ILIST_ERR_NO_BUFFER);
         return nullptr;
     }
     if (size > 0) buffer[0] = 0;
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return buffer;
     }
     if (size <= 0) return buffer;
@@ -483,7 +483,7 @@ char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
         if (n == list->tail) break;
         n = n->next;
     }
-    if (n == nullptr && list->tail != nullptr) ERRreport(list->err, 6408);
+    if (n == nullptr && list->tail != nullptr) ERRreport(list->err, ILIST_ERR_JOIN_ENDED);
     return buffer;
 }
 

@@ -265,13 +265,13 @@ WildPattern *WILDcompile(const char *text)
     if (text == nullptr) return nullptr;
     Falloc *pool = FALLOCnew();
     if (pool == nullptr) {
-        ERRreport(nullptr, 8000, "falloc chunk");
+        ERRreport(nullptr, ERR_NO_MEMORY, "falloc chunk");
         return nullptr;
     }
     FALLOCsetChunkSize(pool, 256);
     WildPattern *pattern = (WildPattern *)FALLOCalloc(pool, sizeof(WildPattern), 1);
     if (pattern == nullptr) {
-        ERRreport(nullptr, 8000, "falloc alloc");
+        ERRreport(nullptr, ERR_NO_MEMORY, "falloc alloc");
         FALLOCdestroy(pool);
         return nullptr;
     }
