@@ -57,7 +57,7 @@ char *ANNOTunescape(char *text)
 // ---- The set ------------------------------------------------------------------
 
 // The interned copy of text ("" for NULL); NULL when memory is short.
-static const char *_intern(AnnotSet *set, const char *text)
+static const char *_ANNOTintern(AnnotSet *set, const char *text)
 {
     return HASHput(set->strings, text ? text : _EMPTY, 0);
 }
@@ -76,8 +76,8 @@ AnnotSet *ANNOTnewSet(const char *name, const char *book, int16_t revision)
     set->strings = HASHnew(4);
     set->table = HASHnewLong(32);
     set->revision = revision;
-    if (!set->err || !set->strings || !set->table || !(set->name = _intern(set, name)) ||
-        !(set->book = _intern(set, book)) || !(set->owner = _intern(set, OSuserName()))) {
+    if (!set->err || !set->strings || !set->table || !(set->name = _ANNOTintern(set, name)) ||
+        !(set->book = _ANNOTintern(set, book)) || !(set->owner = _ANNOTintern(set, OSuserName()))) {
         ANNOTfreeSet(set);
         return nullptr;
     }
@@ -94,7 +94,7 @@ void ANNOTfreeSet(AnnotSet *set)
 }
 
 // A cleared record, from the free list first; NULL when memory is short.
-static AnnotLink *_takeLink(AnnotSet *set)
+static AnnotLink *_ANNOTtakeLink(AnnotSet *set)
 {
     AnnotLink *link = set->freeList;
     if (link) {
@@ -107,7 +107,7 @@ static AnnotLink *_takeLink(AnnotSet *set)
     return link;
 }
 
-static void _releaseLink(AnnotSet *set, AnnotLink *link)
+static void _ANNOTreleaseLink(AnnotSet *set, AnnotLink *link)
 {
     link->nextFree = set->freeList;
     set->freeList = link;
@@ -117,19 +117,19 @@ int ANNOTadd(AnnotSet *set, int32_t element, const char *title, const char *owne
              int64_t time, const char *linkType, const char *targetType, const char *targetValue)
 {
     if (!set) return -1;
-    AnnotLink *link = _takeLink(set);
+    AnnotLink *link = _ANNOTtakeLink(set);
     if (!link) return -1;
     link->access = access;
     link->time = time;
-    link->owner = owner ? _intern(set, owner) : set->owner;
-    link->title = _intern(set, title);
-    link->linkType = _intern(set, linkType);
-    link->targetType = _intern(set, targetType);
-    link->targetValue = _intern(set, targetValue);
+    link->owner = owner ? _ANNOTintern(set, owner) : set->owner;
+    link->title = _ANNOTintern(set, title);
+    link->linkType = _ANNOTintern(set, linkType);
+    link->targetType = _ANNOTintern(set, targetType);
+    link->targetValue = _ANNOTintern(set, targetValue);
     if (!link->owner || !link->title || !link->linkType || !link->targetType || !link->targetValue ||
         HASHaddLong(set->table, element, (intptr_t)link) != 0) {
         ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
-        _releaseLink(set, link);
+        _ANNOTreleaseLink(set, link);
         return -1;
     }
     return 0;
@@ -137,7 +137,7 @@ int ANNOTadd(AnnotSet *set, int32_t element, const char *title, const char *owne
 
 // The element's n-th annotation, the set's cursor left as it was; NULL when
 // it has fewer.
-static AnnotLink *_nth(AnnotSet *set, int32_t element, int32_t n)
+static AnnotLink *_ANNOTnth(AnnotSet *set, int32_t element, int32_t n)
 {
     LongHashEntry *entry;
     int bucket;
@@ -157,9 +157,9 @@ static AnnotLink *_nth(AnnotSet *set, int32_t element, int32_t n)
 int ANNOTdeleteNth(AnnotSet *set, int32_t element, int32_t n)
 {
     if (!set) return 1;
-    AnnotLink *link = _nth(set, element, n);
+    AnnotLink *link = _ANNOTnth(set, element, n);
     if (!link || !HASHremoveLong(set->table, element, (intptr_t)link)) return 1;
-    _releaseLink(set, link);
+    _ANNOTreleaseLink(set, link);
     return 0;
 }
 
@@ -193,12 +193,12 @@ int ANNOTclear(AnnotSet *set)
     if (!set) return 0;
     intptr_t value;
     if (HASHfirstLong(set->table))
-        while (HASHnextLong(set->table, nullptr, &value)) _releaseLink(set, (AnnotLink *)value);
+        while (HASHnextLong(set->table, nullptr, &value)) _ANNOTreleaseLink(set, (AnnotLink *)value);
     HASHclearLong(set->table);
     return 0;
 }
 
-static void _give(const AnnotLink *link, const char **title, const char **owner, int16_t *access,
+static void _ANNOTgive(const AnnotLink *link, const char **title, const char **owner, int16_t *access,
                   int64_t *time, const char **linkType, const char **targetType, const char **targetValue)
 {
     if (title) *title = link->title;
@@ -220,7 +220,7 @@ bool ANNOTnextAt(AnnotSet *set, const char **title, const char **owner, int16_t 
 {
     intptr_t value;
     if (!set || !HASHfindNextLong(set->table, nullptr, &value)) return false;
-    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    _ANNOTgive((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
     return true;
 }
 
@@ -235,7 +235,7 @@ bool ANNOTnext(AnnotSet *set, int32_t *element, const char **title, const char *
     intptr_t key, value;
     if (!set || !HASHnextLong(set->table, &key, &value)) return false;
     if (element) *element = (int32_t)key;
-    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    _ANNOTgive((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
     return true;
 }
 
@@ -273,7 +273,7 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
             if (RECFILEisTag(r.text, "ANNOTLIST")) {
-                listOwner = _intern(set, RECFILEattr(&r, "owner") ? r.value : "");
+                listOwner = _ANNOTintern(set, RECFILEattr(&r, "owner") ? r.value : "");
                 if (!listOwner) listOwner = set->owner;
                 RECFILEattr(&r, "book");
                 if (expectedBook) {
@@ -294,24 +294,24 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                 }
                 if (rev < 0 || expectedRevision < -1) ERRreport(set->err, ANNOT_ERR_REVISION);
                 if (!set->name[0] && RECFILEattr(&r, "name") && r.value[0]) {
-                    const char *name = _intern(set, r.value);
+                    const char *name = _ANNOTintern(set, r.value);
                     if (name) set->name = name;
                 }
             } else if (RECFILEisTag(r.text, "LINK")) {
-                if (link) _releaseLink(set, link); // a LINK never ended: its record is reused
-                link = _takeLink(set);
+                if (link) _ANNOTreleaseLink(set, link); // a LINK never ended: its record is reused
+                link = _ANNOTtakeLink(set);
                 if (!link) break;
                 linkElement = 0;
                 link->access = (int16_t)(RECFILEattr(&r, "access") ? RECFILEnumber(r.value) : 0);
                 link->time = RECFILEattr(&r, "time") ? RECFILEnumber(r.value) : 0;
-                link->title = _intern(set, RECFILEattr(&r, "title") ? r.value : "");
-                link->linkType = _intern(set, RECFILEattr(&r, "type") ? r.value : "");
+                link->title = _ANNOTintern(set, RECFILEattr(&r, "title") ? r.value : "");
+                link->linkType = _ANNOTintern(set, RECFILEattr(&r, "type") ? r.value : "");
                 // Our writer names an owner other than the list's on the link itself.
-                link->owner = RECFILEattr(&r, "owner") ? _intern(set, r.value) : listOwner;
+                link->owner = RECFILEattr(&r, "owner") ? _ANNOTintern(set, r.value) : listOwner;
                 link->targetType = link->targetValue = _EMPTY;
                 if (!link->title || !link->linkType || !link->owner) {
                     ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
-                    _releaseLink(set, link);
+                    _ANNOTreleaseLink(set, link);
                     link = nullptr;
                 }
             } else if (RECFILEisTag(r.text, "SOURCE")) {
@@ -321,8 +321,8 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                 }
             } else if (RECFILEisTag(r.text, "TARGET")) {
                 if (link) {
-                    const char *type = _intern(set, RECFILEattr(&r, "type") ? r.value : "");
-                    const char *value = _intern(set, RECFILEattr(&r, "value") ? r.value : "");
+                    const char *type = _ANNOTintern(set, RECFILEattr(&r, "type") ? r.value : "");
+                    const char *value = _ANNOTintern(set, RECFILEattr(&r, "value") ? r.value : "");
                     if (type && value) {
                         link->targetType = type;
                         link->targetValue = value;
@@ -333,14 +333,14 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
         case TOK_END_TAG:
             if (RECFILEisTag(r.text, "LINK") && link) {
                 if (linkElement == 0 || HASHaddLong(set->table, linkElement, (intptr_t)link) != 0)
-                    _releaseLink(set, link);
+                    _ANNOTreleaseLink(set, link);
                 link = nullptr;
             }
             break;
         default: break;
         }
     }
-    if (link) _releaseLink(set, link);
+    if (link) _ANNOTreleaseLink(set, link);
     RECFILEclose(&r);
     return result;
 }
@@ -355,7 +355,7 @@ int ANNOTload(AnnotSet *set, const char *path)
 
 // What an existing file at path holds: 0 nothing to keep (missing or empty),
 // 1 an annotation list (its book and revision given), 2 anything else.
-static int _existing(const char *path, std::string *book, int64_t *revision)
+static int _ANNOTexisting(const char *path, std::string *book, int64_t *revision)
 {
     if (OSfileType(path) != 1 || OSfileSize(path) <= 0) return 0;
     RecFile r;
@@ -378,11 +378,11 @@ static int _existing(const char *path, std::string *book, int64_t *revision)
 
 // Renames an existing file this set could not have read beside itself;
 // false when it cannot be kept.
-static bool _keepOlder(AnnotSet *set, const char *path, const char *book, int32_t revision)
+static bool _ANNOTkeepOlder(AnnotSet *set, const char *path, const char *book, int32_t revision)
 {
     std::string oldBook;
     int64_t oldRevision = 0;
-    int kind = _existing(path, &oldBook, &oldRevision);
+    int kind = _ANNOTexisting(path, &oldBook, &oldRevision);
     std::string suffix;
     if (kind == 2) suffix = ".bad";
     else if (kind == 1) {
@@ -409,7 +409,7 @@ static bool _keepOlder(AnnotSet *set, const char *path, const char *book, int32_
     return true;
 }
 
-static bool _line(FILE *f, const std::string &text)
+static bool _ANNOTwriteLine(FILE *f, const std::string &text)
 {
     return OSwriteLine(f, text.c_str()) >= 0;
 }
@@ -419,7 +419,7 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
 {
     if (!set || !path) return 1;
     if (!book) book = set->book;
-    if (!_keepOlder(set, path, book, revision)) return 1;
+    if (!_ANNOTkeepOlder(set, path, book, revision)) return 1;
     OsSafeFile *save = OSsafeBegin(path);
     if (!save) {
         ERRreport(set->err, ANNOT_ERR_CREATE, path);
@@ -433,7 +433,7 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
     s += "\" book=\"";
     ANNOTescape(s, book);
     s += "\" rev=\"" + std::to_string(revision) + "\">";
-    bool ok = _line(f, s);
+    bool ok = _ANNOTwriteLine(f, s);
 
     LongHashEntry *entry;
     int bucket;
@@ -459,17 +459,17 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
             s += "\"";
         }
         s += " comment=\"\">";
-        ok = _line(f, s) && _line(f, "\t<SOURCE value=\"" + std::to_string((int64_t)e + offset) +
+        ok = _ANNOTwriteLine(f, s) && _ANNOTwriteLine(f, "\t<SOURCE value=\"" + std::to_string((int64_t)e + offset) +
                                          "\" type=\"eid\" handler=\"qor\">");
         s = "\t<TARGET value='";
         ANNOTescape(s, link->targetValue);
         s += "' type='";
         ANNOTescape(s, link->targetType);
         s += "' handler=\"qor\">";
-        ok = ok && _line(f, s) && _line(f, "</LINK>");
+        ok = ok && _ANNOTwriteLine(f, s) && _ANNOTwriteLine(f, "</LINK>");
     }
     HASHrestoreCursorLong(set->table, entry, bucket);
-    ok = ok && _line(f, "</ANNOTLIST>");
+    ok = ok && _ANNOTwriteLine(f, "</ANNOTLIST>");
     if (!ok) {
         OSsafeAbort(save);
         ERRreport(set->err, ANNOT_ERR_WRITE, path);

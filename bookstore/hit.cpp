@@ -84,7 +84,7 @@ HitList *HITcopy(HitList *list)
 
 int32_t HITcount(HitList *list) { return list ? list->count : 0; }
 
-static bool _below(const Hit &h, uint32_t e, int32_t w)
+static bool _HITbelow(const Hit &h, uint32_t e, int32_t w)
 {
     return h.element < e || (h.element == e && (uint32_t)h.word < (uint32_t)w);
 }
@@ -92,8 +92,8 @@ static bool _below(const Hit &h, uint32_t e, int32_t w)
 int32_t HITfind(Hit **pages, int32_t count, uint32_t element, int32_t word)
 {
     if (count <= 0 || !pages) return 0;
-    if (!_below(HITat(pages, 0), element, word)) return 0;
-    if (_below(HITat(pages, count - 1), element, word)) return -2;
+    if (!_HITbelow(HITat(pages, 0), element, word)) return 0;
+    if (_HITbelow(HITat(pages, count - 1), element, word)) return -2;
     // Invariant: hit lo is below the key, hit hi is not.
     int64_t lo = 0, hi = count - 1;
     while (hi - lo > 1) {
@@ -104,7 +104,7 @@ int32_t HITfind(Hit **pages, int32_t count, uint32_t element, int32_t word)
             while (mid > 0 && HITat(pages, mid - 1).element == element && HITat(pages, mid - 1).word == word) mid--;
             return (int32_t)mid;
         }
-        if (!_below(h, element, word)) hi = mid;
+        if (!_HITbelow(h, element, word)) hi = mid;
         else lo = mid;
     }
     return (int32_t)hi;
@@ -331,8 +331,8 @@ static int32_t _merge(Index *index, Hit **a, int32_t na, Hit **b, int32_t nb, Hi
             else { o = *x; o.word = x->word + y->word; i++; j++; }
             continue;
         }
-        if (x && (!y || _below(*x, y->element, y->word))) { o = *x; i++; }
-        else if (!x || _below(*y, x->element, x->word)) { o = *y; j++; }
+        if (x && (!y || _HITbelow(*x, y->element, y->word))) { o = *x; i++; }
+        else if (!x || _HITbelow(*y, x->element, x->word)) { o = *y; j++; }
         else { o = *x; i++; j++; }
     }
     HITtrimPages(pages, n, (int64_t)na + nb);

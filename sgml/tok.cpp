@@ -98,7 +98,7 @@ static bool _isFallback(const char *text, int number)
 // One context line, indented by two blanks: the numbered-text files cannot
 // hold leading blanks, so the indent is ours, not the text's.
 template <class... A>
-static void _line(std::string &out, int number, const char *fallback, const A &...a)
+static void _TOKcontextLine(std::string &out, int number, const char *fallback, const A &...a)
 {
     const char *text = nullptr;
     ERRmessageText(nullptr, number, &text, nullptr);
@@ -108,7 +108,7 @@ static void _line(std::string &out, int number, const char *fallback, const A &.
     out += "\r\n";
 }
 
-static std::string _escape(const Tokenizer *tok, const char *s)
+static std::string _TOKescape(const Tokenizer *tok, const char *s)
 {
     std::string out;
     for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
@@ -124,21 +124,21 @@ static std::string _escape(const Tokenizer *tok, const char *s)
     return out;
 }
 
-static void _context(Err *err, intptr_t data, int number, char *buf, int size)
+static void _TOKreportContext(Err *err, intptr_t data, int number, char *buf, int size)
 {
     Tokenizer *tok = (Tokenizer *)data;
     std::string out;
     if (!tok) {
-        _line(out, TOK_CTX_LINE, "Line %d of entity '%s'", (int32_t)-1, "?");
+        _TOKcontextLine(out, TOK_CTX_LINE, "Line %d of entity '%s'", (int32_t)-1, "?");
     } else {
         if (tok->clause) {
-            _line(out, TOK_CTX_CLAUSE, "ISO 8879, cf %s", tok->clause);
+            _TOKcontextLine(out, TOK_CTX_CLAUSE, "ISO 8879, cf %s", tok->clause);
             tok->clause = nullptr;
             tok->clauseCount++;
         }
         bool first = true;
         for (TokEntityInput *e = tok->entity; e; e = e->below) {
-            _line(out, first ? TOK_CTX_LINE : TOK_CTX_INCLUDED,
+            _TOKcontextLine(out, first ? TOK_CTX_LINE : TOK_CTX_INCLUDED,
                   first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
                   e->line, e->def->name);
             first = false;
@@ -147,7 +147,7 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
             char before[60], after[60];
             _TOKtextBefore(tok, before, sizeof before);
             _TOKtextAfter(tok, after, sizeof after);
-            _line(out, TOK_CTX_AT, "At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
+            _TOKcontextLine(out, TOK_CTX_AT, "At: %s<*>%s", _TOKescape(tok, before).c_str(), _TOKescape(tok, after).c_str());
         }
         if (tok->firstStartTag || tok->subsetFinished) {
             char path[512];
@@ -164,7 +164,7 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
 
 // ---- Creation ---------------------------------------------------------------
 
-static void _destroy(Tokenizer *tok);
+static void _TOKdestroy(Tokenizer *tok);
 
 Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32_t extraSize)
 {
@@ -219,7 +219,7 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         step = 90;
         goto failed;
     }
-    ERRsetContext(tok->err, _context, (intptr_t)tok);
+    ERRsetContext(tok->err, _TOKreportContext, (intptr_t)tok);
     tok->openCap = 10;
     tok->open = (TokOpenElement *)OScalloc(sizeof(TokOpenElement) * 10);
     if (!tok->open) {
@@ -263,11 +263,11 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
     return tok;
 failed:
     ERRreport(tok->err, TOK_ERR_NO_MEMORY, FMTs("_TOKnew.%d", step));
-    _destroy(tok);
+    _TOKdestroy(tok);
     return nullptr;
 }
 
-static void _freeNotations(Tokenizer *tok)
+static void _TOKfreeNotations(Tokenizer *tok)
 {
     if (!tok->notations) return;
     const char *key;
@@ -280,7 +280,7 @@ static void _freeNotations(Tokenizer *tok)
     HASHdestroy(tok->notations);
 }
 
-static void _destroy(Tokenizer *tok)
+static void _TOKdestroy(Tokenizer *tok)
 {
     _TOKcloseAllEntities(tok);
     if (tok->pending) {
@@ -292,7 +292,7 @@ static void _destroy(Tokenizer *tok)
     _TOKfreeElementTable(tok);
     _TOKfreeEntityTable(tok, tok->general);
     _TOKfreeEntityTable(tok, tok->params);
-    _freeNotations(tok);
+    _TOKfreeNotations(tok);
     HASHdestroy(tok->reported);
     HASHdestroy(tok->spareTable);
     HASHdestroy(tok->names);
@@ -306,7 +306,7 @@ static void _destroy(Tokenizer *tok)
 
 void TOKdestroy(Tokenizer *tok)
 {
-    if (tok) _destroy(tok);
+    if (tok) _TOKdestroy(tok);
 }
 
 // ---- Options and declarations ---------------------------------------------
@@ -463,7 +463,7 @@ char *TOKtokenTypeName(int code, char *buffer)
     return buffer;
 }
 
-static bool _isDataEntity(int kind)
+static bool _TOKisDataEntity(int kind)
 {
     return kind == TOKR_SDATA || kind == TOKR_NDATA || kind == TOKR_PI;
 }
@@ -588,7 +588,7 @@ static bool _TOKcontentPhase(Tokenizer *tok, char *keyword, char *text, char *at
         *ev = _TOKusePendingEvent(tok, text, attrs);
         return true;
     }
-    if (!code) return !(tok->scanFull || (tok->entity && _isDataEntity(_TOKentityKind(tok))));
+    if (!code) return !(tok->scanFull || (tok->entity && _TOKisDataEntity(_TOKentityKind(tok))));
     *ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
     return true;
 }
@@ -610,7 +610,7 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
         *offset = tok->entity->offset;
         int kind = _TOKentityKind(tok);
         if (tok->pending) ev = _TOKusePendingEvent(tok, text, attrs);
-        else if (_isDataEntity(kind)) ev = _TOKdataEntityPhase(tok, text, kind);
+        else if (_TOKisDataEntity(kind)) ev = _TOKdataEntityPhase(tok, text, kind);
         else if (tok->inComment) ev = _TOKcommentPhase(tok, text);
         else if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) ev = _TOKignoredPhase(tok);
         else if (!_TOKcontentPhase(tok, keyword, text, attrs, extra, &ev)) continue;

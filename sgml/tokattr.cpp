@@ -10,17 +10,6 @@
 #include "core/str.h"
 #include "sgml/tokint.h"
 
-static bool _isQuote(int c)
-{
-    return c == '"' || c == '\'';
-}
-
-static void _endDecl(Tokenizer *tok)
-{
-    _TOKskipDecl(tok);
-    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-}
-
 // Whether the keyword (through the case map) stands at the input and is not
 // the start of a longer name.
 static bool _keywordHere(Tokenizer *tok, const char *word)
@@ -103,7 +92,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
                 _TOKreportClause(tok, "10.5", TOK_ERR_ENTITY_TYPE_UNKNOWN, keyword);
         }
         c = _TOKskipSeps(tok);
-        if (_isQuote(c)) _TOKreadParamLiteral(tok, attrs, tok->attrSize);
+        if (_TOKisQuote(c)) _TOKreadParamLiteral(tok, attrs, tok->attrSize);
         else {
             _TOKreportClause(tok, "10.5.2", TOK_ERR_PARAM_LITERAL_EXPECTED);
             attrs[0] = '\0';
@@ -120,7 +109,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
         if (!pub) {
             OSfree(pub); // balances the failed allocation (core/os.h)
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKparseEntity");
-            _endDecl(tok);
+            _TOKendDecl(tok);
             _TOKreleaseScratch(tok);
             return TOK_ERROR;
         }
@@ -185,7 +174,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
         while ((c = _TOKpeek(tok, 1)) >= 0 && c != '>' && !_TOKisNameStart(tok, c)) _TOKadvance(tok);
         _TOKreadName(tok, text, tok->textSize);
         if (!text[0]) {
-            _endDecl(tok);
+            _TOKendDecl(tok);
             return TOK_ERROR;
         }
     }
@@ -197,7 +186,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
     }
     char *value = _TOKgetScratch(tok);
     if (!value) {
-        _endDecl(tok);
+        _TOKendDecl(tok);
         return TOK_ERROR;
     }
     TokAttrDef *list = nullptr;
@@ -281,7 +270,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
         if (dflt == TOKR_FIXED || dflt == TOKR_LITERAL) {
             c = _TOKskipSeps(tok);
             hasValue = true;
-            if (_isQuote(c)) _TOKreadLiteral(tok, value, tok->scratchSize, true);
+            if (_TOKisQuote(c)) _TOKreadLiteral(tok, value, tok->scratchSize, true);
             else if (_TOKisNameChar(tok, c)) _TOKreadName(tok, value, tok->scratchSize);
             _foldValue(tok, declared, value);
         }
@@ -290,7 +279,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
     }
     if (!ended && count >= 1000) {
         _TOKreportClause(tok, "11.3.1", TOK_ERR_TOO_MANY_ATTR_DEFS);
-        _endDecl(tok);
+        _TOKendDecl(tok);
     }
     int made = 0;
     for (TokAttrDef *a = list; a; a = a->next) made++;
@@ -447,7 +436,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             TokAttrDef *a = _findAttr(def, name);
             value[0] = '\0';
             if (c == '>') _TOKreportClause(tok, "7.9.1", TOK_ERR_EQUALS_WITHOUT_VALUE);
-            else if (_isQuote(c)) {
+            else if (_TOKisQuote(c)) {
                 quote = c;
                 _TOKreadLiteral(tok, value, tok->scratchSize, a && a->declared == TOKR_CDATA);
             } else {

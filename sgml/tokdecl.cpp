@@ -9,17 +9,6 @@
 #include "core/str.h"
 #include "sgml/tokint.h"
 
-static void _endDecl(Tokenizer *tok)
-{
-    _TOKskipDecl(tok);
-    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-}
-
-static bool _isQuote(int c)
-{
-    return c == '"' || c == '\'';
-}
-
 // ISO 8879 11.1: document type declaration ::= mdo, "DOCTYPE", ps+, document
 // type name, (ps+, external identifier)?, (ps+, dso, declaration subset, dsc)?,
 // ps*, mdc. Read up to the subset's dso; the subset's declarations follow as
@@ -229,7 +218,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     _TOKpushMode(tok, TOKM_MD);
     if (strcmp(keyword, "SGML") == 0) {
         ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
-        _endDecl(tok);
+        _TOKendDecl(tok);
         _TOKpopMode(tok);
         return TOK_ERROR;
     }
@@ -244,7 +233,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     case TOKR_SYSTEM:
     case TOKR_USELINK:
         ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
-        _endDecl(tok);
+        _TOKendDecl(tok);
         ev = TOK_ERROR;
         break;
     case TOKR_USEMAP: ev = _parseUsemap(tok, keyword); break;
@@ -252,7 +241,7 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     case TOKR_NOTATION: ev = _parseNotation(tok, keyword, text, attrs); break;
     default:
         _TOKreportClause(tok, "10-13", TOK_ERR_DECL_UNKNOWN, keyword);
-        _endDecl(tok);
+        _TOKendDecl(tok);
         ev = TOK_ERROR;
         break;
     }
@@ -371,9 +360,9 @@ int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool
     if (code != TOKR_PUBLIC && code != TOKR_SYSTEM) _TOKreportClause(tok, "10.1.6", TOK_ERR_EXTERNAL_ID_EXPECTED, pub);
     pub[0] = '\0';
     c = _TOKskipSeps(tok);
-    if (_isQuote(c)) _TOKreadLiteral(tok, pub, size, false);
+    if (_TOKisQuote(c)) _TOKreadLiteral(tok, pub, size, false);
     c = _TOKskipSeps(tok);
-    if (_isQuote(c)) _TOKreadLiteral(tok, sys, size, false);
+    if (_TOKisQuote(c)) _TOKreadLiteral(tok, sys, size, false);
     if (code != TOKR_PUBLIC) {
         if (sys[0]) _TOKreportClause(tok, "10.1.6", TOK_ERR_SECOND_SYSTEM_ID, sys);
         _TOKcopy(tok, sys, size, pub);
@@ -407,7 +396,7 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
 {
     int c = _TOKpeek(tok, 1);
     buf[0] = '\0';
-    if (!_isQuote(c)) return c;
+    if (!_TOKisQuote(c)) return c;
     int quote = c;
     _TOKadvance(tok);
     _TOKpushMode(tok, TOKM_LIT);
@@ -466,7 +455,7 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
 {
     int c = _TOKpeek(tok, 1);
     buf[0] = '\0';
-    if (!_isQuote(c)) return c;
+    if (!_TOKisQuote(c)) return c;
     int quote = c;
     _TOKadvance(tok);
     _TOKpushMode(tok, TOKM_LIT);
@@ -580,7 +569,7 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
     }
     if (_TOKskipSeps(tok) != '[') {
         _TOKreportClause(tok, "10.4", TOK_ERR_MS_NO_DSO);
-        _endDecl(tok);
+        _TOKendDecl(tok);
         return TOK_ERROR;
     }
     _TOKadvance(tok);

@@ -409,6 +409,12 @@ bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl)
     }
 }
 
+void _TOKendDecl(Tokenizer *tok)
+{
+    _TOKskipDecl(tok);
+    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+}
+
 void _TOKskipDecl(Tokenizer *tok)
 {
     int32_t startLine = tok->entity ? tok->entity->line : 0;

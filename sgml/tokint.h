@@ -228,6 +228,10 @@ int _TOKreadName(Tokenizer *tok, char *buf, int32_t size);
 int _TOKreadUntil(Tokenizer *tok, char *buf, int32_t size, const char *terminator, bool noMdcStop);
 bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl);
 void _TOKskipDecl(Tokenizer *tok);
+// Skips the rest of a declaration and its ">".
+void _TOKendDecl(Tokenizer *tok);
+// A literal delimiter: lit or lita.
+inline bool _TOKisQuote(int c) { return c == '"' || c == '\''; }
 int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size);
 bool _TOKpushMode(Tokenizer *tok, uint16_t mode);
 void _TOKpopMode(Tokenizer *tok);
