@@ -46,7 +46,7 @@ void IMGbmpHeader(ImageBuffer *image, FILE *stream)
     uint8_t fileHeader[14];
     ImgInfoHeader info;
     if (!_BMPheaders(stream, fileHeader, &info)) {
-        ERRreport(nullptr, 2201, "BMP");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "BMP");
         image->height = 0;
         return;
     }
@@ -128,7 +128,7 @@ bool IMGreadBmp(ImageBuffer *image, FILE *stream)
             return true;
         }
     }
-    ERRreport(nullptr, 2201, "BMP");
+    ERRreport(nullptr, IMG_ERR_DAMAGED, "BMP");
     if (allocated) OSfree(pixels);
     OSfree(dib);
     return false;

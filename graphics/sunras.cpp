@@ -35,7 +35,7 @@ void IMGreadSun(ImageBuffer *image, FILE *stream)
     _SunHeader h;
     OSfseek(stream, 0, 0);
     if (!_SUNreadHeader(stream, &h)) {
-        ERRreport(nullptr, 2201, "Sun Raster");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "Sun Raster");
         return;
     }
     int64_t fileSize = IMGstreamSize(stream);
@@ -44,13 +44,13 @@ void IMGreadSun(ImageBuffer *image, FILE *stream)
     int64_t length = h.length ? (int64_t)h.length : height * sourceRow;
     image->colorsUsed = (int32_t)(h.mapLength / 3);
     if (h.type > 2) {
-        ERRreport(nullptr, 2207, "data format", "Sun");
+        ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "data format", "Sun");
         return;
     }
     if (h.mapLength > 0) {
         int64_t plane = h.mapLength / 3;
         if (fileSize >= 0 && 32 + (int64_t)h.mapLength > fileSize) plane = 0;
-        if (h.mapType == 2) ERRreport(nullptr, 2207, "Raw Color Table", "Sun");
+        if (h.mapType == 2) ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "Raw Color Table", "Sun");
         if (plane > 0) {
             uint8_t *planes = (uint8_t *)OSmalloc((size_t)(3 * plane));
             if (!planes) {
