@@ -237,6 +237,7 @@ static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
 {
     if (!text || !*text) return;
     _ERRinit();
+    if (!_err.callback && !_err.log) return; // nobody listens: the context is not built
     fflush(stdout);
     char context[ERR_CONTEXT_MAX + 1];
     context[0] = '\0';

@@ -13,8 +13,6 @@
 #include "core/os.h"
 #include "tests/support/fuzzscratch.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 // Every annotation as one text, in table order.
 static std::string _dump(AnnotSet *set)
 {
@@ -44,7 +42,7 @@ static std::vector<std::string> _sorted(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
     static const std::string in = FUZZscratchPath("annot-in.cat"), out = FUZZscratchPath("annot-out.cat");
     FILE *f = OSfopen(in.c_str(), "wb");

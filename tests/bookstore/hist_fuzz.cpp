@@ -10,8 +10,6 @@
 #include "core/os.h"
 #include "tests/support/fuzzscratch.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 static std::string _dump(HistList *l)
 {
     std::string out = std::string(l->name) + "\n";
@@ -31,7 +29,7 @@ static std::string _dump(HistList *l)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
     static const std::string in = FUZZscratchPath("hist-in.jrn"), out = FUZZscratchPath("hist-out.jrn");
     FILE *f = OSfopen(in.c_str(), "wb");

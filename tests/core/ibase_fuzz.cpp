@@ -11,8 +11,6 @@
 #include "core/os.h"
 #include "tests/support/fuzzscratch.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 // A file for the input: in a memory-backed folder when there is one (tens of
 // thousands of short files), else in the current folder.
 static void _probe(IbaseFile *f, const void *key, int32_t length)
@@ -34,7 +32,7 @@ static void _probe(IbaseFile *f, const void *key, int32_t length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
     static std::string path = FUZZscratchPath("ibase_fuzz.tmp");
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
