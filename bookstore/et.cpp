@@ -613,6 +613,7 @@ static void _ETtextAdd(_EtText *t, const char *src, int64_t n)
         while (cap < t->length + n + 1) cap *= 2;
         char *grown = t->data ? (char *)OSrealloc(t->data, (size_t)cap) : (char *)OSmalloc((size_t)cap);
         if (!grown) {
+            if (!t->data) OSfree(grown); // balances the failed OSmalloc (core/os.h)
             t->failed = true;
             return;
         }
@@ -754,7 +755,10 @@ static char *_ETcontent(EtBook *book, Eid element, int32_t maximum, bool markup)
     }
     if (!t.data) {
         t.data = (char *)OSmalloc(1);
-        if (!t.data) return nullptr;
+        if (!t.data) {
+            OSfree(t.data); // balances the failed allocation (core/os.h)
+            return nullptr;
+        }
         t.data[0] = '\0';
     }
     return t.data;
