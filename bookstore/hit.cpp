@@ -49,7 +49,11 @@ void HITtrimPages(Hit **pages, int64_t newCount, int64_t oldCount)
 HitList *HITnew(Index *index)
 {
     HitList *list = (HitList *)OScalloc(sizeof(HitList));
-    if (list) list->index = index;
+    if (!list) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
+    list->index = index;
     return list;
 }
 

@@ -389,6 +389,7 @@ char *OSmoduleDir(void)
     *cut = '\0';
     char *r = (char *)OSmalloc(strlen(buf) + 1);
     if (r) strcpy(r, buf);
+    else OSfree(r); // balances the failed allocation
     return r;
 }
 

@@ -121,7 +121,10 @@ static char **_STYsplitKeywords(const char *text)
         size_t len = end ? (size_t)(end - p) : strlen(p);
         if (len > 0) {
             char *w = (char *)OSmalloc(len + 1);
-            if (!w) break;
+            if (!w) {
+                OSfree(w); // balances the failed allocation (core/os.h)
+                break;
+            }
             OSmemcpy(w, p, len);
             w[len] = 0;
             list[n++] = w;

@@ -11,6 +11,7 @@
 #include "style/fnreg.h"
 #include "style/sty.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -76,6 +77,32 @@ TEST(StyBuiltins, SheetValuesCallAttrIfAndTag)
     EXPECT_TRUE(reports.numbers.empty()) << "reported " << reports.numbers[0];
     ETcloseBook(book);
     STYdestroy(sheet);
+}
+
+TEST(StyBuiltins, ExhaustedHeapLoadsNoSheetOrAWholeOne)
+{
+    FNinstall();
+    std::string dir = TESTscratchDir("stybuiltin_heap");
+    std::string path = TESTjoin(dir, "book.v");
+    ASSERT_TRUE(TESTwriteFile(path, "<sheet levels=3>\n<style name=sect><font-size>IF(ATTR(big),18,10)</font-size>"
+                                    "<text-before>TAG(): </text-before></style>\n<style name=p>"
+                                    "<left-indent>20</left-indent></style>\n</sheet>\n"));
+    ASSERT_TRUE(BOOKTESTwrite(dir, "b", "<#ROOT><DOC><SECT big=yes><P>a</></></></>"));
+    BookTestReports reports;
+    auto op = [&](int) {
+        StyleSheet *sheet = STYload(dir.c_str(), path.c_str());
+        EtBook *book = ETopenBook(dir.c_str(), "b", 0);
+        bool ok = false;
+        if (sheet && book) {
+            ComputedStyle *s = STYgetStyle(sheet, nullptr, book, nth(book, "P", 1));
+            ok = s && STYpoints(s, STY_FONT_SIZE) == 18 && STYpoints(s, STY_LEFT_INDENT) == 20;
+        }
+        ETcloseBook(book);
+        STYdestroy(sheet);
+        return ok;
+    };
+    ASSERT_TRUE(op(0)); // tables the program builds once (keyword lists, the evaluator) are made here
+    FAULTeachAllocation(op);
 }
 
 } // namespace
