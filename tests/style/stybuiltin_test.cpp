@@ -23,18 +23,14 @@ Eid nth(EtBook *b, const char *name, int n)
     return 0;
 }
 
-std::string text(const ComputedStyle *s, int slot)
-{
-    const char *t = STYstring(s, slot);
-    return t ? t : "(null)";
-}
-
-TEST(StyBuiltins, SheetValuesCallAttrIfAndTag)
+// Writes the stylesheet and the book of these tests into a new scratch folder;
+// the sheet's path.
+std::string prepare(const char *scratch, std::string *dir)
 {
     FNinstall();
-    std::string dir = TESTscratchDir("stybuiltin");
-    std::string path = TESTjoin(dir, "book.v");
-    ASSERT_TRUE(TESTwriteFile(path, "<sheet levels=3>\n"
+    *dir = TESTscratchDir(scratch);
+    std::string path = TESTjoin(*dir, "book.v");
+    EXPECT_TRUE(TESTwriteFile(path, "<sheet levels=3>\n"
                                     "<style name=sect>\n"
                                     "  <font-size>IF(ATTR(big),18,10)</font-size>\n"
                                     "  <text-before>TAG() ATTR(n): </text-before>\n"
@@ -44,10 +40,22 @@ TEST(StyBuiltins, SheetValuesCallAttrIfAndTag)
                                     "  <text-after> [TAG(PARENT())]</text-after>\n"
                                     "</style>\n"
                                     "</sheet>\n"));
+    EXPECT_TRUE(BOOKTESTwrite(*dir, "b", "<#ROOT><DOC><SECT n=1 big=yes><P>a</><P>b</></><SECT n=2><P>c</></></></>"));
+    return path;
+}
+
+std::string text(const ComputedStyle *s, int slot)
+{
+    const char *t = STYstring(s, slot);
+    return t ? t : "(null)";
+}
+
+TEST(StyBuiltins, SheetValuesCallAttrIfAndTag)
+{
+    std::string dir, path = prepare("stybuiltin", &dir);
     BookTestReports reports;
     StyleSheet *sheet = STYload(dir.c_str(), path.c_str());
     ASSERT_NE(nullptr, sheet);
-    ASSERT_TRUE(BOOKTESTwrite(dir, "b", "<#ROOT><DOC><SECT n=1 big=yes><P>a</><P>b</></><SECT n=2><P>c</></></></>"));
     EtBook *book = ETopenBook(dir.c_str(), "b", 0);
     ASSERT_NE(nullptr, book);
 
@@ -81,13 +89,7 @@ TEST(StyBuiltins, SheetValuesCallAttrIfAndTag)
 
 TEST(StyBuiltins, ExhaustedHeapLoadsNoSheetOrAWholeOne)
 {
-    FNinstall();
-    std::string dir = TESTscratchDir("stybuiltin_heap");
-    std::string path = TESTjoin(dir, "book.v");
-    ASSERT_TRUE(TESTwriteFile(path, "<sheet levels=3>\n<style name=sect><font-size>IF(ATTR(big),18,10)</font-size>"
-                                    "<text-before>TAG(): </text-before></style>\n<style name=p>"
-                                    "<left-indent>20</left-indent></style>\n</sheet>\n"));
-    ASSERT_TRUE(BOOKTESTwrite(dir, "b", "<#ROOT><DOC><SECT big=yes><P>a</></></></>"));
+    std::string dir, path = prepare("stybuiltin_heap", &dir);
     BookTestReports reports;
     auto op = [&](int) {
         StyleSheet *sheet = STYload(dir.c_str(), path.c_str());
@@ -95,7 +97,7 @@ TEST(StyBuiltins, ExhaustedHeapLoadsNoSheetOrAWholeOne)
         bool ok = false;
         if (sheet && book) {
             ComputedStyle *s = STYgetStyle(sheet, nullptr, book, nth(book, "P", 1));
-            ok = s && STYpoints(s, STY_FONT_SIZE) == 18 && STYpoints(s, STY_LEFT_INDENT) == 20;
+            ok = s && STYpoints(s, STY_FONT_SIZE) == 18 && text(s, STY_TEXT_AFTER) == " [SECT]";
         }
         ETcloseBook(book);
         STYdestroy(sheet);
