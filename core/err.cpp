@@ -211,7 +211,7 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
     return _err.lookup;
 }
 
-static int _ERRgroup(int number) { return number / 1000 * 1000; }
+static int _ERRgroup(int number) { return number / ERR_GROUP_SIZE * ERR_GROUP_SIZE; }
 
 const char *ERRerrorText(Err *, int number, const char **text, int *group)
 {
@@ -230,7 +230,7 @@ const char *ERRmessageText(Err *, int number, const char **text, int *group)
 int ERRseverity(int number)
 {
     if (number < 0) return 0;
-    return (number > 8000 ? 8000 : number) / 2000;
+    return (number > ERR_SEVERITY_FATAL ? ERR_SEVERITY_FATAL : number) / ERR_SEVERITY_BAND;
 }
 
 static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
@@ -259,7 +259,7 @@ static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
         std::string line = FMTs("%s %s: %s.\n", module, label, text);
         fputs(line.c_str(), _err.log);
         if (context[0]) fprintf(_err.log, "%s.\n", context);
-        if (severity >= 8000) fflush(_err.log);
+        if (severity >= ERR_SEVERITY_FATAL) fflush(_err.log);
     }
 }
 

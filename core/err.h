@@ -99,5 +99,9 @@ inline void ERRprintLine(const char *fmt, const A &...a)
     _ERRprintArgs(true, fmt, v, (int)sizeof...(A));
 }
 
+// Report numbers come in severity bands of ERR_SEVERITY_BAND; numbers from
+// ERR_SEVERITY_FATAL up have the highest severity; the group of a number is
+// its thousand (ERR_GROUP_SIZE).
+enum { ERR_SEVERITY_BAND = 2000, ERR_SEVERITY_FATAL = 8000, ERR_GROUP_SIZE = 1000 };
 // Severity index of a report number: min(n, 8000) / 2000 (0 for negative numbers).
 int ERRseverity(int number);
