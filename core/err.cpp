@@ -19,6 +19,8 @@ static struct {
     bool initialised;
     ErrCallback callback;
     intptr_t callbackContext;
+    const ErrText *builtinTexts;
+    int builtinCount;
 } _err;
 
 // The default numbered-text file of the locale in the data directory
@@ -72,7 +74,7 @@ Err *ERRnew(const char *module)
         module = "";
     }
     Err *e = (Err *)OScalloc(sizeof(Err));
-    if (e == nullptr) {
+    if (!e) {
         OSfree(e); // balances the failed allocation (core/os.h)
         return nullptr;
     }
@@ -166,15 +168,48 @@ static void _ERRfallback(const char *fallback, int number, const char *tooLong)
     FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
 }
 
+void ERRsetBuiltinTexts(const ErrText *table, int count)
+{
+    _err.builtinTexts = table;
+    _err.builtinCount = table ? count : 0;
+}
+
+// The compiled-in text of an error number into the lookup buffer; false when
+// there is none.
+static bool _ERRbuiltin(int number)
+{
+    for (int i = 0; i < _err.builtinCount; i++)
+        if (_err.builtinTexts[i].number == number) {
+            strncpy(_err.lookup, _err.builtinTexts[i].text, sizeof _err.lookup - 1);
+            _err.lookup[sizeof _err.lookup - 1] = '\0';
+            return true;
+        }
+    return false;
+}
+
+// Looks the number up in the file: 1 with its text in the lookup buffer, 0
+// when the file has no such number, -1 when it cannot be opened.
+static int _ERRfileLookup(const char *path, int number);
+
+// The fallback text when a lookup found nothing.
+static void _ERRnotFound(int found, const char *fallback, int number)
+{
+    _ERRfallback(fallback, number, found < 0 ? "Default message too long" : "Message too long");
+}
+
 const char *ERRfileText(Err *, const char *path, const char *fallback, int number, const char **text)
 {
-    _err.lookup[0] = '\0';
     if (text) *text = _err.lookup;
+    int found = _ERRfileLookup(path, number);
+    if (found <= 0) _ERRnotFound(found, fallback, number);
+    return _err.lookup;
+}
+
+static int _ERRfileLookup(const char *path, int number)
+{
+    _err.lookup[0] = '\0';
     FILE *f = path && *path ? OSfopen(path, "rb") : nullptr;
-    if (!f) {
-        _ERRfallback(fallback, number, "Default message too long");
-        return _err.lookup;
-    }
+    if (!f) return -1;
     char line[256];
     bool found = false;
     int len;
@@ -207,8 +242,7 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
         break;
     }
     OSfclose(f);
-    if (!found) _ERRfallback(fallback, number, "Message too long");
-    return _err.lookup;
+    return found ? 1 : 0;
 }
 
 static int _ERRgroup(int number) { return number / ERR_GROUP_SIZE * ERR_GROUP_SIZE; }
@@ -217,7 +251,10 @@ const char *ERRerrorText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
     if (!_err.errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
-    return ERRfileText(nullptr, _err.errorsFile, "Error Number %d", number, text);
+    if (text) *text = _err.lookup;
+    int found = _ERRfileLookup(_err.errorsFile, number);
+    if (found <= 0 && !_ERRbuiltin(number)) _ERRnotFound(found, "Error Number %d", number);
+    return _err.lookup;
 }
 
 const char *ERRmessageText(Err *, int number, const char **text, int *group)

@@ -11,7 +11,8 @@
 #include "bookstore/annot.h"
 #include "core/err.h"
 #include "core/os.h"
-#include "tests/support/fuzzscratch.h"
+#include "tests/support/testenv.h"
+
 
 // Every annotation as one text, in table order.
 static std::string _dump(AnnotSet *set)
@@ -44,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    static const std::string in = FUZZscratchPath("annot-in.cat"), out = FUZZscratchPath("annot-out.cat");
+    static const std::string in = TESTfastScratchFile("annot-in.cat"), out = TESTfastScratchFile("annot-out.cat");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

@@ -9,10 +9,8 @@
 #include "core/ibase.h"
 #include "core/ilist.h"
 #include "core/os.h"
-#include "tests/support/fuzzscratch.h"
+#include "tests/support/testenv.h"
 
-// A file for the input: in a memory-backed folder when there is one (tens of
-// thousands of short files), else in the current folder.
 static void _probe(IbaseFile *f, const void *key, int32_t length)
 {
     void *data = nullptr;
@@ -34,7 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    static std::string path = FUZZscratchPath("ibase_fuzz.tmp");
+    static std::string path = TESTfastScratchFile("ibase_fuzz.tmp");
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return 0;
     bool whole = !size || OSwrite(fd, data, size) == (int64_t)size;
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static const char *keys[] = {"ab", "a", "b", "abc", "\x80x", "out", "zz", "B", "0123456789abcdefA"};
         for (const char *k : keys) _probe(f, k, (int32_t)strlen(k));
         if (size > 100) _probe(f, data + 96, (int32_t)(size - 96 < 8 ? size - 96 : 8));
-        static FILE *sink = OSfopen(FUZZscratchPath("ibase_fuzz.keys").c_str(), "wb");
+        static FILE *sink = OSfopen(TESTfastScratchFile("ibase_fuzz.keys").c_str(), "wb");
         if (sink) {
             OSfseek(sink, 0, 0);
             IBASEdumpKeys(f, sink);

@@ -1,0 +1,100 @@
+// Fakes of the text view's window.
+#include "tests/views/tvfake.h"
+
+#include <cstdio>
+
+#include "tests/views/fmttest.h"
+
+namespace {
+std::string _tvFmt(const char *f, int32_t a, int32_t b, int32_t c = 0, int32_t d = 0)
+{
+    char buf[120];
+    snprintf(buf, sizeof buf, f, (int)a, (int)b, (int)c, (int)d);
+    return buf;
+}
+} // namespace
+
+void RecordingSurface::begin() { depth++; }
+void RecordingSurface::end() { depth--; }
+
+bool RecordingSurface::setFont(const FontRequest &font)
+{
+    if (std::string(font.family) == "nofont") return false;
+    points = font.points;
+    calls.push_back("font " + std::to_string(font.points));
+    return true;
+}
+
+void RecordingSurface::measure(const char *text, int32_t length, int32_t *ascent, int32_t *descent, int32_t *width)
+{
+    *ascent = points * 3 / 4;
+    *descent = points / 4;
+    if (!text) {
+        *width = 6;
+        return;
+    }
+    *width = 0;
+    for (int32_t i = 0; i < length; i++) *width += FakeMetrics::advance((unsigned char)text[i]);
+}
+
+void RecordingSurface::setForeground(const char *colourName) { calls.push_back(std::string("colour ") + colourName); }
+void RecordingSurface::setOpaque(bool opaque) { calls.push_back(opaque ? "opaque" : "transparent"); }
+void RecordingSurface::swapColours() { calls.push_back("swap"); }
+
+void RecordingSurface::text(int32_t x, int32_t baseline, const char *text, int32_t length)
+{
+    calls.push_back(_tvFmt("text %d %d ", x, baseline) + std::string(text, (size_t)length));
+}
+
+void RecordingSurface::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
+{
+    calls.push_back(_tvFmt("line %d %d %d %d", x0, y0, x1, y1));
+}
+
+void RecordingSurface::picture(intptr_t picture, int32_t x, int32_t y)
+{
+    calls.push_back(_tvFmt("picture %d %d %d", (int32_t)picture, x, y));
+}
+
+void RecordingSurface::highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    auto r = std::make_tuple(left, top, right, bottom);
+    if (!highlighted.erase(r)) highlighted.insert(r);
+}
+
+void RecordingSurface::invalidateAll() { invalidations++; }
+
+std::vector<std::string> RecordingSurface::of(const std::string &call) const
+{
+    std::vector<std::string> r;
+    for (const std::string &c : calls)
+        if (c.compare(0, call.size() + 1, call + " ") == 0 || c == call) r.push_back(c);
+    return r;
+}
+
+void FakeHost::clientSize(int32_t *w, int32_t *h) { *w = width, *h = height; }
+
+intptr_t FakeHost::getBitmap(const char *path, int32_t *w, int32_t *h)
+{
+    asked.push_back(path);
+    for (size_t i = 0; i < pictures.size(); i++)
+        if (std::get<0>(pictures[i]) == path) {
+            *w = std::get<1>(pictures[i]);
+            *h = std::get<2>(pictures[i]);
+            return (intptr_t)(i + 1);
+        }
+    return 0;
+}
+
+void FakeHost::setScroll(int axis, int32_t position, int32_t page, int32_t extent)
+{
+    if (axis == 1) {
+        hPosition = position;
+        if (page >= 0) hPage = page;
+        if (extent >= 0) hExtent = extent;
+        return;
+    }
+    scrollPosition = position;
+    if (page >= 0) scrollPage = page;
+    if (extent >= 0) scrollExtent = extent;
+}

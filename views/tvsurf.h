@@ -1,0 +1,50 @@
+// What the text view needs of its window: a drawing surface with the
+// operations the view draws with, and a host with the window's services.
+// The window framework adapts its drawing surface and scrolling view to
+// these; tests use a recording surface and a fake host.
+#pragma once
+
+#include <cstdint>
+
+#include "views/fmtmetrics.h"
+
+// Drawing on the view's window. Coordinates are client pixels; text is drawn
+// with its baseline at y, background transparent unless made opaque.
+class TextSurface {
+public:
+    virtual ~TextSurface() {}
+    // Every drawing sequence is bracketed; nested pairs share one device.
+    virtual void begin() = 0;
+    virtual void end() = 0;
+    // Selects the font of a request; false when there is none.
+    virtual bool setFont(const FontRequest &font) = 0;
+    // Ascent, descent and width of a text in the selected font; a NULL text
+    // gives the average character width.
+    virtual void measure(const char *text, int32_t length, int32_t *ascent, int32_t *descent, int32_t *width) = 0;
+    // The named colour, or the window-text colour when it is too close to the background.
+    virtual void setForeground(const char *colourName) = 0;
+    virtual void setOpaque(bool opaque) = 0;
+    virtual void swapColours() = 0;
+    virtual void text(int32_t x, int32_t baseline, const char *text, int32_t length) = 0;
+    virtual void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
+    // A picture from TextHost::getBitmap, at its own size; a two-colour one in the foreground colour.
+    virtual void picture(intptr_t picture, int32_t x, int32_t y) = 0;
+    // Exchanges the window and highlight colours in the rectangle.
+    virtual void highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // Marks the whole window for a repaint, erasing it first.
+    virtual void invalidateAll() = 0;
+};
+
+// The window's services.
+class TextHost {
+public:
+    virtual ~TextHost() {}
+    virtual void clientSize(int32_t *width, int32_t *height) = 0;
+    // A picture read from a bitmap file, with its size; 0 when it cannot be read.
+    virtual intptr_t getBitmap(const char *path, int32_t *width, int32_t *height) = 0;
+    // The data directory the icon paths start from.
+    virtual const char *dataDir() = 0;
+    // Sets the vertical (axis 2) or horizontal (axis 1) scroll bar; a page or
+    // extent of -1 leaves that value as it is.
+    virtual void setScroll(int axis, int32_t position, int32_t page, int32_t extent) = 0;
+};
