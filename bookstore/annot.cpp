@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "bookstore/recfile.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -56,7 +57,7 @@ char *ANNOTunescape(char *text)
 // ---- The set ------------------------------------------------------------------
 
 // The interned copy of text ("" for NULL); NULL when memory is short.
-static const char *_intern(AnnotSet *set, const char *text)
+static const char *_ANNOTintern(AnnotSet *set, const char *text)
 {
     return HASHput(set->strings, text ? text : _EMPTY, 0);
 }
@@ -75,8 +76,8 @@ AnnotSet *ANNOTnewSet(const char *name, const char *book, int16_t revision)
     set->strings = HASHnew(4);
     set->table = HASHnewLong(32);
     set->revision = revision;
-    if (!set->err || !set->strings || !set->table || !(set->name = _intern(set, name)) ||
-        !(set->book = _intern(set, book)) || !(set->owner = _intern(set, OSuserName()))) {
+    if (!set->err || !set->strings || !set->table || !(set->name = _ANNOTintern(set, name)) ||
+        !(set->book = _ANNOTintern(set, book)) || !(set->owner = _ANNOTintern(set, OSuserName()))) {
         ANNOTfreeSet(set);
         return nullptr;
     }
@@ -93,7 +94,7 @@ void ANNOTfreeSet(AnnotSet *set)
 }
 
 // A cleared record, from the free list first; NULL when memory is short.
-static AnnotLink *_takeLink(AnnotSet *set)
+static AnnotLink *_ANNOTtakeLink(AnnotSet *set)
 {
     AnnotLink *link = set->freeList;
     if (link) {
@@ -106,7 +107,7 @@ static AnnotLink *_takeLink(AnnotSet *set)
     return link;
 }
 
-static void _releaseLink(AnnotSet *set, AnnotLink *link)
+static void _ANNOTreleaseLink(AnnotSet *set, AnnotLink *link)
 {
     link->nextFree = set->freeList;
     set->freeList = link;
@@ -116,19 +117,19 @@ int ANNOTadd(AnnotSet *set, int32_t element, const char *title, const char *owne
              int64_t time, const char *linkType, const char *targetType, const char *targetValue)
 {
     if (!set) return -1;
-    AnnotLink *link = _takeLink(set);
+    AnnotLink *link = _ANNOTtakeLink(set);
     if (!link) return -1;
     link->access = access;
     link->time = time;
-    link->owner = owner ? _intern(set, owner) : set->owner;
-    link->title = _intern(set, title);
-    link->linkType = _intern(set, linkType);
-    link->targetType = _intern(set, targetType);
-    link->targetValue = _intern(set, targetValue);
+    link->owner = owner ? _ANNOTintern(set, owner) : set->owner;
+    link->title = _ANNOTintern(set, title);
+    link->linkType = _ANNOTintern(set, linkType);
+    link->targetType = _ANNOTintern(set, targetType);
+    link->targetValue = _ANNOTintern(set, targetValue);
     if (!link->owner || !link->title || !link->linkType || !link->targetType || !link->targetValue ||
         HASHaddLong(set->table, element, (intptr_t)link) != 0) {
         ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
-        _releaseLink(set, link);
+        _ANNOTreleaseLink(set, link);
         return -1;
     }
     return 0;
@@ -136,7 +137,7 @@ int ANNOTadd(AnnotSet *set, int32_t element, const char *title, const char *owne
 
 // The element's n-th annotation, the set's cursor left as it was; NULL when
 // it has fewer.
-static AnnotLink *_nth(AnnotSet *set, int32_t element, int32_t n)
+static AnnotLink *_ANNOTnth(AnnotSet *set, int32_t element, int32_t n)
 {
     LongHashEntry *entry;
     int bucket;
@@ -156,9 +157,9 @@ static AnnotLink *_nth(AnnotSet *set, int32_t element, int32_t n)
 int ANNOTdeleteNth(AnnotSet *set, int32_t element, int32_t n)
 {
     if (!set) return 1;
-    AnnotLink *link = _nth(set, element, n);
+    AnnotLink *link = _ANNOTnth(set, element, n);
     if (!link || !HASHremoveLong(set->table, element, (intptr_t)link)) return 1;
-    _releaseLink(set, link);
+    _ANNOTreleaseLink(set, link);
     return 0;
 }
 
@@ -192,12 +193,12 @@ int ANNOTclear(AnnotSet *set)
     if (!set) return 0;
     intptr_t value;
     if (HASHfirstLong(set->table))
-        while (HASHnextLong(set->table, nullptr, &value)) _releaseLink(set, (AnnotLink *)value);
+        while (HASHnextLong(set->table, nullptr, &value)) _ANNOTreleaseLink(set, (AnnotLink *)value);
     HASHclearLong(set->table);
     return 0;
 }
 
-static void _give(const AnnotLink *link, const char **title, const char **owner, int16_t *access,
+static void _ANNOTgive(const AnnotLink *link, const char **title, const char **owner, int16_t *access,
                   int64_t *time, const char **linkType, const char **targetType, const char **targetValue)
 {
     if (title) *title = link->title;
@@ -219,7 +220,7 @@ bool ANNOTnextAt(AnnotSet *set, const char **title, const char **owner, int16_t 
 {
     intptr_t value;
     if (!set || !HASHfindNextLong(set->table, nullptr, &value)) return false;
-    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    _ANNOTgive((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
     return true;
 }
 
@@ -234,7 +235,7 @@ bool ANNOTnext(AnnotSet *set, int32_t *element, const char **title, const char *
     intptr_t key, value;
     if (!set || !HASHnextLong(set->table, &key, &value)) return false;
     if (element) *element = (int32_t)key;
-    _give((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
+    _ANNOTgive((AnnotLink *)value, title, owner, access, time, linkType, targetType, targetValue);
     return true;
 }
 
@@ -251,82 +252,13 @@ bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, 
 
 // ---- Reading ------------------------------------------------------------------
 
-// A decimal number with an optional sign; 0 when the text holds none. Bounded
-// so a long digit run cannot overflow.
-static int64_t _number(const char *text)
-{
-    const char *p = text;
-    while (*p == ' ') p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    int64_t v = 0;
-    while (*p >= '0' && *p <= '9' && v < ((int64_t)1 << 56)) v = v * 10 + (*p++ - '0');
-    return negative ? -v : v;
-}
-
-static bool _isTag(const char *name, const char *tag)
-{
-    return STRmapCompare(CHARupper, name, tag) == 0;
-}
-
-// The decoded value of an attribute in value (size bytes); false when absent.
-static bool _attr(const char *attrs, const char *name, char *value, int32_t size)
-{
-    if (!ATTRgetValue(attrs, name, value, size, CHARupper)) return false;
-    ANNOTunescape(value);
-    return true;
-}
-
-// Buffers of a reader: the attribute text and one value may be as long as the
-// file (bounded by what the tokenizer accepts), so nothing is cut.
-struct _AnnotReader {
-    Tokenizer *tok;
-    char keyword[256];
-    char *text;
-    char *attrs;
-    char *value;
-    int32_t attrSize;
-};
-
-enum { _TEXT_SIZE = 4096, _ATTR_LIMIT = 1 << 20 };
-
-static void _closeReader(_AnnotReader *r)
-{
-    TOKdestroy(r->tok);
-    OSfree(r->text);
-    OSfree(r->attrs);
-    OSfree(r->value);
-}
-
-static bool _openReader(_AnnotReader *r, const char *path, const char *const *empty)
-{
-    memset(r, 0, sizeof *r);
-    int64_t size = OSfileSize(path);
-    r->attrSize = size + 64 > _ATTR_LIMIT ? _ATTR_LIMIT : size + 64 < 256 ? 256 : (int32_t)(size + 64);
-    r->tok = TOKnew(256, _TEXT_SIZE, r->attrSize, 0);
-    r->text = (char *)OSmalloc(_TEXT_SIZE);
-    r->attrs = (char *)OSmalloc((size_t)r->attrSize);
-    r->value = (char *)OSmalloc((size_t)r->attrSize);
-    if (!r->tok || !r->text || !r->attrs || !r->value) {
-        _closeReader(r);
-        return false;
-    }
-    TOKsetOption(r->tok, TOK_OPT_PATH, 0);
-    for (; empty && *empty; empty++) TOKdeclareEmpty(r->tok, *empty);
-    if (!TOKopenDocument(r->tok, path)) {
-        _closeReader(r);
-        return false;
-    }
-    return true;
-}
-
 int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
                   int32_t offset)
 {
     if (!set || !path) return 1;
-    _AnnotReader r;
+    RecFile r;
     static const char *const empty[] = {"SOURCE", "TARGET", nullptr};
-    if (!_openReader(&r, path, empty)) {
+    if (!RECFILEopen(&r, path, empty, nullptr)) {
         ERRreport(set->err, ANNOT_ERR_READ, path);
         return 1;
     }
@@ -334,17 +266,16 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
     const char *listOwner = set->owner;
     AnnotLink *link = nullptr;
     int32_t linkElement = 0;
-    int32_t at;
     for (bool done = false; !done;) {
-        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         switch (ev) {
         case TOK_END: done = true; break;
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
-            if (_isTag(r.text, "ANNOTLIST")) {
-                listOwner = _intern(set, _attr(r.attrs, "owner", r.value, r.attrSize) ? r.value : "");
+            if (RECFILEisTag(r.text, "ANNOTLIST")) {
+                listOwner = _ANNOTintern(set, RECFILEattr(&r, "owner") ? r.value : "");
                 if (!listOwner) listOwner = set->owner;
-                _attr(r.attrs, "book", r.value, r.attrSize);
+                RECFILEattr(&r, "book");
                 if (expectedBook) {
                     std::string a = r.value, b = expectedBook;
                     STRmap(CHARlower, a.data());
@@ -355,43 +286,43 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                         break;
                     }
                 }
-                int64_t rev = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+                int64_t rev = RECFILEattr(&r, "rev") ? RECFILEnumber(r.value) : 0;
                 if (set->revision != 0 && expectedRevision != -1 && rev != expectedRevision) {
                     result = 3;
                     done = true;
                     break;
                 }
                 if (rev < 0 || expectedRevision < -1) ERRreport(set->err, ANNOT_ERR_REVISION);
-                if (!set->name[0] && _attr(r.attrs, "name", r.value, r.attrSize) && r.value[0]) {
-                    const char *name = _intern(set, r.value);
+                if (!set->name[0] && RECFILEattr(&r, "name") && r.value[0]) {
+                    const char *name = _ANNOTintern(set, r.value);
                     if (name) set->name = name;
                 }
-            } else if (_isTag(r.text, "LINK")) {
-                if (link) _releaseLink(set, link); // a LINK never ended: its record is reused
-                link = _takeLink(set);
+            } else if (RECFILEisTag(r.text, "LINK")) {
+                if (link) _ANNOTreleaseLink(set, link); // a LINK never ended: its record is reused
+                link = _ANNOTtakeLink(set);
                 if (!link) break;
                 linkElement = 0;
-                link->access = (int16_t)(_attr(r.attrs, "access", r.value, r.attrSize) ? _number(r.value) : 0);
-                link->time = _attr(r.attrs, "time", r.value, r.attrSize) ? _number(r.value) : 0;
-                link->title = _intern(set, _attr(r.attrs, "title", r.value, r.attrSize) ? r.value : "");
-                link->linkType = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
+                link->access = (int16_t)(RECFILEattr(&r, "access") ? RECFILEnumber(r.value) : 0);
+                link->time = RECFILEattr(&r, "time") ? RECFILEnumber(r.value) : 0;
+                link->title = _ANNOTintern(set, RECFILEattr(&r, "title") ? r.value : "");
+                link->linkType = _ANNOTintern(set, RECFILEattr(&r, "type") ? r.value : "");
                 // Our writer names an owner other than the list's on the link itself.
-                link->owner = _attr(r.attrs, "owner", r.value, r.attrSize) ? _intern(set, r.value) : listOwner;
+                link->owner = RECFILEattr(&r, "owner") ? _ANNOTintern(set, r.value) : listOwner;
                 link->targetType = link->targetValue = _EMPTY;
                 if (!link->title || !link->linkType || !link->owner) {
                     ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
-                    _releaseLink(set, link);
+                    _ANNOTreleaseLink(set, link);
                     link = nullptr;
                 }
-            } else if (_isTag(r.text, "SOURCE")) {
-                if (link && _attr(r.attrs, "value", r.value, r.attrSize)) {
-                    int64_t e = _number(r.value) + offset;
+            } else if (RECFILEisTag(r.text, "SOURCE")) {
+                if (link && RECFILEattr(&r, "value")) {
+                    int64_t e = RECFILEnumber(r.value) + offset;
                     linkElement = e > INT32_MAX || e < INT32_MIN ? 0 : (int32_t)e;
                 }
-            } else if (_isTag(r.text, "TARGET")) {
+            } else if (RECFILEisTag(r.text, "TARGET")) {
                 if (link) {
-                    const char *type = _intern(set, _attr(r.attrs, "type", r.value, r.attrSize) ? r.value : "");
-                    const char *value = _intern(set, _attr(r.attrs, "value", r.value, r.attrSize) ? r.value : "");
+                    const char *type = _ANNOTintern(set, RECFILEattr(&r, "type") ? r.value : "");
+                    const char *value = _ANNOTintern(set, RECFILEattr(&r, "value") ? r.value : "");
                     if (type && value) {
                         link->targetType = type;
                         link->targetValue = value;
@@ -400,17 +331,17 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
             } else ERRreport(set->err, ANNOT_ERR_TAG, r.text, path);
             break;
         case TOK_END_TAG:
-            if (_isTag(r.text, "LINK") && link) {
+            if (RECFILEisTag(r.text, "LINK") && link) {
                 if (linkElement == 0 || HASHaddLong(set->table, linkElement, (intptr_t)link) != 0)
-                    _releaseLink(set, link);
+                    _ANNOTreleaseLink(set, link);
                 link = nullptr;
             }
             break;
         default: break;
         }
     }
-    if (link) _releaseLink(set, link);
-    _closeReader(&r);
+    if (link) _ANNOTreleaseLink(set, link);
+    RECFILEclose(&r);
     return result;
 }
 
@@ -424,35 +355,34 @@ int ANNOTload(AnnotSet *set, const char *path)
 
 // What an existing file at path holds: 0 nothing to keep (missing or empty),
 // 1 an annotation list (its book and revision given), 2 anything else.
-static int _existing(const char *path, std::string *book, int64_t *revision)
+static int _ANNOTexisting(const char *path, std::string *book, int64_t *revision)
 {
     if (OSfileType(path) != 1 || OSfileSize(path) <= 0) return 0;
-    _AnnotReader r;
-    if (!_openReader(&r, path, nullptr)) return 2;
+    RecFile r;
+    if (!RECFILEopen(&r, path, nullptr, nullptr)) return 2;
     int kind = 2;
-    int32_t at;
     for (int i = 0; i < 64; i++) {
-        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.text, r.attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         if (ev == TOK_END) break;
-        if (ev == TOK_START_TAG && _isTag(r.text, "ANNOTLIST")) {
-            *book = _attr(r.attrs, "book", r.value, r.attrSize) ? r.value : "";
-            *revision = _attr(r.attrs, "rev", r.value, r.attrSize) ? _number(r.value) : 0;
+        if (ev == TOK_START_TAG && RECFILEisTag(r.text, "ANNOTLIST")) {
+            *book = RECFILEattr(&r, "book") ? r.value : "";
+            *revision = RECFILEattr(&r, "rev") ? RECFILEnumber(r.value) : 0;
             kind = 1;
             break;
         }
         if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) break;
     }
-    _closeReader(&r);
+    RECFILEclose(&r);
     return kind;
 }
 
 // Renames an existing file this set could not have read beside itself;
 // false when it cannot be kept.
-static bool _keepOlder(AnnotSet *set, const char *path, const char *book, int32_t revision)
+static bool _ANNOTkeepOlder(AnnotSet *set, const char *path, const char *book, int32_t revision)
 {
     std::string oldBook;
     int64_t oldRevision = 0;
-    int kind = _existing(path, &oldBook, &oldRevision);
+    int kind = _ANNOTexisting(path, &oldBook, &oldRevision);
     std::string suffix;
     if (kind == 2) suffix = ".bad";
     else if (kind == 1) {
@@ -479,7 +409,7 @@ static bool _keepOlder(AnnotSet *set, const char *path, const char *book, int32_
     return true;
 }
 
-static bool _line(FILE *f, const std::string &text)
+static bool _ANNOTwriteLine(FILE *f, const std::string &text)
 {
     return OSwriteLine(f, text.c_str()) >= 0;
 }
@@ -489,7 +419,7 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
 {
     if (!set || !path) return 1;
     if (!book) book = set->book;
-    if (!_keepOlder(set, path, book, revision)) return 1;
+    if (!_ANNOTkeepOlder(set, path, book, revision)) return 1;
     OsSafeFile *save = OSsafeBegin(path);
     if (!save) {
         ERRreport(set->err, ANNOT_ERR_CREATE, path);
@@ -503,7 +433,7 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
     s += "\" book=\"";
     ANNOTescape(s, book);
     s += "\" rev=\"" + std::to_string(revision) + "\">";
-    bool ok = _line(f, s);
+    bool ok = _ANNOTwriteLine(f, s);
 
     LongHashEntry *entry;
     int bucket;
@@ -529,17 +459,17 @@ int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *b
             s += "\"";
         }
         s += " comment=\"\">";
-        ok = _line(f, s) && _line(f, "\t<SOURCE value=\"" + std::to_string((int64_t)e + offset) +
+        ok = _ANNOTwriteLine(f, s) && _ANNOTwriteLine(f, "\t<SOURCE value=\"" + std::to_string((int64_t)e + offset) +
                                          "\" type=\"eid\" handler=\"qor\">");
         s = "\t<TARGET value='";
         ANNOTescape(s, link->targetValue);
         s += "' type='";
         ANNOTescape(s, link->targetType);
         s += "' handler=\"qor\">";
-        ok = ok && _line(f, s) && _line(f, "</LINK>");
+        ok = ok && _ANNOTwriteLine(f, s) && _ANNOTwriteLine(f, "</LINK>");
     }
     HASHrestoreCursorLong(set->table, entry, bucket);
-    ok = ok && _line(f, "</ANNOTLIST>");
+    ok = ok && _ANNOTwriteLine(f, "</ANNOTLIST>");
     if (!ok) {
         OSsafeAbort(save);
         ERRreport(set->err, ANNOT_ERR_WRITE, path);

@@ -181,6 +181,7 @@ static bool _ETreadTags(EtBook *book, EtFileState *fs, const char *path)
     OSlseek(fd, 0, 0);
     fs->tagText = (char *)OSmalloc((size_t)size + 1);
     if (!fs->tagText) {
+        OSfree(fs->tagText); // balances the failed allocation (core/os.h)
         ERRreport(book->err, ET_ERR_NO_MEMORY, "element tags");
         OSclose(fd);
         return false;
@@ -401,12 +402,8 @@ static bool _ETlocal(EtBook **book, Eid *element)
 int ETgetKind(EtBook *book, Eid element)
 {
     if (!book || book->tag != ET_TAG) return 0;
-    if (book->isVirtual) {
-        if (element == 1) return 0;
-        int32_t entry;
-        if (!_VDOCsplit(book, element, &book, &element, &entry)) return 0;
-        return ETgetKind(book, element);
-    }
+    if (book->isVirtual && element == 1) return 0; // the virtual root is no node of a file
+    if (!_ETlocal(&book, &element)) return 0;
     EtRecord r;
     if (!_ETrecord(book, element, &r)) return 0;
     if (r.flags & ET_REC_DATA) return (r.flags & ET_REC_TEXT) ? ET_KIND_TEXT : ET_KIND_OTHER;
@@ -616,6 +613,7 @@ static void _ETtextAdd(_EtText *t, const char *src, int64_t n)
         while (cap < t->length + n + 1) cap *= 2;
         char *grown = t->data ? (char *)OSrealloc(t->data, (size_t)cap) : (char *)OSmalloc((size_t)cap);
         if (!grown) {
+            if (!t->data) OSfree(grown); // balances the failed OSmalloc (core/os.h)
             t->failed = true;
             return;
         }
@@ -757,7 +755,10 @@ static char *_ETcontent(EtBook *book, Eid element, int32_t maximum, bool markup)
     }
     if (!t.data) {
         t.data = (char *)OSmalloc(1);
-        if (!t.data) return nullptr;
+        if (!t.data) {
+            OSfree(t.data); // balances the failed allocation (core/os.h)
+            return nullptr;
+        }
         t.data[0] = '\0';
     }
     return t.data;

@@ -61,6 +61,13 @@ void _ETdamaged(EtBook *book, Eid element);
 bool _VDOCsplit(EtBook *book, Eid v, EtBook **sub, Eid *local, int32_t *entry);
 // Maps a local answer of entry `entry` back: > 1 shifted, 1 the virtual root, 0 none.
 Eid _VDOCback(EtBook *book, int32_t entry, Eid local);
+// The one resolver of a node-to-node link of a virtual document: the virtual
+// root (node 1) answers rootAnswer; any other node is split into its
+// sub-document, `link` is asked there and its answer mapped back. With `step`
+// (+1 or -1: the sibling links) a sub-document's top element answers the top
+// element of the neighbouring entry (0 past either end). 0 for a node that
+// belongs to no sub-document.
+Eid _VDOCresolveLink(EtBook *book, Eid node, Eid (*link)(EtBook *, Eid), Eid rootAnswer, int step);
 // Reads the .VDD of the book (1 virtual, 0 not virtual, -1 failure).
 int _ETreadVdd(EtBook *book, const char *database, const char *bookName);
 // Closes every sub-document of the map.

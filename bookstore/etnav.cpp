@@ -91,54 +91,28 @@ Eid ETparent(EtBook *book, Eid node)
 {
     if (!_ETvalid(book)) return 0;
     if (!book->isVirtual) return _ETparentLocal(book, node);
-    if (node == 1) return 0;
-    EtBook *sub;
-    Eid l;
-    int32_t entry;
-    if (!_VDOCsplit(book, node, &sub, &l, &entry)) return 0;
-    return _VDOCback(book, entry, ETparent(sub, l));
+    return _VDOCresolveLink(book, node, ETparent, 0, 0);
 }
 
 Eid ETfirstChild(EtBook *book, Eid node)
 {
     if (!_ETvalid(book)) return 0;
     if (!book->isVirtual) return _ETfirstChildLocal(book, node);
-    if (node == 1) return VDOCcount(book) > 0 ? 2 : 0;
-    EtBook *sub;
-    Eid l;
-    int32_t entry;
-    if (!_VDOCsplit(book, node, &sub, &l, &entry)) return 0;
-    return _VDOCback(book, entry, ETfirstChild(sub, l));
+    return _VDOCresolveLink(book, node, ETfirstChild, VDOCcount(book) > 0 ? 2 : 0, 0);
 }
 
 Eid ETnextSibling(EtBook *book, Eid node)
 {
     if (!_ETvalid(book)) return 0;
     if (!book->isVirtual) return _ETnextLocal(book, node);
-    if (node == 1) return 0;
-    EtBook *sub;
-    Eid l;
-    int32_t entry;
-    if (!_VDOCsplit(book, node, &sub, &l, &entry)) return 0;
-    VdocMap *map = (VdocMap *)book->state;
-    if (l == 2) return entry + 1 < map->count ? map->entries[entry + 1].first : 0;
-    Eid n = ETnextSibling(sub, l);
-    return n > 1 ? _VDOCback(book, entry, n) : n;
+    return _VDOCresolveLink(book, node, ETnextSibling, 0, +1);
 }
 
 Eid ETprevSibling(EtBook *book, Eid node)
 {
     if (!_ETvalid(book)) return 0;
     if (!book->isVirtual) return _ETprevLocal(book, node);
-    if (node == 1) return 0;
-    EtBook *sub;
-    Eid l;
-    int32_t entry;
-    if (!_VDOCsplit(book, node, &sub, &l, &entry)) return 0;
-    VdocMap *map = (VdocMap *)book->state;
-    if (l == 2) return entry > 0 ? map->entries[entry - 1].first : 0;
-    Eid p = ETprevSibling(sub, l);
-    return p > 1 ? _VDOCback(book, entry, p) : p;
+    return _VDOCresolveLink(book, node, ETprevSibling, 0, -1);
 }
 
 // ---- Built on the links ----------------------------------------------------------
@@ -218,7 +192,10 @@ EtWalk *ETnewWalk(EtBook *book, Eid root, Eid start, int firstEvent, int directi
     if (!_ETvalid(book) || root < 1 || root > book->elementCount) return nullptr;
     if (!ETisInSubtree(book, start, root)) return nullptr;
     EtWalk *w = (EtWalk *)OScalloc(sizeof(EtWalk));
-    if (!w) return nullptr;
+    if (w == nullptr) {
+        OSfree(w); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     w->book = book;
     w->root = root;
     w->direction = direction >= 0 ? 1 : -1;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "bookstore/annot.h"
+#include "bookstore/recfile.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -18,7 +19,7 @@
 
 static const char *const _EMPTY = "";
 
-static const char *_intern(HistList *list, const char *text)
+static const char *_HISTintern(HistList *list, const char *text)
 {
     return HASHput(list->strings, text ? text : _EMPTY, 0);
 }
@@ -38,7 +39,7 @@ HistList *HISTnew(const char *name)
     list->events = ILISTnew(0, 1, nullptr, nullptr);
     list->maxEvents = 64;
     list->genreMask = 0xFFFFFFFFu;
-    if (!list->err || !list->strings || !list->events || !(list->name = _intern(list, name))) {
+    if (!list->err || !list->strings || !list->events || !(list->name = _HISTintern(list, name))) {
         HISTfree(list);
         return nullptr;
     }
@@ -54,13 +55,13 @@ void HISTfree(HistList *list)
     FALLOCdestroy(list->pool);
 }
 
-static void _release(HistList *list, HistEvent *ev)
+static void _HISTrelease(HistList *list, HistEvent *ev)
 {
     ev->nextFree = list->freeList;
     list->freeList = ev;
 }
 
-static HistEvent *_take(HistList *list)
+static HistEvent *_HISTtake(HistList *list)
 {
     HistEvent *ev = list->freeList;
     if (ev) {
@@ -72,14 +73,14 @@ static HistEvent *_take(HistList *list)
 }
 
 // Drops events from the head until the count fits; true when `watch` was dropped.
-static bool _trim(HistList *list, const HistEvent *watch)
+static bool _HISTtrim(HistList *list, const HistEvent *watch)
 {
     bool dropped = false;
     while (ILISTcount(list->events) > list->maxEvents) {
         HistEvent *ev = (HistEvent *)ILISTheadData(list->events);
         if (!ILISTremoveHead(list->events)) break;
         if (ev == watch) dropped = true;
-        if (ev) _release(list, ev);
+        if (ev) _HISTrelease(list, ev);
     }
     return dropped;
 }
@@ -93,7 +94,7 @@ void HISTsetMaxEvents(HistList *list, int32_t maximum)
 {
     if (!list) return;
     list->maxEvents = maximum < 0 ? 0 : maximum;
-    _trim(list, nullptr);
+    _HISTtrim(list, nullptr);
 }
 
 int32_t HISTcount(HistList *list)
@@ -101,7 +102,7 @@ int32_t HISTcount(HistList *list)
     return list ? ILISTcount(list->events) : 0;
 }
 
-static bool _accepts(const HistList *list, int16_t genre)
+static bool _HISTaccepts(const HistList *list, int16_t genre)
 {
     if (genre < 0 || genre > 31) return list->genreMask == 0xFFFFFFFFu;
     return (list->genreMask >> genre) & 1u;
@@ -115,17 +116,17 @@ int HISTadd(HistList *list, int32_t position, const char *title, int16_t genre, 
     int32_t count = ILISTcount(list->events);
     int64_t magnitude = position < 0 ? -(int64_t)position : position;
     if (magnitude > count && position != 1) return HIST_POSITION;
-    if (!_accepts(list, genre)) return HIST_GENRE;
-    HistEvent *ev = _take(list);
+    if (!_HISTaccepts(list, genre)) return HIST_GENRE;
+    HistEvent *ev = _HISTtake(list);
     if (!ev) return HIST_NO_MEMORY;
     ev->genre = genre;
     ev->revision = revision;
     ev->root = root;
     ev->element = element;
     ev->time = time;
-    ev->vbook = vbook ? _intern(list, vbook) : nullptr;
-    ev->book = _intern(list, book);
-    ev->view = _intern(list, view);
+    ev->vbook = vbook ? _HISTintern(list, vbook) : nullptr;
+    ev->book = _HISTintern(list, book);
+    ev->view = _HISTintern(list, view);
     bool ok = ev->book && ev->view && (ev->vbook || !vbook);
     const char *name = title ? title : _EMPTY;
     if (ok) {
@@ -134,22 +135,22 @@ int HISTadd(HistList *list, int32_t position, const char *title, int16_t genre, 
         else ok = ILISTinsertAt(list->events, name, ev, position);
     }
     if (!ok) {
-        _release(list, ev);
+        _HISTrelease(list, ev);
         return HIST_NO_MEMORY;
     }
-    return _trim(list, ev) ? HIST_DROPPED : HIST_OK;
+    return _HISTtrim(list, ev) ? HIST_DROPPED : HIST_OK;
 }
 
-static HistEvent *_at(HistList *list, int32_t position)
+static HistEvent *_HISTat(HistList *list, int32_t position)
 {
     return list && position != 0 ? (HistEvent *)ILISTdataAt(list->events, position) : nullptr;
 }
 
 int HISTdelete(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     if (!ev || !ILISTdeleteAt(list->events, position)) return HIST_POSITION;
-    _release(list, ev);
+    _HISTrelease(list, ev);
     return HIST_OK;
 }
 
@@ -159,20 +160,20 @@ int HISTclear(HistList *list)
     void *data;
     ILISTcursorSet(list->events, 1);
     while (ILISTcursorNext(list->events, nullptr, &data))
-        if (data) _release(list, (HistEvent *)data);
+        if (data) _HISTrelease(list, (HistEvent *)data);
     ILISTclear(list->events);
     return HIST_OK;
 }
 
 int HISTsetComment(HistList *list, int32_t position, const char *comment)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     if (!ev) return HIST_POSITION;
     if (!comment) {
         ev->comment = nullptr;
         return HIST_OK;
     }
-    const char *copy = _intern(list, comment);
+    const char *copy = _HISTintern(list, comment);
     if (!copy) return HIST_NO_MEMORY;
     ev->comment = copy;
     return HIST_OK;
@@ -180,50 +181,50 @@ int HISTsetComment(HistList *list, int32_t position, const char *comment)
 
 const char *HISTgetTitle(HistList *list, int32_t position)
 {
-    return _at(list, position) ? ILISTnameAt(list->events, position) : nullptr;
+    return _HISTat(list, position) ? ILISTnameAt(list->events, position) : nullptr;
 }
 
 const char *HISTgetComment(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     return ev ? ev->comment : nullptr;
 }
 
 const char *HISTgetVbook(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     return ev ? ev->vbook : nullptr;
 }
 
 int32_t HISTgetElement(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     return ev ? ev->element : 0;
 }
 
 int16_t HISTgetGenre(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     return ev ? ev->genre : 0;
 }
 
 const char *HISTgetBook(HistList *list, int32_t position, int16_t *revision)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     if (revision) *revision = ev ? ev->revision : 0;
     return ev ? ev->book : nullptr;
 }
 
 const char *HISTgetView(HistList *list, int32_t position, int32_t *root)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     if (root) *root = ev ? ev->root : 0;
     return ev ? ev->view : nullptr;
 }
 
 int64_t HISTgetTime(HistList *list, int32_t position)
 {
-    HistEvent *ev = _at(list, position);
+    HistEvent *ev = _HISTat(list, position);
     return ev ? ev->time : -1;
 }
 
@@ -306,30 +307,14 @@ int HISTwriteFile(HistList *list, const char *path)
     return 0;
 }
 
-static int64_t _number(const char *text)
-{
-    const char *p = text;
-    while (*p == ' ') p++;
-    bool negative = *p == '-';
-    if (*p == '-' || *p == '+') p++;
-    int64_t v = 0;
-    while (*p >= '0' && *p <= '9' && v < ((int64_t)1 << 56)) v = v * 10 + (*p++ - '0');
-    return negative ? -v : v;
-}
-
-static int16_t _short(int64_t v)
+static int16_t _HISTshort(int64_t v)
 {
     return v < INT16_MIN || v > INT16_MAX ? 0 : (int16_t)v;
 }
 
-static int32_t _long(int64_t v)
+static int32_t _HISTlong(int64_t v)
 {
     return v < INT32_MIN || v > INT32_MAX ? 0 : (int32_t)v;
-}
-
-static bool _isTag(const char *name, const char *tag)
-{
-    return STRmapCompare(CHARupper, name, tag) == 0;
 }
 
 // What an EVENT collects until its end.
@@ -344,10 +329,10 @@ struct _Pending {
 
 // Appends the collected event, its texts decoded and interned; false when
 // memory is short.
-static bool _appendPending(HistList *list, _Pending *p)
+static bool _HISTappendPending(HistList *list, _Pending *p)
 {
     p->open = false;
-    HistEvent *ev = _take(list);
+    HistEvent *ev = _HISTtake(list);
     if (!ev) return false;
     ev->genre = p->genre;
     ev->revision = p->revision;
@@ -357,13 +342,13 @@ static bool _appendPending(HistList *list, _Pending *p)
     ANNOTunescape(p->title.data());
     ANNOTunescape(p->comment.data());
     const char *comment = p->comment.c_str();
-    ev->comment = comment[0] ? _intern(list, comment) : nullptr;
-    ev->book = _intern(list, p->book.c_str());
-    ev->view = _intern(list, p->view.c_str());
-    ev->vbook = _intern(list, p->vbook.c_str());
+    ev->comment = comment[0] ? _HISTintern(list, comment) : nullptr;
+    ev->book = _HISTintern(list, p->book.c_str());
+    ev->view = _HISTintern(list, p->view.c_str());
+    ev->vbook = _HISTintern(list, p->vbook.c_str());
     if (!ev->book || !ev->view || !ev->vbook || (comment[0] && !ev->comment) ||
         !ILISTappend(list->events, p->title.c_str(), ev)) {
-        _release(list, ev);
+        _HISTrelease(list, ev);
         return false;
     }
     return true;
@@ -372,7 +357,7 @@ static bool _appendPending(HistList *list, _Pending *p)
 // Appends a piece of title or comment text. Our writer escapes every line end,
 // so a raw one comes from a file written without escapes, whose CR LF the
 // tokenizer hands over as a lone record end: it is given back its LF.
-static void _collect(std::string *to, const char *text)
+static void _HISTcollect(std::string *to, const char *text)
 {
     for (const char *c = text; *c; c++) {
         *to += *c;
@@ -387,78 +372,60 @@ int HISTreadFile(HistList *list, const char *path)
         ERRreport(list->err, HIST_ERR_FILE, path);
         return 1;
     }
-    enum { TEXT = 4096, LIMIT = 1 << 20 };
-    int64_t size = OSfileSize(path);
-    int32_t attrSize = size + 64 > LIMIT ? LIMIT : size + 64 < 256 ? 256 : (int32_t)(size + 64);
-    Tokenizer *tok = TOKnew(256, TEXT, attrSize, 0);
-    char keyword[256];
-    char *text = (char *)OSmalloc(TEXT), *attrs = (char *)OSmalloc((size_t)attrSize);
-    char *value = (char *)OSmalloc((size_t)attrSize);
-    if (tok) {
-        TOKsetOption(tok, TOK_OPT_PATH, 0);
-        TOKdeclareEmpty(tok, "LOCATION");
-        // Titles and comments are read as they stand and decoded here, so that
-        // their line ends are not taken as record ends.
-        TOKdeclareCdata(tok, "TITLE", 0);
-        TOKdeclareCdata(tok, "COMMENT", 0);
-    }
-    if (!tok || !text || !attrs || !value || !TOKopenDocument(tok, path)) {
-        TOKdestroy(tok);
-        OSfree(text);
-        OSfree(attrs);
-        OSfree(value);
+    // Titles and comments are read as they stand and decoded here, so that
+    // their line ends are not taken as record ends.
+    static const char *const empty[] = {"LOCATION", nullptr}, *const cdata[] = {"TITLE", "COMMENT", nullptr};
+    RecFile r;
+    if (!RECFILEopen(&r, path, empty, cdata)) {
         ERRreport(list->err, HIST_ERR_READ, path);
         return 1;
     }
-    auto attr = [&](const char *name) -> const char * {
-        if (!ATTRgetValue(attrs, name, value, attrSize, CHARupper)) return nullptr;
-        return ANNOTunescape(value);
-    };
+    const char *text = r.text;
+    auto attr = [&](const char *name) -> const char * { return RECFILEattr(&r, name) ? r.value : nullptr; };
     _Pending p;
     p.open = false;
     enum { NONE, TITLE, COMMENT } mode = NONE;
-    int32_t at;
     bool memory = true;
     for (bool done = false; !done;) {
-        TokEvent ev = TOKnextEvent(tok, keyword, text, attrs, &at);
+        TokEvent ev = RECFILEnext(&r);
         switch (ev) {
         case TOK_END: done = true; break;
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
-            if (_isTag(text, "EVENTLIST")) {
+            if (RECFILEisTag(text, "EVENTLIST")) {
                 const char *name = attr("name");
-                const char *copy = _intern(list, name ? name : "");
+                const char *copy = _HISTintern(list, name ? name : "");
                 if (copy) list->name = copy;
-            } else if (_isTag(text, "EVENT")) {
+            } else if (RECFILEisTag(text, "EVENT")) {
                 if (p.open) {
                     // The previous event never ended: kept, not lost.
                     ERRreport(list->err, HIST_ERR_UNENDED);
-                    memory = _appendPending(list, &p) && memory;
+                    memory = _HISTappendPending(list, &p) && memory;
                 }
                 p = _Pending();
                 p.open = true;
                 mode = NONE;
                 const char *v;
-                p.genre = (v = attr("genre")) ? _short(_number(v)) : 0;
-                p.time = (v = attr("time")) ? _number(v) : 0;
-            } else if (_isTag(text, "TITLE") || _isTag(text, "COMMENT")) {
+                p.genre = (v = attr("genre")) ? _HISTshort(RECFILEnumber(v)) : 0;
+                p.time = (v = attr("time")) ? RECFILEnumber(v) : 0;
+            } else if (RECFILEisTag(text, "TITLE") || RECFILEisTag(text, "COMMENT")) {
                 if (!p.open) ERRreport(list->err, HIST_ERR_OUTSIDE);
-                else mode = _isTag(text, "TITLE") ? TITLE : COMMENT;
-            } else if (_isTag(text, "LOCATION")) {
+                else mode = RECFILEisTag(text, "TITLE") ? TITLE : COMMENT;
+            } else if (RECFILEisTag(text, "LOCATION")) {
                 const char *v;
                 p.book = (v = attr("book")) ? v : "";
                 p.vbook = (v = attr("vbook")) ? v : "";
                 p.view = (v = attr("view")) ? v : "";
-                p.revision = (v = attr("rev")) ? _short(_number(v)) : 0;
-                p.root = (v = attr("root")) ? _long(_number(v)) : 0;
-                p.element = (v = attr("element")) ? _long(_number(v)) : 0;
+                p.revision = (v = attr("rev")) ? _HISTshort(RECFILEnumber(v)) : 0;
+                p.root = (v = attr("root")) ? _HISTlong(RECFILEnumber(v)) : 0;
+                p.element = (v = attr("element")) ? _HISTlong(RECFILEnumber(v)) : 0;
             } else ERRreport(list->err, HIST_ERR_TAG, text);
             break;
         case TOK_DATA:
-            if (mode != NONE) _collect(mode == TITLE ? &p.title : &p.comment, text);
+            if (mode != NONE) _HISTcollect(mode == TITLE ? &p.title : &p.comment, text);
             break;
         case TOK_END_TAG:
-            if (_isTag(text, "EVENT") && p.open) memory = _appendPending(list, &p) && memory;
+            if (RECFILEisTag(text, "EVENT") && p.open) memory = _HISTappendPending(list, &p) && memory;
             mode = NONE;
             break;
         default: break;
@@ -466,13 +433,10 @@ int HISTreadFile(HistList *list, const char *path)
     }
     if (p.open) {
         ERRreport(list->err, HIST_ERR_UNENDED);
-        memory = _appendPending(list, &p) && memory;
+        memory = _HISTappendPending(list, &p) && memory;
     }
     if (!memory) ERRreport(list->err, 6006, "a journal event");
-    TOKdestroy(tok);
-    OSfree(text);
-    OSfree(attrs);
-    OSfree(value);
-    _trim(list, nullptr);
+    RECFILEclose(&r);
+    _HISTtrim(list, nullptr);
     return 0;
 }

@@ -48,7 +48,10 @@ Hit **HITnewPages(int64_t count)
     if (count < 0 || count > INT32_MAX) return nullptr;
     int64_t n = _pagesFor(count);
     Hit **pages = (Hit **)OScalloc((size_t)(n ? n : 1) * sizeof(Hit *));
-    if (!pages) return nullptr;
+    if (pages == nullptr) {
+        OSfree(pages); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     for (int64_t i = 0; i < n; i++) {
         int64_t hits = (i == n - 1) ? count - i * (int64_t)HIT_PAGE_HITS : (int64_t)HIT_PAGE_HITS;
         if (!(pages[i] = _newPage(hits))) {
@@ -80,7 +83,11 @@ void HITtrimPages(Hit **pages, int64_t newCount, int64_t oldCount)
 HitList *HITnew(Index *index)
 {
     HitList *list = (HitList *)OScalloc(sizeof(HitList));
-    if (list) list->index = index;
+    if (!list) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
+    list->index = index;
     return list;
 }
 
@@ -115,7 +122,7 @@ HitList *HITcopy(HitList *list)
 
 int32_t HITcount(HitList *list) { return list ? list->count : 0; }
 
-static bool _below(const Hit &h, uint32_t e, int32_t w)
+static bool _HITbelow(const Hit &h, uint32_t e, int32_t w)
 {
     return h.element < e || (h.element == e && (uint32_t)h.word < (uint32_t)w);
 }
@@ -123,8 +130,8 @@ static bool _below(const Hit &h, uint32_t e, int32_t w)
 int32_t HITfind(Hit **pages, int32_t count, uint32_t element, int32_t word)
 {
     if (count <= 0 || !pages) return 0;
-    if (!_below(HITat(pages, 0), element, word)) return 0;
-    if (_below(HITat(pages, count - 1), element, word)) return -2;
+    if (!_HITbelow(HITat(pages, 0), element, word)) return 0;
+    if (_HITbelow(HITat(pages, count - 1), element, word)) return -2;
     // Invariant: hit lo is below the key, hit hi is not.
     int64_t lo = 0, hi = count - 1;
     while (hi - lo > 1) {
@@ -135,7 +142,7 @@ int32_t HITfind(Hit **pages, int32_t count, uint32_t element, int32_t word)
             while (mid > 0 && HITat(pages, mid - 1).element == element && HITat(pages, mid - 1).word == word) mid--;
             return (int32_t)mid;
         }
-        if (!_below(h, element, word)) hi = mid;
+        if (!_HITbelow(h, element, word)) hi = mid;
         else lo = mid;
     }
     return (int32_t)hi;
@@ -362,8 +369,8 @@ static int32_t _merge(Index *index, Hit **a, int32_t na, Hit **b, int32_t nb, Hi
             else { o = *x; o.word = x->word + y->word; i++; j++; }
             continue;
         }
-        if (x && (!y || _below(*x, y->element, y->word))) { o = *x; i++; }
-        else if (!x || _below(*y, x->element, x->word)) { o = *y; j++; }
+        if (x && (!y || _HITbelow(*x, y->element, y->word))) { o = *x; i++; }
+        else if (!x || _HITbelow(*y, x->element, x->word)) { o = *y; j++; }
         else { o = *x; i++; j++; }
     }
     HITtrimPages(pages, n, (int64_t)na + nb);

@@ -15,6 +15,7 @@
 #include "core/ibase.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "core/str.h"
 
 static const char _tag[8] = "INDEX**";
 enum { _VOCAB_BLOCK = 4096, _VOCAB_BLOCKS = 128 };
@@ -29,15 +30,6 @@ static void _setDefaults(Index *index)
     index->accent = 1;
     index->freqsMode = 0;
     index->countdown = IDX_COUNTDOWN;
-}
-
-static char *_dup(const char *text)
-{
-    if (!text) return nullptr;
-    size_t n = strlen(text) + 1;
-    char *copy = (char *)OSmalloc(n);
-    if (copy) OSmemcpy(copy, text, n);
-    return copy;
 }
 
 static void _loadAccents(Index *index)
@@ -96,12 +88,12 @@ Index *IDXopenVirtual(EtBook *book, const char *dataDir)
     if (ok) {
         set->mode = IDX_MODE_SET;
         set->book = book;
-        set->dataDir = _dup(dataDir);
+        set->dataDir = STRdup(dataDir);
         _setDefaults(set);
         for (int32_t i = 0; i < n && ok; i++) {
             Index *sub = (Index *)OScalloc(sizeof(Index));
             char dir[1024];
-            if (!sub || !PATHformat(dir, PATH_BOOK_INDEX, dbs[i], names[i]) || !(sub->indexDir = _dup(dir))) {
+            if (!sub || !PATHformat(dir, PATH_BOOK_INDEX, dbs[i], names[i]) || !(sub->indexDir = STRdup(dir))) {
                 OSfree(sub);
                 ok = false;
                 break;
@@ -134,6 +126,7 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
     if (!indexDir || OSfileType(indexDir) != 2) return nullptr;
     Index *index = (Index *)OScalloc(sizeof(Index));
     if (!index) {
+        OSfree(index); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, IDX_ERR_NO_MEMORY, "new Index main struct");
         return nullptr;
     }
@@ -141,8 +134,8 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
     index->keywordsHeld = true;
     index->mode = (int16_t)mode;
     OSmemcpy(index->tag, _tag, 8);
-    index->indexDir = _dup(indexDir);
-    index->dataDir = _dup(dataDir);
+    index->indexDir = STRdup(indexDir);
+    index->dataDir = STRdup(dataDir);
     index->book = book;
     _setDefaults(index);
     if (!index->indexDir || (dataDir && !index->dataDir)) {
@@ -197,8 +190,8 @@ int32_t IDXclose(Index *index)
         if (OSmemcmp(index->tag, _tag, 8) != 0) ERRreport(nullptr, IDX_ERR_BAD_TAG, "index handle with a bad tag");
     }
     if (index->keywordsHeld) QRYreleaseKeywords();
-    OSfree(index->indexDir);
-    OSfree(index->dataDir);
+    OSrelease(index->indexDir);
+    OSrelease(index->dataDir);
     OSfree(index);
     return 0;
 }

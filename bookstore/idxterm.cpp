@@ -304,6 +304,7 @@ int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit
     };
     char *entry = (char *)OSmalloc(IDX_VOCAB_TEXT_MAX + 1);
     if (!entry) {
+        OSfree(entry); // balances the failed allocation (core/os.h)
         freeAll();
         return -2;
     }

@@ -11,20 +11,13 @@
 #include "core/ilist.h"
 #include "core/os.h"
 #include "core/path.h"
-
-static char *_dup(const char *t)
-{
-    size_t n = strlen(t) + 1;
-    char *c = (char *)OSmalloc(n);
-    if (c) OSmemcpy(c, t, n);
-    return c;
-}
+#include "core/str.h"
 
 LibIdx *LIBIDXopen(const char *dir, int32_t mode, int32_t reserved)
 {
     if (!dir) return nullptr;
     LibIdx *lib = (LibIdx *)OScalloc(sizeof(LibIdx));
-    if (!lib || !(lib->dir = _dup(dir))) {
+    if (!lib || !(lib->dir = STRdup(dir))) {
         OSfree(lib);
         return nullptr;
     }
@@ -49,7 +42,7 @@ LibIdx *LIBIDXopen(const char *dir, int32_t mode, int32_t reserved)
 void LIBIDXclose(LibIdx *lib)
 {
     if (!lib) return;
-    OSfree(lib->dir);
+    OSrelease(lib->dir);
     IBASEclose(lib->books);
     IDXclose(lib->freqs);
     IDXclose(lib->elems);
@@ -64,6 +57,7 @@ LibIdxResult *LIBIDXsearch(LibIdx *lib, const char *query, int32_t which, int32_
     if (!lib) return nullptr;
     LibIdxResult *r = (LibIdxResult *)OScalloc(sizeof(LibIdxResult));
     if (!r) {
+        OSfree(r); // balances the failed allocation (core/os.h)
         *flags = QRY_F_NOMEM;
         return nullptr;
     }
@@ -204,7 +198,7 @@ int32_t LIBIDXbookName(LibIdx *lib, uint32_t number, char *name)
     return 1;
 }
 
-static int32_t _step(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count, bool forward)
+static int32_t _LIBIDXstep(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count, bool forward)
 {
     if (!lib || !r || !r->list) return 0;
     if (!r->position && !(r->position = (HitRange *)OScalloc(sizeof(HitRange)))) return 0;
@@ -217,8 +211,8 @@ static int32_t _step(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count, b
     return 1;
 }
 
-int32_t LIBIDXnextBook(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count) { return _step(lib, r, name, count, true); }
-int32_t LIBIDXpreviousBook(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count) { return _step(lib, r, name, count, false); }
+int32_t LIBIDXnextBook(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count) { return _LIBIDXstep(lib, r, name, count, true); }
+int32_t LIBIDXpreviousBook(LibIdx *lib, LibIdxResult *r, char *name, int32_t *count) { return _LIBIDXstep(lib, r, name, count, false); }
 
 void LIBIDXresetCursor(LibIdxResult *r)
 {

@@ -305,13 +305,13 @@ static HitList *_evalTerm(Index *index, QryNode *p, int32_t i, int32_t *flags)
     if (!w) {
         if (B && A) {
             r = QRYunion(index, flags, B, A, true);
-            fv = 96;
+            fv = HIT_F_PUNCT_BEFORE | HIT_F_PUNCT_AFTER;
         } else if (B) {
             r = B;
-            fv = 32;
+            fv = HIT_F_PUNCT_BEFORE;
         } else if (A) {
             r = A;
-            fv = 64;
+            fv = HIT_F_PUNCT_AFTER;
         } else {
             *flags |= QRY_F_EMPTY;
             return nullptr;
@@ -336,13 +336,13 @@ static HitList *_evalTerm(Index *index, QryNode *p, int32_t i, int32_t *flags)
         if (B && A) {
             HitList *ba = QRYintersect(index, flags, B, A, true, true);
             r = QRYintersect(index, flags, wl, ba, true, true);
-            fv = 96;
+            fv = HIT_F_PUNCT_BEFORE | HIT_F_PUNCT_AFTER;
         } else if (B) {
             r = QRYintersect(index, flags, wl, B, true, true);
-            fv = 32;
+            fv = HIT_F_PUNCT_BEFORE;
         } else if (A) {
             r = QRYintersect(index, flags, wl, A, true, true);
-            fv = 64;
+            fv = HIT_F_PUNCT_AFTER;
         } else {
             r = wl;
         }
@@ -351,13 +351,13 @@ static HitList *_evalTerm(Index *index, QryNode *p, int32_t i, int32_t *flags)
         *flags |= QRY_F_MISSING;
         if (B && A) {
             r = QRYintersect(index, flags, B, A, true, true);
-            fv = 96;
+            fv = HIT_F_PUNCT_BEFORE | HIT_F_PUNCT_AFTER;
         } else if (B) {
             r = B;
-            fv = 32;
+            fv = HIT_F_PUNCT_BEFORE;
         } else if (A) {
             r = A;
-            fv = 64;
+            fv = HIT_F_PUNCT_AFTER;
         }
         B = A = nullptr;
         if (!r) return nullptr;
@@ -370,7 +370,7 @@ static HitList *_evalTerm(Index *index, QryNode *p, int32_t i, int32_t *flags)
 static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
 {
     int32_t c = p->count;
-    uint16_t f = (p->before[0] ? 32 : 0) | (p->after[c - 1] ? 64 : 0);
+    uint16_t f = (p->before[0] ? HIT_F_PUNCT_BEFORE : 0) | (p->after[c - 1] ? HIT_F_PUNCT_AFTER : 0);
     auto placeholder = [&](int i) { return p->word[i] && strcmp(p->word[i], "*") == 0 && !p->before[i] && !p->after[i]; };
     HitList *L = nullptr;
     int32_t r = -1;

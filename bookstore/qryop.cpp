@@ -15,7 +15,7 @@ static void _setEmpty(int32_t *flags, HitList *r)
     else *flags |= QRY_F_EMPTY;
 }
 
-static bool _step(Index *index, int32_t *flags)
+static bool _QRYstep(Index *index, int32_t *flags)
 {
     if (IDXprogressStep(index)) {
         *flags |= QRY_F_CANCELLED;
@@ -45,7 +45,7 @@ static HitList *_listOf(Index *index, Hit **pages, int32_t count, int32_t *flags
 }
 
 // Keeps the first n hits of a list in place; an empty list is freed.
-static HitList *_keep(HitList *a, int32_t n, int32_t *flags)
+static HitList *_QRYkeep(HitList *a, int32_t n, int32_t *flags)
 {
     HITtrimPages(a->pages, n, a->count);
     a->count = n;
@@ -69,7 +69,7 @@ static uint32_t _end(Index *index, const Hit &h)
     return h.element;
 }
 
-static bool _below(const Hit &x, const Hit &y)
+static bool _QRYbelow(const Hit &x, const Hit &y)
 {
     return x.element < y.element || (x.element == y.element && (uint32_t)x.word < (uint32_t)y.word);
 }
@@ -131,7 +131,7 @@ HitList *QRYminus(Index *index, int32_t *flags, HitList *a, HitList *b, bool fre
     if (!b) return a;
     int32_t i = 0, j = 0, w = 0;
     while (i < a->count) {
-        if (_step(index, flags)) {
+        if (_QRYstep(index, flags)) {
             if (freeOperands) {
                 HITfree(a);
                 HITfree(b);
@@ -139,7 +139,7 @@ HitList *QRYminus(Index *index, int32_t *flags, HitList *a, HitList *b, bool fre
             return nullptr;
         }
         const Hit h = HITat(a->pages, i);
-        while (j < b->count && _below(HITat(b->pages, j), h)) j++;
+        while (j < b->count && _QRYbelow(HITat(b->pages, j), h)) j++;
         bool drop = j < b->count && HITat(b->pages, j).element == h.element && HITat(b->pages, j).word == h.word;
         if (!drop) HITat(a->pages, w++) = h;
         i++;
@@ -151,7 +151,7 @@ HitList *QRYminus(Index *index, int32_t *flags, HitList *a, HitList *b, bool fre
         *flags |= QRY_F_EMPTY;
         return nullptr;
     }
-    return _keep(a, w, flags);
+    return _QRYkeep(a, w, flags);
 }
 
 HitList *QRYintersect(Index *index, int32_t *flags, HitList *a, HitList *b, bool exact, bool freeOperands)
@@ -176,7 +176,7 @@ HitList *QRYintersect(Index *index, int32_t *flags, HitList *a, HitList *b, bool
     int32_t i = 0, j = 0, n = 0;
     bool cancelled = false;
     while (i < a->count && j < b->count) {
-        if ((cancelled = _step(index, flags))) break;
+        if ((cancelled = _QRYstep(index, flags))) break;
         const Hit &x = HITat(a->pages, i), &y = HITat(b->pages, j);
         if (x.element == y.element && (!exact || x.word == y.word)) {
             HITat(out, n++) = x;
@@ -236,7 +236,7 @@ static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const H
 {
     int32_t i = 0, j = 0, w = 0;
     while (i < a->count && j < b->count) {
-        if (_step(index, flags)) return -1;
+        if (_QRYstep(index, flags)) return -1;
         const Hit x = HITat(a->pages, i);
         int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
         if (r == 2) {
@@ -331,7 +331,7 @@ HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n
         return nullptr;
     }
     if (freeOperands) HITfree(b);
-    HitList *kept = _keep(a, w, flags);
+    HitList *kept = _QRYkeep(a, w, flags);
     if (!negate) return kept;
     int32_t f = 0;
     HitList *r = QRYminus(index, &f, orig, kept, true);
@@ -463,7 +463,7 @@ HitList *QRYinside(Index *index, int32_t *flags, HitList *inner, HitList *outer,
     uint32_t reach = 0;
     bool haveReach = false;
     while (i < inner->count) {
-        if (_step(index, flags)) {
+        if (_QRYstep(index, flags)) {
             if (freeOperands) {
                 HITfree(inner);
                 HITfree(outer);
@@ -482,7 +482,7 @@ HitList *QRYinside(Index *index, int32_t *flags, HitList *inner, HitList *outer,
         i++;
     }
     if (freeOperands) HITfree(outer);
-    return _keep(inner, w, flags);
+    return _QRYkeep(inner, w, flags);
 }
 
 HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate,
@@ -522,7 +522,7 @@ HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *ou
                 if (k > i) i = k;
             }
         }
-        if (_step(index, flags)) {
+        if (_QRYstep(index, flags)) {
             if (freeOperands) {
                 HITfree(inner);
                 HITfree(outer);
@@ -538,7 +538,7 @@ HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *ou
         if (holds != negate) HITat(outer->pages, w++) = x;
     }
     if (freeOperands) HITfree(inner);
-    return _keep(outer, w, flags);
+    return _QRYkeep(outer, w, flags);
 }
 
 HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool directlyIn, bool negate)
@@ -555,7 +555,7 @@ HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool 
     if (directlyIn) {
         // each child's parent is looked up in B, so children out of parent order are not missed
         for (int32_t i = 0; i < a->count; i++) {
-            if (_step(index, flags)) {
+            if (_QRYstep(index, flags)) {
                 HITfree(a);
                 HITfree(b);
                 return nullptr;
@@ -572,7 +572,7 @@ HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool 
         for (int32_t j = 0; j < b->count; j++) parents.push_back(book ? ETparent(book, HITat(b->pages, j).element) : 0);
         std::sort(parents.begin(), parents.end());
         for (int32_t i = 0; i < a->count; i++) {
-            if (_step(index, flags)) {
+            if (_QRYstep(index, flags)) {
                 HITfree(a);
                 HITfree(b);
                 return nullptr;
@@ -583,7 +583,7 @@ HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool 
         }
     }
     HITfree(b);
-    return _keep(a, w, flags);
+    return _QRYkeep(a, w, flags);
 }
 
 HitList *QRYcountAnd(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t rule)

@@ -117,7 +117,7 @@ static size_t _group(const char *s)
     return e ? (size_t)(e - s) + 1 : 0;
 }
 
-static void _keep(const char *s, size_t n)
+static void _QRYPARSEkeep(const char *s, size_t n)
 {
     if (n > _TEXT_MAX) n = _TEXT_MAX;
     OSmemcpy(_token, s, n);
@@ -170,7 +170,7 @@ int32_t QRYscan(const char **text)
             }
             size_t len = e - 1;
             _at += e + 1;
-            _keep(s + 1, len);
+            _QRYPARSEkeep(s + 1, len);
             bool wild;
             size_t n = _run(_token, true, &wild);
             if (len > 0 && n == strlen(_token) && wild) {
@@ -195,12 +195,12 @@ int32_t QRYscan(const char **text)
         if (np > nl) {
             _at += np;
             if (!wildP && np == 3 && strncmp(s, "...", 3) == 0) return QRY_TOK_ELLIPSIS;
-            _keep(s, np);
+            _QRYPARSEkeep(s, np);
             *text = _token;
             return wildP ? QRY_TOK_WILDPUNCT : QRY_TOK_PUNCT;
         }
         _at += nl;
-        _keep(s, nl);
+        _QRYPARSEkeep(s, nl);
         *text = _token;
         if (wildL) return QRY_TOK_WILDWORD;
         int32_t k = QRYkeyword(_token);

@@ -8,6 +8,7 @@
 
 #include "bookstore/etint.h"
 #include "bookstore/etnav.h"
+#include "core/assert.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/os.h"
@@ -166,6 +167,22 @@ Eid _VDOCback(EtBook *book, int32_t entry, Eid local)
 {
     if (local > 1) return local + ((VdocMap *)book->state)->entries[entry].first - 2;
     return local;
+}
+
+Eid _VDOCresolveLink(EtBook *book, Eid node, Eid (*link)(EtBook *, Eid), Eid rootAnswer, int step)
+{
+    OS_ASSERT(book && book->isVirtual && link);
+    if (node == 1) return rootAnswer;
+    EtBook *sub;
+    Eid local;
+    int32_t entry;
+    if (!_VDOCsplit(book, node, &sub, &local, &entry)) return 0;
+    if (step && local == 2) {
+        const VdocMap *map = (const VdocMap *)book->state;
+        int32_t next = entry + step;
+        return next >= 0 && next < map->count ? map->entries[next].first : 0;
+    }
+    return _VDOCback(book, entry, link(sub, local));
 }
 
 bool VDOCtoLocal(EtBook *book, Eid v, EtBook **sub, Eid *local)

@@ -5,10 +5,24 @@
 #include <cstddef>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "core/falloc.h"
 #include "core/os.h"
 
+// The block cache. Its rules, which every routine here keeps:
+// (1) Each block of a pool is on its list (first .. last) exactly once, most
+//     recently loaded first, and blockCount is the length of that list; blocks
+//     dropped by a shrink wait on the spare list and are on no other.
+// (2) A block with inUse set holds bytes of one file (device, fileNo, offset,
+//     offset a multiple of blockSize, valid <= blockSize bytes of them) and is
+//     in exactly one hash chain, the one of buckets[hash(device, fileNo,
+//     offset)]; a block not in use is in no chain.
+// (3) No two blocks in use hold the same (device, fileNo, offset).
+// (4) dirty is set only on a block in use; such a block is written back before
+//     it is reused, dropped, or its file closed.
+// (5) bucketCount is twice blockCount (2 for an empty pool) and buckets is
+//     rebuilt whenever blockCount changes.
 struct BioBlock {
     BioBlock *next; // pool list, most recently loaded first
     BioBlock *prev;
@@ -39,12 +53,6 @@ struct BioPool {
 enum { _BIO_CHUNK = 18000, _BIO_PLATFORM_HANDLES = 15 };
 // No pool is made bigger than this; larger requests are bad arguments.
 static const int64_t _BIO_MAX_POOL_BYTES = (int64_t)1 << 30;
-
-// OSfree counts every call, NULL included: only real blocks are given back.
-static void _BIOfree(void *block)
-{
-    if (block) OSfree(block);
-}
 
 static BioPool *_defaultPool;
 static int32_t _defaultUsers;
@@ -162,6 +170,7 @@ static void _BIOhashRemove(BioPool *p, BioBlock *b)
 
 static void _BIOhashInsert(BioPool *p, BioBlock *b)
 {
+    OS_ASSERT(p && p->buckets && b && b->inUse);
     b->bucket = _BIOhash(p, b->device, b->fileNo, b->offset);
     b->hprev = nullptr;
     b->hnext = p->buckets[b->bucket];
@@ -180,6 +189,7 @@ static void _BIOlistRemove(BioPool *p, BioBlock *b)
 
 static void _BIOlistPushFront(BioPool *p, BioBlock *b)
 {
+    OS_ASSERT(p && b && b != p->first);
     b->prev = nullptr;
     b->next = p->first;
     if (p->first) p->first->prev = b;
@@ -189,6 +199,7 @@ static void _BIOlistPushFront(BioPool *p, BioBlock *b)
 
 static void _BIOlistPushBack(BioPool *p, BioBlock *b)
 {
+    OS_ASSERT(p && b && b != p->last);
     b->next = nullptr;
     b->prev = p->last;
     if (p->last) p->last->next = b;
@@ -230,6 +241,7 @@ static int64_t _BIOreadFully(int fd, char *data, int32_t count)
 // offset, loaded from disk unless noRead is set. NULL on a failure.
 static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
 {
+    OS_ASSERT(f && f->pool && offset % f->pool->blockSize == 0);
     BioPool *p = f->pool;
     uint32_t bucket = _BIOhash(p, f->device, f->fileNo, offset);
     for (BioBlock *b = p->buckets[bucket]; b; b = b->hnext)
@@ -297,8 +309,8 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
         pool = (BioPool *)OScalloc(sizeof(BioPool));
         Falloc *mem = pool ? FALLOCnew() : nullptr;
         if (!mem) {
-            _BIOfree(pool);
-            ERRreport(nullptr, 8000, "new buffer pool");
+            OSfree(pool); // a block, or the NULL of a failed allocation (core/os.h)
+            ERRreport(nullptr, ERR_NO_MEMORY, "new buffer pool");
             return nullptr;
         }
         FALLOCsetChunkSize(mem, _BIO_CHUNK);
@@ -345,20 +357,21 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     if (count == 0) count = 2;
     BioBlock **buckets = (BioBlock **)OScalloc(sizeof(BioBlock *) * count);
     if (!buckets) {
-        ERRreport(nullptr, 8000, "a string");
+        OSfree(buckets);
+        ERRreport(nullptr, ERR_NO_MEMORY, "a string");
         if (made) {
             BIOpoolFree(pool);
             return nullptr;
         }
         return nullptr; // the old table still finds every cached block
     }
-    _BIOfree(pool->buckets);
+    OSrelease(pool->buckets);
     pool->buckets = buckets;
     pool->bucketCount = count;
     for (BioBlock *b = pool->first; b; b = b->next)
         if (b->inUse) _BIOhashInsert(pool, b);
     if (!complete) {
-        ERRreport(nullptr, 8000, "new buffer pool");
+        ERRreport(nullptr, ERR_NO_MEMORY, "new buffer pool");
         if (made) BIOpoolFree(pool);
         return nullptr;
     }
@@ -390,8 +403,8 @@ static void _BIOpoolDestroy(BioPool *pool)
 {
     BIOflushPool(pool);
     FALLOCdestroy(pool->mem);
-    _BIOfree(pool->buckets);
-    _BIOfree(pool);
+    OSrelease(pool->buckets);
+    OSrelease(pool);
 }
 
 void BIOpoolFree(BioPool *pool)
@@ -468,7 +481,8 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
     size_t dirLen = strlen(dir), pathLen = strlen(path);
     BioId *f = (BioId *)OScalloc(sizeof(BioId) + dirLen + 1 + pathLen);
     if (!f) {
-        ERRreport(nullptr, 8000, "new BioId");
+        OSfree(f);
+        ERRreport(nullptr, ERR_NO_MEMORY, "new BioId");
         BIOreleaseDefaultPool();
         return nullptr;
     }
@@ -488,7 +502,7 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
     int fd = _BIOopenCounted(f->path, flags);
     if (fd < 0) {
         if (_lastError != BIO_NO_HANDLE_TO_CLOSE) _BIOsetError(BIO_OPEN_FAILED, true);
-        _BIOfree(f);
+        OSrelease(f);
         BIOreleaseDefaultPool();
         return nullptr;
     }
@@ -500,7 +514,7 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
         _BIOsetError(type == 0 ? BIO_OPENED_NOT_FOUND : BIO_OPEN_FAILED, type == 0);
         OSclose(fd);
         _openCount--;
-        _BIOfree(f);
+        OSrelease(f);
         BIOreleaseDefaultPool();
         return nullptr;
     }
@@ -533,7 +547,7 @@ int32_t BIOclose(BioId *f)
         _openCount--;
     }
     _BIOunlink(f);
-    _BIOfree(f);
+    OSrelease(f);
     BIOreleaseDefaultPool();
     return rc;
 }

@@ -95,7 +95,10 @@ CharMap *CHARaddMap(void)
         int32_t room = _CHARmapRoom + 5;
         CharMap *grown = (CharMap *)(_CHARmaps ? OSrealloc(_CHARmaps, (size_t)room * sizeof(CharMap))
                                               : OSmalloc((size_t)room * sizeof(CharMap)));
-        if (grown == NULL) return NULL;
+        if (grown == NULL) {
+            if (_CHARmaps == NULL) OSfree(grown); // balances the failed OSmalloc (core/os.h)
+            return NULL;
+        }
         _CHARmaps = grown;
         _CHARmapRoom = room;
     }

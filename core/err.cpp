@@ -6,19 +6,22 @@
 #include "core/os.h"
 #include "core/path.h"
 
-static char _errorsFile[256];
-static char _messagesFile[256];
-static bool _errorsFileSet, _messagesFileSet;
-static bool _errorsExplicit, _messagesExplicit; // set by a caller, not defaulted
-static FILE *_log;
-static bool _logSet;
-static char *_labels[5];
-static char _lookup[256];
-static bool _initialised;
-static ErrCallback _callback;
-static intptr_t _callbackContext;
-static const ErrText *_builtinTexts;
-static int _builtinCount;
+// The state of the error system, program-wide.
+static struct {
+    char errorsFile[256];
+    char messagesFile[256];
+    bool errorsFileSet, messagesFileSet;
+    bool errorsExplicit, messagesExplicit; // set by a caller, not defaulted
+    FILE *log;
+    bool logSet;
+    char *labels[5]; // the texts of the severity labels, [0] empty
+    char lookup[256]; // the text of the last lookup
+    bool initialised;
+    ErrCallback callback;
+    intptr_t callbackContext;
+    const ErrText *builtinTexts;
+    int builtinCount;
+} _err;
 
 // The default numbered-text file of the locale in the data directory
 // (path template 52 or 53). The data directory is at most 127 characters,
@@ -33,36 +36,38 @@ static void _ERRdefaultFile(char *out, int pathTemplate)
 
 static void _ERRcleanup(void)
 {
-    // Only blocks are freed: a free of NULL would move the block counter.
-    for (auto &l : _labels) {
-        if (l) OSfree(l);
+    // A label never made is not a block: OSrelease leaves the counter alone.
+    for (auto &l : _err.labels) {
+        OSrelease(l);
         l = nullptr;
     }
-    _initialised = false;
+    _err.initialised = false;
     // Defaulted paths follow the next context's data directory and locale.
-    if (!_errorsExplicit) _errorsFileSet = false;
-    if (!_messagesExplicit) _messagesFileSet = false;
+    if (!_err.errorsExplicit) _err.errorsFileSet = false;
+    if (!_err.messagesExplicit) _err.messagesFileSet = false;
 }
 
 static void _ERRinit(void)
 {
-    if (_initialised) return;
-    if (!_logSet) _log = stderr;
+    if (_err.initialised) return;
+    if (!_err.logSet) _err.log = stderr;
     const char *dir = OSdataDir();
     if (!dir || !*dir) return;
-    if (!_errorsFileSet) ERRsetErrorsFile(nullptr);
+    if (!_err.errorsFileSet) ERRsetErrorsFile(nullptr);
     for (int i = 1; i <= 4; i++) {
         const char *t = nullptr;
         ERRerrorText(nullptr, i + 2, &t, nullptr);
         // A missing label text is the fallback "Error Number n"; keep it as written.
-        if (_labels[i]) OSfree(_labels[i]);
-        _labels[i] = (char *)OSmalloc(strlen(t) + 1);
-        if (_labels[i]) strcpy(_labels[i], t);
+        OSrelease(_err.labels[i]);
+        _err.labels[i] = (char *)OSmalloc(strlen(t) + 1);
+        if (_err.labels[i]) strcpy(_err.labels[i], t);
+        else OSfree(nullptr); // balances the failed allocation (core/os.h)
     }
-    if (_labels[0]) OSfree(_labels[0]);
-    _labels[0] = (char *)OScalloc(1);
+    OSrelease(_err.labels[0]);
+    _err.labels[0] = (char *)OScalloc(1);
+    if (!_err.labels[0]) OSfree(nullptr); // balances the failed allocation
     OSatExit(_ERRcleanup);
-    _initialised = true;
+    _err.initialised = true;
 }
 
 Err *ERRnew(const char *module)
@@ -72,9 +77,13 @@ Err *ERRnew(const char *module)
         module = "";
     }
     Err *e = (Err *)OScalloc(sizeof(Err));
-    if (!e) return nullptr;
+    if (!e) {
+        OSfree(e); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     e->name = (char *)OSmalloc(strlen(module) + 1);
     if (!e->name) {
+        OSfree(e->name); // balances the failed allocation (core/os.h)
         OSfree(e);
         return nullptr;
     }
@@ -98,15 +107,15 @@ void ERRsetContext(Err *err, ErrContextCallback cb, intptr_t data)
 
 void ERRsetCallback(Err *, ErrCallback cb, intptr_t context)
 {
-    _callback = cb;
-    _callbackContext = context;
+    _err.callback = cb;
+    _err.callbackContext = context;
 }
 
 void ERRsetLog(Err *, FILE *stream)
 {
     _ERRinit();
-    _log = stream;
-    _logSet = true;
+    _err.log = stream;
+    _err.logSet = true;
 }
 
 static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *path, int dflt)
@@ -123,12 +132,12 @@ static void _ERRsetFile(char *store, bool *flag, bool *explicitly, const char *p
 
 void ERRsetErrorsFile(const char *path)
 {
-    _ERRsetFile(_errorsFile, &_errorsFileSet, &_errorsExplicit, path, PATH_ERRORS);
+    _ERRsetFile(_err.errorsFile, &_err.errorsFileSet, &_err.errorsExplicit, path, PATH_ERRORS);
 }
 
 void ERRsetMessagesFile(const char *path)
 {
-    _ERRsetFile(_messagesFile, &_messagesFileSet, &_messagesExplicit, path, PATH_MSGS);
+    _ERRsetFile(_err.messagesFile, &_err.messagesFileSet, &_err.messagesExplicit, path, PATH_MSGS);
 }
 
 // Parses a numbered line: blanks, a signed decimal number, blanks, the text.
@@ -156,26 +165,26 @@ static void _ERRfallback(const char *fallback, int number, const char *tooLong)
     FmtArg a = _FMTarg(number);
     size_t n = FMTformat(nullptr, 0, fallback, &a, 1);
     if (n >= 256) {
-        strcpy(_lookup, tooLong);
+        strcpy(_err.lookup, tooLong);
         return;
     }
-    FMTformat(_lookup, sizeof _lookup, fallback, &a, 1);
+    FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
 }
 
 void ERRsetBuiltinTexts(const ErrText *table, int count)
 {
-    _builtinTexts = table;
-    _builtinCount = table ? count : 0;
+    _err.builtinTexts = table;
+    _err.builtinCount = table ? count : 0;
 }
 
 // The compiled-in text of an error number into the lookup buffer; false when
 // there is none.
 static bool _ERRbuiltin(int number)
 {
-    for (int i = 0; i < _builtinCount; i++)
-        if (_builtinTexts[i].number == number) {
-            strncpy(_lookup, _builtinTexts[i].text, sizeof _lookup - 1);
-            _lookup[sizeof _lookup - 1] = '\0';
+    for (int i = 0; i < _err.builtinCount; i++)
+        if (_err.builtinTexts[i].number == number) {
+            strncpy(_err.lookup, _err.builtinTexts[i].text, sizeof _err.lookup - 1);
+            _err.lookup[sizeof _err.lookup - 1] = '\0';
             return true;
         }
     return false;
@@ -193,15 +202,15 @@ static void _ERRnotFound(int found, const char *fallback, int number)
 
 const char *ERRfileText(Err *, const char *path, const char *fallback, int number, const char **text)
 {
-    if (text) *text = _lookup;
+    if (text) *text = _err.lookup;
     int found = _ERRfileLookup(path, number);
     if (found <= 0) _ERRnotFound(found, fallback, number);
-    return _lookup;
+    return _err.lookup;
 }
 
 static int _ERRfileLookup(const char *path, int number)
 {
-    _lookup[0] = '\0';
+    _err.lookup[0] = '\0';
     FILE *f = path && *path ? OSfopen(path, "rb") : nullptr;
     if (!f) return -1;
     char line[256];
@@ -215,22 +224,22 @@ static int _ERRfileLookup(const char *path, int number)
         found = true;
         size_t tl = strlen(t);
         if (tl > 255) tl = 255;
-        memcpy(_lookup, t, tl);
-        _lookup[tl] = '\0';
+        memcpy(_err.lookup, t, tl);
+        _err.lookup[tl] = '\0';
         // A trailing backslash continues the text on the next line.
-        while (tl > 0 && _lookup[tl - 1] == '\\') {
-            _lookup[--tl] = '\0';
+        while (tl > 0 && _err.lookup[tl - 1] == '\\') {
+            _err.lookup[--tl] = '\0';
             int nl = OSreadLine(f, line, 255);
             if (nl <= 0 || line[0] == '#') break;
             if (tl + 1 + (size_t)nl >= 256) {
                 if (tl + 1 < 256) {
-                    _lookup[tl++] = '\n';
-                    _lookup[tl] = '\0';
+                    _err.lookup[tl++] = '\n';
+                    _err.lookup[tl] = '\0';
                 }
                 break;
             }
-            _lookup[tl++] = '\n';
-            memcpy(_lookup + tl, line, (size_t)nl + 1);
+            _err.lookup[tl++] = '\n';
+            memcpy(_err.lookup + tl, line, (size_t)nl + 1);
             tl += (size_t)nl;
         }
         break;
@@ -239,35 +248,36 @@ static int _ERRfileLookup(const char *path, int number)
     return found ? 1 : 0;
 }
 
-static int _ERRgroup(int number) { return number / 1000 * 1000; }
+static int _ERRgroup(int number) { return number / ERR_GROUP_SIZE * ERR_GROUP_SIZE; }
 
 const char *ERRerrorText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
-    if (!_errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
-    if (text) *text = _lookup;
-    int found = _ERRfileLookup(_errorsFile, number);
+    if (!_err.errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
+    if (text) *text = _err.lookup;
+    int found = _ERRfileLookup(_err.errorsFile, number);
     if (found <= 0 && !_ERRbuiltin(number)) _ERRnotFound(found, "Error Number %d", number);
-    return _lookup;
+    return _err.lookup;
 }
 
 const char *ERRmessageText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
-    if (!_messagesFileSet && OSdataDir()[0]) ERRsetMessagesFile(nullptr);
-    return ERRfileText(nullptr, _messagesFile, "Message %d", number, text);
+    if (!_err.messagesFileSet && OSdataDir()[0]) ERRsetMessagesFile(nullptr);
+    return ERRfileText(nullptr, _err.messagesFile, "Message %d", number, text);
 }
 
 int ERRseverity(int number)
 {
     if (number < 0) return 0;
-    return (number > 8000 ? 8000 : number) / 2000;
+    return (number > ERR_SEVERITY_FATAL ? ERR_SEVERITY_FATAL : number) / ERR_SEVERITY_BAND;
 }
 
 static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
 {
     if (!text || !*text) return;
     _ERRinit();
+    if (!_err.callback && !_err.log) return; // nobody listens: the context is not built
     fflush(stdout);
     char context[ERR_CONTEXT_MAX + 1];
     context[0] = '\0';
@@ -276,20 +286,20 @@ static void _ERRemit(Err *err, const char *text, int severity, int cbNumber)
         context[ERR_CONTEXT_MAX] = '\0';
     }
     const char *module = err ? err->name : "Error";
-    const char *label = _labels[ERRseverity(severity)];
+    const char *label = _err.labels[ERRseverity(severity)];
     if (!label) label = "";
-    if (_callback) {
+    if (_err.callback) {
         char buf[ERR_REPORT_MAX + 1];
         const FmtArg a[] = {_FMTarg(label), _FMTarg(text)};
         FMTformat(buf, sizeof buf, "%s: %s.", a, 2);
-        _callback(_callbackContext, module, buf, cbNumber);
-        if (context[0]) _callback(_callbackContext, module, context, cbNumber);
+        _err.callback(_err.callbackContext, module, buf, cbNumber);
+        if (context[0]) _err.callback(_err.callbackContext, module, context, cbNumber);
     }
-    if (_log) {
+    if (_err.log) {
         std::string line = FMTs("%s %s: %s.\n", module, label, text);
-        fputs(line.c_str(), _log);
-        if (context[0]) fprintf(_log, "%s.\n", context);
-        if (severity >= 8000) fflush(_log);
+        fputs(line.c_str(), _err.log);
+        if (context[0]) fprintf(_err.log, "%s.\n", context);
+        if (severity >= ERR_SEVERITY_FATAL) fflush(_err.log);
     }
 }
 
@@ -300,7 +310,7 @@ static void _ERRmisfit(int number)
     FmtArg a = _FMTarg(number);
     char buf[128];
     FMTformat(buf, sizeof buf, "The text of number %d does not fit its arguments", &a, 1);
-    _ERRemit(nullptr, buf, 6000, 0);
+    _ERRemit(nullptr, buf, ERR_TEXT_MISFIT, 0);
 }
 
 static void _ERRunknownType(char type)
@@ -308,7 +318,7 @@ static void _ERRunknownType(char type)
     FmtArg a = _FMTarg((int)(unsigned char)type);
     char buf[64];
     FMTformat(buf, sizeof buf, "Unknown printf format type '%c'.\n", &a, 1);
-    _ERRemit(nullptr, buf, 6000, 0);
+    _ERRemit(nullptr, buf, ERR_TEXT_MISFIT, 0);
 }
 
 void _ERRreportArgs(Err *err, int number, const FmtArg *args, int nargs)
@@ -338,7 +348,7 @@ void _ERRreportFormatArgs(Err *err, int number, const char *fmt, const FmtArg *a
     int flags = 0;
     char bad = 0;
     size_t n = FMTformat(buf, sizeof buf, fmt, args, nargs, &flags, &bad);
-    if ((flags & FMT_UNKNOWN_TYPE) && number != 6000) _ERRunknownType(bad);
+    if ((flags & FMT_UNKNOWN_TYPE) && number != ERR_TEXT_MISFIT) _ERRunknownType(bad);
     if (n > ERR_REPORT_MAX) strcpy(buf, "Error message too long");
     _ERRemit(err, buf, number, 0);
 }

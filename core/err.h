@@ -28,6 +28,12 @@ enum {
     ERR_CONTEXT_MAX = 1021 // a context text
 };
 
+// Reports several modules share (arguments in brackets).
+enum {
+    ERR_TEXT_MISFIT = 6000, // a numbered text does not fit its report's arguments
+    ERR_NO_MEMORY = 8000    // out of memory [what was being made]
+};
+
 // A new Err holding a copy of the module name; NULL or "" writes a warning and
 // gives the empty name. NULL when memory runs out.
 Err *ERRnew(const char *module);
@@ -102,5 +108,9 @@ inline void ERRprintLine(const char *fmt, const A &...a)
     _ERRprintArgs(true, fmt, v, (int)sizeof...(A));
 }
 
+// Report numbers come in severity bands of ERR_SEVERITY_BAND; numbers from
+// ERR_SEVERITY_FATAL up have the highest severity; the group of a number is
+// its thousand (ERR_GROUP_SIZE).
+enum { ERR_SEVERITY_BAND = 2000, ERR_SEVERITY_FATAL = 8000, ERR_GROUP_SIZE = 1000 };
 // Severity index of a report number: min(n, 8000) / 2000 (0 for negative numbers).
 int ERRseverity(int number);

@@ -1,6 +1,7 @@
 // Memory pools (arenas) over the counted heap wrappers.
 #include "core/falloc.h"
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "core/os.h"
 
@@ -11,7 +12,10 @@ static const int64_t DEFAULT_CHUNK = 4084;
 Falloc *FALLOCnew(void)
 {
     Falloc *p = (Falloc *)OScalloc(sizeof(Falloc));
-    if (!p) return nullptr;
+    if (!p) {
+        OSfree(p); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     p->chunks = (char **)OSmalloc(sizeof(char *));
     p->bigBlocks = (void **)OSmalloc(sizeof(void *));
     p->chunkSizes = (int64_t *)OSmalloc(sizeof(int64_t));
@@ -40,6 +44,7 @@ void FALLOCsetChunkSize(Falloc *pool, int64_t size)
 
 static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
 {
+    OS_ASSERT(array && count >= 0 && entry > 0);
     void *n = OSrealloc(*array, (size_t)(count + 1) * entry);
     if (!n) return false;
     *array = n;
@@ -49,11 +54,11 @@ static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
 void *FALLOCalloc(Falloc *pool, size_t size, int zero)
 {
     if (!pool || pool->tag != FALLOC_TAG) {
-        ERRreport(nullptr, 8011, "FALLOCalloc");
+        ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCalloc");
         return nullptr;
     }
     if (size > (size_t)INT64_MAX - 8) {
-        ERRreport(nullptr, 6006, "memory block");
+        ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
         return nullptr;
     }
     int64_t want = (int64_t)((size + 7) & ~(size_t)7);
@@ -71,7 +76,8 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
             // Kept from before a change of chunk size and too small: replace it.
             char *c = (char *)OSmalloc((size_t)pool->chunkSize);
             if (!c) {
-                ERRreport(nullptr, 6006, "memory block");
+                OSfree(c);
+                ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
                 return nullptr;
             }
             OSfree(pool->chunks[next]);
@@ -80,12 +86,13 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
         } else if (next >= pool->chunkCount) {
             if (!_FALLOCgrow((void **)&pool->chunks, pool->chunkCount, sizeof(char *)) ||
                 !_FALLOCgrow((void **)&pool->chunkSizes, pool->chunkCount, sizeof(int64_t))) {
-                ERRreport(nullptr, 6006, "memory block");
+                ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
                 return nullptr;
             }
             char *c = (char *)OSmalloc((size_t)pool->chunkSize);
             if (!c) {
-                ERRreport(nullptr, 6006, "memory block");
+                OSfree(c);
+                ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
                 return nullptr;
             }
             pool->chunks[pool->chunkCount] = c;
@@ -100,12 +107,13 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
     } else {
         // A big block of its own; the current chunk keeps filling.
         if (!_FALLOCgrow((void **)&pool->bigBlocks, pool->bigCount, sizeof(void *))) {
-            ERRreport(nullptr, 6006, "memory block");
+            ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
             return nullptr;
         }
         result = (char *)OSmalloc((size_t)want);
         if (!result) {
-            ERRreport(nullptr, 6006, "memory block");
+            OSfree(result);
+            ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
             return nullptr;
         }
         pool->bigBlocks[pool->bigCount++] = result;
@@ -133,7 +141,7 @@ static void _FALLOCfreeBig(Falloc *pool)
 void FALLOCclear(Falloc *pool)
 {
     if (!pool || pool->tag != FALLOC_TAG) {
-        ERRreport(nullptr, 8011, "FALLOCclear");
+        ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCclear");
         return;
     }
     pool->current = -1;
@@ -146,7 +154,7 @@ void FALLOCclear(Falloc *pool)
 void FALLOCpurge(Falloc *pool)
 {
     if (!pool || pool->tag != FALLOC_TAG) {
-        ERRreport(nullptr, 8011, "FALLOCpurge");
+        ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCpurge");
         return;
     }
     for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
@@ -169,7 +177,7 @@ void FALLOCdestroy(Falloc *pool)
 {
     if (!pool) return;
     if (pool->tag != FALLOC_TAG) {
-        ERRreport(nullptr, 8011, "FALLOCdestroy");
+        ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCdestroy");
         return;
     }
     pool->tag = FALLOC_DEAD;

@@ -7,6 +7,12 @@
 
 enum : uint32_t { FALLOC_TAG = 0xFFFFBAD1u, FALLOC_DEAD = 0x0000452Eu };
 
+// Errors of the pools (arguments in brackets).
+enum {
+    FALLOC_ERR_NO_MEMORY = 6006, // no memory for a chunk or a big block ["memory block"]
+    FALLOC_ERR_BAD_POOL = 8011   // a bad pool handle [the routine's name]
+};
+
 struct Falloc {
     int64_t freeCount;   // bytes left in the current chunk
     char *nextFree;      // first free byte of the current chunk

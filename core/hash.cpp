@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/falloc.h"
 #include "core/os.h"
 
@@ -35,6 +36,7 @@ static int _HASHbucket(const HashTable *t, const char *key)
 // The index slot of the key: its entry, or the empty slot where it would go.
 static HashEntry **_HASHslot(const HashTable *t, const char *key, uint32_t h)
 {
+    OS_ASSERT(t && key && t->indexUsed < t->indexSize);
     uint32_t mask = t->indexSize - 1;
     for (uint32_t i = h & mask;; i = (i + 1) & mask) {
         HashEntry *e = t->index[i];
@@ -51,11 +53,15 @@ static HashEntry *_HASHlookup(const HashTable *t, const char *key)
 // Makes room for one more distinct key; false when memory is short.
 static bool _HASHreserve(HashTable *t)
 {
+    OS_ASSERT(t && t->index);
     if ((t->indexUsed + 1) * 2 <= t->indexSize) return true;
     uint32_t size = t->indexSize * 2;
     if (size == 0) return false;
     HashEntry **index = (HashEntry **)OScalloc(sizeof(HashEntry *) * size);
-    if (index == nullptr) return false;
+    if (index == nullptr) {
+        OSfree(index); // balances the failed allocation (core/os.h)
+        return false;
+    }
     for (uint32_t i = 0; i < t->indexSize; i++) {
         HashEntry *e = t->index[i];
         if (e == nullptr) continue;
@@ -106,7 +112,10 @@ static HashEntry *_HASHnewEntry(HashTable *t, const char *key, intptr_t value, H
 HashTable *HASHnew(int log2)
 {
     HashTable *t = (HashTable *)OScalloc(sizeof(HashTable));
-    if (t == nullptr) return nullptr;
+    if (t == nullptr) {
+        OSfree(t);
+        return nullptr;
+    }
     t->pool = FALLOCnew();
     if (t->pool == nullptr) {
         OSfree(t);
@@ -118,7 +127,7 @@ HashTable *HASHnew(int log2)
     t->indexSize = HASH_INDEX_START;
     t->index = (HashEntry **)OScalloc(sizeof(HashEntry *) * t->indexSize);
     if (t->index == nullptr || !_HASHmakeBuckets(t)) {
-        if (t->index) OSfree(t->index);
+        OSfree(t->index); // a block, or the NULL of a failed allocation
         FALLOCdestroy(t->pool);
         OSfree(t);
         return nullptr;
@@ -274,6 +283,7 @@ static void _LONGstep(LongHashTable *t)
 
 static void _LONGunlink(LongHashTable *t, LongHashEntry **link)
 {
+    OS_ASSERT(t && link && *link);
     LongHashEntry *e = *link;
     if (t->cursorEntry == e) _LONGstep(t);
     *link = e->next;
@@ -299,7 +309,10 @@ static void _LONGfreeEntries(LongHashTable *t)
 static LongHashEntry *_LONGnewEntry(intptr_t key, intptr_t value, LongHashEntry *next)
 {
     LongHashEntry *e = (LongHashEntry *)OSmalloc(sizeof(LongHashEntry));
-    if (e == nullptr) return nullptr;
+    if (e == nullptr) {
+        OSfree(e);
+        return nullptr;
+    }
     e->key = key;
     e->value = value;
     e->next = next;
@@ -313,11 +326,14 @@ LongHashTable *HASHnewLong(int buckets)
     int count = 1;
     while (count < buckets && count < LONG_BUCKETS_MAX) count *= 2;
     LongHashTable *t = (LongHashTable *)OSmalloc(sizeof(LongHashTable));
-    if (t == nullptr) return nullptr;
+    if (t == nullptr) {
+        OSfree(t);
+        return nullptr;
+    }
     t->buckets = (LongHashEntry **)OScalloc(sizeof(LongHashEntry *) * (size_t)count);
     t->pool = FALLOCnew();
     if (t->buckets == nullptr || t->pool == nullptr) {
-        if (t->buckets) OSfree(t->buckets);
+        OSfree(t->buckets); // a block, or the NULL of a failed allocation
         FALLOCdestroy(t->pool);
         OSfree(t);
         return nullptr;

@@ -26,12 +26,6 @@ static const int32_t _HUFF_PRINTABLE[96] = {
     1,      78842, 12948, 37179, 36882,  127352, 20461, 16262, 43332, 73115, 1517, 7836,  40221, 25893, 76585, 77584,
     23274,  1056,  62455, 63878, 96058,  25596, 9424,  13834, 4374,  15294, 1064,  1,     2,     1,     1,     1};
 
-// OSfree counts every call, NULL included: only real blocks are given back.
-static void _HUFFfree(void *block)
-{
-    if (block) OSfree(block);
-}
-
 static HuffNode *_tree;
 static uint32_t _codes[256];
 static uint8_t _lengths[256];
@@ -47,7 +41,7 @@ static int32_t _HUFFweight(int c)
 
 void HUFFfreeTree(void)
 {
-    _HUFFfree(_tree);
+    OSrelease(_tree);
     _tree = nullptr;
 }
 
@@ -62,7 +56,8 @@ bool HUFFbuildTree(void)
     if (_tree) return true;
     HuffNode *t = (HuffNode *)OScalloc(sizeof(HuffNode) * _HUFF_NODES);
     if (!t) {
-        ERRreport(nullptr, 8000, "huffman tree");
+        OSfree(t); // balances the failed allocation (core/os.h)
+        ERRreport(nullptr, ERR_NO_MEMORY, "huffman tree");
         return false;
     }
     for (int i = 0; i < _HUFF_NODES; i++) t[i].weight = i < 256 ? _HUFFweight(i) : -1;
@@ -77,7 +72,7 @@ bool HUFFbuildTree(void)
             else if (second < 0 || t[n].weight < t[second].weight) second = n;
         }
         if (first < 0 || second < 0) { // cannot happen with the built-in table
-            _HUFFfree(t);
+            OSrelease(t);
             return false;
         }
         if (t[second].weight < t[first].weight) {

@@ -25,12 +25,6 @@ static const int64_t _IBASE_MAX_OFFSET = 0x7FFFFFFF;
 // The hash parameter of new files: the bytes 01 00 00 00 (full-key hashing).
 static const uint32_t _IBASE_NEW_HASH = 0x01000000u;
 
-// OSfree counts every call, NULL included: only real blocks are given back.
-static void _IBASEfreeBlock(void *block)
-{
-    if (block) OSfree(block);
-}
-
 static BioPool *_pool;
 static int32_t _openFiles;
 
@@ -87,7 +81,7 @@ static void _IBASEfreeRegions(IbaseFile *f)
 {
     for (IbaseFree *r = f->freeHead; r;) {
         IbaseFree *next = r->next;
-        _IBASEfreeBlock(r);
+        OSrelease(r);
         r = next;
     }
     f->freeHead = f->freeTail = nullptr;
@@ -98,9 +92,9 @@ static void _IBASEdiscard(IbaseFile *f)
     BIOclose(f->bio);
     _IBASEreleasePool();
     _IBASEfreeRegions(f);
-    _IBASEfreeBlock(f->buckets);
-    _IBASEfreeBlock(f->path);
-    _IBASEfreeBlock(f);
+    OSrelease(f->buckets);
+    OSrelease(f->path);
+    OSrelease(f);
 }
 
 static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
@@ -114,12 +108,14 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
     BioId *bio = BIOopen(_pool, path, flags, 0);
     IbaseFile *f = bio ? (IbaseFile *)OScalloc(sizeof(IbaseFile)) : nullptr;
     if (!f) {
+        if (bio) OSfree(f); // balances the failed allocation (core/os.h)
         BIOclose(bio);
         _IBASEreleasePool();
         return nullptr;
     }
     f->bio = bio;
     f->path = (char *)OSmalloc(strlen(path) + 1);
+    if (!f->path) OSfree(f->path); // balances the failed allocation (core/os.h)
     unsigned char h[IBASE_HEADER_SIZE];
     if (!f->path || BIOreadAt(bio, h, IBASE_HEADER_SIZE, 0) != IBASE_HEADER_SIZE) {
         _IBASEdiscard(f);
@@ -145,7 +141,8 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
         unsigned char *raw = (unsigned char *)OSmalloc((size_t)tableBytes);
         f->buckets = (uint32_t *)raw;
         if (!raw) {
-            ERRreport(nullptr, 8000, "IBASE bucket table");
+            OSfree(raw);
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE bucket table");
             _IBASEdiscard(f);
             return nullptr;
         }
@@ -241,7 +238,8 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
     if (f->bucketCount == 0) return -1;
     unsigned char *work = (unsigned char *)OSmalloc((size_t)length + 1);
     if (!work) {
-        ERRreport(nullptr, 8000, "IBASE temp key buffer");
+        OSfree(work); // balances the failed allocation (core/os.h)
+        ERRreport(nullptr, ERR_NO_MEMORY, "IBASE temp key buffer");
         return -2;
     }
     uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
@@ -275,7 +273,7 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
         if (linkAt) *linkAt = off + field;
         off = c < 0 ? r.greater : r.smaller;
     }
-    _IBASEfreeBlock(work);
+    OSrelease(work);
     return result;
 }
 
@@ -326,11 +324,12 @@ int32_t IBASEget(IbaseFile *f, const void *key, int32_t keyLength, void **data, 
     if (r.dataLength == 0) return 0;
     char *buf = (char *)OSmalloc(r.dataLength);
     if (!buf) {
-        ERRreport(nullptr, 8000, "IBASE data");
+        OSfree(buf); // balances the failed allocation (core/os.h)
+        ERRreport(nullptr, ERR_NO_MEMORY, "IBASE data");
         return -2;
     }
     if (BIOreadAt(f->bio, buf, (int32_t)r.dataLength, r.dataOffset) != (int32_t)r.dataLength) {
-        _IBASEfreeBlock(buf);
+        OSrelease(buf);
         return -2;
     }
     *data = buf;
@@ -350,15 +349,16 @@ int32_t IBASEgetChunks(IbaseFile *f, const void *key, int32_t keyLength, Ilist *
         IbaseChunk *c = (IbaseChunk *)OSmalloc(sizeof(IbaseChunk));
         char *buf = c ? (char *)OSmalloc((size_t)n) : nullptr;
         if (!buf) {
-            _IBASEfreeBlock(c);
-            ERRreport(nullptr, 8000, "IBASE data");
+            if (c) OSfree(buf); // the data block was asked for and failed
+            OSfree(c);
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE data");
             return -2;
         }
         c->length = n;
         c->data = buf;
         if (BIOreadAt(f->bio, buf, n, at) != n || !ILISTappend(list, nullptr, c)) {
-            _IBASEfreeBlock(buf);
-            _IBASEfreeBlock(c);
+            OSrelease(buf);
+            OSrelease(c);
             return -2;
         }
         at += n;
@@ -384,6 +384,7 @@ IbaseFile *IBASEcreate(const char *path, int32_t mode, int32_t expectedRecords, 
         BioId *bio = BIOopen(_pool, path, O_RDWR | O_CREAT | O_TRUNC, 0);
         f = bio ? (IbaseFile *)OScalloc(sizeof(IbaseFile)) : nullptr;
         if (!f) {
+            if (bio) OSfree(f); // balances the failed allocation (core/os.h)
             BIOclose(bio);
             _IBASEreleasePool();
             return nullptr;
@@ -398,7 +399,10 @@ IbaseFile *IBASEcreate(const char *path, int32_t mode, int32_t expectedRecords, 
         f->path = (char *)OSmalloc(strlen(path) + 1);
         f->buckets = (uint32_t *)OScalloc(sizeof(uint32_t) * (size_t)n);
         if (!f->path || !f->buckets) {
-            ERRreport(nullptr, 8000, "IBASE bucket table");
+            // Balance the failed allocations (core/os.h); discarding frees the rest.
+            if (!f->path) OSfree(f->path);
+            if (!f->buckets) OSfree(f->buckets);
+            ERRreport(nullptr, ERR_NO_MEMORY, "IBASE bucket table");
             _IBASEdiscard(f);
             return nullptr;
         }
@@ -428,7 +432,7 @@ static void _IBASEfreeRegion(IbaseFile *f, int64_t offset, int64_t length)
             before->next = after->next;
             if (after->next) after->next->prev = before;
             else f->freeTail = before;
-            _IBASEfreeBlock(after);
+            OSrelease(after);
         }
         return;
     }
@@ -440,7 +444,8 @@ static void _IBASEfreeRegion(IbaseFile *f, int64_t offset, int64_t length)
     if (length < _IBASE_MIN_REGION) return;
     IbaseFree *r = (IbaseFree *)OSmalloc(sizeof(IbaseFree));
     if (!r) {
-        ERRreport(nullptr, 8000, "new struct _Free");
+        OSfree(r); // balances the failed allocation (core/os.h)
+        ERRreport(nullptr, ERR_NO_MEMORY, "new struct _Free");
         return;
     }
     r->offset = offset;
@@ -468,7 +473,7 @@ static int64_t _IBASEtakeRegion(IbaseFile *f, int64_t length)
             else f->freeHead = r->next;
             if (r->next) r->next->prev = r->prev;
             else f->freeTail = r->prev;
-            _IBASEfreeBlock(r);
+            OSrelease(r);
         }
         return at;
     }
@@ -568,7 +573,7 @@ int32_t IBASEdeleteFile(IbaseFile *f)
     f->writeMode = 0;
     IBASEfree(f);
     int32_t rc = path ? OSremove(path) : -1;
-    _IBASEfreeBlock(path);
+    OSrelease(path);
     return rc == 0 ? 0 : -1;
 }
 
@@ -579,7 +584,10 @@ int32_t IBASEdumpKeys(IbaseFile *f, FILE *stream)
     // An explicit stack, so a deep (or damaged) tree cannot exhaust the C stack.
     int64_t cap = 64, depth = 0, visited = 0;
     uint32_t *stack = (uint32_t *)OSmalloc(sizeof(uint32_t) * (size_t)cap);
-    if (!stack) return 0;
+    if (stack == nullptr) {
+        OSfree(stack); // balances the failed allocation (core/os.h)
+        return 0;
+    }
     int32_t ok = 1;
     for (uint32_t b = 0; b < f->bucketCount && ok; b++) {
         int64_t off = f->buckets[b];
@@ -617,16 +625,16 @@ int32_t IBASEdumpKeys(IbaseFile *f, FILE *stream)
             char *key = (char *)OSmalloc((size_t)r.keyLength + 1);
             if (!key || BIOreadAt(f->bio, key, (int32_t)r.keyLength, off + IBASE_RECORD_HEADER_SIZE) !=
                             (int32_t)r.keyLength) {
-                _IBASEfreeBlock(key);
+                OSfree(key); // a block, or the NULL of a failed allocation
                 ok = 0;
                 break;
             }
             if (r.keyLength > 0 && !OSfwrite(stream, key, r.keyLength)) ok = 0;
             if (OSwriteLine(stream, "") < 0) ok = 0;
-            _IBASEfreeBlock(key);
+            OSrelease(key);
             off = r.greater;
         }
     }
-    _IBASEfreeBlock(stack);
+    OSrelease(stack);
     return ok;
 }

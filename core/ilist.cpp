@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "core/os.h"
 #include "core/str.h"
@@ -18,8 +19,8 @@ static bool _ILISTtagOk(Ilist *list)
     char found[ILIST_TAG_SIZE + 1];
     memcpy(found, list->tag, ILIST_TAG_SIZE);
     found[ILIST_TAG_SIZE] = 0;
-    ERRreport(nullptr, 8415);
-    ERRreport(nullptr, 8416, (const char *)found);
+    ERRreport(nullptr, ILIST_ERR_BAD_HANDLE);
+    ERRreport(nullptr, ILIST_ERR_BAD_TAG, (const char *)found);
     return false;
 }
 
@@ -94,7 +95,8 @@ static bool _ILISTsetName(Ilist *list, IlistNode *n, const char *name)
     size_t len = strlen(name);
     char *copy = (char *)OSmalloc(len + 1);
     if (copy == nullptr) {
-        ERRreport(list->err, 6412);
+        OSfree(copy); // balances the failed allocation (core/os.h)
+        ERRreport(list->err, ILIST_ERR_NO_NAME_MEMORY);
         return false;
     }
     if (list->storeMap) {
@@ -114,7 +116,8 @@ static IlistNode *_ILISTmakeNode(Ilist *list, const char *name, void *data)
     } else {
         n = (IlistNode *)OSmalloc(sizeof(IlistNode));
         if (n == nullptr) {
-            ERRreport(list->err, 6411);
+            OSfree(n); // balances the failed allocation (core/os.h)
+            ERRreport(list->err, ILIST_ERR_NO_NODE_MEMORY);
             return nullptr;
         }
         n->name = nullptr;
@@ -134,6 +137,7 @@ static IlistNode *_ILISTmakeNode(Ilist *list, const char *name, void *data)
 // nor hand it back.
 static void _ILISTreleaseNode(Ilist *list, IlistNode *n)
 {
+    OS_ASSERT(list && n);
     if (n->name) OSfree(n->name);
     n->name = nullptr;
     n->prev = nullptr;
@@ -143,6 +147,7 @@ static void _ILISTreleaseNode(Ilist *list, IlistNode *n)
 
 static void _ILISTunlink(Ilist *list, IlistNode *n)
 {
+    OS_ASSERT(list && n && list->count > 0);
     if (list->cursor == n) list->cursor = n->next;
     if (n->prev) n->prev->next = n->next; else list->head = n->next;
     if (n->next) n->next->prev = n->prev; else list->tail = n->prev;
@@ -180,7 +185,10 @@ Ilist *ILISTnew(int ordered, int duplicates, const unsigned char *compareMap,
                 const unsigned char *storeMap)
 {
     Ilist *list = (Ilist *)OScalloc(sizeof(Ilist));
-    if (list == nullptr) return nullptr;
+    if (list == nullptr) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     list->err = ERRnew("Ilist");
     if (list->err == nullptr) {
         OSfree(list);
@@ -205,12 +213,12 @@ void ILISTdestroy(Ilist *list)
     if (list == nullptr || !_ILISTtagOk(list)) return;
     for (IlistNode *n = list->head; n && n->next; n = n->next) {
         if (n->next->prev != n) {
-            ERRreport(list->err, 8418);
+            ERRreport(list->err, ILIST_ERR_BACK_LINK);
             break;
         }
     }
     while (list->head) _ILISTunlink(list, list->head);
-    if (list->count != 0) ERRreport(list->err, 8417, list->count);
+    if (list->count != 0) ERRreport(list->err, ILIST_ERR_ITEMS_LEFT, list->count);
     while (list->spare) {
         IlistNode *n = list->spare;
         list->spare = n->next;
@@ -225,11 +233,11 @@ void ILISTdestroy(Ilist *list)
 bool ILISTprepend(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (list->ordered) {
-        ERRreport(nullptr, 6406);
+        ERRreport(nullptr, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
@@ -242,11 +250,11 @@ bool ILISTprepend(Ilist *list, const char *name, void *data)
 bool ILISTappend(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (list->ordered) {
-        ERRreport(list->err, 6406);
+        ERRreport(list->err, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
@@ -259,18 +267,18 @@ bool ILISTappend(Ilist *list, const char *name, void *data)
 bool ILISTinsertAt(Ilist *list, const char *name, void *data, int position)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return false;
     }
     if (position == 0) return false;
     if (list->ordered) {
-        ERRreport(list->err, 6406);
+        ERRreport(list->err, ILIST_ERR_OUT_OF_ORDER);
         return false;
     }
     if (_ILISTnameRefused(list, name)) return false;
     IlistNode *at = _ILISTnodeAt(list, position);
     if (at == nullptr) {
-        ERRreport(list->err, 6407);
+        ERRreport(list->err, ILIST_ERR_POSITION);
         return false;
     }
     IlistNode *n = _ILISTmakeNode(list, name, data);
@@ -282,11 +290,11 @@ bool ILISTinsertAt(Ilist *list, const char *name, void *data, int position)
 int ILISTinsertSorted(Ilist *list, const char *name, void *data)
 {
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return 0;
     }
     if (!list->ordered) {
-        ERRreport(nullptr, 6405);
+        ERRreport(nullptr, ILIST_ERR_NOT_ORDERED);
         return 0;
     }
     if (_ILISTnameRefused(list, name)) return 0;
@@ -451,12 +459,12 @@ bool ILISTcursorNext(Ilist *list, const char **name, void **data)
 char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
 {
     if (buffer == nullptr) {
-        ERRreport(list ? list->err : nullptr, 6402);
+        ERRreport(list ? list->err : nullptr, ILIST_ERR_NO_BUFFER);
         return nullptr;
     }
     if (size > 0) buffer[0] = 0;
     if (list == nullptr) {
-        ERRreport(nullptr, 6400);
+        ERRreport(nullptr, ILIST_ERR_NO_LIST);
         return buffer;
     }
     if (size <= 0) return buffer;
@@ -475,7 +483,7 @@ char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
         if (n == list->tail) break;
         n = n->next;
     }
-    if (n == nullptr && list->tail != nullptr) ERRreport(list->err, 6408);
+    if (n == nullptr && list->tail != nullptr) ERRreport(list->err, ILIST_ERR_JOIN_ENDED);
     return buffer;
 }
 
@@ -483,7 +491,10 @@ char *ILISTjoinNames(Ilist *list, char *buffer, int size, const char *separator)
 static bool _ILISTmergeSort(IlistNode **a, int count, IlistCompareFn compare, intptr_t context)
 {
     IlistNode **work = (IlistNode **)OSmalloc(sizeof(IlistNode *) * (size_t)count);
-    if (work == nullptr) return false;
+    if (work == nullptr) {
+        OSfree(work); // balances the failed allocation (core/os.h)
+        return false;
+    }
     IlistNode **src = a, **dst = work;
     for (int width = 1; width < count; width *= 2) {
         for (int lo = 0; lo < count; lo += 2 * width) {
@@ -517,7 +528,10 @@ bool ILISTsort(Ilist *list, int first, int last, IlistCompareFn compare, intptr_
     if (last == first) return true;
     int count = last - first + 1;
     IlistNode **nodes = (IlistNode **)OSmalloc(sizeof(IlistNode *) * (size_t)count);
-    if (nodes == nullptr) return false;
+    if (nodes == nullptr) {
+        OSfree(nodes); // balances the failed allocation (core/os.h)
+        return false;
+    }
     IlistNode *n = list->head;
     for (int i = 1; i < first; i++) n = n->next;
     IlistNode *before = n->prev;

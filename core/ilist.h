@@ -9,6 +9,22 @@ struct Err;
 
 enum { ILIST_TAG_SIZE = 8 };
 
+// Errors of the lists (arguments in brackets).
+enum {
+    ILIST_ERR_NO_LIST = 6400,       // no list given
+    ILIST_ERR_NO_BUFFER = 6402,     // no buffer for the joined names
+    ILIST_ERR_NOT_ORDERED = 6405,   // sorted insertion into an unordered list
+    ILIST_ERR_OUT_OF_ORDER = 6406,  // insertion out of order into an ordered list
+    ILIST_ERR_POSITION = 6407,      // a position outside the list
+    ILIST_ERR_JOIN_ENDED = 6408,    // the list ended before its last item while joining
+    ILIST_ERR_NO_NODE_MEMORY = 6411, // no memory for an item
+    ILIST_ERR_NO_NAME_MEMORY = 6412, // no memory for an item's name
+    ILIST_ERR_BAD_HANDLE = 8415,    // a bad list handle
+    ILIST_ERR_BAD_TAG = 8416,       // the handle's tag [the tag text]
+    ILIST_ERR_ITEMS_LEFT = 8417,    // items left after emptying [their count]
+    ILIST_ERR_BACK_LINK = 8418      // a broken back link
+};
+
 struct IlistNode {
     IlistNode *next;
     IlistNode *prev;

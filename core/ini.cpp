@@ -7,12 +7,6 @@
 #include "core/os.h"
 #include "core/str.h"
 
-// OSfree counts every call, NULL included: only real blocks are given back.
-static void _INIfree(void *block)
-{
-    if (block) OSfree(block);
-}
-
 enum { _INI_BUFFER = INI_VALUE_MAX + 1 };
 
 // A profile integer: an optional sign and the leading decimal digits; a value
@@ -44,7 +38,10 @@ int32_t INIappendCollections(char **dest, const char *section, const char *iniPa
     if (!dest) return 2;
     if (!section || !iniPath) return 0;
     char *buf = (char *)OSmalloc(_INI_BUFFER);
-    if (!buf) return 4;
+    if (buf == nullptr) {
+        OSfree(buf); // balances the failed allocation (core/os.h)
+        return 4;
+    }
     int32_t rc = 0;
     OSreadProfile(iniPath, section, "SYSCONFIG", "", buf, _INI_BUFFER);
     std::string list = buf;
@@ -71,7 +68,7 @@ int32_t INIappendCollections(char **dest, const char *section, const char *iniPa
         memcpy(grown + have + 1, buf, add + 1);
         *dest = grown;
     }
-    _INIfree(buf);
+    OSrelease(buf);
     return rc;
 }
 
@@ -82,7 +79,10 @@ void INIreadOptions(IniOption *table, const char *iniName, const char *section, 
     const char *path = OSiniFile(iniName);
     if (!path) return;
     char *buf = (char *)OSmalloc(_INI_BUFFER);
-    if (!buf) return;
+    if (buf == nullptr) {
+        OSfree(buf); // balances the failed allocation (core/os.h)
+        return;
+    }
     for (IniOption *o = table; o->key; o++) {
         switch (o->type) {
         case INI_INTEGER: *(int32_t *)o->dest = o->dflt; break;
@@ -109,7 +109,7 @@ void INIreadOptions(IniOption *table, const char *iniName, const char *section, 
             if (OSreadProfile(path, section, o->key, dflt, buf, _INI_BUFFER) > 0) {
                 char *copy = STRdup(buf);
                 if (copy) {
-                    _INIfree(*dest);
+                    OSrelease(*dest);
                     *dest = copy;
                 }
             }
@@ -119,5 +119,5 @@ void INIreadOptions(IniOption *table, const char *iniName, const char *section, 
         default: break;
         }
     }
-    _INIfree(buf);
+    OSrelease(buf);
 }

@@ -14,33 +14,47 @@
 #include <io.h>
 #endif
 
+#include "core/assert.h"
 #include "core/os_sys.h"
 
 // ---- Memory wrappers -------------------------------------------------------
 
-static int32_t _blockCount;
-static int32_t _allocBudget = -1;
+// The counter and the heap-exhaustion seam.
+static struct {
+    int32_t blocks;  // live-block counter
+    int32_t budget;  // allocations still allowed, -1: unlimited
+    int32_t refused; // allocations refused since the budget was set
+} _osHeap = {0, -1, 0};
 
-void OSsetAllocFailAfter(int32_t count) { _allocBudget = count; }
+void OSsetAllocFailAfter(int32_t count)
+{
+    _osHeap.budget = count;
+    _osHeap.refused = 0;
+}
+
+int32_t OSallocsRefused(void) { return _osHeap.refused; }
 
 static bool _OSallocAllowed(void)
 {
-    if (_allocBudget < 0) return true;
-    if (_allocBudget == 0) return false;
-    _allocBudget--;
+    if (_osHeap.budget < 0) return true;
+    if (_osHeap.budget == 0) {
+        _osHeap.refused++;
+        return false;
+    }
+    _osHeap.budget--;
     return true;
 }
 
 void *OSmalloc(size_t size)
 {
-    _blockCount++;
+    _osHeap.blocks++;
     if (!_OSallocAllowed()) return nullptr;
     return malloc(size ? size : 1);
 }
 
 void *OScalloc(size_t size)
 {
-    _blockCount++;
+    _osHeap.blocks++;
     if (!_OSallocAllowed()) return nullptr;
     return calloc(1, size ? size : 1);
 }
@@ -53,11 +67,23 @@ void *OSrealloc(void *block, size_t size)
 
 void OSfree(void *block)
 {
-    _blockCount--;
+    _osHeap.blocks--;
     free(block);
 }
 
-int32_t OSblockCount(void) { return _blockCount; }
+void OSrelease(void *block)
+{
+    if (block) OSfree(block);
+}
+
+int32_t OSblockCount(void) { return _osHeap.blocks; }
+
+void OSassertFailed(const char *expr, const char *file, int line)
+{
+    fprintf(stderr, "%s:%d: assertion failed: %s\n", file, line, expr);
+    fflush(stderr);
+    abort();
+}
 
 void OSmemmove(void *dst, const void *src, size_t count)
 {
@@ -327,7 +353,10 @@ const char *OSiniFile(const char *name)
     if (_iniPath) return _iniPath;
     if (!name) return nullptr;
     char *cache = (char *)OScalloc(256);
-    if (!cache) return nullptr;
+    if (cache == nullptr) {
+        OSfree(cache); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     bool found = false;
     const char *win = OSwindowsDir();
     if (win && *win && strlen(win) + 1 + strlen(name) < 256) {
@@ -361,7 +390,10 @@ bool OSsetIniFile(const char *path)
     if (!path || strlen(path) > 255 || !_OSisFile(path)) return false;
     if (!_iniPath) {
         _iniPath = (char *)OScalloc(256);
-        if (!_iniPath) return false;
+        if (_iniPath == nullptr) {
+            OSfree(_iniPath); // balances the failed allocation (core/os.h)
+            return false;
+        }
     }
     strcpy(_iniPath, path);
     return true;
@@ -376,6 +408,7 @@ char *OSmoduleDir(void)
     *cut = '\0';
     char *r = (char *)OSmalloc(strlen(buf) + 1);
     if (r) strcpy(r, buf);
+    else OSfree(r); // balances the failed allocation
     return r;
 }
 
@@ -429,6 +462,7 @@ OsDir *OSopenDir(const char *path)
     if (!f) return nullptr;
     OsDir *d = (OsDir *)OScalloc(sizeof(OsDir));
     if (!d) {
+        OSfree(d); // balances the failed allocation (core/os.h)
         _OSsysFindClose(f);
         return nullptr;
     }

@@ -16,6 +16,23 @@
 
 // ---- Memory wrappers -------------------------------------------------------
 // Every heap block of the system comes from these; they count live blocks.
+//
+// The rule for failed allocations, which every module follows:
+// (1) OSmalloc and OScalloc add 1 to the counter on every call, also when they
+//     fail and return NULL; OSfree subtracts 1 on every call, also for NULL.
+// (2) So the routine that calls OSmalloc or OScalloc answers a failure itself,
+//     before it reports and returns: OSfree on the NULL it got (or on every
+//     pointer of a set it allocated, NULL ones included). A NULL that any other
+//     routine returns (STRdup, HASHnew, ...) is therefore never counted, and
+//     nobody frees it.
+// (3) A pointer that never held an allocation (a field left NULL because its
+//     block was never asked for) is given back with OSrelease, which ignores
+//     NULL, never with OSfree.
+// (4) OSrealloc never changes the counter: a failed resize leaves the old block
+//     live, and its owner frees it as before.
+// With these, the counter returns to its start after any operation that
+// cleaned up, whether its allocations succeeded or not; the fault harness of
+// the tests (tests/support/faultsim.h) checks exactly that.
 
 // A block of `size` bytes, NULL when the heap is exhausted. Counter +1 (also on failure).
 void *OSmalloc(size_t size);
@@ -24,8 +41,11 @@ void *OScalloc(size_t size);
 // The block resized, contents kept; NULL when it cannot be resized or the block is
 // NULL (a NULL block allocates nothing). The counter is unchanged.
 void *OSrealloc(void *block, size_t size);
-// Frees a block (NULL is ignored). Counter -1 in every case.
+// Frees a block (NULL frees nothing). Counter -1 in every case.
 void OSfree(void *block);
+// Frees a block when there is one; NULL (no allocation was made) leaves the
+// counter alone.
+void OSrelease(void *block);
 // The live-block counter.
 int32_t OSblockCount(void);
 
@@ -234,7 +254,10 @@ void OSsetWriteFailAfter(int64_t bytes);
 
 // Makes OSmalloc, OScalloc and OSrealloc fail once `count` more allocations
 // have succeeded (-1: never), to test how callers handle an exhausted heap.
+// Every allocation after that fails too, until the next call.
 void OSsetAllocFailAfter(int32_t count);
+// How many allocations were refused since the last OSsetAllocFailAfter.
+int32_t OSallocsRefused(void);
 
 // The system form of an internal path (natively: / for \, a Z: drive dropped,
 // each component found without regard to case). Used by modules that must

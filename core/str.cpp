@@ -199,8 +199,10 @@ char *STRmapDup(const unsigned char *map, const char *text)
         return NULL;
     size_t n = strlen(text);
     char *copy = (char *)OSmalloc(n + 1);
-    if (copy == NULL)
+    if (copy == NULL) {
+        OSfree(copy); // balances the failed allocation (core/os.h)
         return NULL;
+    }
     if (map != NULL)
         STRmapCopy(map, copy, text);
     else

@@ -99,7 +99,10 @@ Tree *TREEnew(int unused1, TreeCompareFn compare, int unused2, Falloc *pool)
 {
     if (compare == nullptr) return nullptr;
     Tree *t = (Tree *)OSmalloc(sizeof(Tree));
-    if (t == nullptr) return nullptr;
+    if (t == nullptr) {
+        OSfree(t); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     t->count = 0;
     t->root = nullptr;
     t->compare = compare;
@@ -130,7 +133,10 @@ void *TREEinsert(Tree *tree, void *data)
         n = side < 0 ? n->left : n->right;
     }
     TreeNode *node = _TREEnewNode(tree);
-    if (node == nullptr) return nullptr;
+    if (node == nullptr) {
+        _TREEfreeNode(tree, node); // balances a failed heap allocation (core/os.h)
+        return nullptr;
+    }
     node->left = node->right = nullptr;
     node->parent = parent;
     node->data = data;

@@ -201,7 +201,10 @@ static WildNode *_WILDparse(_WildBuild *b)
 {
     int size = 16, depth = 0;
     _WildFrame *frames = (_WildFrame *)OSmalloc(sizeof(_WildFrame) * (size_t)size);
-    if (frames == nullptr) return nullptr;
+    if (frames == nullptr) {
+        OSfree(frames); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     frames[0] = {};
     WildNode *result = nullptr;
     for (;;) {
@@ -262,13 +265,13 @@ WildPattern *WILDcompile(const char *text)
     if (text == nullptr) return nullptr;
     Falloc *pool = FALLOCnew();
     if (pool == nullptr) {
-        ERRreport(nullptr, 8000, "falloc chunk");
+        ERRreport(nullptr, ERR_NO_MEMORY, "falloc chunk");
         return nullptr;
     }
     FALLOCsetChunkSize(pool, 256);
     WildPattern *pattern = (WildPattern *)FALLOCalloc(pool, sizeof(WildPattern), 1);
     if (pattern == nullptr) {
-        ERRreport(nullptr, 8000, "falloc alloc");
+        ERRreport(nullptr, ERR_NO_MEMORY, "falloc alloc");
         FALLOCdestroy(pool);
         return nullptr;
     }
@@ -388,7 +391,10 @@ bool WILDmatch(const WildPattern *pattern, const char *text)
         r.stack = listsSmall + 2 * SMALL;
     } else {
         block = OSmalloc(n * sizeof(size_t) + (2 * n + stackSize) * sizeof(WildNode *));
-        if (block == nullptr) return false;
+        if (block == nullptr) {
+            OSfree(block); // balances the failed allocation (core/os.h)
+            return false;
+        }
         r.mark = (size_t *)block;
         cur = (WildNode **)(r.mark + n);
         nxt = cur + n;
@@ -396,6 +402,6 @@ bool WILDmatch(const WildPattern *pattern, const char *text)
     }
     for (size_t i = 0; i < n; i++) r.mark[i] = 0;
     bool ok = _WILDmatchNodes(pattern, text, &r, cur, nxt);
-    if (block) OSfree(block);
+    OSrelease(block);
     return ok;
 }

@@ -73,7 +73,7 @@ void IMGbmpHeader(ImageBuffer *image, FILE *stream)
     uint32_t value;
     if (!_BMPheaders(stream, fileHeader, &info, &field, &value)) {
         if (field) ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "BMP", field, (int)value);
-        else ERRreport(nullptr, 2201, "BMP");
+        else ERRreport(nullptr, IMG_ERR_DAMAGED, "BMP");
         image->height = 0;
         return;
     }
@@ -155,7 +155,7 @@ bool IMGreadBmp(ImageBuffer *image, FILE *stream)
             return true;
         }
     }
-    ERRreport(nullptr, 2201, "BMP");
+    ERRreport(nullptr, IMG_ERR_DAMAGED, "BMP");
     if (allocated) OSfree(pixels);
     OSfree(dib);
     return false;

@@ -20,7 +20,7 @@ void IMGcalsHeader(ImageBuffer *image, FILE *stream)
     sscanf(records[7], "rorient: %3d,%3d", &orient1, &orient2);
     sscanf(records[9], "rdensty: %3d", &density);
     if (!whole || sscanf(records[8], "rpelcnt: %6d,%6d", &width, &height) != 2 || width <= 0 || height <= 0) {
-        ERRreport(nullptr, 2201, "CALS");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "CALS");
         image->width = image->height = 0;
         return;
     }

@@ -392,7 +392,7 @@ static int32_t _load(DviParser *p, BioId *file, int64_t start, int64_t length)
     int32_t buckets = fontCount < 1 ? 1 : fontCount > 1024 ? 1024 : fontCount;
     p->fonts = HASHnewLong(buckets);
     if (!p->fonts) {
-        ERRreport(p->err, 6006, "DVI font table");
+        ERRreport(p->err, DVI_ERR_NO_MEMORY, "DVI font table");
         return _noMemory(p);
     }
 

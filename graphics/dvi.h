@@ -50,6 +50,9 @@ enum {
 // Results of DVInextEvent.
 enum { DVI_END = 0, DVI_EVENT = 1, DVI_FAILED = 255 };
 
+// Errors of the DVI reader (arguments in brackets).
+enum { DVI_ERR_NO_MEMORY = 6006 }; // no memory [what was being made]
+
 // One decoded command. Characters: the code in a; rules: width in a, height in
 // b; movements: the amount in a; font selection: the font number in a.
 struct DviCommand {

@@ -447,7 +447,7 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
             default: error = "unknown"; break;
             }
             if (error) {
-                ERRreport(nullptr, 4207, error, row);
+                ERRreport(nullptr, IMG_ERR_G4_DATA, error, row);
                 break;
             }
             if (stop) break;

@@ -195,7 +195,7 @@ void IMGreadGif(ImageBuffer *image, FILE *stream)
     int size = getc(stream);
     // Outside 2 to 8 the clear code and the roots would not fit the table.
     if (size < 2 || size > 8) {
-        ERRreport(nullptr, 2201, "Gif");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "Gif");
         OSfree(d);
         return;
     }
@@ -244,6 +244,6 @@ void IMGreadGif(ImageBuffer *image, FILE *stream)
             }
         }
     }
-    if (!ok) ERRreport(nullptr, 2201, "Gif");
+    if (!ok) ERRreport(nullptr, IMG_ERR_DAMAGED, "Gif");
     OSfree(d);
 }

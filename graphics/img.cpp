@@ -250,7 +250,7 @@ int IMGdetectFormat(ImageBuffer *image, FILE *stream)
     else if (n >= 0 && _IMGisEps(line, n, stream)) code = IMG_EPS;
     else if (n >= 2 && !memcmp(line, "BM", 2)) code = IMG_BMP;
     if (code == IMG_UNKNOWN) {
-        ERRreport(nullptr, 2202, "bitmap");
+        ERRreport(nullptr, IMG_ERR_UNKNOWN_FORMAT, "bitmap");
         return IMG_UNKNOWN;
     }
     if (code == IMG_PGM || code == IMG_PPM) {
@@ -264,7 +264,7 @@ int IMGdetectFormat(ImageBuffer *image, FILE *stream)
     case IMG_G4: {
         int w = 0, h = 0;
         if (_IMGnextLine(stream, line, 255) < 0 || sscanf(line, "%d %d", &w, &h) != 2) {
-            ERRreport(nullptr, 2203, "bitmap");
+            ERRreport(nullptr, IMG_ERR_SIZE_LINE, "bitmap");
             return IMG_UNKNOWN;
         }
         image->width = w;
@@ -347,14 +347,14 @@ ImageBuffer *IMGread(FILE *stream, int rowMode)
         // header cannot ask for a huge or wrapped size.
         int64_t size = IMGpaddedRow(image, rowBytes) * (int64_t)image->height;
         if (size <= 0 || size > _maxBytes) {
-            ERRreport(nullptr, 8099, "bad bytesToAllocate");
+            ERRreport(nullptr, IMG_ERR_BAD_SIZE, "bad bytesToAllocate");
             IMGfree(image);
             return nullptr;
         }
         image->pixels = (uint8_t *)OScalloc((size_t)size);
         if (!image->pixels) {
             OSfree(image->pixels);
-            ERRreport(nullptr, 8000, "image buffer");
+            ERRreport(nullptr, ERR_NO_MEMORY, "image buffer");
             IMGfree(image);
             return nullptr;
         }

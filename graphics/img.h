@@ -61,10 +61,20 @@ enum ImageFormat {
     IMG_UNKNOWN = 10
 };
 
-// A file of a kind the readers do not take (a coding, a header version, a
-// sample layout), as against a damaged one (2201): arguments are the format,
-// the field and its value.
-enum { IMG_ERR_UNSUPPORTED = 2208 };
+// Errors of the image readers (arguments in brackets).
+enum {
+    IMG_ERR_NOTE = 2000,         // a formatted text of its own; the number gives its severity
+    IMG_ERR_DAMAGED = 2201,      // an image damaged or cut short [the format's name]
+    IMG_ERR_UNKNOWN_FORMAT = 2202, // a file of no known image format [what was read]
+    IMG_ERR_SIZE_LINE = 2203,    // a netpbm size line without its numbers [what was read]
+    IMG_ERR_RASTER_FEATURE = 2207, // a raster feature not supported [the feature, the format]
+    // A file of a kind the readers do not take (a coding, a header version, a
+    // sample layout), as against a damaged one: [the format, the field, its value].
+    IMG_ERR_UNSUPPORTED = 2208,
+    IMG_ERR_TOO_MANY_COLOURS = 4200, // more colours than can be shown
+    IMG_ERR_G4_DATA = 4207,      // Group 4 data that cannot be decoded [the fault, the row]
+    IMG_ERR_BAD_SIZE = 8099      // an image size that is not valid [what was wrong]
+};
 
 struct ImageBuffer {
     int32_t width;

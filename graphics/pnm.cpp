@@ -29,7 +29,7 @@ static int32_t _PNMmaxValue(FILE *stream)
     } while (n >= 0 && line[0] == '#');
     int value = 0;
     if (n < 0 || sscanf(line, "%d", &value) != 1 || value < 1 || value > 65535) {
-        ERRreport(nullptr, 2203, "bitmap");
+        ERRreport(nullptr, IMG_ERR_SIZE_LINE, "bitmap");
         return 0;
     }
     return value;
@@ -107,7 +107,7 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
                 }
             }
             if (x < pixels) {
-                ERRreport(nullptr, 4200);
+                ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
                 break;
             }
             if (got < (size_t)fileRow) break;
@@ -131,7 +131,7 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
             row[x] = (uint8_t)index;
         }
         if (full) {
-            ERRreport(nullptr, 4200);
+            ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
             break;
         }
         if (got < (size_t)fileRow) break;

@@ -22,7 +22,7 @@ bool IMGsunHeader(ImageBuffer *image, FILE *stream)
 {
     _SunHeader h;
     if (!_SUNreadHeader(stream, &h) || h.magic != 0x59A66A95u || h.width > 0x7FFFFFFFu || h.height > 0x7FFFFFFFu) {
-        ERRreport(nullptr, 2201, "Sun Raster");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "Sun Raster");
         return false;
     }
     if (h.depth != 1 && h.depth != 8) { // 24- and 32-bit colour is not read
@@ -41,7 +41,7 @@ void IMGreadSun(ImageBuffer *image, FILE *stream)
     _SunHeader h;
     OSfseek(stream, 0, 0);
     if (!_SUNreadHeader(stream, &h)) {
-        ERRreport(nullptr, 2201, "Sun Raster");
+        ERRreport(nullptr, IMG_ERR_DAMAGED, "Sun Raster");
         return;
     }
     int64_t fileSize = IMGstreamSize(stream);
@@ -50,13 +50,13 @@ void IMGreadSun(ImageBuffer *image, FILE *stream)
     int64_t length = h.length ? (int64_t)h.length : height * sourceRow;
     image->colorsUsed = (int32_t)(h.mapLength / 3);
     if (h.type > 2) {
-        ERRreport(nullptr, 2207, "data format", "Sun");
+        ERRreport(nullptr, IMG_ERR_RASTER_FEATURE, "data format", "Sun");
         return;
     }
     if (h.mapLength > 0) {
         int64_t plane = h.mapLength / 3;
         if (fileSize >= 0 && 32 + (int64_t)h.mapLength > fileSize) plane = 0;
-        if (h.mapType == 2) ERRreport(nullptr, 2207, "Raw Color Table", "Sun");
+        if (h.mapType == 2) ERRreport(nullptr, IMG_ERR_RASTER_FEATURE, "Raw Color Table", "Sun");
         if (plane > 0) {
             uint8_t *planes = (uint8_t *)OSmalloc((size_t)(3 * plane));
             if (!planes) {

@@ -21,6 +21,20 @@ struct TiffTag {
     const char *name;
 };
 
+// The tags the reader acts on (the table below holds every tag it knows).
+enum {
+    _TIFF_IMAGE_WIDTH = 256,
+    _TIFF_IMAGE_LENGTH = 257,
+    _TIFF_BITS_PER_SAMPLE = 258,
+    _TIFF_COMPRESSION = 259,
+    _TIFF_PHOTOMETRIC = 262,
+    _TIFF_STRIP_OFFSETS = 273,
+    _TIFF_SAMPLES_PER_PIXEL = 277,
+    _TIFF_ROWS_PER_STRIP = 278,
+    _TIFF_STRIP_BYTE_COUNTS = 279,
+    _TIFF_COLOR_MAP = 320
+};
+
 static const struct {
     uint16_t tag;
     uint16_t type;
@@ -132,7 +146,7 @@ static uint32_t *_TIFFarray(const _TiffFile *f, uint32_t offset, uint32_t count,
 
 static int _TIFFrefuse(void)
 {
-    ERRreport(nullptr, 2201, "TIFF");
+    ERRreport(nullptr, IMG_ERR_DAMAGED, "TIFF");
     _TIFFfreeTags();
     return 10;
 }
@@ -209,9 +223,11 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         t->values = values;
     }
 
-    TiffTag *width = _TIFFtag(256), *length = _TIFFtag(257), *bits = _TIFFtag(258), *offsets = _TIFFtag(273);
-    TiffTag *compression = _TIFFtag(259), *photometric = _TIFFtag(262), *samples = _TIFFtag(277);
-    TiffTag *rows = _TIFFtag(278);
+    TiffTag *width = _TIFFtag(_TIFF_IMAGE_WIDTH), *length = _TIFFtag(_TIFF_IMAGE_LENGTH);
+    TiffTag *bits = _TIFFtag(_TIFF_BITS_PER_SAMPLE), *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS);
+    TiffTag *compression = _TIFFtag(_TIFF_COMPRESSION), *photometric = _TIFFtag(_TIFF_PHOTOMETRIC);
+    TiffTag *samples = _TIFFtag(_TIFF_SAMPLES_PER_PIXEL);
+    TiffTag *rows = _TIFFtag(_TIFF_ROWS_PER_STRIP);
     if (!width->count || !length->count || width->value == 0 || length->value == 0 || width->value > 0x7FFFFFFFu ||
         length->value > 0x7FFFFFFFu)
         return _TIFFrefuse();
@@ -228,7 +244,7 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
     image->photometric = photometric->count ? (int32_t)photometric->value : -1;
     image->compression = compression->count ? (int32_t)compression->value : 1;
     if (image->compression == 3) {
-        ERRreportFormat(nullptr, 2000, "Group 3 compression not yet supported");
+        ERRreportFormat(nullptr, IMG_ERR_NOTE, "Group 3 compression not yet supported");
         _TIFFfreeTags();
         return 10;
     }
@@ -260,7 +276,7 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
     if (c == 5 && predictor != 1 && !(predictor == 2 && bps == 8)) return _TIFFunsupported("Predictor", predictor);
     // Without strip offsets there is nothing to read; they are numbers.
     if (!offsets->count || (offsets->type != _TIFF_SHORT && offsets->type != _TIFF_LONG)) return _TIFFrefuse();
-    TiffTag *counts = _TIFFtag(279);
+    TiffTag *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     if (counts->type != _TIFF_SHORT && counts->type != _TIFF_LONG) counts->count = 0;
     image->depth = (uint16_t)bps;
     image->colorCapacity = 1 << bps;
@@ -504,7 +520,7 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
                 index = IMGcolorIndex(table, image, key, p[0], p[1], p[2]);
                 lastKey = key;
                 if (index < 0) {
-                    if (!reported) ERRreport(nullptr, 4200);
+                    if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
                     reported = true;
                     index = 0;
                 }
@@ -536,7 +552,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     } else {
         t = IMGrowTarget(image, rowBytes, depth == 2 ? (w * 4 + 7) / 8 : 0);
     }
-    TiffTag *offsets = _TIFFtag(273), *counts = _TIFFtag(279);
+    TiffTag *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS), *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
     for (int32_t s = 0; s < image->stripCount; s++) {
@@ -618,9 +634,9 @@ void IMGreadTiff(ImageBuffer *image, FILE *stream)
     int32_t levels = 1 << image->bitsPerSample;
     if (image->bitsPerSample != 1 || image->samplesPerPixel != 1) {
         if (image->photometric == 3) {
-            TiffTag *map = _TIFFtag(320);
+            TiffTag *map = _TIFFtag(_TIFF_COLOR_MAP);
             if (!map->values || map->count < (uint32_t)(3 * levels) || !image->colorMap) {
-                ERRreportFormat(nullptr, 2000, "color table not read");
+                ERRreportFormat(nullptr, IMG_ERR_NOTE, "color table not read");
             } else {
                 for (int32_t i = 0; i < levels && i < image->colorCapacity; i++)
                     image->colorMap[i] = ColorEntry{(uint8_t)(map->values[i] >> 8), (uint8_t)(map->values[levels + i] >> 8),

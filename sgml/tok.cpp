@@ -4,6 +4,7 @@
 // entity, tag-stack, declaration and data parts live in the other tok*.cpp.
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/falloc.h"
 #include "core/hash.h"
 #include "core/os.h"
@@ -14,10 +15,31 @@ enum { TOK_DEFAULT_DEPTH = 40 };
 static const int64_t TOK_DEFAULT_EXPANSION = 8000000;
 static const int32_t TOK_SIZE_MAX = 1 << 20;
 
+// Option n is bit n mod 16 of word n / 16.
 bool _TOKoption(const Tokenizer *tok, int option)
 {
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
     return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
 }
+
+static void _TOKsetFlag(Tokenizer *tok, int option, bool on)
+{
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
+    if (on) tok->optionBits[option >> 4] |= (uint16_t)(1u << (option & 15));
+    else tok->optionBits[option >> 4] &= (uint16_t)~(1u << (option & 15));
+}
+
+// The slot of a stored option: the record keeps 66 and 67 first, then 64 and 65.
+static int _TOKvalueSlot(int option)
+{
+    OS_ASSERT(option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST);
+    return (option - TOK_OPT_STORED_FIRST + 2) % 4;
+}
+
+// The flags a new tokenizer has set, and its stored values of options 64 to 67.
+static const int _tokDefaultFlags[] = {TOK_OPT_PATH,     TOK_OPT_TRIM_LEAD,  TOK_OPT_TRIM_TAIL, TOK_OPT_TAG_PI,
+                                       TOK_OPT_SAME_NESTS, TOK_OPT_FOLD, TOK_OPT_TOLERANT};
+static const int32_t _tokDefaultValues[4] = {32767, 0, 128, 128};
 
 const unsigned char *_TOKcaseMap(const Tokenizer *tok)
 {
@@ -45,10 +67,14 @@ void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text)
 
 char *_TOKgetScratch(Tokenizer *tok)
 {
+    OS_ASSERT(tok && tok->scratchUsed >= 0);
     if (tok->scratchUsed >= TOK_SCRATCH_MAX) return nullptr;
     char *&s = tok->scratch[tok->scratchUsed];
     if (!s) s = (char *)OScalloc((size_t)tok->scratchSize);
-    if (!s) return nullptr;
+    if (s == nullptr) {
+        OSfree(s); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     tok->scratchUsed++;
     s[0] = '\0';
     return s;
@@ -56,6 +82,7 @@ char *_TOKgetScratch(Tokenizer *tok)
 
 void _TOKreleaseScratch(Tokenizer *tok)
 {
+    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
     if (tok->scratchUsed > 0) tok->scratchUsed--;
 }
 
@@ -71,7 +98,7 @@ static bool _isFallback(const char *text, int number)
 // One context line, indented by two blanks: the numbered-text files cannot
 // hold leading blanks, so the indent is ours, not the text's.
 template <class... A>
-static void _line(std::string &out, int number, const char *fallback, const A &...a)
+static void _TOKcontextLine(std::string &out, int number, const char *fallback, const A &...a)
 {
     const char *text = nullptr;
     ERRmessageText(nullptr, number, &text, nullptr);
@@ -81,7 +108,7 @@ static void _line(std::string &out, int number, const char *fallback, const A &.
     out += "\r\n";
 }
 
-static std::string _escape(const Tokenizer *tok, const char *s)
+static std::string _TOKescape(const Tokenizer *tok, const char *s)
 {
     std::string out;
     for (const unsigned char *p = (const unsigned char *)s; *p; p++) {
@@ -97,21 +124,22 @@ static std::string _escape(const Tokenizer *tok, const char *s)
     return out;
 }
 
-static void _context(Err *err, intptr_t data, int number, char *buf, int size)
+static void _TOKreportContext(Err *err, intptr_t data, int number, char *buf, int size)
 {
     Tokenizer *tok = (Tokenizer *)data;
     std::string out;
     if (!tok) {
-        _line(out, 4501, "Line %d of entity '%s'", (int32_t)-1, "?");
+        _TOKcontextLine(out, TOK_CTX_LINE, "Line %d of entity '%s'", (int32_t)-1, "?");
     } else {
         if (tok->clause) {
-            _line(out, 4500, "ISO 8879, cf %s", tok->clause);
+            _TOKcontextLine(out, TOK_CTX_CLAUSE, "ISO 8879, cf %s", tok->clause);
             tok->clause = nullptr;
             tok->clauseCount++;
         }
         bool first = true;
         for (TokEntityInput *e = tok->entity; e; e = e->below) {
-            _line(out, first ? 4501 : 4503, first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
+            _TOKcontextLine(out, first ? TOK_CTX_LINE : TOK_CTX_INCLUDED,
+                  first ? "Line %d of entity '%s'" : "included from line %d of '%s'",
                   e->line, e->def->name);
             first = false;
         }
@@ -119,7 +147,7 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
             char before[60], after[60];
             _TOKtextBefore(tok, before, sizeof before);
             _TOKtextAfter(tok, after, sizeof after);
-            _line(out, 4504, "At: %s<*>%s", _escape(tok, before).c_str(), _escape(tok, after).c_str());
+            _TOKcontextLine(out, TOK_CTX_AT, "At: %s<*>%s", _TOKescape(tok, before).c_str(), _TOKescape(tok, after).c_str());
         }
         if (tok->firstStartTag || tok->subsetFinished) {
             char path[512];
@@ -136,24 +164,24 @@ static void _context(Err *err, intptr_t data, int number, char *buf, int size)
 
 // ---- Creation ---------------------------------------------------------------
 
-static void _destroy(Tokenizer *tok);
+static void _TOKdestroy(Tokenizer *tok);
 
 Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32_t extraSize)
 {
     if (keywordSize < 16 || textSize < 16 || attrSize < 16 || extraSize < 0 || keywordSize > TOK_SIZE_MAX ||
         textSize > TOK_SIZE_MAX || attrSize > TOK_SIZE_MAX || extraSize > TOK_SIZE_MAX) {
-        ERRreport(nullptr, 6518);
+        ERRreport(nullptr, TOK_ERR_BAD_SIZES);
         return nullptr;
     }
     Falloc *pool = FALLOCnew();
     if (!pool) {
-        ERRreport(nullptr, 5598, "_TOKnew.0");
+        ERRreport(nullptr, TOK_ERR_NO_MEMORY, "_TOKnew.0");
         return nullptr;
     }
     Tokenizer *tok = (Tokenizer *)FALLOCalloc(pool, sizeof(Tokenizer), 1);
     if (!tok) {
         FALLOCdestroy(pool);
-        ERRreport(nullptr, 5598, "_TOKnew.0");
+        ERRreport(nullptr, TOK_ERR_NO_MEMORY, "_TOKnew.0");
         return nullptr;
     }
     tok->pool = pool;
@@ -175,12 +203,14 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
     for (int i = 0; i < 5; i++) {
         tok->scratch[i] = (char *)OScalloc((size_t)scratch);
         if (!tok->scratch[i]) {
+            OSfree(tok->scratch[i]); // balances the failed allocation (core/os.h)
             step = 10;
             goto failed;
         }
     }
     tok->classes = (unsigned char *)OScalloc(TOKC_BLOCK);
     if (!tok->classes) {
+        OSfree(tok->classes); // balances the failed allocation (core/os.h)
         step = 30;
         goto failed;
     }
@@ -189,16 +219,18 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         step = 90;
         goto failed;
     }
-    ERRsetContext(tok->err, _context, (intptr_t)tok);
+    ERRsetContext(tok->err, _TOKreportContext, (intptr_t)tok);
     tok->openCap = 10;
     tok->open = (TokOpenElement *)OScalloc(sizeof(TokOpenElement) * 10);
     if (!tok->open) {
+        OSfree(tok->open); // balances the failed allocation (core/os.h)
         step = 100;
         goto failed;
     }
     tok->msCap = 10;
     tok->msStack = (int16_t *)OScalloc(sizeof(int16_t) * 10);
     if (!tok->msStack) {
+        OSfree(tok->msStack); // balances the failed allocation (core/os.h)
         step = 110;
         goto failed;
     }
@@ -222,55 +254,50 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         goto failed;
     }
     tok->reserved = _TOKnewReservedNames();
-    if (!tok->reserved) ERRreport(tok->err, 6544);
-    tok->optionBits[0] = (1 << 1) | (1 << 4) | (1 << 5) | (1 << 6) | (1 << 7);
-    tok->optionBits[1] = 1 << 1;  // 17
-    tok->optionBits[2] = 1 << 3;  // 35
-    tok->optionValues[0] = 128;   // 66
-    tok->optionValues[1] = 128;   // 67
-    tok->optionValues[2] = 32767; // 64
-    tok->optionValues[3] = 0;     // 65
+    if (!tok->reserved) ERRreport(tok->err, TOK_ERR_NO_MEMORY_RESERVED);
+    for (int option : _tokDefaultFlags) _TOKsetFlag(tok, option, true);
+    for (int i = 0; i < 4; i++) tok->optionValues[_TOKvalueSlot(TOK_OPT_STORED_FIRST + i)] = _tokDefaultValues[i];
     tok->modes[0] = TOKM_CON;
     tok->echoActive = 1;
     memcpy(tok->tag, "TOK****", 8);
     return tok;
 failed:
-    ERRreport(tok->err, 5598, FMTs("_TOKnew.%d", step));
-    _destroy(tok);
+    ERRreport(tok->err, TOK_ERR_NO_MEMORY, FMTs("_TOKnew.%d", step));
+    _TOKdestroy(tok);
     return nullptr;
 }
 
-static void _freeNotations(Tokenizer *tok)
+static void _TOKfreeNotations(Tokenizer *tok)
 {
     if (!tok->notations) return;
     const char *key;
     intptr_t value;
     if (HASHfirst(tok->notations))
         while (HASHnext(tok->notations, &key, &value)) {
-            if (value == 1) ERRreport(tok->err, 6530, key);
-            else if (value) OSfree((void *)value);
+            if (value == 1) ERRreport(tok->err, TOK_ERR_PLACEHOLDER_NAME, key);
+            else OSrelease((void *)value);
         }
     HASHdestroy(tok->notations);
 }
 
-static void _destroy(Tokenizer *tok)
+static void _TOKdestroy(Tokenizer *tok)
 {
     _TOKcloseAllEntities(tok);
     if (tok->pending) {
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
     }
     if (tok->open) _TOKfreeOpenStack(tok);
-    OSfree(tok->msStack);
+    OSrelease(tok->msStack);
     _TOKfreeElementTable(tok);
     _TOKfreeEntityTable(tok, tok->general);
     _TOKfreeEntityTable(tok, tok->params);
-    _freeNotations(tok);
+    _TOKfreeNotations(tok);
     HASHdestroy(tok->reported);
     HASHdestroy(tok->spareTable);
     HASHdestroy(tok->names);
-    OSfree(tok->classes);
-    for (int i = 0; i < TOK_SCRATCH_MAX; i++) OSfree(tok->scratch[i]);
+    OSrelease(tok->classes);
+    for (int i = 0; i < TOK_SCRATCH_MAX; i++) OSrelease(tok->scratch[i]);
     _TOKfreeReservedNames(tok->reserved);
     if (tok->err) ERRdestroy(tok->err);
     memcpy(tok->tag, "TOKFREE", 8);
@@ -279,7 +306,7 @@ static void _destroy(Tokenizer *tok)
 
 void TOKdestroy(Tokenizer *tok)
 {
-    if (tok) _destroy(tok);
+    if (tok) _TOKdestroy(tok);
 }
 
 // ---- Options and declarations ---------------------------------------------
@@ -287,37 +314,26 @@ void TOKdestroy(Tokenizer *tok)
 void TOKsetOption(Tokenizer *tok, int option, int32_t value)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return;
     }
-    if (option >= 1 && option <= 63) {
-        if (value) tok->optionBits[option >> 4] |= (uint16_t)(1u << (option & 15));
-        else tok->optionBits[option >> 4] &= (uint16_t)~(1u << (option & 15));
-        return;
-    }
-    switch (option) {
-    case 66: tok->optionValues[0] = value; return;
-    case 67: tok->optionValues[1] = value; return;
-    case 64: tok->optionValues[2] = value; return;
-    case 65: tok->optionValues[3] = value; return;
-    default: ERRreport(tok->err, 4580, option); return;
-    }
+    if (option >= 1 && option < TOK_OPT_STORED_FIRST) _TOKsetFlag(tok, option, value != 0);
+    else if (option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST)
+        tok->optionValues[_TOKvalueSlot(option)] = value;
+    else ERRreport(tok->err, TOK_ERR_OPTION_UNKNOWN, option);
 }
 
 int32_t TOKgetOption(Tokenizer *tok, int option)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return -1;
     }
-    if (option >= 1 && option <= 63) return _TOKoption(tok, option) ? 1 : 0;
-    switch (option) {
-    case 66: return tok->optionValues[0];
-    case 67: return tok->optionValues[1];
-    case 64: return tok->optionValues[2];
-    case 65: return tok->optionValues[3];
-    default: ERRreport(tok->err, 4581, option); return -1;
-    }
+    if (option >= 1 && option < TOK_OPT_STORED_FIRST) return _TOKoption(tok, option) ? 1 : 0;
+    if (option >= TOK_OPT_STORED_FIRST && option <= TOK_OPT_STORED_LAST)
+        return tok->optionValues[_TOKvalueSlot(option)];
+    ERRreport(tok->err, TOK_ERR_OPTION_UNKNOWN_GET, option);
+    return -1;
 }
 
 bool TOKsetExpand(Tokenizer *tok, int kind, int flag)
@@ -335,14 +351,14 @@ bool TOKsetExpand(Tokenizer *tok, int kind, int flag)
     case TOKR_CDATA:
     case TOKR_ENUMERATED:
     case TOKR_LITERAL: tok->expand[kind] = flag ? 1 : 0; return true;
-    default: ERRreport(tok->err, 6015, "TOKsetExpand param"); return false;
+    default: ERRreport(tok->err, TOK_ERR_BAD_ARGUMENT, "TOKsetExpand param"); return false;
     }
 }
 
 bool TOKsetSearchContext(Tokenizer *tok, const char *dataDir, const char *bookDb, const char *book)
 {
     if (!tok) {
-        ERRreport(nullptr, 6502);
+        ERRreport(nullptr, TOK_ERR_ARGUMENT_MISSING);
         return false;
     }
     const char **slots[3] = {&tok->searchData, &tok->searchDb, &tok->searchBook};
@@ -386,8 +402,8 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     tok->msTop = 0;
     tok->lastEnded = nullptr;
     if (tok->pending) {
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
         tok->pending = nullptr;
     }
     tok->remembered = 0;
@@ -401,11 +417,11 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     int c = _TOKskipSpace(tok, tok->classes + TOKC_DERIVED, TOKC_SEP, false);
     if (c < 0) {
         _TOKcloseAllEntities(tok);
-        _TOKreportClause(tok, "7", 4551);
+        _TOKreportClause(tok, "7", TOK_ERR_DOCUMENT_EMPTY);
         return false;
     }
     if (c != '<') {
-        _TOKreportClause(tok, "7", 4538);
+        _TOKreportClause(tok, "7", TOK_ERR_NO_MARKUP_FIRST);
         _TOKcloseAllEntities(tok);
         return false;
     }
@@ -447,15 +463,140 @@ char *TOKtokenTypeName(int code, char *buffer)
     return buffer;
 }
 
-static bool _isDataEntity(int kind)
+static bool _TOKisDataEntity(int kind)
 {
     return kind == TOKR_SDATA || kind == TOKR_NDATA || kind == TOKR_PI;
+}
+
+// ---- The phases of TOKnextEvent ---------------------------------------------
+// Each call of TOKnextEvent is in exactly one phase, chosen in this order: a
+// pending event is given first; then the rest of a data entity (SDATA, NDATA,
+// PI) is read as data; then the rest of a comment that did not end in the last
+// call; then the text of an ignored marked section; else content and markup.
+
+// Text of a data entity up to its end, then the event that ends it.
+static TokEvent _TOKdataEntityPhase(Tokenizer *tok, char *text, int kind)
+{
+    int c = _TOKpeek(tok, 1);
+    if (c < 0) {
+        _TOKadvance(tok);
+        return kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
+    }
+    int32_t n = 0;
+    while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
+        text[n++] = (char)c;
+        _TOKadvance(tok);
+    }
+    text[n] = '\0';
+    return TOK_DATA;
+}
+
+// ISO 8879 10.3: comment ::= com, SGML character*, com. The rest of a comment
+// that did not fit the last event's text.
+static TokEvent _TOKcommentPhase(Tokenizer *tok, char *text)
+{
+    uint16_t m = _TOKmode(tok);
+    if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, TOK_ERR_COMMENT_UNENDED);
+    if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) return TOK_END;
+    _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
+    if (_TOKcompare(nullptr, tok, "--") == 0) {
+        _TOKadvance(tok);
+        _TOKadvance(tok);
+        tok->inComment = 0;
+    }
+    return TOK_COMMENT;
+}
+
+// ISO 8879 10.4: the content of an IGNORE marked section is ignored
+// characters, in which nested marked section starts and ends still pair. The
+// text is skipped up to the "]]>" of this section, which is an event of its own.
+static TokEvent _TOKignoredPhase(Tokenizer *tok)
+{
+    if (_TOKpeek(tok, 1) == ']' && _TOKpeek(tok, 2) == ']') {
+        _TOKadvance(tok);
+        _TOKadvance(tok);
+        if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
+        tok->msTop--;
+        return TOK_MARKED_SECTION_END;
+    }
+    // Marked sections nested in the ignored text are counted, so the "]]>" of
+    // an inner one does not end the outer one.
+    int32_t startLine = tok->entity->line, nested = 0;
+    int c;
+    while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF) {
+        if (c == ']' && _TOKpeek(tok, 2) == ']') {
+            if (nested == 0) break;
+            nested--;
+            _TOKadvance(tok);
+        } else if (c == '<' && _TOKpeek(tok, 2) == '!' && _TOKpeek(tok, 3) == '[') {
+            nested++;
+            _TOKadvance(tok);
+            _TOKadvance(tok);
+        }
+        _TOKadvance(tok);
+    }
+    if (c == TOK_CHAR_EOF) {
+        _TOKreportClause(tok, "10.4", TOK_ERR_IGNORED_MS_UNENDED, startLine);
+        return TOK_END;
+    }
+    return TOK_IGNORED;
+}
+
+// Content and markup: a run of data, then the delimiter that ended it (kept
+// in `remembered` when the data is an event of its own). False when nothing
+// was produced and reading goes on (a buffer of dropped separators, or the end
+// of an entity whose text is data); else the event is in *ev.
+static bool _TOKcontentPhase(Tokenizer *tok, char *keyword, char *text, char *attrs, char *extra, TokEvent *ev)
+{
+    *ev = TOK_END;
+    int code = tok->remembered, dataKind = TOK_DATA_NONE;
+    tok->remembered = 0;
+    tok->scanFull = 0;
+    if (!code) {
+        if (_TOKpeek(tok, 1) == TOK_CHAR_EOF) return true;
+        code = _TOKscanData(tok, text, tok->textSize, &dataKind);
+    }
+    // The prolog ends at the first thing that is neither a declaration nor
+    // blank (ISO 8879 7.1: prolog ::= other prolog*, base document type
+    // declaration, ...).
+    if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
+        (dataKind == TOK_DATA_TEXT || (code && code != TOKD_MDO))) {
+        tok->prologEnd = 1;
+        tok->remembered = (int16_t)code;
+        *ev = TOK_PROLOG_END;
+        return true;
+    }
+    if (dataKind == TOK_DATA_TEXT) {
+        if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", TOK_ERR_TEXT_IN_COMMENT_DECL, text);
+        else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", TOK_ERR_TEXT_BETWEEN_DECLS, text);
+        tok->remembered = (int16_t)code;
+        *ev = TOK_DATA;
+        return true;
+    }
+    if (dataKind == TOK_DATA_SEPARATORS && _TOKmode(tok) == TOKM_CON) {
+        // Blanks are data only where the element's content admits data.
+        TokOpenElement *cur = _TOKcurrent(tok);
+        if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
+            tok->remembered = (int16_t)code;
+            *ev = TOK_DATA;
+            return true;
+        }
+    }
+    text[0] = '\0';
+    if (tok->pending) {
+        tok->remembered = (int16_t)code;
+        *ev = _TOKusePendingEvent(tok, text, attrs);
+        return true;
+    }
+    if (!code) return !(tok->scanFull || (tok->entity && _TOKisDataEntity(_TOKentityKind(tok))));
+    *ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
+    return true;
 }
 
 TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, int32_t *offset)
 {
     if (!tok || !keyword || !text || !attrs || !offset) {
-        ERRreport(tok ? tok->err : nullptr, 6531);
+        ERRreport(tok ? tok->err : nullptr, TOK_ERR_NULL_ARGUMENT);
         return TOK_ERROR;
     }
     keyword[0] = text[0] = attrs[0] = '\0';
@@ -465,117 +606,14 @@ TokEvent TOKnextEvent(Tokenizer *tok, char *keyword, char *text, char *attrs, in
     tok->extra = extra;
     tok->extraLimit = TOK_EXTRA_MAX;
     TokEvent ev = TOK_END;
-    for (;;) {
-        if (!tok->entity) break;
+    while (tok->entity) {
         *offset = tok->entity->offset;
-        if (tok->pending) {
-            ev = _TOKusePendingEvent(tok, text, attrs);
-            break;
-        }
         int kind = _TOKentityKind(tok);
-        if (_isDataEntity(kind)) {
-            int c = _TOKpeek(tok, 1);
-            if (c < 0) {
-                _TOKadvance(tok);
-                ev = kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
-                break;
-            }
-            int32_t n = 0;
-            while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
-                text[n++] = (char)c;
-                _TOKadvance(tok);
-            }
-            text[n] = '\0';
-            ev = TOK_DATA;
-            break;
-        }
-        if (tok->inComment) {
-            uint16_t m = _TOKmode(tok);
-            if (m != TOKM_MD && m != TOKM_DS) ERRreport(tok->err, 4535);
-            if (_TOKpeek(tok, 1) == -1) break;
-            _TOKreadUntil(tok, text, tok->textSize - 2, "--", true);
-            if (_TOKcompare(nullptr, tok, "--") == 0) {
-                _TOKadvance(tok);
-                _TOKadvance(tok);
-                tok->inComment = 0;
-            }
-            ev = TOK_COMMENT;
-            break;
-        }
-        if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) {
-            if (_TOKpeek(tok, 1) == ']' && _TOKpeek(tok, 2) == ']') {
-                _TOKadvance(tok);
-                _TOKadvance(tok);
-                if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-                tok->msTop--;
-                ev = TOK_MARKED_SECTION_END;
-                break;
-            }
-            // Marked sections nested in the ignored text are counted, so the
-            // "]]>" of an inner one does not end the outer one.
-            int32_t startLine = tok->entity->line, nested = 0;
-            int c;
-            while ((c = _TOKpeek(tok, 1)) != -1) {
-                if (c == ']' && _TOKpeek(tok, 2) == ']') {
-                    if (nested == 0) break;
-                    nested--;
-                    _TOKadvance(tok);
-                } else if (c == '<' && _TOKpeek(tok, 2) == '!' && _TOKpeek(tok, 3) == '[') {
-                    nested++;
-                    _TOKadvance(tok);
-                    _TOKadvance(tok);
-                }
-                _TOKadvance(tok);
-            }
-            if (c == -1) {
-                _TOKreportClause(tok, "10.4", 4566, startLine);
-                break;
-            }
-            ev = TOK_IGNORED;
-            break;
-        }
-        int code = tok->remembered, dataKind = 0;
-        tok->remembered = 0;
-        tok->scanFull = 0;
-        if (!code) {
-            if (_TOKpeek(tok, 1) == -1) break;
-            code = _TOKscanData(tok, text, tok->textSize, &dataKind);
-        }
-        if (!tok->prologEnd && !tok->subsetFinished && _TOKmode(tok) == TOKM_CON &&
-            (dataKind == 97 || (code && code != TOKD_MDO))) {
-            tok->prologEnd = 1;
-            tok->remembered = (int16_t)code;
-            ev = TOK_PROLOG_END;
-            break;
-        }
-        if (dataKind == 97) {
-            if (tok->inCommentDecl) _TOKreportClause(tok, "10.3", 5514, text);
-            else if (_TOKmode(tok) == TOKM_DS) _TOKreportClause(tok, "11.1", 5515, text);
-            tok->remembered = (int16_t)code;
-            ev = TOK_DATA;
-            break;
-        }
-        if (dataKind == 32 && _TOKmode(tok) == TOKM_CON) {
-            TokOpenElement *cur = _TOKcurrent(tok);
-            if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
-                tok->remembered = (int16_t)code;
-                ev = TOK_DATA;
-                break;
-            }
-        }
-        text[0] = '\0';
-        if (tok->pending) {
-            tok->remembered = (int16_t)code;
-            ev = _TOKusePendingEvent(tok, text, attrs);
-            break;
-        }
-        if (!code) {
-            // A buffer full of dropped separators, or the end of an entity whose
-            // text is data: go on reading rather than ending the document.
-            if (tok->scanFull || (tok->entity && _isDataEntity(_TOKentityKind(tok)))) continue;
-            break;
-        }
-        ev = _TOKdispatch(tok, text, attrs, keyword, extra, code);
+        if (tok->pending) ev = _TOKusePendingEvent(tok, text, attrs);
+        else if (_TOKisDataEntity(kind)) ev = _TOKdataEntityPhase(tok, text, kind);
+        else if (tok->inComment) ev = _TOKcommentPhase(tok, text);
+        else if (tok->msTop > 0 && tok->msStack[tok->msTop] == TOKR_IGNORE) ev = _TOKignoredPhase(tok);
+        else if (!_TOKcontentPhase(tok, keyword, text, attrs, extra, &ev)) continue;
         break;
     }
     tok->extra = nullptr;

@@ -10,17 +10,6 @@
 #include "core/str.h"
 #include "sgml/tokint.h"
 
-static bool _isQuote(int c)
-{
-    return c == '"' || c == '\'';
-}
-
-static void _endDecl(Tokenizer *tok)
-{
-    _TOKskipDecl(tok);
-    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-}
-
 // Whether the keyword (through the case map) stands at the input and is not
 // the start of a longer name.
 static bool _keywordHere(Tokenizer *tok, const char *word)
@@ -29,6 +18,8 @@ static bool _keywordHere(Tokenizer *tok, const char *word)
            !_TOKisNameChar(tok, _TOKpeek(tok, (int)strlen(word) + 1));
 }
 
+// ISO 8879 10.5.5: entity type ::= "SUBDOC" | (("CDATA" | "NDATA" | "SDATA"),
+// ps+, notation name, data attribute specification?).
 int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
 {
     notation[0] = '\0';
@@ -44,19 +35,23 @@ int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
         _TOKfold(tok, notation);
         c = _TOKskipSeps(tok);
         if (c == '[') {
-            while ((c = _TOKpeek(tok, 1)) != -1 && c != ']' && c != '>') _TOKadvance(tok);
+            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF && c != ']' && c != '>') _TOKadvance(tok);
             if (c == ']') _TOKadvance(tok);
-            else ERRreport(tok->err, 6586, notation);
+            else ERRreport(tok->err, TOK_ERR_DATA_ATTRS_UNENDED, notation);
         }
     }
     c = _TOKskipSeps(tok);
     if (c != '>') {
-        _TOKreportClause(tok, "10.5.2", 4558);
+        _TOKreportClause(tok, "10.5.2", TOK_ERR_ENTITY_DECL_UNENDED);
         _TOKskipDecl(tok);
     }
     return code;
 }
 
+// ISO 8879 10.5: entity declaration ::= mdo, "ENTITY", ps+, entity name, ps+,
+// entity text, ps*, mdc; entity name ::= general entity name | (pero, ps+,
+// parameter entity name); entity text ::= parameter literal | data text |
+// bracketed text | external entity specification.
 TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -79,7 +74,7 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
     c = _TOKpeek(tok, 1);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "10.5", 5507, s);
+        _TOKreportClause(tok, "10.5", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     c = _TOKskipSeps(tok);
     if (c < 0) return TOK_END;
@@ -94,17 +89,17 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
             kind = _TOKcode(tok, keyword);
             if (kind != TOKR_CDATA && kind != TOKR_SDATA && kind != TOKR_PI && kind != TOKR_STARTTAG &&
                 kind != TOKR_ENDTAG && kind != TOKR_MS && kind != TOKR_MD)
-                _TOKreportClause(tok, "10.5", 4552, keyword);
+                _TOKreportClause(tok, "10.5", TOK_ERR_ENTITY_TYPE_UNKNOWN, keyword);
         }
         c = _TOKskipSeps(tok);
-        if (_isQuote(c)) _TOKreadParamLiteral(tok, attrs, tok->attrSize);
+        if (_TOKisQuote(c)) _TOKreadParamLiteral(tok, attrs, tok->attrSize);
         else {
-            _TOKreportClause(tok, "10.5.2", 4599);
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_PARAM_LITERAL_EXPECTED);
             attrs[0] = '\0';
         }
         c = _TOKskipSeps(tok);
         if (c != '>') {
-            _TOKreportClause(tok, "10.5", 4558);
+            _TOKreportClause(tok, "10.5", TOK_ERR_ENTITY_DECL_UNENDED);
             _TOKskipDecl(tok);
         }
         if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
@@ -112,8 +107,9 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
     } else {
         char *pub = (char *)OSmalloc((size_t)tok->attrSize);
         if (!pub) {
-            ERRreport(tok->err, 5598, "_TOKparseEntity");
-            _endDecl(tok);
+            OSfree(pub); // balances the failed allocation (core/os.h)
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKparseEntity");
+            _TOKendDecl(tok);
             _TOKreleaseScratch(tok);
             return TOK_ERROR;
         }
@@ -121,10 +117,10 @@ TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
         _TOKcopy(tok, keyword, tok->keywordSize, letter == 'S' ? "SYSTEM" : letter == 'P' ? "PUBLIC" : "");
         int kind = _TOKparseEntityType(tok, notation, tok->scratchSize);
         c = _TOKskipSeps(tok);
-        if (c != '>') ERRreport(tok->err, 4548);
+        if (c != '>') ERRreport(tok->err, TOK_ERR_DATA_ENTITY_UNENDED);
         else _TOKadvance(tok);
         _TOK_ENTdefine(tok, text, notation[0] ? notation : nullptr, pub[0] ? pub : nullptr, attrs, kind, cls);
-        OSfree(pub);
+        OSrelease(pub);
     }
     _TOKreleaseScratch(tok);
     return cls == 'P' ? TOK_PARAM_ENTITY_DECL : TOK_ENTITY_DECL;
@@ -136,12 +132,12 @@ TokAttrDef *_TOKdefineAttr(Tokenizer *tok, TokAttrDef *list, const char *name, i
     if (!tok || !tok->elements) return list;
     TokAttrDef *a = (TokAttrDef *)FALLOCalloc(tok->pool, sizeof(TokAttrDef), 1);
     if (!a) {
-        ERRreport(tok->err, 5598, "_TOKdefineAttr.1");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.1");
         return list;
     }
     a->name = HASHput(tok->names, name, HASHget(tok->names, name));
     if (!a->name) {
-        ERRreport(tok->err, 5598, "_TOKdefineAttr.2");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.2");
         return list;
     }
     a->declared = (int16_t)declared;
@@ -159,6 +155,10 @@ static void _foldValue(Tokenizer *tok, int declared, char *value)
     if (_TOKoption(tok, entity ? TOK_OPT_FOLD_ENTITY : TOK_OPT_FOLD)) STRmap(tok->classes + TOKC_CASE, value);
 }
 
+// ISO 8879 11.3: attribute definition list declaration ::= mdo, "ATTLIST", ps+,
+// (associated element type | (rni, "NOTATION", ps+, associated notation
+// name)), ps+, attribute definition list, ps*, mdc; attribute definition ::=
+// attribute name, ps+, declared value, ps+, default value.
 TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -174,7 +174,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
         while ((c = _TOKpeek(tok, 1)) >= 0 && c != '>' && !_TOKisNameStart(tok, c)) _TOKadvance(tok);
         _TOKreadName(tok, text, tok->textSize);
         if (!text[0]) {
-            _endDecl(tok);
+            _TOKendDecl(tok);
             return TOK_ERROR;
         }
     }
@@ -182,11 +182,11 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
     c = _TOKpeek(tok, 1);
     if (!_TOKisSep(tok, c) && c != '%' && !(c == '-' && _TOKpeek(tok, 2) == '-')) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.3", 5507, s);
+        _TOKreportClause(tok, "11.3", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     char *value = _TOKgetScratch(tok);
     if (!value) {
-        _endDecl(tok);
+        _TOKendDecl(tok);
         return TOK_ERROR;
     }
     TokAttrDef *list = nullptr;
@@ -200,7 +200,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
             return TOK_END;
         }
         if (c == '>') {
-            if (count == 0) _TOKreportClause(tok, "11.3", 4573);
+            if (count == 0) _TOKreportClause(tok, "11.3", TOK_ERR_ATTLIST_EMPTY);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -222,7 +222,7 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
         }
         c = _TOKskipSeps(tok);
         if (c == '>') {
-            _TOKreportClause(tok, "11.3.3", 4574, attrs);
+            _TOKreportClause(tok, "11.3.3", TOK_ERR_NO_DECLARED_VALUE, attrs);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -241,14 +241,14 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
                 declared = code;
                 if (code == TOKR_NOTATION) {
                     if (_TOKskipSeps(tok) == '(') _TOKreadGroup(tok, keyword, tok->keywordSize);
-                    else _TOKreportClause(tok, "11.3.3", 5500);
+                    else _TOKreportClause(tok, "11.3.3", TOK_ERR_NOTATION_GROUP_EXPECTED);
                 }
-            } else _TOKreportClause(tok, "11.3.3", 4568, keyword);
+            } else _TOKreportClause(tok, "11.3.3", TOK_ERR_DECLARED_VALUE_UNKNOWN, keyword);
             keyword[0] = '\0';
         }
         c = _TOKskipSeps(tok);
         if (c == '>') {
-            _TOKreportClause(tok, "11.3.4", 4575);
+            _TOKreportClause(tok, "11.3.4", TOK_ERR_NO_DEFAULT_VALUE);
             _TOKadvance(tok);
             ended = true;
             break;
@@ -263,14 +263,14 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
             if (code == TOKR_CONREF || code == TOKR_CURRENT || code == TOKR_FIXED || code == TOKR_IMPLIED ||
                 code == TOKR_REQUIRED)
                 dflt = code;
-            else _TOKreportClause(tok, "11.3.4", 4576, word);
+            else _TOKreportClause(tok, "11.3.4", TOK_ERR_DEFAULT_KEYWORD_UNKNOWN, word);
         }
         bool hasValue = false;
         value[0] = '\0';
         if (dflt == TOKR_FIXED || dflt == TOKR_LITERAL) {
             c = _TOKskipSeps(tok);
             hasValue = true;
-            if (_isQuote(c)) _TOKreadLiteral(tok, value, tok->scratchSize, true);
+            if (_TOKisQuote(c)) _TOKreadLiteral(tok, value, tok->scratchSize, true);
             else if (_TOKisNameChar(tok, c)) _TOKreadName(tok, value, tok->scratchSize);
             _foldValue(tok, declared, value);
         }
@@ -278,42 +278,32 @@ TokEvent _TOKparseAttlist(Tokenizer *tok, char *keyword, char *text, char *attrs
                               hasValue ? value : nullptr);
     }
     if (!ended && count >= 1000) {
-        _TOKreportClause(tok, "11.3.1", 6510);
-        _endDecl(tok);
+        _TOKreportClause(tok, "11.3.1", TOK_ERR_TOO_MANY_ATTR_DEFS);
+        _TOKendDecl(tok);
     }
     int made = 0;
     for (TokAttrDef *a = list; a; a = a->next) made++;
     if (list) {
         bool first = true;
         std::string names(text);
-        char folded[256];
-        const char *p = names.c_str();
-        while (*p) {
-            while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
-            int n = 0;
-            while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
-                if (n < (int)sizeof folded - 1) folded[n++] = *p;
-                p++;
-            }
-            folded[n] = '\0';
-            if (!n) continue;
+        _TOKeachName(tok, names.c_str(), [&](const char *folded) {
             TokElementDef *def = _TOKlookupElement(tok, folded);
             if (!def) {
                 if (!_TOKdefineElement(tok, folded, 0, false, false, nullptr, nullptr, nullptr)) {
-                    ERRreport(tok->err, 6541);
-                    continue;
+                    ERRreport(tok->err, TOK_ERR_ATTLIST_TYPE_UNDEFINED);
+                    return;
                 }
                 def = _TOKlookupElement(tok, folded);
-                if (!def) continue;
+                if (!def) return;
             }
             if (def->attrs) {
-                _TOKreportClause(tok, "11.3.2", 5501, folded);
-                continue;
+                _TOKreportClause(tok, "11.3.2", TOK_ERR_SECOND_ATTLIST, folded);
+                return;
             }
             def->attrs = list;
             def->attrOwner = first;
             first = false;
-        }
+        });
     }
     std::string s = FMTs("[%d attributes]", (int32_t)made);
     _TOKcopy(tok, attrs, tok->attrSize, s.c_str());
@@ -361,6 +351,10 @@ static bool _appendPair(char *text, int32_t *n, int32_t size, const char *name, 
     return true;
 }
 
+// ISO 8879 7.9: attribute specification list ::= attribute specification*;
+// attribute specification ::= s*, (name, s*, vi, s*)?, attribute value
+// specification. A value without a name is matched to the attribute whose
+// group holds it.
 bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_t size, bool *conref)
 {
     *conref = false;
@@ -382,12 +376,12 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
     _TOKskipSeps(tok);
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
         if (c < 0) {
-            _TOKreportClause(tok, "7.4.1.2", 4595);
+            _TOKreportClause(tok, "7.4.1.2", TOK_ERR_INPUT_ENDS_IN_TAG);
             break;
         }
         if (c == '>') {
@@ -395,19 +389,19 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             break;
         }
         if (c == '<') {
-            if (!tolerant) _TOKreportClause(tok, "7.4.1.2", 4593);
+            if (!tolerant) _TOKreportClause(tok, "7.4.1.2", TOK_ERR_TAG_UNENDED);
             break;
         }
         if (c == '/') {
             _TOKadvance(tok);
             net = true;
-            if (!tolerant) _TOKreportClause(tok, "7.4.1.3", 4594);
+            if (!tolerant) _TOKreportClause(tok, "7.4.1.3", TOK_ERR_SLASH_IN_START_TAG);
             break;
         }
         if (!_TOKisNameStart(tok, c)) {
             if (!bad) {
                 char s[2] = {(char)c, 0};
-                _TOKreportClause(tok, "9.2.1, 9.3", 5506, s);
+                _TOKreportClause(tok, "9.2.1, 9.3", TOK_ERR_NAME_START, s);
                 bad = true;
             }
             _TOKadvance(tok);
@@ -423,7 +417,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             _TOKcopy(tok, value, tok->scratchSize, name);
             attrName = nullptr;
             if (!def || !def->attrs) {
-                if (!noDefs) _TOKreportClause(tok, "7.9", 4597);
+                if (!noDefs) _TOKreportClause(tok, "7.9", TOK_ERR_VALUE_NO_ATTRIBUTES);
                 noDefs = true;
             } else {
                 for (TokAttrDef *a = def->attrs; a; a = a->next)
@@ -432,7 +426,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
                         break;
                     }
                 if (!attrName) {
-                    if (!noGroup) _TOKreportClause(tok, "7.9.1", 4598);
+                    if (!noGroup) _TOKreportClause(tok, "7.9.1", TOK_ERR_VALUE_FITS_NO_ATTRIBUTE);
                     noGroup = true;
                 }
             }
@@ -441,15 +435,15 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             c = _TOKskipSeps(tok);
             TokAttrDef *a = _findAttr(def, name);
             value[0] = '\0';
-            if (c == '>') _TOKreportClause(tok, "7.9.1", 4596);
-            else if (_isQuote(c)) {
+            if (c == '>') _TOKreportClause(tok, "7.9.1", TOK_ERR_EQUALS_WITHOUT_VALUE);
+            else if (_TOKisQuote(c)) {
                 quote = c;
                 _TOKreadLiteral(tok, value, tok->scratchSize, a && a->declared == TOKR_CDATA);
             } else {
                 if (!_TOKisNameChar(tok, c) && c >= 0 && c != '<' && c != '/') {
                     if (!bad) {
                         char s[2] = {(char)c, 0};
-                        _TOKreportClause(tok, "9.2.1, 9.3", 5506, s);
+                        _TOKreportClause(tok, "9.2.1, 9.3", TOK_ERR_NAME_START, s);
                         bad = true;
                     }
                     while ((c = _TOKpeek(tok, 1)) >= 0 && !_TOKisNameChar(tok, c) && c != '>' && c != '<' &&
@@ -472,7 +466,7 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
             }
         }
         if (attrName && !full && !_appendPair(text, &n, limit, attrName, value, quote)) {
-            _TOKreportClause(tok, "7.9", 4567);
+            _TOKreportClause(tok, "7.9", TOK_ERR_ATTRS_TOO_LONG);
             full = true;
         }
         _TOKskipSeps(tok);
@@ -496,7 +490,7 @@ void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t siz
             if (a->dflt == TOKR_CONREF) *conref = true;
             else if (a->dflt == TOKR_CURRENT) a->value = HASHput(tok->names, given, HASHget(tok->names, given));
             else if (a->dflt == TOKR_FIXED && strcmp(given, a->value ? a->value : "") != 0)
-                _TOKreportClause(tok, "7.9.4.2", 4578, a->name, a->value ? a->value : "", given);
+                _TOKreportClause(tok, "7.9.4.2", TOK_ERR_FIXED_ATTR_CHANGED, a->name, a->value ? a->value : "", given);
             continue;
         }
         const char *add = nullptr;
@@ -507,18 +501,18 @@ void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t siz
         case TOKR_FIXED:
         case TOKR_LITERAL: add = a->value ? a->value : ""; break;
         case TOKR_REQUIRED:
-            _TOKreportClause(tok, "7.9.9.1", 4579, a->name);
+            _TOKreportClause(tok, "7.9.9.1", TOK_ERR_REQUIRED_ATTR_MISSING, a->name);
             add = "";
             break;
         default:
-            ERRreport(tok->err, 6539, a->name);
+            ERRreport(tok->err, TOK_ERR_DEFAULT_KIND_UNKNOWN, a->name);
             add = "";
             break;
         }
         if (!add) continue;
         int q = strchr(add, '"') ? '\'' : '"';
         if (!_appendPair(text, &n, size, a->name, add, q)) {
-            _TOKreportClause(tok, "Fig. 6", 4582, size);
+            _TOKreportClause(tok, "Fig. 6", TOK_ERR_ATTR_BUFFER_FULL, size);
             break;
         }
     }

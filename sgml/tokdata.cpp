@@ -19,16 +19,16 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
     int32_t n = 0;
     int code = 0;
     bool prevRE = false;
-    *kind = 0;
+    *kind = TOK_DATA_NONE;
     tok->scanFull = 0;
     const unsigned char *der = tok->classes + TOKC_DERIVED, *ms = tok->classes + TOKC_MODESTART;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -1) break;
-        if (c == -2) {
+        if (c == TOK_CHAR_EOF) break;
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             if (_isDataKind(_TOKentityKind(tok))) {
-                ERRreport(tok->err, 6502);
+                ERRreport(tok->err, TOK_ERR_ARGUMENT_MISSING);
                 break;
             }
             continue;
@@ -38,7 +38,7 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
         if (candidate) {
             int d = _TOKfindDelim(tok);
             if (d < 0 || d >= TOKD_COUNT) {
-                ERRreport(tok->err, 6520);
+                ERRreport(tok->err, TOK_ERR_DELIM_CODE_RANGE);
                 d = 0;
             }
             if (d == TOKD_ERO) {
@@ -56,7 +56,7 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
                     _TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr);
                     break;
                 }
-                ERRreport(tok->err, 6540);
+                ERRreport(tok->err, TOK_ERR_REFERENCE_UNRESOLVED);
                 c = '&';
                 fromRef = true;
             } else if (d == TOKD_CRO) {
@@ -80,18 +80,18 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
         TokOpenElement *cur = _TOKcurrent(tok);
         bool keep = true;
         if (c == tok->RS) {
-            keep = !prevRE && (!cur || (cur->flags & (4 | 8)));
-            if (cur) cur->flags |= 1;
-            if (keep && *kind < 32) *kind = 32;
+            keep = !prevRE && (!cur || (cur->flags & (TOK_SEEN_DATA | TOK_SEEN_ELEMENT)));
+            if (cur) cur->flags |= TOK_SEEN_RS;
+            if (keep && *kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
         } else if (c == tok->RE) {
             keep = !(cur && cur->flags == 0);
-            if (cur) cur->flags |= 2;
-            if (keep && *kind < 32) *kind = 32;
+            if (cur) cur->flags |= TOK_SEEN_RE;
+            if (keep && *kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
         } else {
             if (der[c] & TOKC_SEP) {
-                if (*kind < 32) *kind = 32;
-            } else *kind = 97;
-            if (cur) cur->flags |= 4;
+                if (*kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
+            } else *kind = TOK_DATA_TEXT;
+            if (cur) cur->flags |= TOK_SEEN_DATA;
         }
         prevRE = c == tok->RE;
         if (keep) {
@@ -134,11 +134,14 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
                     buf[i] = (char)tok->space;
             }
     }
-    if (n == 0) *kind = 0;
+    if (n == 0) *kind = TOK_DATA_NONE;
     if (name) _TOKreleaseScratch(tok);
     return code;
 }
 
+// ISO 8879 7.4: start tag ::= (stago, document type specification, generic
+// identifier specification, attribute specification list, s*, tagc) |
+// minimized start tag (empty, unclosed or net-enabling).
 static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
 {
     tok->firstStartTag = 1;
@@ -147,10 +150,11 @@ static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
     _TOKreadName(tok, text, tok->textSize);
     _TOKfold(tok, text);
     TokElementDef *def = text[0] ? _TOKlookupElement(tok, text) : nullptr;
-    if (!def && text[0] && _TOKoption(tok, TOK_OPT_UNDECLARED)) _TOKreportClause(tok, "7.8", 4544, text);
+    if (!def && text[0] && _TOKoption(tok, TOK_OPT_UNDECLARED))
+        _TOKreportClause(tok, "7.8", TOK_ERR_ELEMENT_UNDECLARED, text);
     bool conref = false;
     bool net = _TOKparseAttributes(tok, def, attrs, tok->attrSize, &conref);
-    TokEvent ev = _TOKhandleTagStack(tok, net, conref, def, 1, text, attrs);
+    TokEvent ev = _TOKhandleTagStack(tok, net, conref, def, TOK_START_TAG, text, attrs);
     _TOKpopMode(tok);
     if (_TOKoption(tok, TOK_OPT_TAG_PI) && _TOKpeek(tok, 1) == '<' && _TOKpeek(tok, 2) == '?' &&
         _TOKpeek(tok, 3) == '@') {
@@ -172,6 +176,8 @@ static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
     return ev;
 }
 
+// ISO 8879 7.5: end tag ::= (etago, document type specification, generic
+// identifier specification, s*, tagc) | minimized end tag.
 static TokEvent _endTag(Tokenizer *tok, char *text, char *attrs)
 {
     _TOKskipDelim(tok, TOKD_ETAGO);
@@ -181,9 +187,9 @@ static TokEvent _endTag(Tokenizer *tok, char *text, char *attrs)
     int c = _TOKskipSeps(tok);
     if (c == '>') _TOKadvance(tok);
     else if (!(_TOKoption(tok, TOK_OPT_TOLERANT) && c == '<'))
-        _TOKreportClause(tok, "7.5", 4540, text);
+        _TOKreportClause(tok, "7.5", TOK_ERR_END_TAG_UNENDED, text);
     _TOKpopMode(tok);
-    return _TOKhandleTagStack(tok, false, false, nullptr, 2, text, attrs);
+    return _TOKhandleTagStack(tok, false, false, nullptr, TOK_END_TAG, text, attrs);
 }
 
 TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, char *extra, int code)
@@ -229,7 +235,7 @@ TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, ch
     case TOKD_MDO: _TOKskipDelim(tok, TOKD_MDO); return _TOKparseDecl(tok, keyword, text, attrs);
     case TOKD_MSC:
         if (tok->msTop <= 0) {
-            _TOKreportClause(tok, "10.4", 4537);
+            _TOKreportClause(tok, "10.4", TOK_ERR_MS_END_OUTSIDE);
             _TOKskipDelim(tok, TOKD_MSC);
             return TOK_ERROR;
         }
@@ -242,11 +248,11 @@ TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, ch
         while (i >= 0 && !tok->open[i].net) i--;
         _TOKskipDelim(tok, TOKD_NET);
         if (i < 0) {
-            _TOKreportClause(tok, "7.5", 5585);
+            _TOKreportClause(tok, "7.5", TOK_ERR_NET_WITHOUT_ELEMENT);
             return TOK_ERROR;
         }
         _TOKcopy(tok, text, tok->textSize, tok->open[i].name);
-        return _TOKhandleTagStack(tok, true, false, nullptr, 2, text, attrs);
+        return _TOKhandleTagStack(tok, true, false, nullptr, TOK_END_TAG, text, attrs);
     }
     case TOKD_PIC: {
         _TOKskipDelim(tok, TOKD_PIC);
@@ -267,7 +273,7 @@ TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, ch
         return TOK_PI;
     case TOKD_STAGO: return _startTag(tok, text, attrs, extra);
     default: {
-        _TOKreportClause(tok, nullptr, 4570, TOKmodeName(_TOKmode(tok), mode), TOKdelimiterName(code, role));
+        _TOKreportClause(tok, nullptr, TOK_ERR_DELIM_AS_DATA, TOKmodeName(_TOKmode(tok), mode), TOKdelimiterName(code, role));
         int c = _TOKadvance(tok);
         text[0] = c >= 0 ? (char)c : '\0';
         text[1] = '\0';

@@ -9,22 +9,15 @@
 #include "core/str.h"
 #include "sgml/tokint.h"
 
-static void _endDecl(Tokenizer *tok)
-{
-    _TOKskipDecl(tok);
-    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
-}
-
-static bool _isQuote(int c)
-{
-    return c == '"' || c == '\'';
-}
-
+// ISO 8879 11.1: document type declaration ::= mdo, "DOCTYPE", ps+, document
+// type name, (ps+, external identifier)?, (ps+, dso, declaration subset, dsc)?,
+// ps*, mdc. Read up to the subset's dso; the subset's declarations follow as
+// events of their own.
 static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     bool error = false;
     if (tok->subsetFinished) {
-        _TOKreportClause(tok, "7.1", 4572);
+        _TOKreportClause(tok, "7.1", TOK_ERR_SECOND_DOCTYPE);
         error = true;
     }
     _TOKskipSeps(tok);
@@ -41,7 +34,7 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     pub[0] = sys[0] = '\0';
     if (c != '[') {
         if (_TOKparseExternalId(tok, pub, sys, tok->scratchSize, false) == '?') {
-            _TOKreportClause(tok, "11.1", 6533);
+            _TOKreportClause(tok, "11.1", TOK_ERR_EXTERNAL_ID_AT_END);
             error = true;
         }
     }
@@ -62,25 +55,10 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     return error ? TOK_ERROR : TOK_DOCTYPE;
 }
 
-// Each name of a name group (split at characters that are not name characters),
-// or the single name; calls fn for each.
-template <class F>
-static void _eachName(Tokenizer *tok, const char *names, F fn)
-{
-    char name[256];
-    const char *p = names;
-    while (*p) {
-        while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
-        int n = 0;
-        while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
-            if (n < (int)sizeof name - 1) name[n++] = *p;
-            p++;
-        }
-        name[n] = '\0';
-        if (n) fn(name);
-    }
-}
-
+// ISO 8879 11.2: element declaration ::= mdo, "ELEMENT", ps+, element type,
+// (ps+, omitted tag minimization)?, ps+, (declared content | content model),
+// ps*, mdc; content model ::= (model group | "ANY"), (ps+, exceptions)?.
+// An element type may be a name group: each name is declared.
 static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -93,7 +71,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
     _TOKfold(tok, text);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.2", 5507, s);
+        _TOKreportClause(tok, "11.2", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     bool omit[2] = {false, false};
     for (int i = 0; i < 2; i++) {
@@ -123,7 +101,7 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
         _TOKfold(tok, attrs);
         code = _TOKcode(tok, attrs);
         if (code != TOKR_ANY && code != TOKR_EMPTY && code != TOKR_RCDATA && code != TOKR_CDATA) {
-            _TOKreportClause(tok, "11.2", 4546, text);
+            _TOKreportClause(tok, "11.2", TOK_ERR_CONTENT_UNKNOWN, text);
             invalid = true;
             _TOKskipDecl(tok);
         }
@@ -144,25 +122,27 @@ static TokEvent _parseElement(Tokenizer *tok, char *keyword, char *text, char *a
         }
         c = _TOKskipSeps(tok);
         if (c == '-') {
-            _TOKreportClause(tok, "11.2.5", 4569);
+            _TOKreportClause(tok, "11.2.5", TOK_ERR_THIRD_OMIT_FLAG);
             _TOKskipDecl(tok);
         } else if (c != '>' && c >= 0) {
-            _TOKreportClause(tok, "11.2.5", 4547);
+            _TOKreportClause(tok, "11.2.5", TOK_ERR_ELEMENT_DECL_UNENDED);
             _TOKskipDecl(tok);
         }
     }
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
     if (!invalid) {
-        _eachName(tok, text, [&](const char *name) {
+        _TOKeachName(tok, text, [&](const char *name) {
             _TOKdefineElement(tok, name, code, omit[0], omit[1], attrs, incl, excl);
         });
-    } else if (code != 0) ERRreport(tok->err, 6532);
+    } else if (code != 0) ERRreport(tok->err, TOK_ERR_BAD_CONTENT_CODE);
     if (incl) _TOKreleaseScratch(tok);
     if (excl) _TOKreleaseScratch(tok);
     _TOKcopy(tok, keyword, tok->keywordSize, "ELEMENT");
     return TOK_ELEMENT_DECL;
 }
 
+// ISO 8879 11.4: notation declaration ::= mdo, "NOTATION", ps+, notation name,
+// ps+, notation identifier, ps*, mdc (the identifier is an external identifier).
 static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -171,7 +151,7 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     _TOKfold(tok, text);
     if (!_TOKisSep(tok, c)) {
         char s[2] = {(char)(c < 0 ? '?' : c), 0};
-        _TOKreportClause(tok, "11.4", 5507, s);
+        _TOKreportClause(tok, "11.4", TOK_ERR_SEPARATOR_EXPECTED, s);
     }
     char *pub = _TOKgetScratch(tok);
     if (!pub) return TOK_ERROR;
@@ -179,7 +159,7 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     _TOKparseExternalId(tok, pub, attrs, size, false);
     c = _TOKskipSeps(tok);
     if (c != '>') {
-        _TOKreportClause(tok, "11.4", 4519);
+        _TOKreportClause(tok, "11.4", TOK_ERR_NOTATION_UNENDED);
         _TOKskipDecl(tok);
     }
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
@@ -189,6 +169,9 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
     return TOK_NOTATION_DECL;
 }
 
+// ISO 8879 11.6: short reference use declaration ::= mdo, "USEMAP", ps+, map
+// specification, (ps+, associated element type)?, ps*, mdc. Short references
+// are not recognised: "#EMPTY" is accepted and ignored, any other map reported.
 static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
 {
     TokEvent ev = TOK_ERROR;
@@ -200,16 +183,19 @@ static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
         STRmap(tok->classes + TOKC_CASE, map);
         if (strcmp(map, "EMPTY") == 0) ev = TOK_IGNORED;
     }
-    if (ev == TOK_ERROR) ERRreport(tok->err, 4507, keyword);
+    if (ev == TOK_ERROR) ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
     if (_TOKskipSeps(tok) != '>') _TOKskipDecl(tok);
     if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
     return ev;
 }
 
+// ISO 8879 10: markup declaration ::= mdo, declaration keyword, ..., mdc. The
+// keyword after "<!" chooses the declaration read; an unknown one is skipped
+// to its mdc.
 TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKpeek(tok, 1);
-    if (c == -1) return TOK_END;
+    if (c == TOK_CHAR_EOF) return TOK_END;
     if (c == '>') {
         _TOKadvance(tok);
         return TOK_IGNORED;
@@ -231,8 +217,8 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     _TOKfold(tok, keyword);
     _TOKpushMode(tok, TOKM_MD);
     if (strcmp(keyword, "SGML") == 0) {
-        ERRreport(tok->err, 4507, keyword);
-        _endDecl(tok);
+        ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
+        _TOKendDecl(tok);
         _TOKpopMode(tok);
         return TOK_ERROR;
     }
@@ -246,16 +232,16 @@ TokEvent _TOKparseDecl(Tokenizer *tok, char *keyword, char *text, char *attrs)
     case TOKR_SHORTREF:
     case TOKR_SYSTEM:
     case TOKR_USELINK:
-        ERRreport(tok->err, 4507, keyword);
-        _endDecl(tok);
+        ERRreport(tok->err, TOK_ERR_DECL_UNSUPPORTED, keyword);
+        _TOKendDecl(tok);
         ev = TOK_ERROR;
         break;
     case TOKR_USEMAP: ev = _parseUsemap(tok, keyword); break;
     case TOKR_ENTITY: ev = _TOKparseEntity(tok, keyword, text, attrs); break;
     case TOKR_NOTATION: ev = _parseNotation(tok, keyword, text, attrs); break;
     default:
-        _TOKreportClause(tok, "10-13", 4508, keyword);
-        _endDecl(tok);
+        _TOKreportClause(tok, "10-13", TOK_ERR_DECL_UNKNOWN, keyword);
+        _TOKendDecl(tok);
         ev = TOK_ERROR;
         break;
     }
@@ -272,20 +258,21 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     intptr_t v = HASHget(tok->elements, folded);
     TokElementDef *def = v == 1 ? nullptr : (TokElementDef *)v;
     if (def && def->model) {
-        _TOKreportClause(tok, "11.2", 4522, folded);
+        _TOKreportClause(tok, "11.2", TOK_ERR_ELEMENT_AGAIN, folded);
         return false;
     }
     bool fresh = !def;
     if (fresh) {
         def = (TokElementDef *)OScalloc(sizeof(TokElementDef));
         if (!def) {
-            ERRreport(tok->err, 5598, "_TOKdefineElement.1");
+            OSfree(def); // balances the failed allocation (core/os.h)
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineElement.1");
             return false;
         }
     } else {
-        OSfree(def->text);
-        OSfree(def->inclusions);
-        OSfree(def->exclusions);
+        OSrelease(def->text);
+        OSrelease(def->inclusions);
+        OSrelease(def->exclusions);
     }
     def->content = (int16_t)content;
     def->model = model && model[0] ? 1 : 0;
@@ -299,11 +286,11 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     // An attribute list declared before the element type stays with it.
     if (fresh) {
         if (!HASHput(tok->elements, folded, (intptr_t)def)) {
-            OSfree(def->text);
-            OSfree(def->inclusions);
-            OSfree(def->exclusions);
-            OSfree(def);
-            ERRreport(tok->err, 5598, "_TOKdefineElement.2");
+            OSrelease(def->text);
+            OSrelease(def->inclusions);
+            OSrelease(def->exclusions);
+            OSrelease(def);
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineElement.2");
             return false;
         }
     }
@@ -320,10 +307,10 @@ void _TOKfreeElementTable(Tokenizer *tok)
         while (HASHnext(tok->elements, &key, &value)) {
             if (value == 0 || value == 1) continue;
             TokElementDef *def = (TokElementDef *)value;
-            OSfree(def->text);
-            OSfree(def->inclusions);
-            OSfree(def->exclusions);
-            OSfree(def);
+            OSrelease(def->text);
+            OSrelease(def->inclusions);
+            OSrelease(def->exclusions);
+            OSrelease(def);
         }
     }
     HASHdestroy(tok->elements);
@@ -342,22 +329,25 @@ bool _TOKdefineNotation(Tokenizer *tok, const char *name, const char *text)
         body = std::string(t + 1, len - 2);
     intptr_t v = HASHget(tok->notations, folded);
     if (v) {
-        _TOKreportClause(tok, "11.4", 4521, folded);
+        _TOKreportClause(tok, "11.4", TOK_ERR_NOTATION_AGAIN, folded);
         return false;
     }
     char *copy = STRdup(body.c_str());
     if (!copy) {
-        ERRreport(tok->err, 5598, "_TOKdefineNotation.1");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineNotation.1");
         return false;
     }
     if (!HASHput(tok->notations, folded, (intptr_t)copy)) {
-        OSfree(copy);
-        ERRreport(tok->err, 5598, "_TOKdefineNotation.2");
+        OSrelease(copy);
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineNotation.2");
         return false;
     }
     return true;
 }
 
+// ISO 8879 10.1.6: external identifier ::= ("SYSTEM" | ("PUBLIC", ps+, public
+// identifier)), (ps+, system identifier)?; public identifier ::= minimum
+// literal; system identifier ::= ("\"", system data, "\"") | ("'", system data, "'").
 int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool report)
 {
     pub[0] = sys[0] = '\0';
@@ -367,17 +357,17 @@ int _TOKparseExternalId(Tokenizer *tok, char *pub, char *sys, int32_t size, bool
     _TOKfold(tok, pub);
     int code = _TOKcode(tok, pub);
     int letter = pub[0] ? (unsigned char)pub[0] : '?';
-    if (code != TOKR_PUBLIC && code != TOKR_SYSTEM) _TOKreportClause(tok, "10.1.6", 4517, pub);
+    if (code != TOKR_PUBLIC && code != TOKR_SYSTEM) _TOKreportClause(tok, "10.1.6", TOK_ERR_EXTERNAL_ID_EXPECTED, pub);
     pub[0] = '\0';
     c = _TOKskipSeps(tok);
-    if (_isQuote(c)) _TOKreadLiteral(tok, pub, size, false);
+    if (_TOKisQuote(c)) _TOKreadLiteral(tok, pub, size, false);
     c = _TOKskipSeps(tok);
-    if (_isQuote(c)) _TOKreadLiteral(tok, sys, size, false);
+    if (_TOKisQuote(c)) _TOKreadLiteral(tok, sys, size, false);
     if (code != TOKR_PUBLIC) {
-        if (sys[0]) _TOKreportClause(tok, "10.1.6", 4512, sys);
+        if (sys[0]) _TOKreportClause(tok, "10.1.6", TOK_ERR_SECOND_SYSTEM_ID, sys);
         _TOKcopy(tok, sys, size, pub);
         pub[0] = '\0';
-    } else if (!sys[0] && report) ERRreport(tok->err, 4509);
+    } else if (!sys[0] && report) ERRreport(tok->err, TOK_ERR_PUBLIC_WITHOUT_SYSTEM);
     _TOKskipSeps(tok);
     return letter;
 }
@@ -388,8 +378,8 @@ static void _skipLiteralRest(Tokenizer *tok, int quote, TokEntityInput *start)
 {
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -1) return;
-        if (c == -2) {
+        if (c == TOK_CHAR_EOF) return;
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) return;
             _TOKadvance(tok);
             continue;
@@ -399,11 +389,14 @@ static void _skipLiteralRest(Tokenizer *tok, int quote, TokEntityInput *start)
     }
 }
 
+// ISO 8879 10.1.7 and 10.1.6: minimum literal ::= ("\"", minimum data, "\"") |
+// ("'", minimum data, "'"), and the system identifier of the same shape. Runs
+// of separators become one unless keepSeps is set.
 int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
 {
     int c = _TOKpeek(tok, 1);
     buf[0] = '\0';
-    if (!_isQuote(c)) return c;
+    if (!_TOKisQuote(c)) return c;
     int quote = c;
     _TOKadvance(tok);
     _TOKpushMode(tok, TOKM_LIT);
@@ -413,13 +406,13 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
     bool lastSpace = false, warned = false;
     for (;;) {
         c = _TOKpeek(tok, 1);
-        if (c == -1) {
-            _TOKreportClause(tok, "10.5.2", 4554);
+        if (c == TOK_CHAR_EOF) {
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);
             break;
         }
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) {
-                _TOKreportClause(tok, "9.1", 4588);
+                _TOKreportClause(tok, "9.1", TOK_ERR_LITERAL_LEAVES_ENTITY);
                 break;
             }
             _TOKadvance(tok);
@@ -430,7 +423,7 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
             break;
         }
         if (n >= size - 1) {
-            _TOKreportClause(tok, "Fig. 6", 4589, startLine, tok->entity ? tok->entity->line : 0, size);
+            _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_CUT, startLine, tok->entity ? tok->entity->line : 0, size);
             _skipLiteralRest(tok, quote, start);
             break;
         }
@@ -442,7 +435,7 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
         } else {
             lastSpace = false;
             if (c == '>' && !warned) {
-                ERRreport(tok->err, 2525);
+                ERRreport(tok->err, TOK_ERR_GT_IN_VALUE);
                 warned = true;
             }
         }
@@ -455,11 +448,14 @@ int _TOKreadLiteral(Tokenizer *tok, char *buf, int32_t size, bool keepSeps)
     return _TOKpeek(tok, 1);
 }
 
+// ISO 8879 10.1.2: parameter literal ::= (lit, replaceable parameter data, lit)
+// | (lita, replaceable parameter data, lita); parameter entity references in
+// it are replaced.
 int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
 {
     int c = _TOKpeek(tok, 1);
     buf[0] = '\0';
-    if (!_isQuote(c)) return c;
+    if (!_TOKisQuote(c)) return c;
     int quote = c;
     _TOKadvance(tok);
     _TOKpushMode(tok, TOKM_LIT);
@@ -469,13 +465,13 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
     char name[257];
     for (;;) {
         c = _TOKpeek(tok, 1);
-        if (c == -1) {
-            _TOKreportClause(tok, "10.5.2", 4554);
+        if (c == TOK_CHAR_EOF) {
+            _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);
             break;
         }
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             if (tok->entity == start) {
-                _TOKreportClause(tok, "9.1", 4588);
+                _TOKreportClause(tok, "9.1", TOK_ERR_LITERAL_LEAVES_ENTITY);
                 break;
             }
             _TOKadvance(tok);
@@ -511,8 +507,8 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
         buf[n++] = (char)c;
     }
     buf[n] = '\0';
-    if (overflow) _TOKreportClause(tok, "Fig. 6", 4591, size);
-    else if (squeezed) _TOKreportClause(tok, "Fig. 6", 4590, size);
+    if (overflow) _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_TOO_LONG, size);
+    else if (squeezed) _TOKreportClause(tok, "Fig. 6", TOK_ERR_LITERAL_SEPS_REDUCED, size);
     _TOKpopMode(tok);
     return _TOKpeek(tok, 1);
 }
@@ -529,6 +525,10 @@ int _TOKmsPriority(int code)
     }
 }
 
+// ISO 8879 10.4: marked section declaration ::= marked section start, status
+// keyword specification, dso, marked section, marked section end; status
+// keyword specification ::= (ps+, (status keyword | "TEMP"))*, ps*. The
+// keyword of highest priority (IGNORE, CDATA, RCDATA, INCLUDE) decides.
 TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
 {
     int best = 0, bestCode = 0;
@@ -538,16 +538,16 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
         int c = _TOKskipSeps(tok);
         if (c < 0 || c == '[') break;
         if (c == ']') {
-            _TOKreportClause(tok, "10.4", 4560);
+            _TOKreportClause(tok, "10.4", TOK_ERR_MS_KEYWORD_DSC);
             break;
         }
         if (c == '>') {
-            _TOKreportClause(tok, "10.4", 4561);
+            _TOKreportClause(tok, "10.4", TOK_ERR_MS_KEYWORD_GT);
             break;
         }
         if (c == '(') {
-            ERRreport(tok->err, 4562);
-            while ((c = _TOKpeek(tok, 1)) != -1 && c != ')' && c != '>') _TOKadvance(tok);
+            ERRreport(tok->err, TOK_ERR_MS_STATUS_GROUP);
+            while ((c = _TOKpeek(tok, 1)) != TOK_CHAR_EOF && c != ')' && c != '>') _TOKadvance(tok);
             if (c == ')') _TOKadvance(tok);
             continue;
         }
@@ -556,7 +556,7 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
             _TOKfold(tok, name);
             int code = _TOKcode(tok, name);
             int pr = _TOKmsPriority(code);
-            if (pr == 0) _TOKreportClause(tok, "10.4.2", 4563, name);
+            if (pr == 0) _TOKreportClause(tok, "10.4.2", TOK_ERR_MS_KEYWORD_UNKNOWN, name);
             else if (pr > best) {
                 best = pr;
                 bestCode = code;
@@ -564,19 +564,19 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
             }
             continue;
         }
-        ERRreport(tok->err, 4565);
+        ERRreport(tok->err, TOK_ERR_MS_STRAY_CHAR);
         _TOKadvance(tok);
     }
     if (_TOKskipSeps(tok) != '[') {
-        _TOKreportClause(tok, "10.4", 4564);
-        _endDecl(tok);
+        _TOKreportClause(tok, "10.4", TOK_ERR_MS_NO_DSO);
+        _TOKendDecl(tok);
         return TOK_ERROR;
     }
     _TOKadvance(tok);
     if (tok->msTop + 1 >= tok->msCap) {
         int16_t *grown = (int16_t *)OSrealloc(tok->msStack, sizeof(int16_t) * (size_t)(tok->msCap + 10));
         if (!grown) {
-            ERRreport(tok->err, 5598, "_TOKparseMarkedSection");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKparseMarkedSection");
             return TOK_ERROR;
         }
         tok->msStack = grown;

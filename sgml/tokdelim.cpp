@@ -70,7 +70,7 @@ static void _buildDerived(Tokenizer *tok)
     unsigned char *add = tok->classes + TOKC_NAMEADD, *der = tok->classes + TOKC_DERIVED;
     unsigned char *ms = tok->classes + TOKC_MODESTART;
     if (!tok->delimsBuilt && !base['a']) {
-        ERRreport(tok->err, 6507);
+        ERRreport(tok->err, TOK_ERR_NO_DELIM_TABLES);
         return;
     }
     OSmemset(der, 0, 256);
@@ -145,16 +145,16 @@ bool _TOKbuildDelims(Tokenizer *tok)
 bool _TOKsetDelim(Tokenizer *tok, int code, const char *string)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return false;
     }
     if (code < 0 || code >= TOKD_COUNT) {
-        ERRreport(tok->err, 4532, code);
+        ERRreport(tok->err, TOK_ERR_DELIM_CODE, code);
         return false;
     }
     const char *stored = HASHput(tok->names, string ? string : "", 1);
     if (!stored) {
-        ERRreport(tok->err, 5598, "_TOKsetDelim");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetDelim");
         return false;
     }
     tok->delim[code] = stored;
@@ -165,11 +165,11 @@ bool _TOKsetDelim(Tokenizer *tok, int code, const char *string)
 const char *TOKgetDelim(Tokenizer *tok, int code)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return nullptr;
     }
     if (code < 0 || code >= TOKD_COUNT) {
-        ERRreport(tok->err, 4532, code);
+        ERRreport(tok->err, TOK_ERR_DELIM_CODE, code);
         return nullptr;
     }
     return code == 0 ? "" : tok->delim[code];
@@ -204,7 +204,7 @@ char *TOKmodeName(int mode, char *buffer)
 bool _TOKpushMode(Tokenizer *tok, uint16_t mode)
 {
     if (tok->modeTop >= TOK_MODE_MAX - 1) {
-        ERRreport(tok->err, 6582);
+        ERRreport(tok->err, TOK_ERR_MODE_STACK_FULL);
         return false;
     }
     tok->modes[++tok->modeTop] = mode;
@@ -214,7 +214,7 @@ bool _TOKpushMode(Tokenizer *tok, uint16_t mode)
 void _TOKpopMode(Tokenizer *tok)
 {
     if (tok->modeTop <= 0) {
-        ERRreport(tok->err, 6585);
+        ERRreport(tok->err, TOK_ERR_MODE_STACK_EMPTY);
         tok->modeTop = 0;
         tok->modes[0] = TOKM_CON;
         return;
@@ -240,12 +240,12 @@ static bool _constraint(Tokenizer *tok, int code, int len)
         if (_TOKisNameStart(tok, after)) return true;
         if (after == '>') {
             if (_TOKoption(tok, TOK_OPT_TOLERANT)) return true;
-            _TOKreportClause(tok, "9.6.1", 4528);
+            _TOKreportClause(tok, "9.6.1", TOK_ERR_EMPTY_TAG);
             return false;
         }
         if (after == '(') {
             if (_TOKoption(tok, TOK_OPT_GROUP_REFS)) return true;
-            _TOKreportClause(tok, "9.6.1", 4529);
+            _TOKreportClause(tok, "9.6.1", TOK_ERR_NAME_GROUP_TAG);
             return false;
         }
         return false;
@@ -307,8 +307,8 @@ int _TOKskipSpace(Tokenizer *tok, const unsigned char *table, int mask, bool com
     bool inComment = false;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -1) return -1;
-        if (c == -2) {
+        if (c == TOK_CHAR_EOF) return -1;
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
@@ -337,7 +337,7 @@ int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *
     int32_t n = 0;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
@@ -348,7 +348,7 @@ int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *
         }
         if (!(table[c] & mask)) break;
         if (n >= size - 1) {
-            _TOKreportClause(tok, "Fig. 6", 4587, size);
+            _TOKreportClause(tok, "Fig. 6", TOK_ERR_NAME_CUT, size);
             break;
         }
         buf[n++] = (char)c;
@@ -358,6 +358,7 @@ int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *
     return _TOKpeek(tok, 1);
 }
 
+// ISO 8879 9.3: name ::= name start character, name character*.
 int _TOKreadName(Tokenizer *tok, char *buf, int32_t size)
 {
     return _TOKreadToken(tok, buf, size, tok->classes + TOKC_DERIVED, TOKC_NAMECHAR);
@@ -368,7 +369,7 @@ int _TOKreadUntil(Tokenizer *tok, char *buf, int32_t size, const char *terminato
     int32_t n = 0;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
@@ -392,7 +393,7 @@ bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl)
     bool reported = !report;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
@@ -401,11 +402,17 @@ bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl)
         if (delim > 0 && delim < TOKD_COUNT && _TOKcompare(nullptr, tok, _roles[delim].string) == 0) return false;
         if (!reported) {
             char s[2] = {(char)c, 0};
-            _TOKreportClause(tok, "9.2.1, 9.3", decl ? 5505 : 5506, s);
+            _TOKreportClause(tok, "9.2.1, 9.3", decl ? TOK_ERR_DECL_NAME_START : TOK_ERR_NAME_START, s);
             reported = true;
         }
         _TOKadvance(tok);
     }
+}
+
+void _TOKendDecl(Tokenizer *tok)
+{
+    _TOKskipDecl(tok);
+    if (_TOKpeek(tok, 1) == '>') _TOKadvance(tok);
 }
 
 void _TOKskipDecl(Tokenizer *tok)
@@ -414,7 +421,7 @@ void _TOKskipDecl(Tokenizer *tok)
     int32_t depth = 1, count = 0;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
@@ -427,15 +434,18 @@ void _TOKskipDecl(Tokenizer *tok)
         _TOKadvance(tok);
         count++;
     }
-    if (count > 1024) ERRreport(tok->err, 4520, startLine, tok->entity ? tok->entity->line : 0);
+    if (count > 1024) ERRreport(tok->err, TOK_ERR_MARKUP_SKIPPED, startLine, tok->entity ? tok->entity->line : 0);
 }
 
+// ISO 8879 10.1.3: name group ::= grpo, ts*, name, (ts*, connector, ts*,
+// name)*, ts*, grpc; model groups (11.2.4) are read the same way, nesting
+// included, as one text.
 int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
 {
     int32_t n = 0;
     buf[0] = '\0';
     if (_TOKpeek(tok, 1) != '(') {
-        ERRreport(tok->err, 4525);
+        ERRreport(tok->err, TOK_ERR_GROUP_EXPECTED);
         return _TOKpeek(tok, 1);
     }
     _TOKpushMode(tok, TOKM_GRP);
@@ -443,12 +453,12 @@ int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
     bool fit = true, lastSpace = false;
     for (;;) {
         int c = _TOKpeek(tok, 1);
-        if (c == -2) {
+        if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
             continue;
         }
         if (c < 0 || c == '>') {
-            ERRreport(tok->err, 5510);
+            ERRreport(tok->err, TOK_ERR_GROUP_UNENDED);
             break;
         }
         int code = _TOKfindDelim(tok);
@@ -481,7 +491,7 @@ int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
             buf[n] = '\0';
         } else fit = false;
     }
-    if (!fit) _TOKreportClause(tok, "13.4.8", 4524, size);
+    if (!fit) _TOKreportClause(tok, "13.4.8", TOK_ERR_GROUP_TOO_LONG, size);
     _TOKpopMode(tok);
     return _TOKpeek(tok, 1);
 }

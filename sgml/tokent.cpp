@@ -41,33 +41,34 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
                     const char *text, int kind, char cls)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return false;
     }
     HashTable *table = cls == 'G' ? tok->general : tok->params;
     if (!table) {
-        ERRreport(tok->err, 6504);
+        ERRreport(tok->err, TOK_ERR_NO_ENTITY_TABLE);
         return false;
     }
     if (!name || !text) {
-        ERRreport(tok->err, 6502);
+        ERRreport(tok->err, TOK_ERR_ARGUMENT_MISSING);
         return false;
     }
     TokEntityDef *old = (TokEntityDef *)HASHget(table, name);
     if (old && (intptr_t)old != 1) {
         if (cls != 'S') return true; // the first declaration wins
         HASHput(table, name, 0);
-        OSfree(old);
+        OSrelease(old);
     }
     TokEntityDef *def = (TokEntityDef *)OScalloc(sizeof(TokEntityDef));
     if (!def) {
-        ERRreport(tok->err, 5598, "_TOK_ENTdefine");
+        OSfree(def); // balances the failed allocation (core/os.h)
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTdefine");
         return false;
     }
     const char *key = HASHput(table, name, (intptr_t)def);
     if (!key) {
-        OSfree(def);
-        ERRreport(tok->err, 5598, "_TOK_ENTdefine");
+        OSrelease(def);
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTdefine");
         return false;
     }
     def->name = key;
@@ -76,7 +77,7 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
         if (folded) {
             const char *f = HASHput(tok->names, folded, HASHget(tok->names, folded));
             if (f) def->name = f;
-            OSfree(folded);
+            OSrelease(folded);
         }
     }
     def->text = HASHput(tok->names, text, HASHget(tok->names, text));
@@ -95,8 +96,8 @@ void _TOKfreeEntityTable(Tokenizer *tok, HashTable *table)
     intptr_t value;
     if (HASHfirst(table)) {
         while (HASHnext(table, &key, &value)) {
-            if (value == 1) ERRreport(tok->err, 6530, key);
-            else if (value) OSfree((void *)value);
+            if (value == 1) ERRreport(tok->err, TOK_ERR_PLACEHOLDER_NAME, key);
+            else OSrelease((void *)value);
         }
     }
     HASHdestroy(table);
@@ -115,17 +116,17 @@ static TokEntityDef *_lookup(Tokenizer *tok, const char *name, char cls)
 bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def, bool report)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return false;
     }
     if (!def) def = _lookup(tok, name, cls);
     if (!def) {
-        if (report) ERRreport(tok->err, 4514, name ? name : "");
+        if (report) ERRreport(tok->err, TOK_ERR_ENTITY_UNDEFINED, name ? name : "");
         return false;
     }
     for (TokEntityInput *e = tok->entity; e; e = e->below) {
         if (e->def == def || (e->def->cls == def->cls && strcmp(e->def->name, def->name) == 0)) {
-            if (report) _TOKreportClause(tok, "9.4", 4516, def->name);
+            if (report) _TOKreportClause(tok, "9.4", TOK_ERR_ENTITY_RECURSIVE, def->name);
             return false;
         }
     }
@@ -136,7 +137,8 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
     }
     TokEntityInput *e = (TokEntityInput *)OScalloc(sizeof(TokEntityInput));
     if (!e) {
-        ERRreport(tok->err, 5598, "_TOK_ENTopen.1");
+        OSfree(e); // balances the failed allocation (core/os.h)
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.1");
         return false;
     }
     e->def = def;
@@ -147,11 +149,11 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         if (found) e->file = OSfopen(found, "rb");
         if (!e->file) {
             if (report) {
-                ERRreport(tok->err, 5511, def->text);
+                ERRreport(tok->err, TOK_ERR_FILE_NOT_FOUND, def->text);
                 PATHfindFile(tok->searchData, tok->searchDb, tok->searchBook, def->text, def->publicId,
                              path, true);
             }
-            OSfree(e);
+            OSrelease(e);
             return false;
         }
         e->size = OSfileSize(found);
@@ -162,16 +164,17 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         if (e->size > tok->maxExpansion - tok->expansion) {
             if (report) ERRreport(tok->err, TOK_ERR_EXPANSION, def->name, tok->maxExpansion);
             if (e->file) OSfclose(e->file);
-            OSfree(e);
+            OSrelease(e);
             return false;
         }
         tok->expansion += e->size;
     }
     e->buffer = (unsigned char *)OScalloc(TOK_INPUT_SIZE);
     if (!e->buffer) {
-        ERRreport(tok->err, 5598, "_TOK_ENTopen.2");
+        OSfree(e->buffer); // balances the failed allocation (core/os.h)
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.2");
         if (e->file) OSfclose(e->file);
-        OSfree(e);
+        OSrelease(e);
         return false;
     }
     e->below = tok->entity;
@@ -193,10 +196,10 @@ bool _TOK_ENTpop(Tokenizer *tok)
     if (strcmp(e->def->name, "#DTD") == 0) _TOKpopMode(tok);
     tok->entity = e->below;
     if (e->file) OSfclose(e->file);
-    OSfree(e->buffer);
-    OSfree(e);
+    OSrelease(e->buffer);
+    OSrelease(e);
     if (--tok->depth < 0) {
-        ERRreport(tok->err, 6515);
+        ERRreport(tok->err, TOK_ERR_ENTITIES_BELOW_DOCUMENT);
         tok->depth = 0;
     }
     return true;
@@ -220,7 +223,7 @@ void _TOKreload(Tokenizer *tok)
     if (!e) return;
     int32_t len = (int32_t)strlen((char *)e->read);
     if (len != e->left) {
-        ERRreport(tok->err, 6577, e->left, len);
+        ERRreport(tok->err, TOK_ERR_INPUT_COUNT, e->left, len);
         e->left = len;
     }
     if (e->read != e->buffer) {
@@ -230,7 +233,7 @@ void _TOKreload(Tokenizer *tok)
     }
     int32_t room = TOK_INPUT_SIZE - 1 - e->left;
     if (room <= 0) {
-        ERRreport(tok->err, 4531);
+        ERRreport(tok->err, TOK_ERR_INPUT_FULL);
         return;
     }
     unsigned char *dst = e->buffer + e->left;
@@ -249,7 +252,7 @@ void _TOKreload(Tokenizer *tok)
         e->filePos += got;
         for (int32_t i = 0; i < got; i++) {
             if (dst[i] == 0) {
-                ERRreport(tok->err, 4592);
+                ERRreport(tok->err, TOK_ERR_NUL_CHAR);
                 dst[i] = tok->space;
             }
         }
@@ -316,23 +319,23 @@ static bool _ctrlZEnds(Tokenizer *tok, TokEntityInput *e, int32_t index)
 int _TOKpeek(Tokenizer *tok, int n)
 {
     TokEntityInput *e = tok->entity;
-    if (!e) return -1;
+    if (!e) return TOK_CHAR_EOF;
     if (n < 1 || n > 256) {
-        ERRreport(tok->err, 6502);
-        return -1;
+        ERRreport(tok->err, TOK_ERR_ARGUMENT_MISSING);
+        return TOK_CHAR_EOF;
     }
     if (e->left < n) _TOKreload(tok);
     if (e->left >= n) {
         int c = e->read[n - 1];
         if (c != 26 || !_ctrlZEnds(tok, e, n - 1)) return c;
     }
-    return tok->depth > 1 ? -2 : -1;
+    return tok->depth > 1 ? TOK_CHAR_ENTITY_END : TOK_CHAR_EOF;
 }
 
 int _TOKadvance(Tokenizer *tok)
 {
     TokEntityInput *e = tok->entity;
-    if (!e) return -1;
+    if (!e) return TOK_CHAR_EOF;
     if (e->left == 0) _TOKreload(tok);
     if (e->left > 0) {
         int c = *e->read;
@@ -348,16 +351,16 @@ int _TOKadvance(Tokenizer *tok)
     }
     if (tok->depth > 1) {
         _TOK_ENTpop(tok);
-        return -2;
+        return TOK_CHAR_ENTITY_END;
     }
-    return -1;
+    return TOK_CHAR_EOF;
 }
 
 bool _TOKpushBack(Tokenizer *tok, int c)
 {
     TokEntityInput *e = tok->entity;
     if (!e || c < 0) {
-        ERRreport(tok->err, 6578);
+        ERRreport(tok->err, TOK_ERR_UNREAD_REFUSED);
         return false;
     }
     if (e->read > e->buffer) {
@@ -365,7 +368,7 @@ bool _TOKpushBack(Tokenizer *tok, int c)
         *e->read = (unsigned char)c;
     } else {
         if (e->left > TOK_INPUT_SIZE - 2) {
-            ERRreport(tok->err, 6579);
+            ERRreport(tok->err, TOK_ERR_UNREAD_NO_ROOM);
             return false;
         }
         OSmemmove(e->buffer + 1, e->buffer, (size_t)e->left + 1);
@@ -382,7 +385,7 @@ bool _TOKpushBack(Tokenizer *tok, int c)
 int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, int offset)
 {
     if (!tok || !text || !tok->entity || offset < 1) {
-        ERRreport(tok ? tok->err : nullptr, 6502);
+        ERRreport(tok ? tok->err : nullptr, TOK_ERR_ARGUMENT_MISSING);
         return 1;
     }
     for (int i = 0; text[i]; i++) {
@@ -431,7 +434,7 @@ int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **out)
     if (out) *out = def;
     if (!def) {
         if (!HASHget(tok->reported, name)) {
-            _TOKreportClause(tok, "9.4", 4514, name);
+            _TOKreportClause(tok, "9.4", TOK_ERR_ENTITY_UNDEFINED, name);
             HASHput(tok->reported, name, 1);
         }
         return TOK_RES_NONE;
@@ -505,7 +508,7 @@ int _TOKcharRef(Tokenizer *tok, const char *text)
         for (const char *p = text; *p && v <= 100000; p++) v = v * 10 + (*p - '0');
         if (v >= 1 && v <= 255) return (int)v;
         if (v > 255) {
-            _TOKreportClause(tok, "9.5", 4541, text, (int32_t)(v > 100000 ? 100000 : v));
+            _TOKreportClause(tok, "9.5", TOK_ERR_CHAR_REF_ABOVE_255, text, (int32_t)(v > 100000 ? 100000 : v));
             return tok->space;
         }
     }
@@ -518,7 +521,7 @@ int _TOKcharRef(Tokenizer *tok, const char *text)
     case TOKR_RS: return tok->RS;
     case TOKR_SPACE: return tok->space;
     default:
-        _TOKreportClause(tok, "9.5", 4577, text);
+        _TOKreportClause(tok, "9.5", TOK_ERR_CHAR_FUNCTION_UNKNOWN, text);
         return tok->space;
     }
 }
@@ -532,7 +535,7 @@ int _TOKreadRefName(Tokenizer *tok, char *buf, int32_t size)
         _TOKadvance(tok);
     }
     buf[n] = '\0';
-    if (c >= 0 && _TOKisNameChar(tok, c)) _TOKreportClause(tok, "Fig. 6", 4587, size);
+    if (c >= 0 && _TOKisNameChar(tok, c)) _TOKreportClause(tok, "Fig. 6", TOK_ERR_NAME_CUT, size);
     c = _TOKpeek(tok, 1);
     if (c == ';' || c == tok->RE || c == tok->RS) _TOKadvance(tok);
     return _TOKpeek(tok, 1);

@@ -88,13 +88,22 @@ struct TokElementDef {
     int32_t lastEnded;
 };
 
+// What the data scan saw since the element opened (TokOpenElement.flags).
+enum {
+    TOK_SEEN_RS = 1,      // a record start
+    TOK_SEEN_RE = 2,      // a record end
+    TOK_SEEN_DATA = 4,    // a data character other than RS and RE
+    TOK_SEEN_ELEMENT = 8, // a subelement's start tag
+    TOK_SEEN_PENDING = 16 // cleared with TOK_SEEN_ELEMENT set; never set itself
+};
+
 struct TokOpenElement {
     const char *name;
     TokElementDef *def;
     char *inclusions;
     char *exclusions;
     uint8_t net;
-    uint8_t flags;
+    uint8_t flags; // TOK_SEEN_*
     TokEntityDef *entity;
     int32_t line;
 };
@@ -116,6 +125,31 @@ enum {
     TOK_EXCEPTIONS_MAX = 16384  // characters of accumulated inclusions or exclusions
 };
 
+// The tokenizer's state between calls. The fields that move together, and the
+// combinations that are legal:
+// (1) documentOpen is 0 until TOKopenDocument succeeds and again after
+//     TOKcloseEntities; while it is 1, entity is the innermost open entity,
+//     and entity becomes NULL only when the input has ended (every later
+//     TOKnextEvent gives TOK_END). depth counts the open entities.
+// (2) prologEnd and subsetFinished are 0 on opening and each becomes 1 once
+//     for the document: subsetFinished at the "]" that ends the internal
+//     subset, prologEnd when TOK_PROLOG_END is given (at the first content, or
+//     at that "]" when no content came first). Once subsetFinished is set, a
+//     second document type declaration is an error; once prologEnd is set, it
+//     is never given again.
+// (3) firstStartTag is 0 on opening and 1 from the first start tag on; the
+//     report context names the open elements only after it (or after the subset).
+// (4) pending is NULL or the one tag event that was built ahead of the input
+//     (an implied end tag or a start tag after one); it is given before any more
+//     input is read. Building another while one waits reports and replaces it.
+// (5) remembered is 0 or the delimiter that ended the data a call gave back;
+//     the next call acts on it before it scans again. pending and remembered
+//     may both be set: pending is given first, then the remembered delimiter.
+// (6) inComment is 1 only between a comment event whose "--" did not fit the
+//     text buffer and the event that reads its end; msStack[1..msTop] are the
+//     open marked sections, innermost last (msTop 0: none).
+// (7) scratch[0..scratchUsed-1] are taken, as a stack: every _TOKgetScratch is
+//     matched by one _TOKreleaseScratch, in reverse order.
 struct Tokenizer {
     HashTable *names;
     TokEntityInput *entity;
@@ -194,6 +228,10 @@ int _TOKreadName(Tokenizer *tok, char *buf, int32_t size);
 int _TOKreadUntil(Tokenizer *tok, char *buf, int32_t size, const char *terminator, bool noMdcStop);
 bool _TOKskipBadNameChars(Tokenizer *tok, bool report, int delim, bool decl);
 void _TOKskipDecl(Tokenizer *tok);
+// Skips the rest of a declaration and its ">".
+void _TOKendDecl(Tokenizer *tok);
+// A literal delimiter: lit or lita.
+inline bool _TOKisQuote(int c) { return c == '"' || c == '\''; }
 int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size);
 bool _TOKpushMode(Tokenizer *tok, uint16_t mode);
 void _TOKpopMode(Tokenizer *tok);
@@ -207,6 +245,16 @@ TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef
                             char *name, char *attrs);
 bool _TOKopenTag(Tokenizer *tok, const char *name, bool net);
 bool _TOKcloseTag(Tokenizer *tok, bool byNet);
+// Where a tag stands against the open elements (each value is the initial
+// letter of its verdict).
+enum {
+    TOK_TAG_ACCEPTED = 'A',  // accepted though no open element's content names it
+    TOK_TAG_ENDS_OPEN = 'E', // allowed once open elements with omitted end tags end
+    TOK_TAG_INVALID = 'I',   // allowed by no open element
+    TOK_TAG_PROPER = 'P',    // allowed in the current element
+    TOK_TAG_INCLUDED = 'V'   // allowed by an inclusion exception
+};
+// The verdict for a tag of `kind` (TOK_START_TAG, TOK_END_TAG, TOK_EMPTY_TAG).
 int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind);
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
 char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
@@ -225,7 +273,14 @@ bool _TOK_ENTpop(Tokenizer *tok);
 void _TOKcloseAllEntities(Tokenizer *tok);
 bool _TOKopenDocumentEntity(Tokenizer *tok, const char *fileName);
 void _TOKreload(Tokenizer *tok);
+// What _TOKpeek and _TOKadvance return in place of a character (0-255): the
+// end of the input, or the end of an included entity (peek: the n-th character
+// lies beyond it; advance: the entity was closed and reading continues in the
+// one that referred to it).
+enum { TOK_CHAR_EOF = -1, TOK_CHAR_ENTITY_END = -2 };
+// The n-th character ahead (1-256) without taking it.
 int _TOKpeek(Tokenizer *tok, int n);
+// Takes the next character.
 int _TOKadvance(Tokenizer *tok);
 bool _TOKpushBack(Tokenizer *tok, int c);
 int _TOKcompare(const unsigned char *map, Tokenizer *tok, const char *text);
@@ -254,6 +309,25 @@ TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword);
 int _TOKmsPriority(int code);
 void _TOKfreeElementTable(Tokenizer *tok);
 
+// Each name of a name group (split at characters that are not name characters),
+// or the single name; calls fn for each.
+template <class F>
+inline void _TOKeachName(Tokenizer *tok, const char *names, F fn)
+{
+    char name[256];
+    const char *p = names;
+    while (*p) {
+        while (*p && !_TOKisNameChar(tok, (unsigned char)*p)) p++;
+        int n = 0;
+        while (*p && _TOKisNameChar(tok, (unsigned char)*p)) {
+            if (n < (int)sizeof name - 1) name[n++] = *p;
+            p++;
+        }
+        name[n] = '\0';
+        if (n) fn(name);
+    }
+}
+
 // ---- tokattr.cpp ----
 TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs);
 int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size);
@@ -275,5 +349,8 @@ char *_TOKcopyReservedName(Tokenizer *tok, int code, char *buf);
 int _TOKcode(Tokenizer *tok, const char *name);
 
 // ---- tokdata.cpp ----
+// What a run of data held (the kind _TOKscanData returns): nothing, only
+// separators, or text. The values are those of the characters " " and "a".
+enum { TOK_DATA_NONE = 0, TOK_DATA_SEPARATORS = 32, TOK_DATA_TEXT = 97 };
 int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind);
 TokEvent _TOKdispatch(Tokenizer *tok, char *text, char *attrs, char *keyword, char *extra, int code);

@@ -18,10 +18,13 @@ static const char *const _reservedText[TOKR_COUNT] = {
 TokReservedNames *_TOKnewReservedNames(void)
 {
     TokReservedNames *t = (TokReservedNames *)OScalloc(sizeof(TokReservedNames));
-    if (!t) return nullptr;
+    if (t == nullptr) {
+        OSfree(t); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     t->hash = HASHnew(4);
     if (!t->hash) {
-        OSfree(t);
+        OSrelease(t);
         return nullptr;
     }
     for (int code = 1; code < TOKR_COUNT; code++) {
@@ -38,7 +41,7 @@ void _TOKfreeReservedNames(TokReservedNames *table)
 {
     if (!table) return;
     HASHdestroy(table->hash);
-    OSfree(table);
+    OSrelease(table);
 }
 
 int _TOKgetReservedCode(TokReservedNames *table, const char *name)

@@ -43,7 +43,10 @@ static char *_joinTexts(Tokenizer *tok, const char *a, const char *b)
         return STRdup(b);
     }
     char *t = (char *)OSmalloc(la + lb + 2);
-    if (!t) return nullptr;
+    if (t == nullptr) {
+        OSfree(t); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     memcpy(t, a, la);
     t[la] = ' ';
     memcpy(t + la + 1, b, lb + 1);
@@ -60,7 +63,7 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
         TokOpenElement *grown =
             (TokOpenElement *)OSrealloc(tok->open, sizeof(TokOpenElement) * (size_t)(tok->openCap + 10));
         if (!grown) {
-            ERRreport(tok->err, 5598, "_TOKopenTag");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKopenTag");
             return false;
         }
         tok->open = grown;
@@ -70,7 +73,7 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
     intptr_t v = HASHget(tok->elements, name);
     const char *key = HASHput(tok->elements, name, v);
     if (!key) {
-        ERRreport(tok->err, 5598, "_TOKopenTag");
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKopenTag");
         return false;
     }
     TokOpenElement *e = &tok->open[++tok->openTop];
@@ -92,10 +95,10 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 {
     if (tok->openTop < 0) return false;
     TokOpenElement *e = &tok->open[tok->openTop];
-    OSfree(e->inclusions);
-    OSfree(e->exclusions);
+    OSrelease(e->inclusions);
+    OSrelease(e->exclusions);
     if (e->net) {
-        if (!byNet) ERRreport(tok->err, 2528, e->name);
+        if (!byNet) ERRreport(tok->err, TOK_ERR_NET_ENDED_OTHERWISE, e->name);
         tok->netCount--;
     }
     if (e->def) e->def->lastEnded = tok->entity ? tok->entity->line : 0;
@@ -104,7 +107,7 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
         TokOpenElement *shrunk =
             (TokOpenElement *)OSrealloc(tok->open, sizeof(TokOpenElement) * (size_t)(tok->openCap - 10));
         if (!shrunk) {
-            ERRreport(tok->err, 5598, "_TOKcloseTag");
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKcloseTag");
             return false;
         }
         tok->open = shrunk;
@@ -116,11 +119,11 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 void _TOKfreeOpenStack(Tokenizer *tok)
 {
     for (int32_t i = 0; i <= tok->openTop; i++) {
-        OSfree(tok->open[i].inclusions);
-        OSfree(tok->open[i].exclusions);
+        OSrelease(tok->open[i].inclusions);
+        OSrelease(tok->open[i].exclusions);
     }
     tok->openTop = -1;
-    OSfree(tok->open);
+    OSrelease(tok->open);
     tok->open = nullptr;
 }
 
@@ -145,23 +148,24 @@ char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep)
 
 int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
 {
-    if (kind == 2) {
+    if (kind == TOK_END_TAG) {
         int32_t i = _TOKfindOpen(tok, name);
-        if (i < 0) return 73;
-        return i == tok->openTop ? 80 : 69;
+        if (i < 0) return TOK_TAG_INVALID;
+        return i == tok->openTop ? TOK_TAG_PROPER : TOK_TAG_ENDS_OPEN;
     }
-    if (tok->openTop < 0) return 65;
+    if (tok->openTop < 0) return TOK_TAG_ACCEPTED;
     bool passed = false;
     for (int32_t i = tok->openTop; i >= 0; i--) {
         TokOpenElement *e = &tok->open[i];
         TokElementDef *d = e->def;
-        if (d && d->content == TOKR_MODEL && _TOKhasWord(d->text, name)) return passed ? 69 : 80;
+        if (d && d->content == TOKR_MODEL && _TOKhasWord(d->text, name))
+            return passed ? TOK_TAG_ENDS_OPEN : TOK_TAG_PROPER;
         if (_TOKhasWord(e->exclusions, name)) {
             passed = true;
             continue;
         }
-        if (d && d->content == TOKR_ANY) return passed ? 69 : 80;
-        if (_TOKhasWord(e->inclusions, name)) return 86;
+        if (d && d->content == TOKR_ANY) return passed ? TOK_TAG_ENDS_OPEN : TOK_TAG_PROPER;
+        if (_TOKhasWord(e->inclusions, name)) return TOK_TAG_INCLUDED;
         if (d && d->content == TOKR_MODEL) {
             passed = true;
             continue;
@@ -170,9 +174,9 @@ int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
             passed = true;
             continue;
         }
-        return passed ? 69 : 65;
+        return passed ? TOK_TAG_ENDS_OPEN : TOK_TAG_ACCEPTED;
     }
-    return 73;
+    return TOK_TAG_INVALID;
 }
 
 static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
@@ -187,18 +191,18 @@ static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElemen
         }
         if (name[0] && !def) def = _TOKlookupElement(tok, name);
     }
-    if (kind == 3) ev = TOK_EMPTY_TAG;
+    if (kind == TOK_EMPTY_TAG) ev = TOK_EMPTY_TAG;
     if (def) {
         if (def->content == TOKR_EMPTY) ev = TOK_EMPTY_TAG;
         int verdict = _TOKcheckTag(tok, name, def, kind);
         switch (verdict) {
-        case 65:
-        case 80: {
+        case TOK_TAG_ACCEPTED:
+        case TOK_TAG_PROPER: {
             TokOpenElement *cur = _TOKcurrent(tok);
-            if (cur) cur->flags = (uint8_t)((cur->flags | 8) & ~16);
+            if (cur) cur->flags = (uint8_t)((cur->flags | TOK_SEEN_ELEMENT) & ~TOK_SEEN_PENDING);
             break;
         }
-        case 69: {
+        case TOK_TAG_ENDS_OPEN: {
             // A CONREF start tag stays an empty element when it comes back.
             if (!_TOKsetPendingEvent(tok, conref ? TOK_EMPTY_TAG : ev, name, attrs)) return TOK_ERROR;
             ev = TOK_END_TAG;
@@ -206,28 +210,28 @@ static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElemen
             attrs[0] = '\0';
             if (_TOKoption(tok, TOK_OPT_REPORT_OMIT) &&
                 !(_TOKoption(tok, TOK_OPT_EMPTY_CURRENT) && def->omitEnd))
-                _TOKreportClause(tok, "7.3.1", 5503, name);
+                _TOKreportClause(tok, "7.3.1", TOK_ERR_END_TAG_IMPLIED, name);
             break;
         }
-        case 73: ERRreport(tok->err, 4585, name); break;
-        case 86: break;
-        default: ERRreport(tok->err, 6015, "_TOKhandleStartTag"); break;
+        case TOK_TAG_INVALID: ERRreport(tok->err, TOK_ERR_START_TAG_NOT_ALLOWED, name); break;
+        case TOK_TAG_INCLUDED: break;
+        default: ERRreport(tok->err, TOK_ERR_BAD_ARGUMENT, "_TOKhandleStartTag"); break;
         }
     }
     if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) {
         if (!_TOKopenTag(tok, name, net)) {
-            ERRreport(tok->err, 6514);
+            ERRreport(tok->err, TOK_ERR_ELEMENT_NOT_OPENED);
             return TOK_ERROR;
         }
     }
     if (_TOKoption(tok, TOK_OPT_PATH)) {
         _TOKopenPath(tok, name, tok->textSize, ',');
-        if (!name[0]) ERRreport(tok->err, 6517);
+        if (!name[0]) ERRreport(tok->err, TOK_ERR_PATH_EMPTY);
     }
     if (ev == TOK_START_TAG && conref) ev = TOK_EMPTY_TAG;
     if (ev == TOK_END_TAG || ev == TOK_EMPTY_TAG) {
         if (ev == TOK_END_TAG) tok->lastEnded = _TOKcurrent(tok) ? _TOKcurrent(tok)->name : tok->lastEnded;
-        if (!_TOKcloseTag(tok, false)) ERRreport(tok->err, 6016, "_TOKcloseTag", "_TOKhandleStartTag");
+        if (!_TOKcloseTag(tok, false)) ERRreport(tok->err, TOK_ERR_CALL_FAILED, "_TOKcloseTag", "_TOKhandleStartTag");
     }
     return ev;
 }
@@ -237,33 +241,33 @@ static TokEvent _handleEndTag(Tokenizer *tok, bool byNet, char *name)
     TokEvent ev = TOK_END_TAG;
     TokOpenElement *cur = _TOKcurrent(tok);
     if (!name[0] && cur) _TOKcopy(tok, name, tok->textSize, cur->name);
-    int verdict = _TOKcheckTag(tok, name, nullptr, 2);
+    int verdict = _TOKcheckTag(tok, name, nullptr, TOK_END_TAG);
     switch (verdict) {
-    case 80: break;
-    case 69: {
+    case TOK_TAG_PROPER: break;
+    case TOK_TAG_ENDS_OPEN: {
         if (!_TOKsetPendingEvent(tok, TOK_END_TAG, name, nullptr)) return TOK_ERROR;
         if (_TOKoption(tok, TOK_OPT_REPORT_OMIT) &&
             !(_TOKoption(tok, TOK_OPT_EMPTY_CURRENT) && cur->def && cur->def->omitEnd))
-            _TOKreportClause(tok, "7.3.1", 5503, cur->name);
+            _TOKreportClause(tok, "7.3.1", TOK_ERR_END_TAG_IMPLIED, cur->name);
         _TOKcopy(tok, name, tok->textSize, cur->name);
         byNet = false;
         break;
     }
-    case 73: {
+    case TOK_TAG_INVALID: {
         TokElementDef *d = _TOKlookupElement(tok, name);
-        ERRreport(tok->err, 4586, name, d ? d->lastEnded : -1);
+        ERRreport(tok->err, TOK_ERR_END_TAG_NOT_ALLOWED, name, d ? d->lastEnded : -1);
         return TOK_ERROR;
     }
-    case 86: break;
-    default: ERRreport(tok->err, 6015, "_TOKhandleEndTag"); break;
+    case TOK_TAG_INCLUDED: break;
+    default: ERRreport(tok->err, TOK_ERR_BAD_ARGUMENT, "_TOKhandleEndTag"); break;
     }
     cur = _TOKcurrent(tok);
     tok->lastEnded = cur ? cur->name : tok->lastEnded;
     if (_TOKoption(tok, TOK_OPT_PATH)) {
         _TOKopenPath(tok, name, tok->textSize, ',');
-        if (!name[0]) ERRreport(tok->err, 6517);
+        if (!name[0]) ERRreport(tok->err, TOK_ERR_PATH_EMPTY);
     }
-    if (!_TOKcloseTag(tok, byNet)) ERRreport(tok->err, 6016, "_TOKcloseTag", "_TOKhandleEndTag");
+    if (!_TOKcloseTag(tok, byNet)) ERRreport(tok->err, TOK_ERR_CALL_FAILED, "_TOKcloseTag", "_TOKhandleEndTag");
     return ev;
 }
 
@@ -271,42 +275,44 @@ TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef
                             char *name, char *attrs)
 {
     if (!tok) {
-        ERRreport(nullptr, 6501);
+        ERRreport(nullptr, TOK_ERR_NO_TOKENIZER);
         return TOK_ERROR;
     }
-    if (kind == 1 || kind == 3) return _handleStartTag(tok, net, conref, def, kind, name, attrs);
-    if (kind == 2) return _handleEndTag(tok, net, name);
-    ERRreport(tok->err, 6015, "_TOKhandleTagStack");
+    if (kind == TOK_START_TAG || kind == TOK_EMPTY_TAG)
+        return _handleStartTag(tok, net, conref, def, kind, name, attrs);
+    if (kind == TOK_END_TAG) return _handleEndTag(tok, net, name);
+    ERRreport(tok->err, TOK_ERR_BAD_ARGUMENT, "_TOKhandleTagStack");
     return TOK_ERROR;
 }
 
 bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs)
 {
     if (tok->pending) {
-        ERRreport(tok->err, 4518, tok->pending->name ? tok->pending->name : "");
-        OSfree(tok->pending->attrs);
-        OSfree(tok->pending);
+        ERRreport(tok->err, TOK_ERR_PENDING_REPLACED, tok->pending->name ? tok->pending->name : "");
+        OSrelease(tok->pending->attrs);
+        OSrelease(tok->pending);
         tok->pending = nullptr;
     }
     TokPendingEvent *p = (TokPendingEvent *)OScalloc(sizeof(TokPendingEvent));
     if (!p) {
-        ERRreport(tok->err, 5598, "_TOKsetPendingEvent.1");
+        OSfree(p); // balances the failed allocation (core/os.h)
+        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.1");
         return false;
     }
     p->code = (int16_t)code;
     if (name) {
         p->name = HASHput(tok->names, name, HASHget(tok->names, name));
         if (!p->name) {
-            OSfree(p);
-            ERRreport(tok->err, 5598, "_TOKsetPendingEvent.2");
+            OSrelease(p);
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
             return false;
         }
     }
     if (attrs && attrs[0]) {
         p->attrs = STRdup(attrs);
         if (!p->attrs) {
-            OSfree(p);
-            ERRreport(tok->err, 5598, "_TOKsetPendingEvent.3");
+            OSrelease(p);
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.3");
             return false;
         }
     }
@@ -321,13 +327,13 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
     _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
     int code = p->code;
-    OSfree(p->attrs);
-    OSfree(p);
+    OSrelease(p->attrs);
+    OSrelease(p);
     switch (code) {
     case TOK_START_TAG:
     case TOK_EMPTY_TAG:
         return _TOKhandleTagStack(tok, false, false, _TOKlookupElement(tok, text), code, text, attrs);
-    case TOK_END_TAG: return _TOKhandleTagStack(tok, false, false, nullptr, 2, text, attrs);
+    case TOK_END_TAG: return _TOKhandleTagStack(tok, false, false, nullptr, TOK_END_TAG, text, attrs);
     case TOK_ENTITY_REF:
     case TOK_PI:
     case TOK_NDATA_ENTITY:
@@ -338,7 +344,7 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
         TokEntityDef *def = nullptr;
         int result = _TOKresolveRef(tok, name, &def);
         if (result != code) {
-            ERRreport(tok->err, 6503, "usePendingEvent eventType bad");
+            ERRreport(tok->err, TOK_ERR_INTERNAL, "usePendingEvent eventType bad");
             if (result == TOK_RES_OPENED || result == TOK_RES_NONE) {
                 text[0] = '\0';
                 return TOK_DATA;
@@ -347,6 +353,6 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
         if (code == TOK_NDATA_ENTITY) attrs[0] = '\0';
         return _TOKentityEvent(tok, def, text, attrs, name, result);
     }
-    default: ERRreport(tok->err, 6502); return TOK_ERROR;
+    default: ERRreport(tok->err, TOK_ERR_ARGUMENT_MISSING); return TOK_ERROR;
     }
 }

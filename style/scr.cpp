@@ -38,7 +38,10 @@ static int32_t _nesting = 0; // SCRevaluate calls in progress
 ScriptEval *SCRnew(void)
 {
     ScriptEval *e = (ScriptEval *)OScalloc(sizeof(ScriptEval));
-    if (!e) return nullptr;
+    if (e == nullptr) {
+        OSfree(e); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     e->functions = HASHnew(4);
     e->token = (char *)OScalloc(SCR_RESULT_SIZE);
     if (!e->functions || !e->token) {
@@ -226,9 +229,10 @@ static bool _SCRreduce(_ScrState &s)
     char **argv = (char **)OScalloc(sizeof(char *) * (entries + 1));
     std::string result;
     _SCRtrace(eval, 1, "Reducing", name);
-    if (!argv)
+    if (!argv) {
+        OSfree(argv); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, SCR_ERR_MEMORY);
-    else {
+    } else {
         argv[0] = name;
         for (int i = 1; i <= argc; i++) {
             argv[i] = (char *)s.stack[f + (size_t)i].text.c_str();

@@ -42,7 +42,10 @@ static const char *_STYown(ComputedStyle *style, const char *text)
     if (!text) return nullptr;
     size_t n = strlen(text);
     _StyOwned *o = (_StyOwned *)OSmalloc(sizeof(_StyOwned) + n);
-    if (!o) return nullptr;
+    if (o == nullptr) {
+        OSfree(o); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     OSmemcpy(o->text, text, n + 1);
     o->next = (_StyOwned *)style->owned;
     style->owned = o;
@@ -296,7 +299,10 @@ static ComputedStyle *_STYnewComputed(StyleSheet *sheet, EtBook *book, int32_t i
     ComputedStyle *r = reuse;
     if (!r) {
         r = (ComputedStyle *)OSmalloc(sizeof(ComputedStyle));
-        if (!r) return nullptr;
+        if (r == nullptr) {
+            OSfree(r); // balances the failed allocation (core/os.h)
+            return nullptr;
+        }
         r->holds = 0;
         r->owned = nullptr;
     }

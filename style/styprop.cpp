@@ -110,7 +110,10 @@ void _STYfreeKeywordLists(void)
 static char **_STYsplitKeywords(const char *text)
 {
     char **list = (char **)OScalloc(sizeof(char *) * (_STY_LIST_MAX + 1));
-    if (!list) return nullptr;
+    if (list == nullptr) {
+        OSfree(list); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     int n = 0;
     const char *p = text;
     while (*p && n < _STY_LIST_MAX) {
@@ -118,7 +121,10 @@ static char **_STYsplitKeywords(const char *text)
         size_t len = end ? (size_t)(end - p) : strlen(p);
         if (len > 0) {
             char *w = (char *)OSmalloc(len + 1);
-            if (!w) break;
+            if (!w) {
+                OSfree(w); // balances the failed allocation (core/os.h)
+                break;
+            }
             OSmemcpy(w, p, len);
             w[len] = 0;
             list[n++] = w;

@@ -75,6 +75,7 @@ bool _TBLnewCache(EtBook *book, Eid table, int32_t count)
     if (!_TBLcache) {
         _TBLcache = (TableInfoCache *)OScalloc(sizeof(TableInfoCache));
         if (!_TBLcache) {
+            OSfree(_TBLcache); // balances the failed allocation (core/os.h)
             ERRreport(nullptr, 6006, "Table info cache");
             return false;
         }
@@ -87,6 +88,7 @@ bool _TBLnewCache(EtBook *book, Eid table, int32_t count)
     if (!c->columns || c->capacity < count || c->capacity > count + 10) {
         TableColumn *cols = (TableColumn *)OScalloc(sizeof(TableColumn) * ((size_t)count + 1));
         if (!cols) {
+            OSfree(cols); // balances the failed allocation (core/os.h)
             ERRreport(nullptr, 6006, "Table info cache");
             return false;
         }

@@ -10,15 +10,6 @@
 #include "core/os.h"
 #include "platform/cgmkit/cgmgeom.h"
 
-// The heap counter counts every OSmalloc call, failed ones too, and every
-// OSfree call: a failed allocation is answered with OSfree(NULL), and only
-// blocks that exist are freed otherwise.
-static void _release(void *p)
-{
-    if (p)
-        OSfree(p);
-}
-
 // ---- Elements --------------------------------------------------------------
 
 enum { _CT_DEFAULTS_BEGIN = 1000, _CT_DEFAULTS_END = 1001 };
@@ -753,7 +744,7 @@ static bool _applyState(MetaFile *meta, _MetaState *st, const _Elem *e, int enc,
             if (meta) {
                 char *s = _pString(&c, nomem);
                 if (s) {
-                    _release(meta->description);
+                    OSrelease(meta->description);
                     meta->description = s;
                 }
             }
@@ -830,7 +821,7 @@ static bool _applyState(MetaFile *meta, _MetaState *st, const _Elem *e, int enc,
                 // FONT LIST: replaces any earlier one.
                 for (int32_t k = 0; k < meta->fontCount; k++)
                     OSfree(meta->fonts[k]);
-                _release(meta->fonts);
+                OSrelease(meta->fonts);
                 meta->fonts = nullptr;
                 meta->fontCount = 0;
                 int32_t room = 0;
@@ -1005,7 +996,7 @@ bool _CGMindex(MetaFile *meta)
             if (_more(&c)) {
                 char *s = _pString(&c, &nomem);
                 if (s) {
-                    _release(meta->name);
+                    OSrelease(meta->name);
                     meta->name = s;
                 }
             }
@@ -1106,8 +1097,8 @@ static bool _ptsAdd(_Pts *l, CgmPoint p, int16_t flag, bool flags)
             if (flags)
                 OSmemcpy(nf, l->f, sizeof(int16_t) * l->n);
         }
-        _release(l->p);
-        _release(l->f);
+        OSrelease(l->p);
+        OSrelease(l->f);
         l->p = np;
         l->f = nf;
         l->room = nr;
@@ -1121,8 +1112,8 @@ static bool _ptsAdd(_Pts *l, CgmPoint p, int16_t flag, bool flags)
 
 static void _ptsFree(_Pts *l)
 {
-    _release(l->p);
-    _release(l->f);
+    OSrelease(l->p);
+    OSrelease(l->f);
     l->p = nullptr;
     l->f = nullptr;
 }
@@ -1508,7 +1499,7 @@ static bool _deliver(MetaFile *meta, _MetaState *st, const _Elem *e, int enc, Zv
         case 3: {
             char *s = _more(&c) ? _pString(&c, nomem) : nullptr;
             ((ZvProcName)proc)(view, s ? s : "");
-            _release(s);
+            OSrelease(s);
             break;
         }
         case 4:
@@ -1602,7 +1593,7 @@ static bool _deliver(MetaFile *meta, _MetaState *st, const _Elem *e, int enc, Zv
                 else
                     ((ZvProcRestrText)proc)(view, &p, (int16_t)(fin == 1), s, dx, dy);
             }
-            _release(s);
+            OSrelease(s);
             break;
         }
         case 6: {
@@ -1610,7 +1601,7 @@ static bool _deliver(MetaFile *meta, _MetaState *st, const _Elem *e, int enc, Zv
             char *s = _pString(&c, nomem);
             if (s && !c.bad)
                 ((ZvProcAppendText)proc)(view, (int16_t)(fin == 1), s);
-            _release(s);
+            OSrelease(s);
             break;
         }
         case 8: {

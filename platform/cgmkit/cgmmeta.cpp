@@ -47,12 +47,6 @@ void _CGMerror(int32_t code, int32_t a, int32_t b, ZvView *view)
     ERRreportFormat(nullptr, 6100 + k, texts[k], a, b);
 }
 
-static void _release(void *p)
-{
-    if (p)
-        OSfree(p);
-}
-
 static void _free(MetaFile *m)
 {
     if (_lastMeta == m)
@@ -61,12 +55,12 @@ static void _free(MetaFile *m)
         _CGMcurrentMeta = nullptr;
     for (int32_t k = 0; k < m->fontCount; k++)
         OSfree(m->fonts[k]);
-    _release(m->fonts);
-    _release(m->name);
-    _release(m->description);
-    _release(m->data);
-    _release(m->pictures);
-    _release(m->state);
+    OSrelease(m->fonts);
+    OSrelease(m->name);
+    OSrelease(m->description);
+    OSrelease(m->data);
+    OSrelease(m->pictures);
+    OSrelease(m->state);
     OSfree(m);
 }
 

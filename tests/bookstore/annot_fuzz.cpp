@@ -13,7 +13,6 @@
 #include "core/os.h"
 #include "tests/support/testenv.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
 
 // Every annotation as one text, in table order.
 static std::string _dump(AnnotSet *set)
@@ -44,9 +43,9 @@ static std::vector<std::string> _sorted(const std::string &text)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    std::string in = TESTfastScratchFile("annot-in.cat"), out = TESTfastScratchFile("annot-out.cat");
+    static const std::string in = TESTfastScratchFile("annot-in.cat"), out = TESTfastScratchFile("annot-out.cat");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

@@ -14,6 +14,7 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/bookstore/markpeer.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -380,16 +381,13 @@ TEST_F(AnnotTest, DeleteNthAndRecordReuse)
 
 TEST_F(AnnotTest, ExhaustedHeapGivesNullOrAWholeSet)
 {
-    for (int32_t n = 0; n < 40; n++) {
-        OSsetAllocFailAfter(n);
+    FAULTeachAllocation([](int) {
         AnnotSet *set = ANNOTnewSet("n", "b", 1);
         int added = set ? ANNOTadd(set, 1, "t", nullptr, 0, 0, "l", "tt", "tv") : -1;
-        OSsetAllocFailAfter(-1);
-        if (set && added == 0) {
-            EXPECT_TRUE(ANNOThasAny(set, 1));
-        }
+        if (set) EXPECT_EQ(added == 0, ANNOThasAny(set, 1));
         ANNOTfreeSet(set);
-    }
+        return added == 0;
+    });
 }
 
 TEST_F(AnnotTest, EscapesAreSgmlCharacterReferences)
@@ -445,7 +443,7 @@ TEST_F(AnnotTest, OpenSpReadsTheSameValues)
         ANNOTfreeSet(set);
         std::vector<std::string> esis;
         std::string errors;
-        if (!peerParse(dir, dtd, path, &esis, &errors)) GTEST_SKIP() << "onsgmls is not installed";
+        ASSERT_TRUE(peerParse(dir, dtd, path, &esis, &errors)) << "onsgmls is not installed (scripts/setup installs it)";
         EXPECT_EQ(errors, "");
         // LINK type and title, TARGET value and type, in the file's order.
         std::vector<std::string> values;

@@ -78,12 +78,15 @@ const Document kDocuments[] = {
 
 TEST(BookPeerTest, CompiledBooksPrintAsOnsgmlsParsesTheSource)
 {
-    if (run("command -v onsgmls").empty()) GTEST_SKIP() << "onsgmls (opensp) is not installed";
+    ASSERT_FALSE(run("command -v onsgmls").empty()) << "onsgmls (opensp) is not installed (scripts/setup installs it)";
     std::string dir = TESTscratchDir("bookpeer");
     int compared = 0;
     for (int huffman = 0; huffman < 2; huffman++) {
         for (const Document &d : kDocuments) {
-            if (!exists(d.path)) continue;
+            if (!exists(d.path)) {
+                ADD_FAILURE() << d.path << " is not installed (scripts/setup installs its package)";
+                continue;
+            }
             std::string source = d.path;
             if (d.gzipped) {
                 source = dir + "/source.sgml";
@@ -113,7 +116,7 @@ TEST(BookPeerTest, CompiledBooksPrintAsOnsgmlsParsesTheSource)
             compared++;
         }
     }
-    if (compared == 0) GTEST_SKIP() << "no peer document installed (linuxdoc-tools, man-db, docbook)";
+    EXPECT_GT(compared, 0) << "no peer document installed (linuxdoc-tools, man-db, docbook)";
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include "core/huff.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -416,6 +417,23 @@ TEST_F(EtTest, KindsLeaveTheNameBufferAlone)
     EXPECT_EQ(ET_KIND_EMPTY, ETgetKind(b, 12));
     EXPECT_STREQ("A", name);
     ETcloseBook(b);
+}
+
+TEST_F(EtTest, ExhaustedHeapRefusesTheBookAndLeavesNothing)
+{
+    // Opening and reading a book under each allocation failure in turn: the
+    // book is refused or reads whole, and nothing is left behind.
+    FAULTeachAllocation([&](int) {
+        EtBook *b = ETopenBook(db.c_str(), "memo", 0);
+        if (!b) return false;
+        bool ok = strcmp(ETgetName(b, 3), "SEC") == 0;
+        char *t = ETgetContentText(b, 2, -1);
+        ok = ok && t && strstr(t, "Hello, world");
+        OSrelease(t);
+        ETcloseBook(b);
+        return ok;
+    });
+    EXPECT_EQ(0, BIOopenHandleCount());
 }
 
 } // namespace

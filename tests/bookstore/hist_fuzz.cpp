@@ -10,7 +10,6 @@
 #include "core/os.h"
 #include "tests/support/testenv.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
 
 static std::string _dump(HistList *l)
 {
@@ -31,9 +30,9 @@ static std::string _dump(HistList *l)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    std::string in = TESTfastScratchFile("hist-in.jrn"), out = TESTfastScratchFile("hist-out.jrn");
+    static const std::string in = TESTfastScratchFile("hist-in.jrn"), out = TESTfastScratchFile("hist-out.jrn");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

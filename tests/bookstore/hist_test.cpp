@@ -13,6 +13,7 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/bookstore/markpeer.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -347,16 +348,13 @@ TEST_F(HistTest, FailedSaveLeavesTheOldFileWhole)
 
 TEST_F(HistTest, ExhaustedHeapGivesNullOrAWholeList)
 {
-    for (int32_t n = 0; n < 40; n++) {
-        OSsetAllocFailAfter(n);
+    FAULTeachAllocation([](int) {
         HistList *l = HISTnew("n");
         int r = l ? add(l, 0, "t") : HIST_NO_MEMORY;
-        OSsetAllocFailAfter(-1);
-        if (l) {
-            EXPECT_EQ(HISTcount(l), r == HIST_OK ? 1 : 0);
-        }
+        if (l) EXPECT_EQ(HISTcount(l), r == HIST_OK ? 1 : 0);
         HISTfree(l);
-    }
+        return r == HIST_OK;
+    });
 }
 
 TEST_F(HistTest, OpenSpReadsTheSameValues)
@@ -388,7 +386,7 @@ TEST_F(HistTest, OpenSpReadsTheSameValues)
     HISTfree(l);
     std::vector<std::string> esis;
     std::string errors;
-    if (!peerParse(dir, dtd, path, &esis, &errors)) GTEST_SKIP() << "onsgmls is not installed";
+    ASSERT_TRUE(peerParse(dir, dtd, path, &esis, &errors)) << "onsgmls is not installed (scripts/setup installs it)";
     EXPECT_EQ(errors, "");
     // Per event: the TITLE and COMMENT data and the four names of LOCATION.
     std::vector<std::vector<std::string>> events;

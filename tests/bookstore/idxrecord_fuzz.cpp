@@ -12,14 +12,13 @@
 #include "core/path.h"
 #include "tests/support/testenv.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static std::string dir;
     if (dir.empty()) {
         dir = TESTscratchDir("idxrecord-fuzz");
-        ERRsetCallback(nullptr, _quiet, 0);
+        ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
+        ERRsetLog(nullptr, nullptr);
     }
     if (size > 4096) return 0;
     std::string bytes((const char *)data, size);

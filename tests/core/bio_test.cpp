@@ -12,6 +12,7 @@
 
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -306,7 +307,16 @@ TEST_F(BioTest, OpenFailuresGiveCodes)
     EXPECT_EQ(nullptr, BIOopen(nullptr, x.c_str(), O_RDONLY, 0));
     OSsetAllocFailAfter(-1);
     EXPECT_EQ(0, BIOclose(keep));
-    start += 1; // a failed allocation counts as a block
+    // Pools and opens under each failure in turn; a made pool holds all its blocks.
+    FAULTeachAllocation([&](int) {
+        BioPool *pool = BIOpoolNew(64, 4);
+        BioId *b = pool ? BIOopen(pool, x.c_str(), O_RDONLY, 0) : nullptr;
+        char c = 0;
+        bool ok = b && BIOread(b, &c, 1) == 1 && c == '1';
+        BIOclose(b);
+        BIOpoolFree(pool);
+        return ok;
+    });
 }
 
 TEST_F(BioTest, FileGoneWhileItsHandleWasClosedGivesAReopenError)

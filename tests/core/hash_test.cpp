@@ -15,6 +15,7 @@
 
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 
 namespace {
 
@@ -453,16 +454,31 @@ TEST_F(HashTest, ByteKeysCompareWholeKeys)
 TEST_F(HashTest, ExhaustedHeapFailsCleanly)
 {
     // Creation fails at every allocation step without leaving anything behind.
-    for (int n = 0; n < 6; n++) {
-        OSsetAllocFailAfter(n);
-        int32_t before = OSblockCount();
+    FAULTeachAllocation([](int) {
         HashTable *t = HASHnew(4);
-        LongHashTable *l = HASHnewLong(4);
-        OSsetAllocFailAfter(-1);
+        bool ok = t != nullptr;
         HASHdestroy(t);
+        return ok;
+    });
+    FAULTeachAllocation([](int) {
+        LongHashTable *l = HASHnewLong(4);
+        bool ok = l != nullptr;
         HASHdestroyLong(l);
-        start += OSblockCount() - before; // failed allocations count as blocks
-    }
+        return ok;
+    });
+    // A table that cannot grow keeps every key it had.
+    FAULTeachAllocation([](int) {
+        HashTable *t = HASHnew(2);
+        if (!t) return false;
+        bool ok = true;
+        for (int i = 0; i < 40 && ok; i++) ok = HASHput(t, std::to_string(i).c_str(), i + 1) != nullptr;
+        for (int i = 0; i < 40; i++) {
+            intptr_t v = HASHget(t, std::to_string(i).c_str());
+            if (v != 0) EXPECT_EQ(i + 1, v);
+        }
+        HASHdestroy(t);
+        return ok;
+    });
     LongHashTable *l = HASHnewLong(4);
     HashTable *t = HASHnew(2);
     HASHput(t, "seed", 1);
@@ -476,7 +492,6 @@ TEST_F(HashTest, ExhaustedHeapFailsCleanly)
     EXPECT_EQ(nullptr, lastKey);
     EXPECT_EQ(1, HASHget(t, "seed"));
     EXPECT_EQ(0, HASHgetLong(l, 5));
-    start += 3; // the three failed allocations
     HASHdestroy(t);
     HASHdestroyLong(l);
 }

@@ -11,8 +11,6 @@
 #include "core/os.h"
 #include "tests/support/testenv.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 static void _probe(IbaseFile *f, const void *key, int32_t length)
 {
     void *data = nullptr;
@@ -32,7 +30,7 @@ static void _probe(IbaseFile *f, const void *key, int32_t length)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
     static std::string path = TESTfastScratchFile("ibase_fuzz.tmp");
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);

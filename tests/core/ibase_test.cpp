@@ -15,6 +15,7 @@
 #include "core/err.h"
 #include "core/ilist.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -480,32 +481,34 @@ TEST_F(IbaseTest, ExhaustedHeapGivesFailuresNotCrashes)
 {
     std::string p = write("heap", hand());
     std::string w = TESTjoin(TESTscratchDir("ibase_heapw"), "w.dat");
-    for (int32_t budget = 0; budget < 40; budget++) {
-        OSsetAllocFailAfter(budget);
+    // Reading: each failure gives a failure code, and nothing is left behind.
+    FAULTeachAllocation([&](int) {
         IbaseFile *f = IBASEopen(p.c_str(), 1);
-        if (f) {
-            int32_t rc;
-            std::string d = get(f, "ab", &rc);
-            EXPECT_TRUE(rc == 7 || rc == -1 || rc == -2) << budget;
-            Ilist *list = ILISTnew(0, 1, nullptr, nullptr);
-            if (list && IBASEgetChunks(f, "abc", 0, list, nullptr, nullptr) == 3) {
-                IbaseChunk *c = (IbaseChunk *)ILISTdataAt(list, 1);
-                OSfree(c->data);
-                OSfree(c);
-            }
-            ILISTdestroy(list);
-            IBASEfree(f);
+        if (!f) return false;
+        int32_t rc;
+        std::string d = get(f, "ab", &rc);
+        EXPECT_TRUE(rc == 7 || rc == -1 || rc == -2) << rc;
+        bool ok = rc == 7;
+        Ilist *list = ILISTnew(0, 1, nullptr, nullptr);
+        int32_t chunks = list ? IBASEgetChunks(f, "abc", 0, list, nullptr, nullptr) : -1;
+        for (int32_t i = 1; list && i <= ILISTcount(list); i++) {
+            IbaseChunk *c = (IbaseChunk *)ILISTdataAt(list, i);
+            OSfree(c->data);
+            OSfree(c);
         }
+        ILISTdestroy(list);
+        IBASEfree(f);
+        return ok && chunks == 3;
+    });
+    // Writing: a file made and filled under each failure in turn.
+    FAULTeachAllocation([&](int) {
         IbaseFile *c = IBASEcreate(w.c_str(), 1, 30, 0);
-        if (c) {
-            for (int i = 0; i < 5; i++) IBASEput(c, std::to_string(i).c_str(), 0, "data", 4, 0, 0);
-            IBASEput(c, "0", 0, "longer data", 11, 0, 0);
-            IBASEclose(c);
-        }
-        OSsetAllocFailAfter(-1);
-    }
-    // Failed allocations count as live blocks; the leak checker watches the rest.
-    start = OSblockCount();
+        if (!c) return false;
+        bool ok = true;
+        for (int i = 0; i < 5; i++) ok = IBASEput(c, std::to_string(i).c_str(), 0, "data", 4, 0, 0) == 0 && ok;
+        ok = IBASEput(c, "0", 0, "longer data", 11, 0, 0) == 0 && ok;
+        return IBASEclose(c) == 0 && ok;
+    });
 }
 
 TEST_F(IbaseTest, CloseReportsAFailedWrite)

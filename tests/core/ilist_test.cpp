@@ -13,6 +13,7 @@
 
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -535,7 +536,17 @@ TEST_F(IlistTest, ExhaustedHeapLeavesTheListUnchanged)
     OSsetAllocFailAfter(0);
     EXPECT_EQ(nullptr, ILISTnew(0, 0, nullptr, nullptr));
     OSsetAllocFailAfter(-1);
-    start += 5; // a failed allocation counts as a block
+    // A list built, sorted and renamed under each failure in turn.
+    FAULTeachAllocation([](int) {
+        Ilist *list = ILISTnew(0, 1, nullptr, nullptr);
+        if (!list) return false;
+        bool ok = true;
+        for (int i = 0; i < 12 && ok; i++) ok = ILISTappend(list, std::to_string(12 - i).c_str(), D(12 - i));
+        ok = ok && ILISTsort(list, 1, 0, byData, 42);
+        ok = ok && ILISTrenameAt(list, "first", 1);
+        ILISTdestroy(list);
+        return ok;
+    });
 }
 
 } // namespace

@@ -141,8 +141,7 @@ TEST(StrTranslate, DuplicatesReportShortMemory)
     char *d = STRdup("x");
     OSsetAllocFailAfter(-1);
     EXPECT_EQ(nullptr, d);
-    OSfree(d);
-    // The failed attempt counted one block and the free takes it back.
+    // The failed attempt is balanced inside: the caller has nothing to free.
     EXPECT_EQ(before, OSblockCount());
 }
 

@@ -14,6 +14,7 @@
 #include "core/err.h"
 #include "core/falloc.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 
 namespace {
 
@@ -217,11 +218,25 @@ TEST_F(TreeTest, ExhaustedHeapLeavesTheTreeUnchanged)
     EXPECT_EQ(nullptr, TREEinsert(t, D(2)));
     EXPECT_EQ(nullptr, TREEnew(0, byValue, 1, nullptr));
     OSsetAllocFailAfter(-1);
-    start += 2; // failed allocations count as blocks
     EXPECT_EQ(1, TREEcount(t));
     EXPECT_EQ((std::vector<intptr_t>{1}), inorder(t));
     EXPECT_EQ(nullptr, TREEnew(0, nullptr, 1, nullptr));
     TREEdestroy(t);
+    // Building a whole tree: each failure leaves a tree that holds exactly what
+    // was inserted before it.
+    FAULTeachAllocation([](int) {
+        Tree *tree = TREEnew(0, byValue, 1, nullptr);
+        if (!tree) return false;
+        TREEsetContext(tree, 1);
+        int inserted = 0;
+        for (int i = 1; i <= 20; i++) {
+            if (!TREEinsert(tree, D(i * 7 % 20 + 1))) break;
+            inserted++;
+        }
+        EXPECT_EQ(inserted, TREEcount(tree));
+        TREEdestroy(tree);
+        return inserted == 20;
+    });
 }
 
 } // namespace

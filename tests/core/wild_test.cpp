@@ -11,6 +11,7 @@
 
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 
 #ifndef _WIN32
 #include <fnmatch.h>
@@ -147,19 +148,14 @@ TEST_F(WildTest, ExhaustedHeapIsReported)
     EXPECT_EQ(nullptr, WILDcompile("a*b"));
     OSsetAllocFailAfter(-1);
     EXPECT_EQ((std::vector<int>{8000}), reports);
-    // Later failures (chunks, the parser's stack) also give no pattern; what
-    // they leave behind is checked by the leak sanitizer, since a failed
-    // allocation counts as a block.
-    for (int n = 1; n < 12; n++) {
-        OSsetAllocFailAfter(n);
+    // Later failures (chunks, the parser's stack, the matcher's work block)
+    // also give no pattern or no match, and leave nothing behind.
+    FAULTeachAllocation([](int) {
         WildPattern *p = WILDcompile("{a,b}[^cd]*x?{e,f,g,h,i,j,k,l,m,n,o,p,q,r,s,t,u,v,w,y,z}");
-        OSsetAllocFailAfter(-1);
-        if (p) {
-            EXPECT_TRUE(WILDmatch(p, "aexyz"));
-        }
+        bool ok = p && WILDmatch(p, "aexyz");
         WILDfree(p);
-    }
-    start = OSblockCount();
+        return ok;
+    });
 }
 
 TEST_F(WildTest, RandomTextsCompileOrFailQuietly)

@@ -8,12 +8,11 @@
 #include "core/err.h"
 #include "graphics/img.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (size == 0) return 0;
-    ERRsetCallback(nullptr, _quiet, 0);
+    ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
+    ERRsetLog(nullptr, nullptr);
     IMGsetMaxBytes(1 << 22); // keeps each run small; the limit itself is tested elsewhere
     // A temporary stream serves both builds (memory streams are a glibc extension).
     FILE *f = tmpfile();

@@ -1,6 +1,8 @@
 // Helpers of the graphics tests.
 #include "tests/graphics/imgtest.h"
 
+#include <gtest/gtest.h>
+
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
@@ -18,7 +20,9 @@ std::string IMGTESTfixture(const std::string &name)
 
 bool IMGTESThave(const std::string &name)
 {
-    return OSfileType(IMGTESTfixture(name).c_str()) == 1;
+    if (OSfileType(IMGTESTfixture(name).c_str()) == 1) return true;
+    ADD_FAILURE() << "fixture " << name << " was not made (scripts/setup installs its peer tool)";
+    return false;
 }
 
 ImageBuffer *IMGTESTload(const std::string &path, int rowMode)
@@ -119,7 +123,6 @@ bool ImgErrors::hasText(const std::string &part) const
     return false;
 }
 
-#include <gtest/gtest.h>
 
 int IMGTESTcheckPeers(const std::vector<std::string> &names, const std::vector<int> &modes)
 {

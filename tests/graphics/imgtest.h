@@ -10,7 +10,8 @@
 
 // Path of a fixture made by mkfixtures.sh in the build tree.
 std::string IMGTESTfixture(const std::string &name);
-// True when the fixture exists (its peer tool was installed).
+// True when the fixture exists; a missing one (its peer tool was not installed)
+// fails the test that asks.
 bool IMGTESThave(const std::string &name);
 // The image of a file (NULL when IMGread refuses it or the file cannot be opened).
 ImageBuffer *IMGTESTload(const std::string &path, int rowMode = 1);

@@ -2,7 +2,7 @@
 # Makes the image fixtures of the graphics tests with real peers (netpbm,
 # ImageMagick, giflib, libtiff) into the folder given as $1, with each file's
 # reference decoding as NAME.ref.ppm (always a P6 file of maximum value 255).
-# A fixture whose tools are missing is simply not made; its test is skipped.
+# A fixture whose tools are missing is not made, and the tests that read it fail.
 # Both build trees run this on the build host, so they read the same files.
 set -u
 out=$1

@@ -21,7 +21,8 @@ import subprocess
 import sys
 
 CORPUS = [
-    # (label, path) of documents shipped by Debian packages; missing ones are skipped.
+    # (label, path) of documents shipped by Debian packages (scripts/setup
+    # installs them); a missing one is a failure.
     ("docbook", "/usr/share/doc/docbook/examples/docbk.sgml"),
     ("docbook", "/usr/share/doc/docbook/examples/docbk42.sgml"),
     ("docbook", "/usr/share/doc/docbook/examples/docbk43.sgml"),
@@ -359,8 +360,8 @@ def main():
     tokdump, work = os.path.abspath(sys.argv[1]), os.path.abspath(sys.argv[2])
     verbose = "--verbose" in sys.argv
     if not shutil.which("onsgmls") or not shutil.which("osgmlnorm"):
-        print("SKIP: onsgmls/osgmlnorm not installed (Debian package opensp)")
-        return 0
+        print("FAIL: onsgmls/osgmlnorm not installed (Debian package opensp; scripts/setup installs it)")
+        return 1
     os.makedirs(work, exist_ok=True)
     peer = Peer(tokdump, work)
     failures = 0
@@ -382,6 +383,8 @@ def main():
     agree = total = 0
     for label, src in CORPUS:
         if not os.path.exists(src):
+            failures += 1
+            print("FAIL %s (%s): not installed (scripts/setup installs its package)" % (src, label))
             continue
         prepared = peer.prepare(label, src)
         if not prepared:

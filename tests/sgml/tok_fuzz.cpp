@@ -13,10 +13,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = false;
     if (!once) {
-        ERRsetCallback(nullptr, _quiet, 0);
         ERRsetLog(nullptr, nullptr);
         once = true;
     }
+    // Half the inputs have their reports built with the context lines (which
+    // read the input around the error); the others skip that work.
+    ERRsetCallback(nullptr, size && (data[0] & 2) ? _quiet : nullptr, 0);
     const char *path = "sgml_tok_fuzz_input.sgm";
     FILE *f = fopen(path, "wb");
     if (!f) return 0;

@@ -11,6 +11,7 @@
 #include "core/os.h"
 #include "sgml/tok.h"
 #include "sgml/tokint.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -96,6 +97,22 @@ struct TokFixture : ::testing::Test {
         }
         return out;
     }
+    // The events of a document file read by a tokenizer of its own.
+    std::string events_of(const std::string &path)
+    {
+        Tokenizer *t = TOKnew(sizes[0], sizes[1], sizes[2], sizes[3]);
+        TOKsetOption(t, TOK_OPT_PATH, 0);
+        std::string out = TOKopenDocument(t, path.c_str()) ? drain(t) : "";
+        TOKdestroy(t);
+        return out;
+    }
+    std::string drain(Tokenizer *t)
+    {
+        std::swap(t, tok);
+        std::string out = events();
+        std::swap(t, tok);
+        return out;
+    }
     std::string run(const std::string &text, bool prolog = false)
     {
         EXPECT_TRUE(open(text));
@@ -114,7 +131,12 @@ TEST_F(TokFixture, OpenNeedsMarkupAfterBlanks)
     EXPECT_TRUE(_reported(4538));
     EXPECT_TRUE(TOKopenDocument(tok, file("  <a>x</a>").c_str()));
     EXPECT_FALSE(TOKopenDocument(tok, file("<a>").c_str())); // one open at a time
-    EXPECT_FALSE(TOKopenDocument(tok, TESTjoin(dir, "missing.sgm").c_str()) && false);
+    EXPECT_TRUE(TOKcloseEntities(tok));
+    // A missing file opens nothing, so the next document opens and is read.
+    EXPECT_FALSE(TOKopenDocument(tok, TESTjoin(dir, "missing.sgm").c_str()));
+    EXPECT_FALSE(TOKcloseEntities(tok));
+    EXPECT_TRUE(TOKopenDocument(tok, file("<b>y</b>", "next.sgm").c_str()));
+    EXPECT_EQ(events(), "1 B\n4 y\n2 B\n");
 }
 
 TEST_F(TokFixture, DefaultEventsAndPath)
@@ -757,6 +779,80 @@ TEST_F(TokFixture, CdataElementContent)
     TOKdeclareCdata(tok, "title", 1);
     EXPECT_EQ(run("<a><script>if (a<b) &x;</script><title>&#65;<b></title></a>"),
               "1 A\n1 SCRIPT\n4 if (a<b) &x;\n2 SCRIPT\n1 TITLE\n4 A<b>\n2 TITLE\n2 A\n");
+}
+
+// ---- Malformed input -------------------------------------------------------
+
+// Each malformed document and the report it must give; "strict" clears the
+// tolerance of "<>", "</>", unclosed tags and "/" in tags first.
+TEST_F(TokFixture, MalformedInputGivesItsReport)
+{
+    const std::string subset = "<!DOCTYPE a [<!ELEMENT a - - (b)*><!ELEMENT b - O (#PCDATA)>"
+                               "<!ELEMENT c - - (#PCDATA)><!ATTLIST b kind (x|y) x>]>";
+    const std::string big(1100, 'z');
+    struct Case {
+        const char *what;
+        std::string text;
+        int report;
+        bool strict = false;
+    } cases[] = {
+        {"a start tag its parent's content does not allow", subset + "<a><c>x</c></a>", TOK_ERR_START_TAG_NOT_ALLOWED},
+        {"a null-end-tag element ended by an end tag", "<a><b/x</a>", TOK_ERR_NET_ENDED_OTHERWISE},
+        {"a start tag cut by the next tag", "<a x=1<b>y</b></a>", TOK_ERR_TAG_UNENDED, true},
+        {"a slash inside a start tag", "<a x=1 / y>z</a>", TOK_ERR_SLASH_IN_START_TAG, true},
+        {"a value without a name, no attributes declared", "<a>x<c q>y</c></a>", TOK_ERR_VALUE_NO_ATTRIBUTES},
+        {"a value without a name that fits no group", subset + "<a><b z>y</a>", TOK_ERR_VALUE_FITS_NO_ATTRIBUTE},
+        {"a marked section without keywords before ]", "<a><![ ]]>x</a>", TOK_ERR_MS_KEYWORD_DSC},
+        {"a marked section keyword not followed by [", "<a><![ CDATA x]]>y</a>", TOK_ERR_MS_NO_DSO},
+        {"a literal that leaves its entity", "<!DOCTYPE a [<!ENTITY % q '\"x'><!ENTITY e %q;\">]><a>b</a>",
+         TOK_ERR_LITERAL_LEAVES_ENTITY},
+        {"a literal longer than its buffer", "<!DOCTYPE a [<!ENTITY e \"" + big + "\">]><a>b</a>",
+         TOK_ERR_LITERAL_TOO_LONG},
+        {"a literal that does not end", "<!DOCTYPE a [<!ENTITY e \"abc", TOK_ERR_LITERAL_AT_END},
+        {"a system identifier longer than its buffer", "<!DOCTYPE a SYSTEM \"" + big + "\"><a>b</a>",
+         TOK_ERR_LITERAL_CUT},
+        {"an entity text whose blanks must be squeezed", "<!DOCTYPE a [<!ENTITY e \"a" + std::string(1100, ' ') +
+         "b\">]><a>b</a>", TOK_ERR_LITERAL_SEPS_REDUCED},
+        {"a long declaration skipped", "<!DOCTYPE a [<!USEMAP m " + big + ">]><a>b</a>", TOK_ERR_MARKUP_SKIPPED},
+        {"a group that does not end", "<!DOCTYPE a [<!ELEMENT a - - (b>]><a>b</a>", TOK_ERR_GROUP_UNENDED},
+        {"text inside a comment declaration", "<a><!-- x -- text -- y -->b</a>", TOK_ERR_TEXT_IN_COMMENT_DECL},
+        {"text between declarations", "<!DOCTYPE a [ text <!ELEMENT a - - ANY>]><a>b</a>",
+         TOK_ERR_TEXT_BETWEEN_DECLS},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TOKdestroy(tok);
+        tok = nullptr;
+        make();
+        if (c.strict) TOKsetOption(tok, TOK_OPT_TOLERANT, 0);
+        g_errors.clear();
+        if (open(c.text)) events();
+        std::string got;
+        for (int n : g_errors) got += " " + std::to_string(n);
+        EXPECT_TRUE(_reported(c.report)) << "reports:" << got;
+    }
+}
+
+// ---- An exhausted heap -----------------------------------------------------
+
+TEST_F(TokFixture, ExhaustedHeapFailsCleanlyAtEveryAllocation)
+{
+    // A document with a subset, entities, attributes and a marked section
+    // reaches most of the tokenizer's allocations.
+    std::string path = file("<!DOCTYPE a [<!ENTITY e \"text\"><!ELEMENT a - - ANY>"
+                            "<!ATTLIST a id ID #IMPLIED><!NOTATION n SYSTEM \"n\">]>"
+                            "<a id=x>&e;<![ CDATA [<b>]]><c/x/</a>");
+    const std::string expected = events_of(path);
+    ASSERT_NE("", expected);
+    FAULTeachAllocation([&](int) {
+        Tokenizer *t = TOKnew(sizes[0], sizes[1], sizes[2], sizes[3]);
+        if (!t) return false;
+        TOKsetOption(t, TOK_OPT_PATH, 0);
+        bool ok = TOKopenDocument(t, path.c_str());
+        std::string got = ok ? drain(t) : "";
+        TOKdestroy(t);
+        return ok && got == expected;
+    });
 }
 
 } // namespace

@@ -14,12 +14,10 @@
 static EtBook *_book;
 static ScriptEval *_eval;
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     if (!_eval) {
-        ERRsetCallback(nullptr, _quiet, 0);
+        ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
         ERRsetLog(nullptr, nullptr);
         std::string db = TESTscratchDir("fnregfuzz");
         BOOKTESTwrite(db, "f", "<#ROOT><DOC ID=d><SECT><P n=1>a b</><P>c</></><TABLE><TGROUP><COLSPEC COLNAME=x/>"

@@ -12,8 +12,6 @@
 #include "style/scr.h"
 #include "style/sty.h"
 
-static void _quiet(intptr_t, const char *, const char *, int) {}
-
 static EtBook *_book(void)
 {
     static EtBook *book = nullptr;
@@ -48,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static bool once = false;
     if (!once) {
-        ERRsetCallback(nullptr, _quiet, 0);
+        ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
         ERRsetLog(nullptr, nullptr);
         once = true;
     }

@@ -84,7 +84,7 @@ std::vector<TraceRec> bySlot(const Trace &t, int slot)
 TEST_F(KitTest, PeerEncodingsGiveTheSameTrace)
 {
     if (peerMissing())
-        GTEST_SKIP() << "plotutils not installed";
+        FAIL() << "the plotutils fixtures are missing (scripts/setup installs plotutils)";
     const char *const names[] = {"shapes", "graph", "figures", "two"};
     for (const char *n : names) {
         for (const char *v : {"", "v1"}) {
@@ -112,7 +112,7 @@ TEST_F(KitTest, PeerEncodingsGiveTheSameTrace)
 TEST_F(KitTest, PeerVersionOneDiffersOnlyWhereLaterElementsWereFlattened)
 {
     if (peerMissing())
-        GTEST_SKIP() << "plotutils not installed";
+        FAIL() << "the plotutils fixtures are missing (scripts/setup installs plotutils)";
     int p = 0;
     Trace g3 = TRACEfile(peerPath("graph.bin.cgm"), false, &p);
     Trace g1 = TRACEfile(peerPath("graph.v1bin.cgm"), false, &p);
@@ -164,7 +164,7 @@ TEST_F(KitTest, PeerVersionOneDiffersOnlyWhereLaterElementsWereFlattened)
 TEST_F(KitTest, PeerTwoInputsGiveTwoPictures)
 {
     if (peerMissing())
-        GTEST_SKIP() << "plotutils not installed";
+        FAIL() << "the plotutils fixtures are missing (scripts/setup installs plotutils)";
     MetaFile *m = META_CREATE(peerPath("two.bin.cgm").c_str());
     ASSERT_NE(m, nullptr);
     ASSERT_TRUE(META_VALID_CGM(m));
@@ -303,7 +303,7 @@ bool near(const std::vector<double> &a, const std::vector<double> &b, double tol
 TEST_F(KitTest, PeerCoordinatesMatchSvgOfTheSameInput)
 {
     if (peerMissing())
-        GTEST_SKIP() << "plotutils not installed";
+        FAIL() << "the plotutils fixtures are missing (scripts/setup installs plotutils)";
     for (const char *name : {"shapes", "graph"}) {
         SCOPED_TRACE(name);
         int p = 0;
@@ -928,7 +928,7 @@ TEST_F(KitTest, ViewMapsZoomsAndPans)
 TEST_F(KitTest, PeerWidthsInAbsoluteModeScaleAsDistances)
 {
     if (peerMissing())
-        GTEST_SKIP() << "plotutils not installed";
+        FAIL() << "the plotutils fixtures are missing (scripts/setup installs plotutils)";
     MetaFile *m = META_CREATE(peerPath("shapes.bin.cgm").c_str());
     ZvView *v = ZV_CREATE(m);
     ZV_SET_DISP_EXT(v, 0, 0, 500, 500, 0);
