@@ -284,7 +284,7 @@ static int32_t _exactKeep(Index *index, int32_t *flags, const HitList *a, const 
 {
     int32_t i = 0, j = 0, w = 0;
     while (i < a->count && j < b->count) {
-        if (_step(index, flags)) return -1;
+        if (_QRYstep(index, flags)) return -1;
         // a hit whose target (at most word + 1 + n) is below b's cursor stops
         // the cursor at once, off its target
         int64_t skipBelow = (int64_t)HITat(b->pages, j).word - n - 1;
@@ -350,7 +350,7 @@ HitList *QRYfollowing(Index *index, int32_t *flags, HitList *a, HitList *b, int3
         HITfree(a);
         return nullptr;
     }
-    return _keep(a, w, flags);
+    return _QRYkeep(a, w, flags);
 }
 
 HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negate, bool freeOperands)
