@@ -142,7 +142,7 @@ TocView *TocView::copyOf(TextSurface *surface_, TocHost *host_, TocView *source,
     v->currentEntryElement = source->currentEntryElement, v->currentElement = source->currentElement;
     v->displayFlags = source->displayFlags;
     v->_lookup = source->_lookup, v->_lookupContext = source->_lookupContext;
-    v->_setup();
+    if (v->surface) v->surface->setOpaque((v->displayFlags & TOC_HIGHLIGHT_MODE) != 0);
     if (!v->book || !v->_makeContext()) return v;
     v->sentinel = (TocEntry *)OScalloc(sizeof(TocEntry));
     if (!v->sentinel || !source->sentinel) return v;
