@@ -83,7 +83,9 @@ TEST(TocBuild, TheLevelsAttributeCountsFromTheFirstLevelUnderTheRoot)
         EXPECT_EQ(c.lines, w.v.sentinel->shown);
         EXPECT_EQ(c.maxLevel, MaxLevel(w.v));
         EXPECT_EQ(c.minLevel, w.v.sentinel->firstChild->level);
-        if (c.root) EXPECT_TRUE(ETisInSubtree(f.bk, w.v.entryAtLine(c.lines - 1)->element, c.root));
+        if (c.root) {
+            EXPECT_TRUE(ETisInSubtree(f.bk, w.v.entryAtLine(c.lines - 1)->element, c.root));
+        }
         EXPECT_EQ(1, w.changes);
     }
 }
@@ -282,7 +284,9 @@ TEST(TocBuild, ParentsFollowTheRuleAlsoWhenRecordsNestAtTheSameLevel)
         EXPECT_EQ(RefTree(f.bk, 3), TOCTESTtree(w.v));
         for (TocEntry *e = w.v.sentinel->firstChild; e; e = TocView::nextEntry(e)) {
             EXPECT_EQ(Subtree(e), e->shown);
-            if (e->parent != w.v.sentinel) EXPECT_EQ(e->parent->level, e->level - 1);
+            if (e->parent != w.v.sentinel) {
+                EXPECT_EQ(e->parent->level, e->level - 1);
+            }
         }
     }
 }
@@ -334,7 +338,9 @@ TEST(TocTree, DeepTreesAreFreedAndCopiedWhole)
                   (std::vector<int32_t>{b->baseline, b->titleTop, b->titleBottom, b->lineTop, b->lineBottom,
                                         b->titleX}));
         ASSERT_EQ(a->parent == w.v.sentinel, b->parent == &copy);
-        if (a->parent != w.v.sentinel) ASSERT_EQ(a->parent->element, b->parent->element);
+        if (a->parent != w.v.sentinel) {
+            ASSERT_EQ(a->parent->element, b->parent->element);
+        }
     }
     EXPECT_EQ(nullptr, a);
     EXPECT_EQ(nullptr, b);

@@ -120,7 +120,9 @@ TEST(ExportLong, ALongSectionGoesToAFileWholeAndMemoryStopsPastTheLimit)
         bool ok = w.v.exportContent(nullptr);
         OSsetAllocFailAfter(-1);
         failed |= !ok;
-        if (ok && w.v.gathered) EXPECT_EQ(0, w.v.gathered[w.v.gatheredLength]);
+        if (ok && w.v.gathered) {
+            EXPECT_EQ(0, w.v.gathered[w.v.gatheredLength]);
+        }
     }
     EXPECT_TRUE(failed);
 }
