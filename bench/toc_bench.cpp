@@ -90,6 +90,9 @@ public:
     void picture(intptr_t, int32_t, int32_t) override {}
     void highlightRect(int32_t, int32_t, int32_t, int32_t) override {}
     void invalidateAll() override {}
+    // What the text view's surface is to gain; harmless before.
+    void clip(int32_t, int32_t) {}
+    void erase(int32_t, int32_t, int32_t, int32_t) {}
     int32_t points = 10;
     int64_t texts = 0;
 };
@@ -103,6 +106,7 @@ public:
     void beep() override {}
     void invalidateRect(int32_t, int32_t, int32_t, int32_t) override {}
     void eraseRect(int32_t, int32_t, int32_t, int32_t) override {}
+    void scrollClient(int32_t) {}
 };
 
 struct Book {

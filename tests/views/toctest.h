@@ -50,6 +50,8 @@ public:
     void beep() override { h->beep(); }
     void invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->invalidateRect(l, t, r, b); }
     void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->eraseRect(l, t, r, b); }
+    // What the text view's host is to gain; harmless before.
+    void scrollClient(int32_t) {}
     TocFakeHost *h;
 };
 
