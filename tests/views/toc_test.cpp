@@ -15,9 +15,11 @@
 #include "bookstore/idxw.h"
 #include "bookstore/qry.h"
 #include "bookstore/toc.h"
+#include "bookstore/vdoc.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
+#include "tests/support/testenv.h"
 #include "tests/views/toctest.h"
 
 namespace {
@@ -88,6 +90,31 @@ TEST(TocBuild, TheLevelsAttributeCountsFromTheFirstLevelUnderTheRoot)
         }
         EXPECT_EQ(1, w.changes);
     }
+}
+
+TEST(TocBuild, AVirtualDocumentShowsOneLevelLess)
+{
+    TocFixture f("tocvirtual");
+    ASSERT_TRUE(f.book(kBook, kToc()));
+    std::string dir = TESTjoin(TESTjoin(f.dir, "BOOKS"), "v");
+    OSmakeDirs(dir.c_str());
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(dir, "v.VDD"), "<VDOC><SUBDOC name=b></VDOC>"));
+    EtBook *v = ETopenBook(f.dir.c_str(), "v", 0);
+    ASSERT_NE(nullptr, v);
+    ASSERT_EQ(ET_BOOK_VIRTUAL, VDOCgetKind(v));
+    struct Case {
+        const char *attrs;
+        int32_t maxLevel, lines;
+    } cases[] = {{"levels=3", 2, 3 + 6}, {"", 1, 3}, {"levels=1", 0, 0}}; // one level less, even of one
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.attrs);
+        ASSERT_TRUE(f.sheet("", c.attrs));
+        TocWin w(f, 1, false);
+        ASSERT_TRUE(w.v.setBook(v, 1, "TOC", f.sty, 0, nullptr, nullptr));
+        EXPECT_EQ(c.lines, w.v.lineCount());
+        EXPECT_EQ(c.maxLevel, MaxLevel(w.v));
+    }
+    ETcloseBook(v);
 }
 
 TEST(TocBuild, MissingDirectoryAndAttachingTwice)
