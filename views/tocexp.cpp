@@ -28,7 +28,7 @@ bool TocView::exportSections(const char *fileName, bool markup, bool content)
         // An expanded entry lists its sections, which are exported on their own.
         Eid element = (!content || (e->flags & TOC_EXPANDED)) ? titleOf(e->element) : e->element;
         if (!element) continue;
-        // A file takes each piece whole; memory stops past the limit.
+        // A file takes each text whole; memory stops past the limit.
         int32_t most = out ? -1 : TOC_EXPORT_LIMIT - gatheredLength + 1;
         char *text = markup ? ETgetContentMarkup(book, element, most) : ETgetContentText(book, element, most);
         if (!text) continue;

@@ -101,11 +101,11 @@ TEST(ExportLong, ALongSectionGoesToAFileWholeAndMemoryStopsPastTheLimit)
     std::string file = TESTreadFile(path);
     EXPECT_EQ(first.size() + 7 + third.size() + 7, file.size());
     EXPECT_TRUE(file == first + "short\r\n" + third + "later\r\n");
-    // In memory: the first piece is cut at the limit and the walk stops after it.
+    // In memory: the first text is cut at the limit and the walk stops after it.
     ASSERT_TRUE(w.v.exportContent(nullptr));
     EXPECT_EQ(25600 + 2, w.v.gatheredLength);
     EXPECT_TRUE(std::string(w.v.gathered, (size_t)w.v.gatheredLength) == first.substr(0, 25600) + "\r\n");
-    // Pieces follow each other whole, each with its CR LF, until one passes the limit.
+    // Texts follow each other whole, each with its CR LF, until one passes the limit.
     w.v.setSelected(f.find("CH", 1), false);
     ASSERT_TRUE(w.v.exportContent(nullptr));
     std::string want = "short\r\n" + third.substr(0, 25600 - 7) + "\r\n";
@@ -113,7 +113,7 @@ TEST(ExportLong, ALongSectionGoesToAFileWholeAndMemoryStopsPastTheLimit)
     EXPECT_EQ(want.size(), (size_t)w.v.gatheredLength);
     EXPECT_TRUE(want == std::string(w.v.gathered, (size_t)w.v.gatheredLength));
     EXPECT_EQ(0, w.v.gathered[w.v.gatheredLength]);
-    // Short of memory at any allocation: never written through NULL; a lost piece is a failure.
+    // Short of memory at any allocation: never written through NULL; a lost text is a failure.
     bool failed = false;
     for (int32_t n = 0; n < 40; n++) {
         OSsetAllocFailAfter(n);
