@@ -1,0 +1,76 @@
+// Helpers of the TOC view tests.
+#include "tests/views/toctest.h"
+
+#include <cstring>
+
+#include "bookstore/etnav.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
+
+TocFixture::TocFixture(const std::string &name) : dir(TESTscratchDir(name)) {}
+
+TocFixture::~TocFixture()
+{
+    STYdestroy(sty);
+    ETcloseBook(bk);
+}
+
+bool TocFixture::book(const std::string &outline, const std::vector<std::pair<std::string, int>> &toc)
+{
+    ETcloseBook(bk);
+    bk = nullptr;
+    if (!BOOKTESTwrite(dir, "b", outline, false, toc)) return false;
+    bk = ETopenBook(dir.c_str(), "b", 0);
+    if (sty) STYflushCache(sty);
+    return bk != nullptr;
+}
+
+bool TocFixture::sheet(const std::string &body, const std::string &attrs)
+{
+    std::string path = TESTjoin(dir, "toc.v");
+    if (!TESTwriteFile(path, "<sheet" + (attrs.empty() ? "" : " " + attrs) + ">\n" + body + "\n</sheet>\n"))
+        return false;
+    STYdestroy(sty);
+    sty = STYload(dir.c_str(), path.c_str());
+    return sty != nullptr;
+}
+
+Eid TocFixture::find(const char *name, int nth) const
+{
+    for (Eid e = 1; e && e <= bk->elementCount; e = ETnextPreorder(bk, e))
+        if (!ETisText(bk, e) && strcmp(ETgetName(bk, e), name) == 0 && --nth == 0) return e;
+    return 0;
+}
+
+namespace {
+void _tocClick(TocView *, intptr_t data, Eid element, int count)
+{
+    ((TocWin *)data)->clicks.push_back({element, count});
+}
+void _tocChange(TocView *, intptr_t data) { ((TocWin *)data)->changes++; }
+} // namespace
+
+TocWin::TocWin(TocFixture &f, Eid root, bool attach) : v(&surface, &host)
+{
+    fake.pictures = {{"D:\\BITMAPS\\plus.BMP", 9, 9}, {"D:\\BITMAPS\\minus.BMP", 9, 9}};
+    v.onSize(fake.width, fake.height);
+    v.setActive(true);
+    if (attach) v.setBook(f.bk, root, "TOC", f.sty, (intptr_t)this, _tocClick, _tocChange);
+}
+
+std::vector<std::string> TocWin::freshPaint()
+{
+    surface.calls.clear();
+    surface.highlighted.clear();
+    paint();
+    return surface.calls;
+}
+
+std::string TOCTESTtree(TocView &v)
+{
+    std::string s;
+    for (TocEntry *e = v.sentinel ? v.sentinel->firstChild : nullptr; e; e = TocView::nextEntry(e))
+        s += std::string((size_t)(e->level > 0 ? e->level - 1 : 0) * 2, ' ') + std::to_string(e->level) + ":" +
+             std::to_string(e->element) + "\n";
+    return s;
+}

@@ -1,0 +1,73 @@
+// Helpers of the TOC view tests: a book written with a TOC directory, a TOC
+// stylesheet with sheet attributes, a host that also counts beeps and erased
+// and invalidated rectangles, and a view over the recording surface.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "bookstore/et.h"
+#include "style/sty.h"
+#include "tests/views/tvfake.h"
+#include "views/toc.h"
+
+class TocFixture {
+public:
+    explicit TocFixture(const std::string &name);
+    ~TocFixture();
+    // Writes and opens the book with a TOC directory "TOC" of (element name, level) pairs.
+    bool book(const std::string &outline, const std::vector<std::pair<std::string, int>> &toc);
+    // Loads a stylesheet from its body, the sheet element carrying attrs.
+    bool sheet(const std::string &body, const std::string &attrs = "");
+    // The nth element named name in document order (0 when none).
+    Eid find(const char *name, int nth = 1) const;
+    std::string dir;
+    EtBook *bk = nullptr;
+    StyleSheet *sty = nullptr;
+};
+
+class TocFakeHost : public FakeHost {
+public:
+    void beep() { beeps++; }
+    void invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b)
+    {
+        invalidated.push_back({l, t, r, b});
+    }
+    void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) { erased.push_back({l, t, r, b}); }
+    int beeps = 0;
+    std::vector<std::vector<int32_t>> invalidated, erased;
+};
+
+// FakeHost is a TextHost; the view asks for a TocHost.
+class TocHostAdapter : public TocHost {
+public:
+    explicit TocHostAdapter(TocFakeHost *h) : h(h) {}
+    void clientSize(int32_t *w, int32_t *ht) override { h->clientSize(w, ht); }
+    intptr_t getBitmap(const char *p, int32_t *w, int32_t *ht) override { return h->getBitmap(p, w, ht); }
+    const char *dataDir() override { return h->dataDir(); }
+    void setScroll(int axis, int32_t p, int32_t pg, int32_t ext) override { h->setScroll(axis, p, pg, ext); }
+    void beep() override { h->beep(); }
+    void invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->invalidateRect(l, t, r, b); }
+    void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->eraseRect(l, t, r, b); }
+    // What the text view's host is to gain; harmless before.
+    void scrollClient(int32_t) {}
+    TocFakeHost *h;
+};
+
+// A view over a fixture's book, sized to the fake host.
+struct TocWin {
+    explicit TocWin(TocFixture &f, Eid root = 1, bool attach = true);
+    void paint() { v.onPaint(0, 0, fake.width, fake.height); }
+    // Clears the surface log, paints afresh and returns the log.
+    std::vector<std::string> freshPaint();
+    RecordingSurface surface;
+    TocFakeHost fake;
+    TocHostAdapter host{&fake};
+    TocView v;
+    std::vector<std::pair<Eid, int>> clicks;
+    int changes = 0;
+};
+
+// The shown tree as text: one line per entry, "level:element" indented by level.
+std::string TOCTESTtree(TocView &v);
