@@ -64,6 +64,11 @@ void RecordingSurface::highlightRect(int32_t left, int32_t top, int32_t right, i
 
 void RecordingSurface::invalidateAll() { invalidations++; }
 
+void RecordingSurface::erase(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    calls.push_back(_tvFmt("erase %d %d %d %d", left, top, right, bottom));
+}
+
 std::vector<std::string> RecordingSurface::of(const std::string &call) const
 {
     std::vector<std::string> r;
