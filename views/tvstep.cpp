@@ -367,6 +367,9 @@ void TextView::lineForward(int32_t *distanceOut, int32_t *second)
         if (restart.kind == BOX_ANNOT_MARK || restart.kind == BOX_ICON) from = std::min(from, restart.lineTop);
         surface->erase(0, from, clientWidth, clientHeight);
     }
+    // The first line's descent would stay behind at the top.
+    if (surface && firstReal && _isText(firstReal->kind))
+        surface->erase(0, 0, clientWidth, firstReal->bottom + firstReal->extra);
     if (host) host->scrollClient(-d);
     if (distanceOut) *distanceOut = -d;
     damageLeft = 0, damageRight = clientWidth, damageTop = clientHeight - d, damageBottom = clientHeight;
@@ -648,6 +651,7 @@ void TextView::pageBack()
     mode &= ~TV_MODE_PAGE_BACK;
     Eid e = nearestShownElement(2, candidate);
     if (e >= old) e = nearestShownElement(-2, old == root ? old : old - 1);
+    if (e > old) e = old; // the element before was an ancestor: nothing shown lies above
     if (pageBackGraphic.element == e && isInlineGraphic(e) && pageBackGraphic.height > clientHeight) {
         DisplayBox b = {};
         b.kind = BOX_INLINE, b.element = e;
