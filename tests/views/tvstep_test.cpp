@@ -183,24 +183,23 @@ void StepThrough(FmtFixture &f, View &w, int forward, int back, int pages)
         }
 }
 
+// Paragraphs, headings with icons and hidden content; then the same with a
+// tall graphic after every second section.
 TEST(TextViewSteps, IncrementalEqualsFromScratch)
 {
-    FmtFixture f("tvsteps");
-    ASSERT_TRUE(f.book(StepBook(30, 0)));
-    ASSERT_TRUE(f.sheet(kSheet));
-    View w(f);
-    w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
-    StepThrough(f, w, 200, 50, 20);
-}
-
-TEST(TextViewSteps, TallGraphicsStepByPixels)
-{
-    FmtFixture f("tvtall");
-    ASSERT_TRUE(f.book(StepBook(40, 2)));
-    ASSERT_TRUE(f.sheet(kSheet));
-    View w(f);
-    w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
-    StepThrough(f, w, 200, 50, 20);
+    struct {
+        const char *name;
+        int sections, tallEvery;
+    } books[] = {{"tvsteps", 30, 0}, {"tvtall", 40, 2}};
+    for (const auto &k : books) {
+        SCOPED_TRACE(k.name);
+        FmtFixture f(k.name);
+        ASSERT_TRUE(f.book(StepBook(k.sections, k.tallEvery)));
+        ASSERT_TRUE(f.sheet(kSheet));
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        StepThrough(f, w, 200, 50, 20);
+    }
 }
 
 TEST(TextViewSteps, LineBackInAWrappedParagraphMovesOneDisplayLine)
