@@ -19,11 +19,27 @@ static std::string _be32(uint32_t v)
     return s;
 }
 
-bool LIBIDXWbuild(const char *dir, int32_t count, const char *const *databases, const char *const *books,
-                  const char *const *elementNames)
+// The files of a library index, below its folder; the book list last, so a
+// reader that finds it finds the indexes it describes.
+static const char *const _LIBIDXWfiles[] = {"freqs\\INDEX.DAT", "freqs\\VOCAB.DAT", "elems\\INDEX.DAT",
+                                            "elems\\VOCAB.DAT", "books.lst"};
+static const char *const _LIBIDXWdirs[] = {"freqs", "elems"};
+
+// Removes what a build wrote into the staging folder, and the folder.
+static void _LIBIDXWremoveStage(const char *stage)
 {
-    if (!dir || count < 0 || (count > 0 && (!databases || !books))) return false;
-    OSmakeDirs(dir);
+    char path[PATH_SIZE];
+    for (const char *f : _LIBIDXWfiles)
+        if (PATHformat(path, PATH_JOIN, stage, f)) OSremove(path);
+    for (const char *d : _LIBIDXWdirs)
+        if (PATHformat(path, PATH_JOIN, stage, d)) OSremoveDir(path);
+    OSremoveDir(stage);
+}
+
+// Writes the library index into dir (which exists and is empty).
+static bool _LIBIDXWwrite(const char *dir, int32_t count, const char *const *databases, const char *const *books,
+                          const char *const *elementNames)
+{
     char path[1024];
     if (!PATHformat(path, PATH_JOIN, dir, "books.lst")) return false;
     IbaseFile *list = IBASEcreate(path, 1, count * 3 + 1, 0);
@@ -55,5 +71,39 @@ bool LIBIDXWbuild(const char *dir, int32_t count, const char *const *databases, 
     if (ok) ok = PATHformat(path, PATH_JOIN, dir, "elems") && IDXWwrite(elems, path);
     IDXWfree(freqs);
     IDXWfree(elems);
+    return ok;
+}
+
+bool LIBIDXWbuild(const char *dir, int32_t count, const char *const *databases, const char *const *books,
+                  const char *const *elementNames)
+{
+    if (!dir || !*dir || count < 0 || (count > 0 && (!databases || !books))) return false;
+    // Every book must open before anything is written.
+    for (int32_t i = 0; i < count; i++) {
+        EtBook *book = ETopenBook(databases[i], books[i], 0);
+        if (!book) return false;
+        ETcloseBook(book);
+    }
+    // The new index is made whole in a folder beside the old one and only then
+    // moved over it file by file, so a failure leaves the old index as it was.
+    char stage[PATH_SIZE], from[PATH_SIZE], to[PATH_SIZE];
+    std::string stageName = dir;
+    while (stageName.size() > 1 && (stageName.back() == '\\' || stageName.back() == '/')) stageName.pop_back();
+    stageName += ".new";
+    if (stageName.size() >= sizeof stage) return false;
+    strcpy(stage, stageName.c_str());
+    _LIBIDXWremoveStage(stage);
+    OSmakeDirs(stage);
+    bool ok = OSfileType(stage) == 2 && _LIBIDXWwrite(stage, count, databases, books, elementNames);
+    if (ok) {
+        OSmakeDirs(dir);
+        for (const char *d : _LIBIDXWdirs)
+            if (PATHformat(to, PATH_JOIN, dir, d)) OSmakeDirs(to);
+        for (const char *f : _LIBIDXWfiles) {
+            ok = ok && PATHformat(from, PATH_JOIN, stage, f) && PATHformat(to, PATH_JOIN, dir, f) &&
+                 OSmoveFile(to, from) == 0;
+        }
+    }
+    _LIBIDXWremoveStage(stage);
     return ok;
 }

@@ -90,6 +90,9 @@ int32_t QRYkeyword(const char *text);
 // Sets the scanner's input; QRYscan gives the next token and its text.
 void QRYsetInput(const char *text);
 int32_t QRYscan(const char **text);
+// The offset and length in the input of the token QRYscan gave last (after a
+// failed parse: the token at which the parser stopped; length 0 at the end).
+void QRYlastToken(int32_t *start, int32_t *length);
 // Parses a query: the root or NULL on a syntax error; flags get the kind errors
 // (16, 32), *elements whether the root's kind is element hits.
 QryNode *QRYparse(const char *text, int32_t *flags, bool *elements);

@@ -84,12 +84,20 @@ int32_t QRYkeyword(const char *text)
 
 static const char *_input;
 static size_t _at;
+static size_t _tokenStart; // where the token the scanner gave last begins
 static char _token[_TEXT_MAX + 1];
 
 void QRYsetInput(const char *text)
 {
     _input = text ? text : "";
     _at = 0;
+    _tokenStart = 0;
+}
+
+void QRYlastToken(int32_t *start, int32_t *length)
+{
+    *start = (int32_t)_tokenStart;
+    *length = (int32_t)(_at - _tokenStart);
 }
 
 void QRYfreeScanner(void) { _input = nullptr; }
@@ -141,6 +149,7 @@ int32_t QRYscan(const char **text)
     *text = nullptr;
     if (!_input) return QRY_TOK_END;
     for (;;) {
+        _tokenStart = _at;
         const char *s = _input + _at;
         unsigned char c = (unsigned char)*s;
         if (!c) return QRY_TOK_END;

@@ -17,6 +17,8 @@ static char _lookup[256];
 static bool _initialised;
 static ErrCallback _callback;
 static intptr_t _callbackContext;
+static const ErrText *_builtinTexts;
+static int _builtinCount;
 
 // The default numbered-text file of the locale in the data directory
 // (path template 52 or 53). The data directory is at most 127 characters,
@@ -159,15 +161,48 @@ static void _ERRfallback(const char *fallback, int number, const char *tooLong)
     FMTformat(_lookup, sizeof _lookup, fallback, &a, 1);
 }
 
+void ERRsetBuiltinTexts(const ErrText *table, int count)
+{
+    _builtinTexts = table;
+    _builtinCount = table ? count : 0;
+}
+
+// The compiled-in text of an error number into the lookup buffer; false when
+// there is none.
+static bool _ERRbuiltin(int number)
+{
+    for (int i = 0; i < _builtinCount; i++)
+        if (_builtinTexts[i].number == number) {
+            strncpy(_lookup, _builtinTexts[i].text, sizeof _lookup - 1);
+            _lookup[sizeof _lookup - 1] = '\0';
+            return true;
+        }
+    return false;
+}
+
+// Looks the number up in the file: 1 with its text in the lookup buffer, 0
+// when the file has no such number, -1 when it cannot be opened.
+static int _ERRfileLookup(const char *path, int number);
+
+// The fallback text when a lookup found nothing.
+static void _ERRnotFound(int found, const char *fallback, int number)
+{
+    _ERRfallback(fallback, number, found < 0 ? "Default message too long" : "Message too long");
+}
+
 const char *ERRfileText(Err *, const char *path, const char *fallback, int number, const char **text)
 {
-    _lookup[0] = '\0';
     if (text) *text = _lookup;
+    int found = _ERRfileLookup(path, number);
+    if (found <= 0) _ERRnotFound(found, fallback, number);
+    return _lookup;
+}
+
+static int _ERRfileLookup(const char *path, int number)
+{
+    _lookup[0] = '\0';
     FILE *f = path && *path ? OSfopen(path, "rb") : nullptr;
-    if (!f) {
-        _ERRfallback(fallback, number, "Default message too long");
-        return _lookup;
-    }
+    if (!f) return -1;
     char line[256];
     bool found = false;
     int len;
@@ -200,8 +235,7 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
         break;
     }
     OSfclose(f);
-    if (!found) _ERRfallback(fallback, number, "Message too long");
-    return _lookup;
+    return found ? 1 : 0;
 }
 
 static int _ERRgroup(int number) { return number / 1000 * 1000; }
@@ -210,7 +244,10 @@ const char *ERRerrorText(Err *, int number, const char **text, int *group)
 {
     if (group) *group = _ERRgroup(number);
     if (!_errorsFileSet && OSdataDir()[0]) ERRsetErrorsFile(nullptr);
-    return ERRfileText(nullptr, _errorsFile, "Error Number %d", number, text);
+    if (text) *text = _lookup;
+    int found = _ERRfileLookup(_errorsFile, number);
+    if (found <= 0 && !_ERRbuiltin(number)) _ERRnotFound(found, "Error Number %d", number);
+    return _lookup;
 }
 
 const char *ERRmessageText(Err *, int number, const char **text, int *group)

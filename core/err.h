@@ -42,9 +42,18 @@ void ERRsetLog(Err *unused, FILE *stream);
 void ERRsetErrorsFile(const char *path);
 void ERRsetMessagesFile(const char *path);
 
+// Compiled-in texts for numbers the errors file does not hold (or when there
+// is none): count entries, used until the next call (NULL: none). The table
+// is not copied and must outlive its use.
+struct ErrText {
+    int number;
+    const char *text;
+};
+void ERRsetBuiltinTexts(const ErrText *table, int count);
+
 // Texts of numbers. The out text points into one shared buffer that the next
 // lookup overwrites; the out group (may be NULL) is number / 1000 * 1000.
-// Fallbacks: "Error Number %d" and "Message %d".
+// Fallbacks: the compiled-in error texts, then "Error Number %d" and "Message %d".
 const char *ERRerrorText(Err *unused, int number, const char **text, int *group);
 const char *ERRmessageText(Err *unused, int number, const char **text, int *group);
 // The same lookup in any numbered-text file, with its fallback format (one %d).

@@ -9,6 +9,10 @@
 #include <cstring>
 #include <string>
 #include <unistd.h>
+#ifdef _WIN32
+#include <direct.h>
+#include <io.h>
+#endif
 
 #include "core/os_sys.h"
 
@@ -365,7 +369,9 @@ int OSreadProfile(const char *iniFile, const char *section, const char *key, con
     if (!buffer || size <= 0) return 0;
     buffer[0] = '\0';
     if (!section || !key) return 0;
-    return _OSsysReadProfile(iniFile, section, key, dflt ? dflt : "", buffer, size);
+    _OSsysReadProfile(iniFile, section, key, dflt ? dflt : "", buffer, size);
+    // A NUL inside a value ends the text the caller gets: count only that text.
+    return (int)strnlen(buffer, (size_t)size);
 }
 
 bool OSwriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
@@ -564,6 +570,16 @@ int OSfclose(FILE *stream)
 }
 int OSfflush(FILE *stream) { return fflush(stream); }
 
+bool OSisTerminal(FILE *stream)
+{
+    if (!stream) return false;
+#ifdef _WIN32
+    return _isatty(_fileno(stream)) != 0;
+#else
+    return isatty(fileno(stream)) != 0;
+#endif
+}
+
 int OSopen(const char *path, int flags)
 {
     if (!path) return -1;
@@ -716,6 +732,17 @@ int OSremove(const char *path)
     if (!path) return -1;
     SYS(sp, path);
     return remove(sp) == 0 ? 0 : -1;
+}
+
+int OSremoveDir(const char *path)
+{
+    if (!path) return -1;
+    SYS(sp, path);
+#ifdef _WIN32
+    return _rmdir(sp) == 0 ? 0 : -1;
+#else
+    return rmdir(sp) == 0 ? 0 : -1;
+#endif
 }
 
 int OStouch(const char *path)

@@ -92,7 +92,7 @@ const char *OSwindowsDir(void);
 // rules of the system: sections and keys compare without regard to case, blanks
 // around keys and values are dropped, one pair of enclosing quotes is removed.
 // Copies at most size-1 characters into buffer; the default when the key is
-// missing. Returns the number of characters copied.
+// missing. Returns the length of the text in buffer (a NUL inside a value ends it).
 int OSreadProfile(const char *iniFile, const char *section, const char *key,
                   const char *dflt, char *buffer, int size);
 // Writes (value NULL: deletes) a key of an INI file (NULL file: WIN.INI);
@@ -132,6 +132,8 @@ bool OSisShortName(const char *name);
 FILE *OSfopen(const char *path, const char *mode);
 int OSfclose(FILE *stream);
 int OSfflush(FILE *stream);
+// True when the stream is a terminal (a console on Win32).
+bool OSisTerminal(FILE *stream);
 // Opens a descriptor (O_* flags of <fcntl.h>; binary on Win32); created files get
 // read and write permission. -1 on failure.
 int OSopen(const char *path, int flags);
@@ -164,6 +166,8 @@ inline int OSprintLine(FILE *stream, const char *fmt, const A &...a)
     return _OSprintLineArgs(stream, fmt, v, (int)sizeof...(A));
 }
 int OSremove(const char *path);
+// Removes an empty directory; 0 or -1.
+int OSremoveDir(const char *path);
 // Creates the file when missing; 0, or -1 when it cannot be opened.
 int OStouch(const char *path);
 // Creates every directory of the path from the top; the result of the last

@@ -347,6 +347,11 @@ bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *ke
     }
     OsSafeFile *s = OSsafeBegin(path.c_str());
     if (!s) return false;
-    for (auto &l : lines) OSwriteLine(OSsafeStream(s), l.c_str());
+    // Lines go back byte for byte: a NUL inside one must not cut off the rest
+    // (a section header would lose its closing bracket).
+    for (auto &l : lines) {
+        OSfwrite(OSsafeStream(s), l.data(), l.size());
+        OSwriteLine(OSsafeStream(s), "");
+    }
     return OSsafeCommit(s) == 0;
 }

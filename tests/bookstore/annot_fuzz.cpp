@@ -11,15 +11,9 @@
 #include "bookstore/annot.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/testenv.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
-
-static std::string _scratch(const char *name)
-{
-    for (const char *dir : {"/dev/shm", "Z:\\dev\\shm"})
-        if (OSfileType(dir) == 2) return std::string(dir) + "\\" + OSplatformName() + "-" + name;
-    return name;
-}
 
 // Every annotation as one text, in table order.
 static std::string _dump(AnnotSet *set)
@@ -52,7 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, _quiet, 0);
     ERRsetLog(nullptr, nullptr);
-    std::string in = _scratch("annot-in.cat"), out = _scratch("annot-out.cat");
+    std::string in = TESTfastScratchFile("annot-in.cat"), out = TESTfastScratchFile("annot-out.cat");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

@@ -1,5 +1,6 @@
-// Fuzz target: a book whose files are damaged anywhere opens or is refused,
-// and everything an open book answers stays inside its files.
+// Fuzz target: a book whose files are damaged anywhere, plain or with
+// Huffman-coded text, opens or is refused, and everything an open book
+// answers stays inside its files.
 #include <cstdlib>
 
 #include "bookstore/etnav.h"
@@ -9,8 +10,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    BOOKFUZZapply(data, size, 0xF);
-    EtBook *b = ETopenBook(BOOKFUZZbase().db.c_str(), "f", 0);
+    // Every other input goes to the book whose text is Huffman-coded.
+    static unsigned calls = 0;
+    bool huffman = ++calls % 2 == 0;
+    BOOKFUZZapply(data, size, 0xF, huffman);
+    const BookFuzzBase &base = BOOKFUZZbase(huffman);
+    EtBook *b = ETopenBook(base.db.c_str(), base.name.c_str(), 0);
     if (!b) return 0;
     char buf[256];
     for (Eid e = 0; e <= b->elementCount + 1 && e < 200; e++) {

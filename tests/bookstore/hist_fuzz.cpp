@@ -8,15 +8,9 @@
 #include "bookstore/hist.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/testenv.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
-
-static std::string _scratch(const char *name)
-{
-    for (const char *dir : {"/dev/shm", "Z:\\dev\\shm"})
-        if (OSfileType(dir) == 2) return std::string(dir) + "\\" + OSplatformName() + "-" + name;
-    return name;
-}
 
 static std::string _dump(HistList *l)
 {
@@ -39,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, _quiet, 0);
     ERRsetLog(nullptr, nullptr);
-    std::string in = _scratch("hist-in.jrn"), out = _scratch("hist-out.jrn");
+    std::string in = TESTfastScratchFile("hist-in.jrn"), out = TESTfastScratchFile("hist-out.jrn");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

@@ -1,6 +1,7 @@
 # Tests of full-text search: hit lists, index files, the query language and
-# its evaluator, collection search; fuzz targets of the posting reader and the
-# query parser. The bison conflict counts come from the library's build folder.
+# its evaluator, collection search; fuzz targets of the posting reader, the
+# query parser and the library index. The bison conflict counts come from the
+# library's build folder.
 set(_search_dir ${CMAKE_CURRENT_LIST_DIR})
 add_library(search_testsupport STATIC ${_search_dir}/searchtest.cpp)
 target_link_libraries(search_testsupport PUBLIC bookstore_testsupport svnix_search)
@@ -10,7 +11,7 @@ foreach(name hit idx qry libidx)
   endif()
 endforeach()
 # The posting reader writes its files for every input: fewer runs.
-foreach(pair idxrecord:600 qryparse:20000)
+foreach(pair idxrecord:600 qryparse:20000 libidx:600)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 name)
   list(GET pair 1 runs)

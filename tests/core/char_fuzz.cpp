@@ -8,24 +8,16 @@
 #include "core/char.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/testenv.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
-
-// A file for the input: in a memory-backed folder when there is one, else in
-// the current folder.
-static std::string _scratch(const char *name)
-{
-    for (const char *dir : {"/dev/shm", "Z:\\dev\\shm"})
-        if (OSfileType(dir) == 2) return std::string(dir) + "\\" + OSplatformName() + "-" + name;
-    return name;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, _quiet, 0);
     ERRsetLog(nullptr, nullptr);
     if (size > 8192) size = 8192;
-    static const std::string path = _scratch("char_fuzz.x");
+    static const std::string path = TESTfastScratchFile("char_fuzz.x");
     FILE *f = OSfopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     if (size) fwrite(data, 1, size, f);

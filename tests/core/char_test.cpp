@@ -225,10 +225,22 @@ TEST_F(CharTest, MissingLocaleKeepsBuiltIns)
     EXPECT_EQ(CHAR_UPPER, CHARclasses[223]);
 }
 
-// The shipped locales describe ISO 8859-1: the built-in tables, except that the
-// sharp s is a lower-case letter, and a map folding accents.
-TEST_F(CharTest, SampleLocalesAreLatin1)
+// The shipped locales describe code page 1252: the built-in (ISO 8859-1)
+// tables, except that the sharp s is a lower-case letter and that 0x80-0x9F
+// hold the code page's punctuation and letters (its five unused bytes stay
+// control characters), and a map folding accents.
+TEST_F(CharTest, SampleLocalesAreCodePage1252)
 {
+    const struct {
+        int c, classes, other; // the character's classes and its other case (0: none)
+    } high[] = {{0x80, CHAR_PUNCT, 0}, {0x81, CHAR_CONTROL, 0}, {0x82, CHAR_PUNCT, 0}, {0x83, CHAR_LOWER, 0},
+                {0x84, CHAR_PUNCT, 0}, {0x85, CHAR_PUNCT, 0}, {0x86, CHAR_PUNCT, 0}, {0x87, CHAR_PUNCT, 0},
+                {0x88, CHAR_PUNCT, 0}, {0x89, CHAR_PUNCT, 0}, {0x8A, CHAR_UPPER, 0x9A}, {0x8B, CHAR_PUNCT, 0},
+                {0x8C, CHAR_UPPER, 0x9C}, {0x8D, CHAR_CONTROL, 0}, {0x8E, CHAR_UPPER, 0x9E}, {0x8F, CHAR_CONTROL, 0},
+                {0x90, CHAR_CONTROL, 0}, {0x91, CHAR_PUNCT, 0}, {0x92, CHAR_PUNCT, 0}, {0x93, CHAR_PUNCT, 0},
+                {0x94, CHAR_PUNCT, 0}, {0x95, CHAR_PUNCT, 0}, {0x96, CHAR_PUNCT, 0}, {0x97, CHAR_PUNCT, 0},
+                {0x98, CHAR_PUNCT, 0}, {0x99, CHAR_PUNCT, 0}, {0x9A, CHAR_LOWER, 0x8A}, {0x9B, CHAR_PUNCT, 0},
+                {0x9C, CHAR_LOWER, 0x8C}, {0x9D, CHAR_CONTROL, 0}, {0x9E, CHAR_LOWER, 0x8E}, {0x9F, CHAR_UPPER, 0xFF}};
     unsigned char builtin[256];
     CHARcopyTable(builtin, CHARclasses);
     for (const char *locale : {"C", "ENU"}) {
@@ -242,15 +254,26 @@ TEST_F(CharTest, SampleLocalesAreLatin1)
         for (int c = 'a'; c <= 'z'; c++) upper[c] = (unsigned char)(c - 32), lower[c - 32] = (unsigned char)c;
         for (int c = 224; c <= 254; c++)
             if (c != 247) upper[c] = (unsigned char)(c - 32), lower[c - 32] = (unsigned char)c;
+        unsigned char classes[256];
+        CHARcopyTable(classes, builtin);
+        classes[223] = CHAR_LOWER;
+        for (const auto &h : high) {
+            classes[h.c] = (unsigned char)h.classes;
+            if (h.other && h.classes == CHAR_UPPER) lower[h.c] = (unsigned char)h.other;
+            if (h.other && h.classes == CHAR_LOWER) upper[h.c] = (unsigned char)h.other;
+        }
+        upper[0xFF] = 0x9F;
         EXPECT_EQ(0, memcmp(upper, CHARupper, 256)) << locale;
         EXPECT_EQ(0, memcmp(lower, CHARlower, 256)) << locale;
-        for (int c = 0; c < 256; c++) EXPECT_EQ(c == 223 ? (int)CHAR_LOWER : (int)builtin[c], CHARclasses[c]) << locale << " " << c;
+        for (int c = 0; c < 256; c++) EXPECT_EQ((int)classes[c], CHARclasses[c]) << locale << " " << c;
         unsigned char *accents = CHARfindMap("accents");
         ASSERT_NE(nullptr, accents) << locale;
         EXPECT_EQ('e', accents[0xE9]);
         EXPECT_EQ('N', accents[0xD1]);
         EXPECT_EQ(0xDF, accents[0xDF]);
         EXPECT_EQ('a', accents['a']);
+        EXPECT_EQ('s', accents[0x9A]);
+        EXPECT_EQ('Y', accents[0x9F]);
     }
 }
 

@@ -131,6 +131,31 @@ TEST_F(ErrTest, LookupFollowsContinuationsAndFallsBack)
     EXPECT_STREQ("Default message too long", t);
 }
 
+// Compiled-in texts stand in for numbers the file lacks, never for ones it
+// has; without a table the numbered fallback comes back.
+TEST_F(ErrTest, BuiltinTextsFillWhatTheFileLacks)
+{
+    static const ErrText builtin[] = {{2002, "Built-in 2002"}, {2100, "Cannot open %s"}};
+    ERRsetBuiltinTexts(builtin, 2);
+    const char *t;
+    ERRerrorText(nullptr, 2002, &t, nullptr);
+    EXPECT_STREQ("Ends here", t);
+    ERRerrorText(nullptr, 2100, &t, nullptr);
+    EXPECT_STREQ("Cannot open %s", t);
+    ERRerrorText(nullptr, 2101, &t, nullptr);
+    EXPECT_STREQ("Error Number 2101", t);
+    ERRreport(nullptr, 2100, "x.dat");
+    ASSERT_FALSE(calls.empty());
+    EXPECT_NE(std::string::npos, calls.back().text.find("Cannot open x.dat")) << calls.back().text;
+    ERRsetErrorsFile(TESTjoin(dir, "missing.txt").c_str()); // no file at all
+    ERRerrorText(nullptr, 2100, &t, nullptr);
+    EXPECT_STREQ("Cannot open %s", t);
+    ERRsetBuiltinTexts(nullptr, 0);
+    ERRerrorText(nullptr, 2100, &t, nullptr);
+    EXPECT_STREQ("Error Number 2100", t);
+    ERRsetErrorsFile(nullptr);
+}
+
 TEST_F(ErrTest, ContinuationNeverOverrunsTheTextBuffer)
 {
     std::string f = "9 " + std::string(200, 'a') + "\\\r\n" + std::string(200, 'b') + "\r\n";

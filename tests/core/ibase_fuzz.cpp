@@ -9,17 +9,9 @@
 #include "core/ibase.h"
 #include "core/ilist.h"
 #include "core/os.h"
+#include "tests/support/testenv.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
-
-// A file for the input: in a memory-backed folder when there is one (tens of
-// thousands of short files), else in the current folder.
-static std::string _scratch(const char *name)
-{
-    for (const char *dir : {"/dev/shm", "Z:\\dev\\shm"})
-        if (OSfileType(dir) == 2) return std::string(dir) + "\\" + OSplatformName() + "-" + name;
-    return name;
-}
 
 static void _probe(IbaseFile *f, const void *key, int32_t length)
 {
@@ -42,7 +34,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, _quiet, 0);
     ERRsetLog(nullptr, nullptr);
-    static std::string path = _scratch("ibase_fuzz.tmp");
+    static std::string path = TESTfastScratchFile("ibase_fuzz.tmp");
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return 0;
     bool whole = !size || OSwrite(fd, data, size) == (int64_t)size;
@@ -56,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static const char *keys[] = {"ab", "a", "b", "abc", "\x80x", "out", "zz", "B", "0123456789abcdefA"};
         for (const char *k : keys) _probe(f, k, (int32_t)strlen(k));
         if (size > 100) _probe(f, data + 96, (int32_t)(size - 96 < 8 ? size - 96 : 8));
-        static FILE *sink = OSfopen(_scratch("ibase_fuzz.keys").c_str(), "wb");
+        static FILE *sink = OSfopen(TESTfastScratchFile("ibase_fuzz.keys").c_str(), "wb");
         if (sink) {
             OSfseek(sink, 0, 0);
             IBASEdumpKeys(f, sink);

@@ -176,6 +176,26 @@ TEST_F(OsTest, ProfileWritesReadBack)
     EXPECT_STREQ("gone", buf);
 }
 
+// A NUL byte inside a value ends the text the caller gets; the count says so.
+TEST_F(OsTest, ProfileCountStopsAtNulInValue)
+{
+    std::string dir = TESTscratchDir("profile-nul");
+    std::string ini = TESTjoin(dir, "nul.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[svnix]\r\nCOLLECTION=ab\0cd\r\n", 27)));
+    char buf[64];
+    int n = OSreadProfile(ini.c_str(), "svnix", "COLLECTION", "", buf, sizeof buf);
+    EXPECT_EQ((int)strlen(buf), n);
+    // Wine's profile reader gives up on such a file; ours keeps the text before the NUL.
+    if (TESTisWin64()) return;
+    EXPECT_STREQ("ab", buf);
+    // A write keeps such lines whole, so a header with a NUL keeps its bracket.
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[other\0x]\r\nA=1\r\n", 16)));
+    ASSERT_TRUE(OSwriteProfile(ini.c_str(), "other", "B", "2"));
+    OSreadProfile(ini.c_str(), "other", "B", "", buf, sizeof buf);
+    EXPECT_STREQ("2", buf);
+    EXPECT_EQ(std::string("[other\0x]\r\nA=1\r\nB=2\r\n", 21), TESTreadFile(ini));
+}
+
 TEST_F(OsTest, IniSearchWindowsDirThenProgramDir)
 {
     std::string win = TESTscratchDir("windir");
@@ -325,6 +345,28 @@ TEST_F(OsTest, DescriptorsAndStreams)
     EXPECT_EQ(0, OSfread(f, buf, 1));
     OSfclose(f);
     EXPECT_EQ(nullptr, OSfopen(TESTjoin(dir, "none").c_str(), "rb"));
+}
+
+// Only an empty directory is removed; a file stream is no terminal.
+TEST_F(OsTest, RemoveDirAndTerminalCheck)
+{
+    std::string dir = TESTscratchDir("rmdir");
+    std::string sub = TESTjoin(dir, "sub"), file = TESTjoin(sub, "f.txt");
+    ASSERT_EQ(0, OSmakeDirs(sub.c_str()));
+    ASSERT_TRUE(TESTwriteFile(file, "x"));
+    EXPECT_EQ(-1, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(2, OSfileType(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(file.c_str()));
+    EXPECT_EQ(0, OSremove(file.c_str()));
+    EXPECT_EQ(0, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(0, OSfileType(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(sub.c_str()));
+    EXPECT_EQ(-1, OSremoveDir(nullptr));
+    FILE *f = OSfopen(TESTjoin(dir, "t.txt").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_FALSE(OSisTerminal(f));
+    OSfclose(f);
+    EXPECT_FALSE(OSisTerminal(nullptr));
 }
 
 TEST_F(OsTest, EnvironmentUserAndClockSeams)

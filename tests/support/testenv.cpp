@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -44,6 +45,11 @@ std::string TESTsourcePath(const std::string &rel)
     return _toSystem(std::string(SVNIX_SOURCE_DIR) + "/" + rel);
 }
 
+std::string TESTbinaryPath(const std::string &rel)
+{
+    return _toSystem(std::string(SVNIX_BINARY_DIR) + "/" + rel);
+}
+
 // Each test program has its own scratch root, removed when it exits, so test
 // programs that CTest runs side by side never share a folder.
 static std::string _scratchRoot()
@@ -66,6 +72,23 @@ std::string TESTscratchDir(const std::string &name)
     fs::remove_all(fs::path(dir), ec);
     fs::create_directories(fs::path(dir), ec);
     return dir;
+}
+
+std::string TESTfastScratchFile(const std::string &name)
+{
+    static std::vector<std::string> made;
+    std::string unique = std::to_string((long long)getpid()) + "-" + name;
+    std::error_code ec;
+    std::string shm = _toSystem("/dev/shm");
+    std::string path = fs::is_directory(fs::path(shm), ec) ? TESTjoin(shm, "svnix-" + unique)
+                                                           : TESTjoin(_toSystem(_scratchRoot()), unique);
+    if (made.empty())
+        atexit([] {
+            std::error_code e;
+            for (auto &m : made) fs::remove(fs::path(m), e);
+        });
+    made.push_back(path);
+    return path;
 }
 
 bool TESTwriteFile(const std::string &path, const std::string &bytes)

@@ -6,9 +6,18 @@
 // Path of a file below the source tree, e.g. TESTsourcePath("tests/core/data/a.txt").
 std::string TESTsourcePath(const std::string &rel);
 
+// Path of a file below the build tree, e.g. TESTbinaryPath("tests/screenshots").
+std::string TESTbinaryPath(const std::string &rel);
+
 // A new empty scratch folder for one test (removed and made again on each call
 // with the same name).
 std::string TESTscratchDir(const std::string &name);
+
+// A scratch file name for a fuzz target that writes its input for every run:
+// in the memory-backed folder /dev/shm when there is one (else in the scratch
+// root), unique to the process so two copies of a target never share it, and
+// removed when the program exits.
+std::string TESTfastScratchFile(const std::string &name);
 
 // Joins a folder and a name with the system's separator.
 std::string TESTjoin(const std::string &dir, const std::string &name);

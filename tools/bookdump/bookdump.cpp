@@ -2,9 +2,6 @@
 // the notation of ESIS as onsgmls writes it ("ANAME value", "(NAME", ")NAME",
 // "-data" with \n and \\ escapes, SDATA as \|text\|), so a book can be
 // compared with its source. With -t NAME it prints that TOC directory instead.
-//
-//   bookdump [-t TOCNAME] BOOKDIR        (BOOKDIR = DATABASE/BOOKS/BOOK)
-//   bookdump [-t TOCNAME] DATABASE BOOK
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -14,6 +11,7 @@
 #include "bookstore/toc.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tools/common/tool.h"
 
 namespace {
 
@@ -41,19 +39,6 @@ void flush(std::string &data)
     if (data.empty()) return;
     fputs(("-" + data + "\n").c_str(), stdout);
     data.clear();
-}
-
-// Splits .../DATABASE/BOOKS/BOOK into its database and book.
-bool splitBookDir(std::string dir, std::string &database, std::string &book)
-{
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    size_t a = dir.find_last_of("/\\");
-    if (a == std::string::npos) return false;
-    book = dir.substr(a + 1);
-    std::string books = dir.substr(0, a);
-    size_t b = books.find_last_of("/\\");
-    database = b == std::string::npos ? "." : books.substr(0, b);
-    return !book.empty();
 }
 
 int dumpTree(EtBook *book)
@@ -104,8 +89,8 @@ int dumpTree(EtBook *book)
 int dumpToc(EtBook *book, const char *toc)
 {
     if (!ETopenTocDir(book, toc)) {
-        fprintf(stderr, "bookdump: no TOC directory %s\n", toc);
-        return 1;
+        TOOLerror("the book has no TOC directory %s", toc);
+        return TOOL_EXIT_FAILED;
     }
     ETseekTocEntry(book, 0);
     uint32_t index;
@@ -119,31 +104,64 @@ int dumpToc(EtBook *book, const char *toc)
     return 0;
 }
 
+const char kUsage[] =
+    "usage: bookdump [-l DATADIR] [-t TOCNAME] DATABASE/BOOKS/BOOK\n"
+    "       bookdump [-l DATADIR] [-t TOCNAME] DATABASE BOOK\n"
+    "Prints a compiled book's element tree as ESIS lines (\"(NAME\" a start,\n"
+    "\")NAME\" an end, \"ANAME value\" an attribute, \"-text\" data, SDATA as\n"
+    "\\|text\\|), so a book can be compared with its source.\n"
+    "  -t TOCNAME  print that TOC directory instead, one entry a line: index,\n"
+    "              element, level, entry count, element name, title\n"
+    "  -l DATADIR  the data directory (default: DATA_DIR of sorvanix.ini, else\n"
+    "              the build tree's sample data directory)\n"
+    "Example: bookdump build/native/sample/data/BOOKS/GUIDE\n"
+    "Exit status: 0 done, 1 the book cannot be read, 2 a wrong command line.\n";
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     OSpreinit();
-    const char *toc = nullptr;
+    const char *toc = nullptr, *dataDir = nullptr;
     int i = 1;
-    if (i + 1 < argc && strcmp(argv[i], "-t") == 0) {
-        toc = argv[i + 1];
-        i += 2;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
+        if (TOOLisHelp(argv[i])) return TOOLhelp(kUsage);
+        if (strcmp(argv[i], "--") == 0) {
+            i++;
+            break;
+        }
+        if ((strcmp(argv[i], "-t") == 0 || strcmp(argv[i], "-l") == 0) && i + 1 < argc) {
+            (argv[i][1] == 't' ? toc : dataDir) = argv[i + 1];
+            i++;
+            continue;
+        }
+        return TOOLusage(kUsage);
     }
+    if (argc - i < 1 || argc - i > 2) return TOOLusage(kUsage);
+    if (!TOOLinit("bookdump", dataDir)) return TOOL_EXIT_FAILED;
     std::string database, name;
     if (argc - i == 2) {
         database = argv[i];
         name = argv[i + 1];
-    } else if (argc - i != 1 || !splitBookDir(argv[i], database, name)) {
-        fprintf(stderr, "usage: bookdump [-t TOCNAME] BOOKDIR | DATABASE BOOK\n");
-        return 2;
+    } else if (!TOOLsplitBookDir(argv[i], database, name)) {
+        TOOLerror("%s is not a book folder (DATABASE/BOOKS/BOOK)", argv[i]);
+        return TOOL_EXIT_FAILED;
+    }
+    std::string shown = argc - i == 2 ? TOOLuserPath(database + "/BOOKS/" + name) : std::string(argv[i]);
+    if (OSfileType(TOOLuserPath(database + "/BOOKS/" + name).c_str()) != 2) {
+        TOOLerror("no book %s: the folder does not exist", shown.c_str());
+        return TOOL_EXIT_FAILED;
     }
     EtBook *book = ETopenBook(database.c_str(), name.c_str(), 0);
     if (!book) {
-        fprintf(stderr, "bookdump: cannot open %s in %s\n", name.c_str(), database.c_str());
-        return 1;
+        TOOLerror("cannot open the book %s", shown.c_str());
+        return TOOL_EXIT_FAILED;
     }
     int rc = toc ? dumpToc(book, toc) : dumpTree(book);
     ETcloseBook(book);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        TOOLerror("cannot write the standard output");
+        return TOOL_EXIT_FAILED;
+    }
     return rc;
 }

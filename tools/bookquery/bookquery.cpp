@@ -1,8 +1,6 @@
 // bookquery: runs a query of the query language against a book's full-text
 // index (or a virtual document's indexes), or against a collection's library
 // index, and prints the hits one a line and their count.
-//   bookquery BOOKDIR QUERY           BOOKDIR is DATABASE/BOOKS/NAME
-//   bookquery -c LIBIDXDIR QUERY [-e] per-book counts from 'freqs' ('elems' with -e)
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -12,93 +10,197 @@
 #include "bookstore/libidx.h"
 #include "bookstore/qry.h"
 #include "bookstore/vdoc.h"
+#include "core/os.h"
 #include "core/path.h"
+#include "tools/common/tool.h"
 
-static std::string _parent(const std::string &p)
+namespace {
+
+const char kUsage[] =
+    "usage: bookquery [-l DATADIR] DATABASE/BOOKS/BOOK QUERY\n"
+    "       bookquery [-l DATADIR] -c LIBIDXDIR QUERY [-e]\n"
+    "Runs a query on a book's full-text index (a virtual document searches each of\n"
+    "its books), or with -c on a collection's library index, and prints one hit a\n"
+    "line, then the number of hits.\n"
+    "  A book's hit:        ELEMENT WORD LENGTH  the element holding the hit, the\n"
+    "                       book-wide number of its first word (0 when the hit is\n"
+    "                       the whole element) and its length (words; for a whole\n"
+    "                       element, the elements of its subtree)\n"
+    "  A collection's hit:  FIRST COUNT LENGTH BOOK  the book's first element in\n"
+    "                       the collection, how often the query matches in it, 1,\n"
+    "                       and the book's name (with -e: the element hits of the\n"
+    "                       collection's element index, as for a book)\n"
+    "  -l DATADIR  the data directory (default: DATA_DIR of sorvanix.ini, else the\n"
+    "              build tree's sample data directory)\n"
+    "Queries: words (any case) and \"quoted phrases\"; * and ? in a word are\n"
+    "wildcards; A and B, A or B, A and not B; A within 5 words of B (also before,\n"
+    "after); element terms are written <SECT>, with attribute tests\n"
+    "<SECT ID = intro>; E cont W finds elements containing W, W in E words inside\n"
+    "elements (directly cont, directly in: children only); parentheses group.\n"
+    "Example: bookquery build/native/sample/data/BOOKS/GUIDE 'sgml in <SECT>'\n"
+    "Exit status: 0 the query ran, 1 a syntax error or an unreadable index,\n"
+    "2 a wrong command line.\n";
+
+// A query the parser refused: where it stopped, as the offending token and
+// its column (from 1), or the end of the query.
+void reportSyntaxError(const char *query)
 {
-    size_t k = p.find_last_of("/\\");
-    return k == std::string::npos ? std::string(".") : p.substr(0, k);
+    int32_t flags = 0, start = 0, length = 0;
+    bool elements = false;
+    QRYparse(query, &flags, &elements);
+    QRYlastToken(&start, &length);
+    if (length <= 0) TOOLerror("syntax error at the end of the query (column %d)", (int)strlen(query) + 1);
+    else TOOLerror("syntax error at \"%.*s\" (column %d)", (int)length, query + start, (int)start + 1);
+    if (flags & QRY_F_CONT_KIND) TOOLmessage("the left side of \"cont\" must be an element term such as <SECT>");
+    if (flags & QRY_F_IN_KIND) TOOLmessage("the right side of \"in\" must be an element term such as <SECT>");
 }
 
-static std::string _base(const std::string &p)
+// The scanner skips a quote that no later quote closes; say so, since the
+// words after it are then read one by one rather than as a phrase.
+void warnUnclosedQuote(const char *query)
 {
-    size_t k = p.find_last_of("/\\");
-    return k == std::string::npos ? p : p.substr(k + 1);
+    for (const char *p = query; *p; p++) {
+        if (*p != '"' && *p != '\'') continue;
+        const char *close = strpbrk(p + 1, "\"'");
+        if (!close) {
+            TOOLmessage("warning: the quote at column %d is not closed and is ignored", (int)(p - query) + 1);
+            return;
+        }
+        p = close;
+    }
 }
 
-static void _flags(int32_t f)
+// Reports why a query gave no result list; true when it was an error.
+bool failed(const char *query, int32_t flags)
 {
-    if (f & QRY_F_SYNTAX) fprintf(stderr, "bookquery: syntax error\n");
-    else if (f & QRY_F_NOMEM) fprintf(stderr, "bookquery: out of memory\n");
-    else if (f & QRY_F_CANCELLED) fprintf(stderr, "bookquery: cancelled\n");
+    if (flags & QRY_F_SYNTAX) reportSyntaxError(query);
+    else if (!query[strspn(query, " \t\n")]) TOOLerror("the query is empty");
+    else if (flags & QRY_F_NOMEM) TOOLerror("out of memory");
+    else if (flags & QRY_F_CANCELLED) TOOLerror("cancelled");
+    else return false;
+    return true;
 }
 
-static int _collection(const char *dir, const char *query, bool elems)
+int collection(const char *dir, const char *query, bool elems)
 {
+    if (OSfileType(dir) != 2) {
+        TOOLerror("no library index %s: the folder does not exist", dir);
+        return TOOL_EXIT_FAILED;
+    }
     LibIdx *lib = LIBIDXopen(dir, 0, 0);
     if (!lib) {
-        fprintf(stderr, "bookquery: %s is no library index\n", dir);
-        return 2;
+        TOOLerror("%s is no library index", dir);
+        return TOOL_EXIT_FAILED;
     }
     int32_t flags = 0;
     LibIdxResult *r = LIBIDXsearch(lib, query, elems ? LIBIDX_ELEMS : LIBIDX_FREQS, &flags);
-    int32_t n = 0;
+    int rc = TOOL_EXIT_OK;
     if (r && r->list) {
         for (int32_t i = 0; i < r->list->count; i++) {
             const Hit h = HITat(r->list->pages, i);
             char name[256] = "";
             if (!elems) LIBIDXbookName(lib, h.element, name);
             printf("%u %d %u%s%s\n", h.element, h.word, (unsigned)(h.lenFlags & HIT_LENGTH_MASK), *name ? " " : "", name);
-            n++;
         }
+        printf("%d hits\n", r->list->count);
+    } else if (failed(query, flags)) {
+        rc = TOOL_EXIT_FAILED;
     } else {
-        _flags(flags);
+        printf("0 hits\n");
     }
-    printf("%d hits\n", n);
     LIBIDXfreeResult(r);
     LIBIDXclose(lib);
-    return flags & QRY_F_SYNTAX ? 1 : 0;
+    return rc;
 }
 
-int main(int argc, char **argv)
+int book(const char *dir, const char *query)
 {
-    if (argc >= 4 && strcmp(argv[1], "-c") == 0)
-        return _collection(argv[2], argv[3], argc > 4 && strcmp(argv[4], "-e") == 0);
-    if (argc != 3) {
-        fprintf(stderr, "usage: bookquery BOOKDIR QUERY | bookquery -c LIBIDXDIR QUERY [-e]\n");
-        return 2;
+    std::string name, database;
+    if (!TOOLsplitBookDir(dir, database, name)) {
+        TOOLerror("%s is not a book folder (DATABASE/BOOKS/BOOK)", dir);
+        return TOOL_EXIT_FAILED;
     }
-    std::string dir = argv[1];
-    while (dir.size() > 1 && (dir.back() == '/' || dir.back() == '\\')) dir.pop_back();
-    std::string name = _base(dir), database = _parent(_parent(dir));
+    if (OSfileType(dir) != 2) {
+        TOOLerror("no book %s: the folder does not exist", dir);
+        return TOOL_EXIT_FAILED;
+    }
     EtBook *book = ETopenBook(database.c_str(), name.c_str(), 0);
     if (!book) {
-        fprintf(stderr, "bookquery: cannot open book %s\n", dir.c_str());
-        return 2;
+        TOOLerror("cannot open the book %s", dir);
+        return TOOL_EXIT_FAILED;
     }
     Index *index;
     if (VDOCcount(book) > 0) {
         index = IDXopen(database.c_str(), nullptr, IDX_MODE_SET, book);
     } else {
-        char idx[1024];
-        PATHformat(idx, PATH_BOOK_INDEX, database.c_str(), name.c_str());
-        index = IDXopen(nullptr, idx, IDX_MODE_FILES, book);
+        char idx[PATH_SIZE];
+        index = PATHformat(idx, PATH_BOOK_INDEX, database.c_str(), name.c_str())
+                    ? IDXopen(nullptr, idx, IDX_MODE_FILES, book)
+                    : nullptr;
     }
     if (!index) {
-        fprintf(stderr, "bookquery: the book has no index\n");
+        TOOLerror("the book %s has no full-text index", dir);
         ETcloseBook(book);
-        return 2;
+        return TOOL_EXIT_FAILED;
     }
     int32_t flags = 0;
-    HitList *r = QRYrun(index, argv[2], &flags);
-    for (int32_t i = 0; r && i < r->count; i++) {
-        const Hit h = HITat(r->pages, i);
-        printf("%u %d %u\n", h.element, h.word, (unsigned)(h.lenFlags & HIT_LENGTH_MASK));
+    HitList *r = QRYrun(index, query, &flags);
+    int rc = TOOL_EXIT_OK;
+    if (r) {
+        for (int32_t i = 0; i < r->count; i++) {
+            const Hit h = HITat(r->pages, i);
+            printf("%u %d %u\n", h.element, h.word, (unsigned)(h.lenFlags & HIT_LENGTH_MASK));
+        }
+        printf("%d hits\n", HITcount(r));
+    } else if (failed(query, flags)) {
+        rc = TOOL_EXIT_FAILED;
+    } else {
+        printf("0 hits\n");
     }
-    if (!r) _flags(flags);
-    printf("%d hits\n", HITcount(r));
     QRYfreeResult(r);
     IDXclose(index);
     ETcloseBook(book);
-    return flags & QRY_F_SYNTAX ? 1 : 0;
+    return rc;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    OSpreinit();
+    const char *dataDir = nullptr, *libDir = nullptr;
+    bool elems = false;
+    int i = 1;
+    for (; i < argc && argv[i][0] == '-' && argv[i][1]; i++) {
+        if (TOOLisHelp(argv[i])) return TOOLhelp(kUsage);
+        if (strcmp(argv[i], "--") == 0) {
+            i++;
+            break;
+        }
+        if (strcmp(argv[i], "-e") == 0) {
+            elems = true;
+            continue;
+        }
+        if ((strcmp(argv[i], "-l") == 0 || strcmp(argv[i], "-c") == 0) && i + 1 < argc) {
+            (argv[i][1] == 'l' ? dataDir : libDir) = argv[i + 1];
+            i++;
+            continue;
+        }
+        return TOOLusage(kUsage);
+    }
+    // The historical form puts -e after the query.
+    if (libDir && argc - i == 2 && strcmp(argv[argc - 1], "-e") == 0) {
+        elems = true;
+        argc--;
+    }
+    if (argc - i != (libDir ? 1 : 2) || (elems && !libDir)) return TOOLusage(kUsage);
+    if (!TOOLinit("bookquery", dataDir)) return TOOL_EXIT_FAILED;
+    const char *query = argv[argc - 1];
+    warnUnclosedQuote(query);
+    int rc = libDir ? collection(libDir, query, elems) : book(argv[i], query);
+    if (fflush(stdout) != 0 || ferror(stdout)) {
+        TOOLerror("cannot write the standard output");
+        return TOOL_EXIT_FAILED;
+    }
+    return rc;
 }

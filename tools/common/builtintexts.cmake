@@ -1,0 +1,30 @@
+# Writes the error texts of the C locale as a C++ table, the texts the tools
+# fall back to when no data directory gives them.
+#   cmake -DSOURCE=<ERRORS.TXT> -DOUTPUT=<file.inc> -P builtintexts.cmake
+file(READ ${SOURCE} content)
+# Semicolons and brackets would change how a CMake list splits: carried as
+# bytes 1, 2 and 3.
+string(ASCII 1 semicolon)
+string(ASCII 2 open)
+string(ASCII 3 close)
+string(REPLACE ";" "${semicolon}" content "${content}")
+string(REPLACE "[" "${open}" content "${content}")
+string(REPLACE "]" "${close}" content "${content}")
+string(REPLACE "\r" "" content "${content}")
+string(REPLACE "\n" ";" lines "${content}")
+set(out "// Generated from ERRORS.TXT of the C locale; do not edit.\n")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^[ \t]*([0-9]+)[ \t]+(.*)$")
+    set(number ${CMAKE_MATCH_1})
+    set(text "${CMAKE_MATCH_2}")
+    string(REPLACE "\\" "\\\\" text "${text}")
+    string(REPLACE "\"" "\\\"" text "${text}")
+    string(REPLACE "${open}" "[" text "${text}")
+    string(REPLACE "${close}" "]" text "${text}")
+    string(APPEND out "{${number}, \"${text}\"},\n")
+  endif()
+endforeach()
+string(REPLACE "${semicolon}" ";" out "${out}")
+file(WRITE ${OUTPUT}.tmp "${out}")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

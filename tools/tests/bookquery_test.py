@@ -1,0 +1,43 @@
+"""bookquery on a book and a collection: hits, and syntax errors told with
+their token and column and no count.   bookquery_test.py BOOKC LIBIDXC BOOKQUERY"""
+import os
+import sys
+
+from toolcase import document, expect, finish, run, scratch, usage_cases, write
+
+bookc, libidxc, bookquery = sys.argv[1:4]
+work = scratch("bookquery")
+db = os.path.join(work, "db")
+src = os.path.join(work, "a.sgml")
+write(src, document(("Intro", "alpha beta gamma"), ("Next", "beta delta")))
+run([bookc, src, db, "A"])
+run([libidxc, os.path.join(db, "LIBIDX"), db, "A"])
+book = os.path.join(db, "BOOKS", "A")
+
+usage_cases(bookquery, ["<SECT>", "ELEMENT WORD LENGTH", "within"])
+for label, query, status, out, err in [
+    ("word", "beta", 0, ["2 hits\n"], []),
+    ("phrase", '"alpha beta"', 0, ["1 hits\n"], []),
+    ("element term", "beta in <SECT>", 0, ["2 hits\n"], []),
+    ("no hit", "omega", 0, ["0 hits\n"], []),
+    ("keyword where a term belongs", "and and", 1, [], ['syntax error at "and" (column 1)']),
+    ("second token wrong", "beta or or", 1, [], ['syntax error at "or" (column 9)']),
+    ("unclosed parenthesis", "(beta", 1, [], ["syntax error at the end of the query (column 6)"]),
+    ("cont needs an element", "beta cont <SECT>", 1, [], ["syntax error", '"cont" must be an element term']),
+    ("empty query", "", 1, [], ["the query is empty"]),
+    # The scanner skips a quote nothing closes; the run says so and goes on.
+    ("unclosed quote", 'beta"', 0, ["2 hits\n"], ["the quote at column 5 is not closed"]),
+]:
+    r = expect(label, run([bookquery, book, query]), status, out=out, err=err)
+    if status == 1:
+        expect(label + ": no count", run([bookquery, book, query]), 1, out_empty=True)
+
+lib = os.path.join(db, "LIBIDX")
+expect("collection", run([bookquery, "-c", lib, "delta"]), 0, out=[" A\n", "1 hits\n"])
+expect("collection syntax error", run([bookquery, "-c", lib, "or"]), 1, out_empty=True,
+       err=['syntax error at "or" (column 1)'])
+expect("missing library", run([bookquery, "-c", os.path.join(work, "nolib"), "x"]), 1,
+       err=["nolib: the folder does not exist"])
+expect("missing book", run([bookquery, os.path.join(db, "BOOKS", "NONE"), "x"]), 1,
+       err=["BOOKS/NONE: the folder does not exist"], out_empty=True)
+finish()
