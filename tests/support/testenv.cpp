@@ -45,6 +45,11 @@ std::string TESTsourcePath(const std::string &rel)
     return _toSystem(std::string(SVNIX_SOURCE_DIR) + "/" + rel);
 }
 
+std::string TESTbinaryPath(const std::string &rel)
+{
+    return _toSystem(std::string(SVNIX_BINARY_DIR) + "/" + rel);
+}
+
 // Each test program has its own scratch root, removed when it exits, so test
 // programs that CTest runs side by side never share a folder.
 static std::string _scratchRoot()

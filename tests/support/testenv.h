@@ -6,6 +6,9 @@
 // Path of a file below the source tree, e.g. TESTsourcePath("tests/core/data/a.txt").
 std::string TESTsourcePath(const std::string &rel);
 
+// Path of a file below the build tree, e.g. TESTbinaryPath("tests/screenshots").
+std::string TESTbinaryPath(const std::string &rel);
+
 // A new empty scratch folder for one test (removed and made again on each call
 // with the same name).
 std::string TESTscratchDir(const std::string &name);

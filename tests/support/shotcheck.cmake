@@ -1,0 +1,31 @@
+# Runs a window test that fails on purpose and checks that it left a
+# picture of its window that ImageMagick reads, of the right size and with
+# the right pixel. Run with -DWINE_RUN= -DEXE= -DTEST= -DPNG= -DSIZE=WxH
+# -DPIXEL=x,y -DCOLOUR=r.g.b.
+file(REMOVE ${PNG})
+execute_process(COMMAND ${WINE_RUN} ${EXE} --gtest_also_run_disabled_tests --gtest_filter=${TEST}
+  RESULT_VARIABLE rc OUTPUT_VARIABLE out ERROR_VARIABLE err)
+if(rc EQUAL 0)
+  message(FATAL_ERROR "${TEST} should have failed:\n${out}")
+endif()
+if(NOT EXISTS ${PNG})
+  message(FATAL_ERROR "no picture at ${PNG}:\n${out}\n${err}")
+endif()
+find_program(IDENTIFY identify)
+find_program(CONVERT convert)
+if(NOT IDENTIFY OR NOT CONVERT)
+  message(FATAL_ERROR "ImageMagick (identify, convert) is needed to read the picture")
+endif()
+execute_process(COMMAND ${IDENTIFY} -format "%wx%h" ${PNG} RESULT_VARIABLE rc OUTPUT_VARIABLE size)
+if(NOT rc EQUAL 0 OR NOT size STREQUAL SIZE)
+  message(FATAL_ERROR "identify: ${size} (${rc}), expected ${SIZE}")
+endif()
+string(REPLACE "," ";" xy ${PIXEL})
+list(GET xy 0 px)
+list(GET xy 1 py)
+execute_process(COMMAND ${CONVERT} ${PNG} -format "%[pixel:p{${px},${py}}]" info: OUTPUT_VARIABLE colour)
+string(REPLACE "." "," want "srgb(${COLOUR})")
+if(NOT colour STREQUAL want)
+  message(FATAL_ERROR "pixel ${PIXEL}: ${colour}, expected ${want}")
+endif()
+message(STATUS "${PNG}: ${size}, pixel ${PIXEL} ${colour}")
