@@ -1,0 +1,16 @@
+# Fails unless the library has entry point 0, exports no function and
+# imports no DLL: -DOBJDUMP=objdump -DDLL=library.
+execute_process(COMMAND ${OBJDUMP} -p ${DLL} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "objdump -p ${DLL} failed")
+endif()
+if(NOT out MATCHES "AddressOfEntryPoint[ \t]+0+\n")
+  message(FATAL_ERROR "the library has an entry point")
+endif()
+if(out MATCHES "DLL Name:")
+  message(FATAL_ERROR "the library imports a DLL")
+endif()
+if(out MATCHES "\\[Ordinal/Name Pointer\\] Table[^\n]*\n[ \t]+\\[")
+  message(FATAL_ERROR "the library exports a function")
+endif()
+message(STATUS "entry point 0, no import, no export")
