@@ -562,8 +562,14 @@ void TextView::onPaint(int32_t x, int32_t y, int32_t width, int32_t height, bool
     if (mode & TV_MODE_VALID)
         repaintBand(damageTop, damageBottom, 0);
     else if (fc) {
-        int32_t px = top.left, py = top.lineTop, lb = top.lineTop;
-        layoutFrom(&px, &py, &lb, 0, clientHeight, top.element, top.offset, 0, top.kind);
+        // A top copied from a box restarts as the steps restart at a box
+        // (an icon from the pen x it was asked with).
+        if (top.kind != BOX_ELEMENT) {
+            _layoutFromBox(top, 0, clientHeight);
+        } else {
+            int32_t px = top.left, py = top.lineTop, lb = top.lineTop;
+            layoutFrom(&px, &py, &lb, 0, clientHeight, top.element, top.offset, 0, top.kind);
+        }
         mode |= TV_MODE_VALID;
     }
     damageTop = damageBottom = damageLeft = damageRight = -1;

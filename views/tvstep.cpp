@@ -249,7 +249,7 @@ void TextView::_layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t ba
 void TextView::_pageTo(const DisplayBox &box)
 {
     top = box;
-    top.top = top.lineTop = top.bottom = 0;
+    top.bottom -= top.lineTop, top.top -= top.lineTop, top.lineTop = 0;
     clearDisplayList();
     bottom.element = 0, bottom.offset = 0;
     if (surface) surface->erase(0, 0, clientWidth, clientHeight);
@@ -333,6 +333,13 @@ void TextView::lineForward(int32_t *distanceOut, int32_t *second)
         pageForward();
         return;
     }
+    // An icon or mark of the new line that comes first in the book starts the
+    // line, so that a layout from the top draws it again.
+    if (newTop.kind != BOX_INLINE)
+        for (DisplayBox *b : screen)
+            if ((b->kind == BOX_ICON || b->kind == BOX_ANNOT_MARK) && b->top >= newTop.top && b->top < newTop.bottom &&
+                DLISTcompareDocument(b, &newTop, book) < 0)
+                newTop = *b;
     // The restart box: the last line start inside the window, or the box reaching below it.
     DisplayBox restart = {}, lastRead = {};
     bool haveRestart = false, haveLast = false, partialText = false;
@@ -361,7 +368,7 @@ void TextView::lineForward(int32_t *distanceOut, int32_t *second)
         if (next) goToElement(next, true, true, true);
         return;
     }
-    int32_t d = newTop.top;
+    int32_t d = newTop.kind == BOX_ICON || newTop.kind == BOX_ANNOT_MARK ? newTop.lineTop : newTop.top;
     if (surface && !columnsLast && haveRestart && !(restart.kind == BOX_INLINE && !partialText)) {
         int32_t from = restart.top + (_isText(restart.kind) ? restart.extra : 0);
         if (restart.kind == BOX_ANNOT_MARK || restart.kind == BOX_ICON) from = std::min(from, restart.lineTop);
@@ -528,7 +535,8 @@ void TextView::lineBack(int32_t *distanceOut, int32_t *second)
             d -= height - TV_GRAPHIC_STEP;
             found.bottom = found.top + TV_GRAPHIC_STEP;
         }
-        found.bottom -= found.top, found.lineTop -= found.top, found.top = 0;
+        // Its line's top comes to the window's top (an icon keeps its place in the line).
+        found.bottom -= found.lineTop, found.top -= found.lineTop, found.lineTop = 0;
     }
     DisplayBox firstVis = *firstVisible;
     if (host) host->scrollClient(d);
@@ -556,7 +564,10 @@ void TextView::lineBack(int32_t *distanceOut, int32_t *second)
     // Space boxes before the first visible box are laid out again with the band.
     for (DisplayBox *b : _spaces(list->spaces))
         if (DLISTcompareDocument(b, &firstVis, book) < 0) ILISTremoveData(list->spaces, b);
+    // What lies below is on the screen already; the new line's descent may reach into it.
+    if (surface) surface->clip(0, d + (found.kind == BOX_TEXT_BEFORE || found.kind == BOX_TEXT || found.kind == BOX_TEXT_AFTER ? found.extra : 0));
     _layoutFromBox(found, 0, d - 1);
+    if (surface) surface->clip(0, 0);
     DisplayBox last = found;
     for (DisplayBox *b : _boxes(list->document))
         if (b->bottom <= clientHeight) last = *b;
