@@ -3,7 +3,8 @@
 // there, and a measure-only layout of the whole document, for books of about
 // 1 MB and 50 MB; a line back inside a 200 KB verbatim paragraph apart. The
 // surface draws nothing and measures with fixed advances. Own timing loop:
-// every operation is timed alone and the percentiles are printed.
+// every operation is timed alone and the percentiles are printed. On Win32
+// the same places are also opened and stepped in a real window (Wine, X).
 //
 //   tview_bench [folder for the books] [megabytes of the large book]
 #include <algorithm>
@@ -24,6 +25,10 @@
 #include "core/err.h"
 #include "style/sty.h"
 #include "views/tview.h"
+#ifdef _WIN32
+#include "views/tvwin.h"
+#include "winframe/pg.h"
+#endif
 
 #ifndef TVIEW_BENCH_CORPUS
 #define TVIEW_BENCH_CORPUS "README.md"
@@ -273,6 +278,66 @@ void benchVerbatim(const std::string &db, StyleSheet *sty)
     ETcloseBook(book);
 }
 
+#ifdef _WIN32
+// The same places in a real window: the jump and the paint up to the end of
+// UpdateWindow, and the steps sent as WM_VSCROLL, each with its paint.
+void benchWindow(const std::string &db, const std::string &name, StyleSheet *sty)
+{
+    EtBook *book = ETopenBook(db.c_str(), name.c_str(), 0);
+    if (!book) return;
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    Pg g("svnixtvbench", "SvnixTvBench", instance, nullptr, "", SW_SHOW, 0);
+    TvWindow::registerClass(instance);
+    TvWindow *win = nullptr;
+    for (int tries = 0; tries < 100 && !(win && win->hwnd); tries++) {
+        delete win;
+        win = new TvWindow(&g, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, ".");
+        if (!win->hwnd) Sleep(100);
+    }
+    if (!win || !win->hwnd) {
+        printf("%s: no window\n", name.c_str());
+        delete win;
+        ETcloseBook(book);
+        return;
+    }
+    win->view->setBook(book, 1, sty);
+    UpdateWindow(win->hwnd);
+    auto pump = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    pump();
+    Eid last = ETlastDescendant(book, 1);
+    std::mt19937 rng(27);
+    Stats open, line, page;
+    for (int i = 0; i < 100; i++) {
+        Eid e = 2 + (Eid)(rng() % (uint32_t)(last - 1));
+        Clock::time_point t = Clock::now();
+        if (i % 2 && ETisText(book, e)) {
+            const char *text = ETgetText(book, e);
+            int32_t n = text ? (int32_t)strlen(text) : 0;
+            win->view->scrollToText(e, n > 0 ? (int32_t)(rng() % (uint32_t)n) : 0, true);
+        } else {
+            win->view->scrollTo(e, true, false);
+        }
+        UpdateWindow(win->hwnd);
+        open.ms.push_back(msSince(t));
+        for (WPARAM code : {SB_LINEDOWN, SB_LINEDOWN, SB_LINEUP, SB_LINEUP, SB_PAGEDOWN, SB_PAGEUP}) {
+            t = Clock::now();
+            SendMessageA(win->hwnd, WM_VSCROLL, code, 0);
+            UpdateWindow(win->hwnd);
+            (code == SB_PAGEDOWN || code == SB_PAGEUP ? page : line).ms.push_back(msSince(t));
+        }
+        pump();
+    }
+    report(name.c_str(), "window: (a) open + UpdateWindow", open);
+    report(name.c_str(), "window: (b) line step + paint", line);
+    report(name.c_str(), "window: (b) page step + paint", page);
+    delete win;
+    ETcloseBook(book);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -295,6 +360,9 @@ int main(int argc, char **argv)
         }
         printf("%-6s book ready in %.1f s\n", name.c_str(), msSince(t) / 1000);
         benchBook(db, name, sty);
+#ifdef _WIN32
+        benchWindow(db, name, sty);
+#endif
     }
     benchVerbatim(db, sty);
     STYdestroy(sty);
