@@ -330,6 +330,15 @@ void benchWindow(const std::string &db, const std::string &name, StyleSheet *sty
         }
         pump();
     }
+    // The step alone, without the message and UpdateWindow, for comparison.
+    Stats direct;
+    for (int i = 0; i < 100; i++) {
+        Clock::time_point t = Clock::now();
+        if (i % 2) win->view->lineBack();
+        else win->view->lineForward();
+        direct.ms.push_back(msSince(t));
+    }
+    report(name.c_str(), "window: line step called directly", direct);
     report(name.c_str(), "window: (a) open + UpdateWindow", open);
     report(name.c_str(), "window: (b) line step + paint", line);
     report(name.c_str(), "window: (b) page step + paint", page);

@@ -38,6 +38,20 @@ std::vector<DisplayBox *> _spaces(Ilist *spaces)
     return r;
 }
 
+// One drawing bracket around a whole step, so that its erases, device scroll
+// and band layout share one device context.
+struct _Bracket {
+    explicit _Bracket(TextSurface *s) : surface(s)
+    {
+        if (surface) surface->begin();
+    }
+    ~_Bracket()
+    {
+        if (surface) surface->end();
+    }
+    TextSurface *surface;
+};
+
 } // namespace
 
 Eid TextView::layoutOne(Eid element, int32_t offset, int32_t bandTop, int32_t bandBottom, uint32_t flags,
@@ -297,6 +311,7 @@ void TextView::restartAtBox(const DisplayBox *box)
 
 void TextView::lineForward(int32_t *distanceOut, int32_t *second)
 {
+    _Bracket bracket(surface);
     if (!book || !fc) return;
     if (second) *second = 0;
     if (distanceOut) *distanceOut = 0;
@@ -501,6 +516,7 @@ bool TextView::findPreviousLine(int32_t *distance, DisplayBox *out)
 
 void TextView::lineBack(int32_t *distanceOut, int32_t *second)
 {
+    _Bracket bracket(surface);
     if (!book || !fc) return;
     if (second) *second = 0;
     if (distanceOut) *distanceOut = 0;
@@ -580,6 +596,7 @@ void TextView::lineBack(int32_t *distanceOut, int32_t *second)
 
 void TextView::pageForward()
 {
+    _Bracket bracket(surface);
     if (!book || !fc) return;
     if (!(mode & TV_MODE_VALID)) onPaint(0, 0, clientWidth, clientHeight, false);
     std::vector<DisplayBox *> doc = _boxes(list->document);
@@ -623,6 +640,7 @@ void TextView::noteInlineGraphic(Eid element, int kind, int32_t height, int32_t 
 
 void TextView::pageBack()
 {
+    _Bracket bracket(surface);
     if (!book || !fc) return;
     if (!(mode & TV_MODE_VALID)) onPaint(0, 0, clientWidth, clientHeight, false);
     DisplayBox *first = nullptr;

@@ -22,12 +22,15 @@ TvWinSurface::~TvWinSurface()
 {
     delete _draw;
     if (_own) ReleaseDC(window, _own);
+    if (_measureDC) DeleteDC(_measureDC);
     delete fonts;
     delete fontHost;
     delete colours;
 }
 
 void TvWinSurface::useDC(HDC dc) { _given = dc; }
+
+HDC TvWinSurface::currentDC() const { return _draw ? _draw->getDC() : nullptr; }
 
 void TvWinSurface::begin()
 {
@@ -61,6 +64,12 @@ void TvWinSurface::end()
 
 bool TvWinSurface::setFont(const FontRequest &font)
 {
+    // The formatter asks for the same font for every word it measures.
+    if (_font && font.points == _request.points && font.bold == _request.bold && font.italic == _request.italic &&
+        _requestFamily == (font.family ? font.family : "")) {
+        if (_draw) _draw->setFont(_font);
+        return true;
+    }
     PfontRequest r = {};
     r.fonts = fonts;
     r.size = font.points;
@@ -71,6 +80,8 @@ bool TvWinSurface::setFont(const FontRequest &font)
     Pfont *f = fonts->getFont(r);
     if (!f) return false;
     _font = f;
+    _request = font;
+    _requestFamily = font.family ? font.family : "";
     if (_draw) _draw->setFont(f);
     return true;
 }
@@ -79,12 +90,25 @@ void TvWinSurface::measure(const char *text, int32_t length, int32_t *ascent, in
 {
     *ascent = *descent = *width = 0;
     if (!_font) return;
+    // One memory context keeps the last font selected between measurements.
+    HFONT h = PfontRealize(_font);
+    if (!_measureDC) _measureDC = CreateCompatibleDC(nullptr);
+    if (!h || !_measureDC) return;
+    if (h != _measureFont) {
+        SelectObject(_measureDC, h);
+        _measureFont = h;
+        TEXTMETRICA tm;
+        GetTextMetricsA(_measureDC, &tm);
+        _ascent = tm.tmAscent, _descent = tm.tmDescent, _average = tm.tmAveCharWidth;
+    }
+    *ascent = _ascent, *descent = _descent;
     if (!text) {
-        _font->measureText(nullptr, 0, ascent, descent, nullptr, nullptr);
-        *width = _font->metrics().aveCharWidth;
+        *width = _average;
         return;
     }
-    _font->measureText(text, length, ascent, descent, width, nullptr);
+    SIZE size = {0, 0};
+    if (length > 0) GetTextExtentPoint32A(_measureDC, text, length, &size);
+    *width = size.cx;
 }
 
 void TvWinSurface::setForeground(const char *colourName)
@@ -205,16 +229,26 @@ void TvWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t exte
 
 void TvWinHost::scrollClient(int32_t dy)
 {
-    // The uncovered strip is erased here and painted by the view itself, so nothing is invalidated.
+    // The uncovered strip is erased here and painted by the view itself, so
+    // nothing is invalidated. Inside a step the surface's context is used:
+    // every context of its own would make the window system copy the window out.
     if (!window) return;
     RECT uncovered = {0, 0, 0, 0};
-    ScrollWindowEx(window, 0, dy, nullptr, nullptr, nullptr, &uncovered, 0);
-    HDC dc = GetDC(window);
+    HDC dc = surface ? surface->currentDC() : nullptr;
+    bool own = !dc;
+    if (own) {
+        ScrollWindowEx(window, 0, dy, nullptr, nullptr, nullptr, &uncovered, 0);
+        dc = GetDC(window);
+    } else {
+        RECT client;
+        GetClientRect(window, &client);
+        ScrollDC(dc, 0, dy, &client, &client, nullptr, &uncovered);
+    }
     if (!dc) return;
     HBRUSH b = CreateSolidBrush(PdrawSysColor(COLOR_WINDOW));
     FillRect(dc, &uncovered, b);
     DeleteObject(b);
-    ReleaseDC(window, dc);
+    if (own) ReleaseDC(window, dc);
 }
 
 void TvWinHost::beep() { MessageBeep(0); }
@@ -243,6 +277,7 @@ TvWindow::TvWindow(Pg *g, HWND parent, DWORD style, int x, int y, int width, int
     if (!hwnd) return;
     surface = new TvWinSurface(g, hwnd);
     host = new TvWinHost(hwnd, dataDir);
+    host->surface = surface;
     view = new TextView(surface, host, mode);
     SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)this);
     RECT r;

@@ -42,6 +42,8 @@ public:
     void invalidateAll() override;
     void erase(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void clip(int32_t top, int32_t bottom) override;
+    // The context drawn on inside a begin/end pair (NULL outside).
+    HDC currentDC() const;
 
     Pg *g;
     HWND window;
@@ -57,6 +59,11 @@ private:
     COLORREF _foreground = 0;
     bool _opaque = false, _swapped = false;
     int32_t _clipTop = 0, _clipBottom = 0;
+    FontRequest _request = {};
+    std::string _requestFamily;
+    HDC _measureDC = nullptr;
+    HFONT _measureFont = nullptr;
+    int32_t _ascent = 0, _descent = 0, _average = 0;
 };
 
 // The window services of a view: pictures read from bitmap files (kept
@@ -72,6 +79,7 @@ public:
     void scrollClient(int32_t dy) override;
     void beep() override;
     HWND window;
+    TvWinSurface *surface = nullptr; // scrolls go through its context while it draws
     int32_t width = -1, height = -1; // a fixed client size (memory surfaces); -1: the window's
 
 private:
