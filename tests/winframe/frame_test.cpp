@@ -203,8 +203,13 @@ TEST(Frame, TileTakesDisabledChildren)
     a->show();
     b->show();
     EnableWindow(b->hwnd, FALSE);
+    TwinTrace trace(s.frame->client);
     s.frame->tile();
     TWINpumpPending();
+    // The request itself leaves no child out, whatever the frame's handle is.
+    int at = trace.find(WM_MDITILE);
+    ASSERT_GE(at, 0);
+    EXPECT_EQ(0u, trace.messages[at].wParam & MDITILE_SKIPDISABLED);
     RECT c, ra = rectInClient(a->hwnd, s.frame->client), rb = rectInClient(b->hwnd, s.frame->client);
     GetClientRect(s.frame->client, &c);
     // Side by side, each half the client, the disabled child included.
