@@ -297,3 +297,23 @@ TEST(Frame, BarOnTheRightNarrowsTheClient)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Frame, PreferencesNeedASettingsStore)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    int made = FakeDialog::made, shown = FakeDialog::shown, deleted = FakeDialog::deleted;
+    EXPECT_EQ(1, s.frame->showPreferences()); // no settings store
+    EXPECT_EQ(made, FakeDialog::made);
+    int store = 0;
+    s.g->settings = &store;
+    EXPECT_EQ(0, s.frame->showPreferences());
+    EXPECT_EQ(made + 1, FakeDialog::made);
+    EXPECT_EQ(shown + 1, FakeDialog::shown);
+    EXPECT_EQ(deleted + 1, FakeDialog::deleted);
+    s.g->settings = nullptr;
+}
+
+} // namespace

@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "core/os.h"
 #include "tests/winframe/shelltest.h"
@@ -76,8 +79,34 @@ TEST(StatusLine, PaneBoxesTextsAndRefusals)
     EXPECT_EQ(STG_ERR_FULL, st->addPane(11, STG_FIXED, 10));
 }
 
+// Keeps WIN.INI [intl] keys as they were before the test (the prefix is shared).
+class IntlKeys {
+public:
+    IntlKeys(std::initializer_list<const char *> keys)
+    {
+        for (const char *k : keys) {
+            char buf[64];
+            bool had = OSreadProfile(nullptr, "intl", k, "\x01", buf, sizeof buf) > 0 && strcmp(buf, "\x01") != 0;
+            _saved.push_back({k, had ? buf : "", had});
+        }
+    }
+    ~IntlKeys()
+    {
+        for (auto &s : _saved) OSwriteProfile(nullptr, "intl", s.key, s.had ? s.value.c_str() : nullptr);
+    }
+
+private:
+    struct Saved {
+        const char *key;
+        std::string value;
+        bool had;
+    };
+    std::vector<Saved> _saved;
+};
+
 TEST(StatusLine, ClockFollowsTimeAndWinIni)
 {
+    IntlKeys keep = {"iTime", "sTime"};
     OSwriteProfile(nullptr, "intl", "iTime", "1");
     OSwriteProfile(nullptr, "intl", "sTime", ":");
     ShtShell s;
@@ -112,7 +141,6 @@ TEST(StatusLine, ClockFollowsTimeAndWinIni)
     std::string dotted = s.status->getPaneText(nullptr, 5);
     EXPECT_NE(std::string::npos, dotted.find('.')) << dotted;
     EXPECT_EQ(std::string::npos, dotted.find(':')) << dotted;
-    OSwriteProfile(nullptr, "intl", "sTime", ":");
 }
 
 SHORT g_lockState[256];
