@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "core/err.h"
 #include "core/path.h"
@@ -19,6 +20,7 @@ void _tvMeasure(FormatContext *, void *o, ComputedStyle *s, const char *t, int32
                 int32_t *w)
 {
     TextView *v = _tv(o);
+    v->measures++;
     FontRequest r;
     FMTfontRequest(s, &r);
     if (!v->surface->setFont(r)) {
@@ -29,16 +31,33 @@ void _tvMeasure(FormatContext *, void *o, ComputedStyle *s, const char *t, int32
     v->surface->measure(t, n, a, d, w);
 }
 
-void _tvTextRun(FormatContext *, void *o, ComputedStyle *s, const char *t, int32_t n, int32_t x, int32_t y, Eid e,
+void _tvTextRun(FormatContext *fc, void *o, ComputedStyle *s, const char *t, int32_t n, int32_t x, int32_t y, Eid e,
                 int32_t off, int dir, uint32_t f)
 {
-    _tv(o)->drawText(s, t, n, x, y, e, off, dir == 1 ? BOX_TEXT_BEFORE : dir == -1 ? BOX_TEXT_AFTER : BOX_TEXT, f,
+    TextView *v = _tv(o);
+    if ((v->mode & TV_MODE_TRACK) && n > 0) {
+        DisplayBox b = {};
+        b.kind = dir == 1 ? BOX_TEXT_BEFORE : dir == -1 ? BOX_TEXT_AFTER : BOX_TEXT;
+        b.element = e, b.offset = off, b.length = n;
+        b.left = x, b.top = y - STYdevice(s, STY_LINE_SPACING), b.right = x + fc->runWidth, b.bottom = y;
+        b.lineTop = b.top, b.extra = fc->runDescent, b.inColumns = (f & FMT_COLUMNS) != 0;
+        v->trackLineStart(b);
+    }
+    v->drawText(s, t, n, x, y, e, off, dir == 1 ? BOX_TEXT_BEFORE : dir == -1 ? BOX_TEXT_AFTER : BOX_TEXT, f,
                      true, true);
 }
 
 void _tvRule(FormatContext *, void *o, ComputedStyle *s, Eid e, int32_t, int32_t x0, int32_t y0, int32_t x1,
              int32_t y1, uint32_t f, int kind)
 {
+    TextView *v = _tv(o);
+    if ((v->mode & TV_MODE_TRACK) && kind) {
+        DisplayBox b = {};
+        b.kind = kind, b.element = e;
+        b.left = std::min(x0, x1), b.right = std::max(x0, x1), b.top = std::min(y0, y1), b.bottom = std::max(y0, y1);
+        b.lineTop = b.top, b.inColumns = (f & FMT_COLUMNS) != 0;
+        v->trackLineStart(b);
+    }
     if (!(f & FMT_MEASURE)) _tv(o)->drawRule(s, e, x0, y0, x1, y1, f, kind);
 }
 
@@ -50,11 +69,51 @@ int32_t _tvIcon(FormatContext *, void *o, ComputedStyle *s, Eid e, int32_t x, in
 void _tvSpace(FormatContext *fc, void *o, Eid e, int32_t, int32_t y0, int32_t y1, int kind, int generated, uint32_t f)
 {
     TextView *v = _tv(o);
-    if ((f & FMT_MEASURE) || generated == 1 || (v->mode & TV_MODE_NO_RECORD)) return;
     DisplayBox b = {};
     b.kind = kind, b.element = e, b.top = y0, b.bottom = y1, b.lineTop = y0;
     b.inColumns = (f & FMT_COLUMNS) != 0;
+    if ((v->mode & TV_MODE_TRACK) && kind == BOX_SPACE_BEFORE) v->trackLineStart(b);
+    if ((f & FMT_MEASURE) || generated == 1 || (v->mode & TV_MODE_NO_RECORD)) return;
     DLISTrecord(v->list, &b);
+}
+
+// The style and icon names of an element's annotation mark; false without annotations.
+bool _tvMark(TextView *v, Eid e, ComputedStyle **s, std::string *name, std::string *second)
+{
+    const char *linkType = nullptr;
+    int32_t count = 0;
+    int16_t access = 0;
+    if (!v->annotations || !ANNOTsummarize(v->annotations, (int32_t)e, &linkType, &count, &access)) return false;
+    *s = STYgetStyle(v->stylesheet, PATHtemplate(PATH_NAME_ANNOT_STYLE, nullptr), v->book, e);
+    if (!*s) return false;
+    *name = count > 1 || !linkType || !*linkType ? PATHtemplate(PATH_NAME_ANNOT, nullptr) : linkType;
+    for (char &c : *name) c = (char)toupper((unsigned char)c);
+    if (name->size() > 8) name->resize(8);
+    *second = access == 0 ? *name + "p" : "";
+    return true;
+}
+
+// The annotation mark of an element with annotations, in front of its content.
+void _tvElementStart(FormatContext *, void *o, Eid e, int32_t, int32_t *penX, int32_t *penY, int32_t *lineBottom,
+                     int32_t lineSpacing, uint32_t f)
+{
+    TextView *v = _tv(o);
+    ComputedStyle *s;
+    std::string name, second;
+    if (!_tvMark(v, e, &s, &name, &second)) return;
+    int32_t baseline = *penY + lineSpacing;
+    int32_t w = v->drawIcon(s, e, *penX, baseline, name.c_str(), second.empty() ? nullptr : second.c_str(), f,
+                            BOX_ANNOT_MARK);
+    if (STYkeyword(s, STY_ICON_POSITION) == 'i') *penX += w + 2 * TV_MARK_GAP;
+    if (*lineBottom < baseline) *lineBottom = baseline;
+}
+
+// Inline objects go to the view's inline-object seam; without one they place nothing.
+void _tvInline(FormatContext *, void *o, const char *name, const char *args, Eid e, int32_t available, int32_t *penX,
+               int32_t *penY, int32_t *lineBottom, int32_t offset, uint32_t f)
+{
+    TextView *v = _tv(o);
+    if (v->inlineObjects) v->inlineObjects->place(v, name, args, e, available, penX, penY, lineBottom, offset, f);
 }
 
 bool _tvIsRule(int32_t kind) { return kind == 1 || kind == 8 || (kind >= 10 && kind <= 13); }
@@ -66,7 +125,9 @@ TextView::TextView(TextSurface *surface_, TextHost *host_, uint32_t mode_)
     : surface(surface_), host(host_), mode(mode_), book(nullptr), stylesheet(nullptr), root(0), fc(nullptr),
       list(DLISTnew(nullptr)), clientWidth(0), clientHeight(0), layoutWidth(0), horizontalOffset(0),
       documentWidth(0), top(), bottom(), damageTop(-1), damageBottom(-1), damageLeft(-1), damageRight(-1),
-      layouts(0), err(ERRnew("Text view"))
+      layouts(0), measures(0), err(ERRnew("Text view")), hits(nullptr), annotations(nullptr), activate(nullptr),
+      positionChanged(nullptr), callbackData(nullptr), inlineObjects(nullptr), requested(0), forwardSearch(false),
+      lineSearch(), textSearch(), pageBackGraphic(), highlightPhase(0)
 {
     if (host) host->clientSize(&clientWidth, &clientHeight);
     layoutWidth = clientWidth;
@@ -103,6 +164,8 @@ bool TextView::setBook(EtBook *book_, Eid root_, StyleSheet *stylesheet_)
     h.rule = _tvRule;
     h.icon = _tvIcon;
     h.verticalSpace = _tvSpace;
+    h.elementStart = _tvElementStart;
+    h.inlineObject = _tvInline;
     fc->setHooks(h);
     _setVerticalRange();
     setHorizontalRange();
@@ -179,9 +242,22 @@ void TextView::onScroll(int axis, int code, int32_t position)
         if (host) host->setScroll(1, position, -1, -1);
         return;
     }
+    Eid was = top.element;
     switch (code) {
     case 0:
-        goToElement(root + (Eid)std::max(position, (int32_t)0), true);
+        scrollTo(root + (Eid)std::max(position, (int32_t)0), true, false);
+        return;
+    case 1:
+        pageBack();
+        break;
+    case 2:
+        pageForward();
+        break;
+    case 3:
+        lineBack();
+        break;
+    case 4:
+        lineForward();
         break;
     case 6:
         onScroll(2, 0, 0);
@@ -189,9 +265,10 @@ void TextView::onScroll(int axis, int code, int32_t position)
     case 7:
         onScroll(2, 0, (int32_t)(nearestShownElement(-1, ETlastDescendant(book, root)) - root));
         break;
-    default: // line and page steps: not yet
-        break;
+    default:
+        return;
     }
+    if (code >= 1 && code <= 4) _notify(was, code <= 2 ? 1 : 2);
 }
 
 void TextView::clearDisplayList()
@@ -268,21 +345,35 @@ Eid TextView::nearestShownElement(int direction, Eid element)
     return e;
 }
 
-void TextView::goToElement(Eid element, bool redraw)
+void TextView::goToElement(Eid element, bool redraw, bool forward, bool wrap)
 {
     if (!book || !ETisInSubtree(book, element, root)) return;
     Eid e0 = isHidden(element) ? outermostHiddenAncestor(element) : element;
-    Eid e1 = nearestShownElement(1, e0);
-    if (isHiddenAll(e1) || !startsLine(0, nullptr, e1)) return;
-    element = e1;
-    if (top.element != element || top.kind != BOX_ELEMENT) {
+    int direction = forward ? (wrap ? 1 : 2) : (wrap ? -1 : -2);
+    Eid e1 = nearestShownElement(direction, e0);
+    ComputedStyle *s0 = STYgetStyle(stylesheet, nullptr, book, e0);
+    if (!s0 || isHiddenAll(e1) || !startsLine(0, nullptr, e1)) return;
+    // The nearest shown element lies away from the one asked for: the end of
+    // the text before it may be closer.
+    if (e1 != e0 && !(s0->flags & (1u << STY_FLAG_COLUMN)) &&
+        (!forward || (forwardSearch && !ETisInSubtree(book, e1, element)))) {
+        Eid t = nearestTextNode(false, e0);
+        if (t && (e1 > e0 || t > e1)) {
+            requested = e0;
+            const char *text = ETgetText(book, t);
+            int32_t n = text ? (int32_t)strlen(text) : 0;
+            goToText(t, n > 0 ? n - 1 : 0, redraw);
+            return;
+        }
+    }
+    if (top.element != e1 || top.kind != BOX_ELEMENT) {
         top = ViewPosition();
-        top.element = element, top.offset = -1;
+        top.element = e1, top.offset = -1;
         clearDisplayList();
         bottom.element = 0, bottom.offset = 0;
     }
     if (redraw && surface) surface->invalidateAll();
-    if (host) host->setScroll(2, (int32_t)(element - root), -1, -1);
+    if (host) host->setScroll(2, (int32_t)(e1 - root), -1, -1);
 }
 
 void TextView::onSize(int32_t width, int32_t height)
@@ -294,12 +385,13 @@ void TextView::onSize(int32_t width, int32_t height)
     setHorizontalRange();
     clearDisplayList();
     Eid e = top.element;
+    if (e > root) e = nearestShownElement(-1, e);
     top = ViewPosition();
     top.element = e, top.offset = -1;
     surface->invalidateAll();
 }
 
-bool TextView::_font(ComputedStyle *style)
+bool TextView::font(ComputedStyle *style)
 {
     FontRequest r;
     FMTfontRequest(style, &r);
@@ -310,7 +402,7 @@ void TextView::drawText(ComputedStyle *style, const char *text, int32_t length, 
                         Eid element, int32_t offset, int kind, uint32_t flags, bool useLast, bool record)
 {
     if (((flags & FMT_MEASURE) || length <= 0) && !(flags & TV_FLAG_TRACK)) return;
-    if (!_font(style)) return;
+    if (!font(style)) return;
     int32_t ascent = 0, descent, width;
     if (useLast && fc) {
         width = fc->runWidth, descent = fc->runDescent;
@@ -326,11 +418,14 @@ void TextView::drawText(ComputedStyle *style, const char *text, int32_t length, 
         ComputedStyle *q = STYgetStyle(stylesheet, PATHtemplate(PATH_NAME_QUERY, nullptr), book, element);
         if (q) shown = q;
         inverted = true;
-        if (!_font(shown)) return;
+        if (!font(shown)) return;
+    }
+    if (flags & TV_FLAG_TRACK) { // only the text-position search sees the run
+        trackTextRun(element, offset, length, x, baseline - lineSpacing, lineSpacing);
+        return;
     }
     const char *colour = STYstring(shown, STY_FOREGROUND);
     surface->setForeground(colour ? colour : "black");
-    if (flags & TV_FLAG_TRACK) return; // the text-position search is the scrolling part's
     int32_t sx = x - horizontalOffset;
     if (inverted) {
         surface->setOpaque(true);
@@ -406,13 +501,14 @@ int32_t TextView::drawIcon(ComputedStyle *style, Eid element, int32_t x, int32_t
     b.right = b.left + w, b.bottom = b.top + h;
     b.lineTop = baseline - STYdevice(style, STY_LINE_SPACING), b.extra = x;
     b.inColumns = (flags & FMT_COLUMNS) != 0;
+    if (mode & TV_MODE_TRACK) trackLineStart(b);
+    if (flags & FMT_MEASURE) return w;
     // Icons do not cover each other; the same icon drawn again stays where it is.
     for (;;) {
         DisplayBox *there = (DisplayBox *)TREEfind(list->screen, &b);
         if (!there || DLISTcompareDocument(there, &b, book) == 0) break;
         b.left += TV_ICON_NUDGE, b.right += TV_ICON_NUDGE, b.top += TV_ICON_NUDGE, b.bottom += TV_ICON_NUDGE;
     }
-    if (flags & FMT_MEASURE) return w;
     if (!(mode & TV_MODE_NO_RECORD) && !(flags & TV_FLAG_REDRAW)) DLISTrecord(list, &b);
     const char *colour = STYstring(style, STY_FOREGROUND);
     surface->setForeground(colour ? colour : "black");
@@ -440,9 +536,7 @@ void TextView::layoutFrom(int32_t *penX, int32_t *penY, int32_t *lineBottom, int
             uint32_t f = flags;
             if (event == ET_WALK_LEAVE) f |= FMT_AT_END;
             if (first && resume && event == ET_WALK_ENTER) f |= FMT_IN_TEXT;
-            Eid r = fc->layout(node, offset, bandTop, bandBottom, TV_BAND_MARGIN, documentWidth - TV_BAND_MARGIN, f,
-                               penX, penY, lineBottom, first ? stage : STAGE_START);
-            layouts++;
+            Eid r = layoutOne(node, offset, bandTop, bandBottom, f, penX, penY, lineBottom, first ? stage : STAGE_START);
             first = false, offset = 0;
             if (!(flags & FMT_MEASURE) && r && event == ET_WALK_ENTER) started = r;
             if (*penY > bandBottom) break;
@@ -450,6 +544,10 @@ void TextView::layoutFrom(int32_t *penX, int32_t *penY, int32_t *lineBottom, int
         ETfreeWalk(w);
     }
     fc->inColumns = false;
+    if (list->first.element && list->last.element && !(flags & FMT_MEASURE)) {
+        DisplayBox first = list->first, last = list->last;
+        paintHighlights(&first, &last);
+    }
     surface->end();
     if (!(flags & FMT_MEASURE) && bandBottom >= clientHeight && started) bottom.element = started;
 }
@@ -464,8 +562,14 @@ void TextView::onPaint(int32_t x, int32_t y, int32_t width, int32_t height, bool
     if (mode & TV_MODE_VALID)
         repaintBand(damageTop, damageBottom, 0);
     else if (fc) {
-        int32_t px = top.left, py = top.lineTop, lb = top.lineTop;
-        layoutFrom(&px, &py, &lb, 0, clientHeight, top.element, top.offset, 0, top.kind);
+        // A top copied from a box restarts as the steps restart at a box
+        // (an icon from the pen x it was asked with).
+        if (top.kind != BOX_ELEMENT) {
+            _layoutFromBox(top, 0, clientHeight);
+        } else {
+            int32_t px = top.left, py = top.lineTop, lb = top.lineTop;
+            layoutFrom(&px, &py, &lb, 0, clientHeight, top.element, top.offset, 0, top.kind);
+        }
         mode |= TV_MODE_VALID;
     }
     damageTop = damageBottom = damageLeft = damageRight = -1;
@@ -489,6 +593,10 @@ void TextView::repaintBand(int32_t bandTop, int32_t bandBottom, uint32_t flags)
             list->last.offset += b->length;
             redrawBox(b, 0, flags);
         }
+    if (list->first.element && list->last.element) {
+        DisplayBox first = list->first, last = list->last;
+        paintHighlights(&first, &last);
+    }
     surface->end();
 }
 
@@ -498,25 +606,23 @@ void TextView::redrawBox(const DisplayBox *b, int32_t skip, uint32_t flags)
     if (!style) return;
     if (_tvIsRule(b->kind)) {
         drawRule(style, b->element, b->left, b->top, b->right, b->bottom, flags | TV_FLAG_REDRAW, b->kind);
+    } else if (b->kind == BOX_ANNOT_MARK) {
+        ComputedStyle *ms; // the mark again, from the annotations as they are now
+        std::string name, second;
+        if (!_tvMark(this, b->element, &ms, &name, &second)) return;
+        drawIcon(ms, b->element, b->left, b->bottom, name.c_str(), second.empty() ? nullptr : second.c_str(),
+                 flags | TV_FLAG_REDRAW, BOX_ANNOT_MARK);
     } else if (b->kind == BOX_ICON) {
         const char *name = STYstring(style, STY_ICON_TYPE);
         drawIcon(style, b->element, b->left, b->bottom, name ? name : "", nullptr, flags | TV_FLAG_REDRAW, b->kind);
     } else if (_tvIsText(b->kind)) {
         // The run's text again: content, or the generated text (or tag) it came from.
-        std::string text;
         ComputedStyle *ts = style;
-        if (b->kind == BOX_TEXT) {
-            const char *t = ETgetText(book, b->element);
-            if (t) text = t;
-        } else {
-            const char *t = fc->boundaryText(b->element, b->kind == BOX_TEXT_BEFORE ? 1 : -1, &ts);
-            if (t) text = t;
-        }
-        if ((size_t)b->offset >= text.size()) return;
-        text = text.substr((size_t)b->offset, (size_t)b->length);
-        FMTnormaliseWhiteSpace(&text[0], -1);
+        std::string text = boxText(b, &ts);
+        if (text.empty()) return;
+        text.resize(std::min(text.size(), (size_t)b->length));
         int32_t x = b->left;
-        if (skip > 0 && _font(ts)) {
+        if (skip > 0 && font(ts)) {
             int32_t a, d, w;
             skip = std::min<int32_t>(skip, (int32_t)text.size());
             surface->measure(text.c_str(), skip, &a, &d, &w);

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "bookstore/et.h"
 #include "style/sty.h"
@@ -14,8 +15,11 @@
 #include "views/fmt.h"
 #include "views/tvsurf.h"
 
+struct AnnotSet;
 struct Err;
 struct EtWalk;
+struct HitList;
+class TextView;
 
 enum {
     TV_ERR_ICON = 6151,    // no icon picture at all (the last path tried)
@@ -31,6 +35,9 @@ enum : uint32_t {
     TV_MODE_VALID = 0x0002,     // the display list covers the whole window
     TV_MODE_TRACK = 0x0004,     // paint hooks also report to the position search
     TV_MODE_NO_RECORD = 0x0010, // draw, record nothing
+    TV_MODE_TEXT_DONE = 0x0020, // the text-position search is finished
+    TV_MODE_TEXT_SEEN = 0x0040, // the text-position search has seen its target run
+    TV_MODE_PAGE_BACK = 0x0080, // a page-back measurement is running
     TV_MODE_HSCROLL = 0x0800    // the window has a horizontal scroll bar
 };
 
@@ -40,7 +47,50 @@ enum {
     TV_MARK_GAP = 8,      // the same for an annotation mark
     TV_ICON_NUDGE = 4,    // a different icon at an occupied place moves this far right and down
     TV_PAGE_OVERLAP = 19, // pixels a horizontal page keeps
-    TV_DEFAULT_WIDTH = 50 // width of an element without one, and the margin, in the document width
+    TV_DEFAULT_WIDTH = 50, // width of an element without one, and the margin, in the document width
+    TV_GRAPHIC_STEP = 24  // pixels of a tall inline graphic a line step moves
+};
+
+// The inline objects a view shows: asked by the formatter's inline-object
+// hook to place one (moving the pen past it, recording its box of kind 6
+// through TextView::recordBox), and told when its box goes away. Without
+// one, inline objects place nothing.
+class InlineObjects {
+public:
+    virtual ~InlineObjects() {}
+    virtual void place(TextView *view, const char *name, const char *arguments, Eid element, int32_t available,
+                       int32_t *penX, int32_t *penY, int32_t *lineBottom, int32_t offset, uint32_t flags) = 0;
+    virtual void removed(TextView *view, const DisplayBox *box) = 0;
+};
+
+// Called when the top position changed: with the new top element and the
+// reason (0 a jump, 1 a page step, 2 a line step).
+typedef void (*TvPositionChanged)(TextView *view, void *data, Eid top, int reason);
+
+// The state of the searches a view runs while laying out; one per view, so
+// a search in one view never sees another's.
+struct TvLineSearch {       // the line above the first visible one
+    DisplayBox target;
+    DisplayBox candidate;   // the line-start box found so far (element 0: none)
+    DisplayBox firstScreen; // the first box in screen order
+    int32_t distance;
+    bool done;
+    bool realAfterSpace;    // a real box followed a space-box candidate
+    bool beforeScreen;      // a box before the first screen box was laid out
+    bool targetLeft;        // the target (of a kind 8 to 14) has had its element left
+};
+struct TvTextSearch {       // the line that holds a character
+    int state;              // 0 none, 1 a line has started, 2 done
+    Eid element;
+    int32_t offset;
+    int32_t x, y, length;   // the run holding it, once found
+    Eid lineElement;        // the current line-start run
+    int32_t lineOffset, lineLength, lineX, lineY, lineBottom;
+};
+struct TvGraphicRecord {    // the last inline graphic a page-back measurement met
+    Eid element;
+    int kind;
+    int32_t x, height;
 };
 
 // Walk flags of the view (the formatter's owner flags).
@@ -90,10 +140,71 @@ public:
     // vertical (code 0 thumb at an element number, 6 home, 7 end). The line
     // and page steps (codes 1 to 4 vertically) are not here yet.
     void onScroll(int axis, int code, int32_t position);
-    // Makes the element, or the nearest shown element that starts a line
-    // (forward, then backward), the top position (kind 0) and drops the
-    // display list. Nothing for an element outside the root's subtree.
-    void goToElement(Eid element, bool redraw);
+    // Makes the element, or the nearest shown element that starts a line,
+    // the top position (kind 0) and drops the display list. Searches forward
+    // (and backward when wrap and none follows), or backward. When the
+    // element found is not the one asked for, the view goes instead to the
+    // end of the nearest text before it, when that lies closer. Nothing for
+    // an element outside the root's subtree.
+    void goToElement(Eid element, bool redraw, bool forward = true, bool wrap = true);
+    // Makes the line holding the character the top position (kind 5 at the
+    // line's first run) by a measuring layout from the nearest shown element
+    // before the text; an offset beyond the text counts as 0. Hidden or
+    // column text goes to the element instead.
+    void goToText(Eid textNode, int32_t offset, bool redraw);
+    // The jumps with the owner told of the new top.
+    void scrollTo(Eid element, bool redraw, bool forward);
+    void scrollToText(Eid textNode, int32_t offset, bool redraw);
+    // The first text node from the element (forward or backward) that is
+    // not a column and not inside hidden content; 0 when none.
+    Eid nearestTextNode(bool forward, Eid element);
+    // The element's inline property names a raster, vector or equation graphic.
+    bool isInlineGraphic(Eid element);
+
+    // Line and page steps: the pixels that stay are moved with one device
+    // scroll and only the uncovered band is laid out. The distance out is the
+    // device scroll's dy (the second value is always 0).
+    void lineForward(int32_t *distance = nullptr, int32_t *second = nullptr);
+    void lineBack(int32_t *distance = nullptr, int32_t *second = nullptr);
+    void pageForward();
+    void pageBack();
+    // The box that starts the line above the first visible one, and how far
+    // to scroll to bring it in; false when there is none.
+    bool findPreviousLine(int32_t *distance, DisplayBox *out);
+    // Takes a box out of both trees (telling the inline objects of kind 6 ones).
+    void removeBox(DisplayBox *box);
+    // Moves every box (and space box) by dy.
+    void shiftBoxes(int32_t dy);
+    // Lays out and paints from y to the window bottom after the box.
+    void fillBelow(const DisplayBox *box, int32_t y);
+    // Makes an in-columns box the top and lays the window out again from it.
+    void restartAtBox(const DisplayBox *box);
+    // Observers of the searches, called by the paint hooks.
+    void trackLineStart(const DisplayBox &box);
+    void trackTextRun(Eid element, int32_t offset, int32_t length, int32_t x, int32_t y, int32_t height);
+    void noteInlineGraphic(Eid element, int kind, int32_t height, int32_t x);
+    // Records a box drawn by an inline object (or any other box) as the hooks do.
+    void recordBox(const DisplayBox &box);
+
+    // Search hits shown highlighted (NULL: none); the window is repainted.
+    void setHits(HitList *hits);
+    // Highlights the hits over the boxes of the clip range (first and last
+    // box of what was just drawn; NULL: every box).
+    void paintHighlights(const DisplayBox *clipStart, const DisplayBox *clipEnd);
+    // The hit as a range of two positions of kind 5 (offset -1: whole element).
+    bool hitToRange(const struct HitRange &hit, DisplayBox *start, DisplayBox *end);
+    // The part of a box inside the range (false when none): its offset,
+    // length, left and right narrowed to the covered characters.
+    bool clipBoxToRange(const DisplayBox *box, const DisplayBox *start, const DisplayBox *end, DisplayBox *out);
+    // Width of the first n characters of a text box in its style's font.
+    int32_t prefixWidth(const DisplayBox *box, int32_t n);
+    // The text a box was drawn from, from its offset to the end of its piece, and its style.
+    std::string boxText(const DisplayBox *box, ComputedStyle **style);
+
+    // The annotation marks to show and the callback of their activation.
+    void setActivateCallback(void (*callback)(TextView *, void *, Eid, int), AnnotSet *annotations);
+    void setPositionCallback(TvPositionChanged callback, void *data);
+    void setInlineObjects(InlineObjects *objects) { inlineObjects = objects; }
     // True when laying the element out begins a new line: not a column
     // element nor a text node, a line break before and a line spacing or
     // space before. With a direction, a hidden element answers false and a
@@ -124,7 +235,23 @@ public:
     ViewPosition bottom; // the last element started in the window
     int32_t damageTop, damageBottom, damageLeft, damageRight; // -1 when unset
     int32_t layouts;     // formatter layouts run (a work counter)
+    int32_t measures;    // measure-hook calls (a work counter)
     Err *err;            // "Text view"
+    HitList *hits;
+    AnnotSet *annotations;
+    void (*activate)(TextView *, void *, Eid, int);
+    TvPositionChanged positionChanged;
+    void *callbackData;
+    InlineObjects *inlineObjects;
+    Eid requested;       // set by a jump's text fallback while it runs
+    bool forwardSearch;
+    TvLineSearch lineSearch;
+    TvTextSearch textSearch;
+    TvGraphicRecord pageBackGraphic;
+    int highlightPhase;  // 0 none, 2 the first hit, 4 further hits
+    // Runs one formatter layout (counted) in the layout band.
+    Eid layoutOne(Eid element, int32_t offset, int32_t bandTop, int32_t bandBottom, uint32_t flags, int32_t *penX,
+                  int32_t *penY, int32_t *lineBottom, int stage);
 
     // Draws a text run and records it as a box of the kind (4, 5 or 9); with
     // useLast the width and descent are the formatter's last measurement.
@@ -136,7 +263,12 @@ public:
     int32_t drawIcon(ComputedStyle *style, Eid element, int32_t x, int32_t baseline, const char *name,
                      const char *secondName, uint32_t flags, int kind);
 
+    bool font(ComputedStyle *style);
+
 private:
-    bool _font(ComputedStyle *style);
     void _setVerticalRange();
+    void _updateScrollPosition();
+    void _layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t bandBottom);
+    void _notify(Eid oldTop, int reason);
+    void _pageTo(const DisplayBox &box);
 };

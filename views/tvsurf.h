@@ -33,6 +33,11 @@ public:
     virtual void highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
     // Marks the whole window for a repaint, erasing it first.
     virtual void invalidateAll() = 0;
+    // Drawing keeps to the rows top .. bottom - 1 until the next call
+    // (bottom <= top: everywhere).
+    virtual void clip(int32_t top, int32_t bottom) { (void)top, (void)bottom; }
+    // Fills the rectangle with the window background.
+    virtual void erase(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
 };
 
 // The window's services.
@@ -47,4 +52,9 @@ public:
     // Sets the vertical (axis 2) or horizontal (axis 1) scroll bar; a page or
     // extent of -1 leaves that value as it is.
     virtual void setScroll(int axis, int32_t position, int32_t page, int32_t extent) = 0;
+    // Moves the client area's pixels down by dy (up when negative); the
+    // uncovered strip is erased and left for the view to paint.
+    virtual void scrollClient(int32_t dy) = 0;
+    // One warning beep.
+    virtual void beep() = 0;
 };

@@ -64,6 +64,26 @@ void RecordingSurface::highlightRect(int32_t left, int32_t top, int32_t right, i
 
 void RecordingSurface::invalidateAll() { invalidations++; }
 
+void RecordingSurface::scroll(int32_t dy, int32_t height)
+{
+    std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> moved;
+    for (const auto &r : highlighted) {
+        int32_t t = std::get<1>(r) + dy, b = std::get<3>(r) + dy;
+        if (b > 0 && t < height) moved.insert(std::make_tuple(std::get<0>(r), t, std::get<2>(r), b));
+    }
+    highlighted = moved;
+}
+
+void RecordingSurface::erase(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    for (auto it = highlighted.begin(); it != highlighted.end();) {
+        bool inside = std::get<0>(*it) < right && std::get<2>(*it) > left && std::get<1>(*it) < bottom &&
+                      std::get<3>(*it) > top;
+        it = inside ? highlighted.erase(it) : ++it;
+    }
+    calls.push_back(_tvFmt("erase %d %d %d %d", left, top, right, bottom));
+}
+
 std::vector<std::string> RecordingSurface::of(const std::string &call) const
 {
     std::vector<std::string> r;

@@ -25,8 +25,11 @@ public:
     void picture(intptr_t picture, int32_t x, int32_t y) override;
     void highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void invalidateAll() override;
+    void erase(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     // Calls of one kind ("text", "line", "picture", ...) as logged.
     std::vector<std::string> of(const std::string &call) const;
+    // The pixels move: highlighted rectangles go with them (a device scroll of the host).
+    void scroll(int32_t dy, int32_t height);
     std::vector<std::string> calls;
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> highlighted;
     int32_t points = 12;
@@ -40,6 +43,15 @@ public:
     intptr_t getBitmap(const char *path, int32_t *width, int32_t *height) override;
     const char *dataDir() override { return "D:"; }
     void setScroll(int axis, int32_t position, int32_t page, int32_t extent) override;
+    void scrollClient(int32_t dy) override
+    {
+        scrolls.push_back(dy);
+        if (surface) surface->scroll(dy, height);
+    }
+    RecordingSurface *surface = nullptr; // moved by the device scrolls when set
+    void beep() override { beeps++; }
+    std::vector<int32_t> scrolls; // every device scroll's dy
+    int beeps = 0;
     int32_t width = 300, height = 200;
     // Picture sizes by icon path ("D:\ICONS\NAME.BMP"); pictures are numbered from 1 in this order.
     std::vector<std::tuple<std::string, int32_t, int32_t>> pictures;

@@ -1,0 +1,108 @@
+// The text view in a window (Win32): a drawing surface over the framework's
+// drawing surface, font table and colour table, and a plain scrolling
+// window of class "browser" that hands size, paint and scroll-bar messages
+// to the portable view and serves it as its host.
+#pragma once
+
+#include <windows.h>
+
+#include <map>
+#include <string>
+
+#include "views/tview.h"
+
+class Pcolors;
+class Pdraw;
+class Pfont;
+class Pfonts;
+class Pg;
+class PgdiFontHost;
+
+// Draws on a device context through Pdraw: the paint context while a paint
+// runs, else the window's own context for the length of a begin/end pair.
+class TvWinSurface : public TextSurface {
+public:
+    TvWinSurface(Pg *g, HWND window);
+    ~TvWinSurface() override;
+    TvWinSurface(const TvWinSurface &) = delete;
+    TvWinSurface &operator=(const TvWinSurface &) = delete;
+    // Draws on this context (a paint's, or a memory one) until it is set back to NULL.
+    void useDC(HDC dc);
+    void begin() override;
+    void end() override;
+    bool setFont(const FontRequest &font) override;
+    void measure(const char *text, int32_t length, int32_t *ascent, int32_t *descent, int32_t *width) override;
+    void setForeground(const char *colourName) override;
+    void setOpaque(bool opaque) override;
+    void swapColours() override;
+    void text(int32_t x, int32_t baseline, const char *text, int32_t length) override;
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override;
+    void picture(intptr_t picture, int32_t x, int32_t y) override;
+    void highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void invalidateAll() override;
+    void erase(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void clip(int32_t top, int32_t bottom) override;
+    // The context drawn on inside a begin/end pair (NULL outside).
+    HDC currentDC() const;
+
+    Pg *g;
+    HWND window;
+    PgdiFontHost *fontHost;
+    Pfonts *fonts;
+    Pcolors *colours;
+
+private:
+    Pdraw *_draw = nullptr;
+    HDC _given = nullptr, _own = nullptr;
+    int _depth = 0;
+    Pfont *_font = nullptr;
+    COLORREF _foreground = 0;
+    bool _opaque = false, _swapped = false;
+    int32_t _clipTop = 0, _clipBottom = 0;
+    FontRequest _request = {};
+    std::string _requestFamily;
+    HDC _measureDC = nullptr;
+    HFONT _measureFont = nullptr;
+    int32_t _ascent = 0, _descent = 0, _average = 0;
+};
+
+// The window services of a view: pictures read from bitmap files (kept
+// while the host lives), scroll bars, device scrolls, beeps.
+class TvWinHost : public TextHost {
+public:
+    TvWinHost(HWND window, const char *dataDir);
+    ~TvWinHost() override;
+    void clientSize(int32_t *width, int32_t *height) override;
+    intptr_t getBitmap(const char *path, int32_t *width, int32_t *height) override;
+    const char *dataDir() override { return _dataDir.c_str(); }
+    void setScroll(int axis, int32_t position, int32_t page, int32_t extent) override;
+    void scrollClient(int32_t dy) override;
+    void beep() override;
+    HWND window;
+    TvWinSurface *surface = nullptr; // scrolls go through its context while it draws
+    int32_t width = -1, height = -1; // a fixed client size (memory surfaces); -1: the window's
+
+private:
+    std::string _dataDir;
+    std::map<std::string, HBITMAP> _pictures;
+};
+
+// A top-level or child window of class "browser" showing one text view.
+class TvWindow {
+public:
+    // Registers the class once; false when it cannot.
+    static bool registerClass(HINSTANCE instance);
+    // The window (vertical scroll bar; a horizontal one with TV_MODE_HSCROLL), not yet shown.
+    TvWindow(Pg *g, HWND parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
+             const char *dataDir);
+    ~TvWindow();
+    TvWindow(const TvWindow &) = delete;
+    TvWindow &operator=(const TvWindow &) = delete;
+    HWND hwnd = nullptr;
+    TvWinSurface *surface = nullptr;
+    TvWinHost *host = nullptr;
+    TextView *view = nullptr;
+
+private:
+    static LRESULT CALLBACK _proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+};
