@@ -67,6 +67,17 @@ void _SXLcache(_SXLCONTEXT *c, const char *path, StyleSheet *sheet)
     }
 }
 
+// What every loaded stylesheet gets: the book's index and variables and the
+// font-size hook.
+StyleSheet *_SXLprepare(_SXLBOOK *b, StyleSheet *sheet)
+{
+    STYprepare(sheet);
+    STYsetIndex(sheet, b->index);
+    STYsetVariables(sheet, b->variables);
+    STYsetStyleHook(sheet, _SXLfitFontSize, (intptr_t)b->context);
+    return sheet;
+}
+
 } // namespace
 
 _SXLBOOK *_SXLfindBook(_SXLCONTEXT *c, const char *database, const char *name)
@@ -138,13 +149,15 @@ StyleSheet *_SXLloadStyleSheet(_SXLBOOK *b, const char *name, const char *fileTe
     }
     StyleSheet *sheet = _SXLfromViews(b, fileKey);
     if (key) memcpy(key, fileKey, strlen(fileKey) + 1);
+    // A copy from a view needs no file: the first view's load already put an
+    // unchanged sheet in the cache.
+    if (sheet) return _SXLprepare(b, sheet);
 
     const char *database = ETgetDatabase(b->book, 0);
     const char *bookName = ETgetBookName(b->book, 0);
     char dir[PATH_SIZE];
     if (!PATHfindStyles(c->dataDir, database, bookName, nullptr, dir, nullptr)) {
         // Without a directory there is no path to read (or to key the cache by).
-        STYdestroy(sheet);
         ERRreport(c->err, SXL_ERR_NO_STYLESHEET, name);
         return nullptr;
     }
@@ -156,7 +169,7 @@ StyleSheet *_SXLloadStyleSheet(_SXLBOOK *b, const char *name, const char *fileTe
     if (modified < 0 && haveBare) modified = OSfileTime(bare);
     bool unchanged = c->createdAt > modified;
     bool fromCache = false;
-    if (!sheet && unchanged && c->styleCache) {
+    if (unchanged && c->styleCache) {
         StyleSheet *cached = (StyleSheet *)ILISTget(c->styleCache, cacheKey);
         if (cached && (sheet = STYcopy(cached))) fromCache = true;
     }
@@ -168,12 +181,8 @@ StyleSheet *_SXLloadStyleSheet(_SXLBOOK *b, const char *name, const char *fileTe
         return nullptr;
     }
     if (read && !fromCache && unchanged) _SXLcache(c, cacheKey, sheet);
-    STYprepare(sheet);
     (void)scale; // the display scale is the GUI object's (pixels per point)
-    STYsetIndex(sheet, b->index);
-    STYsetVariables(sheet, b->variables);
-    STYsetStyleHook(sheet, _SXLfitFontSize, (intptr_t)c);
-    return sheet;
+    return _SXLprepare(b, sheet);
 }
 
 StyleSheet *_SXLloadViewStyleSheet(_SXLVIEW *view, const char *name, const char *fileTemplate, char *key,
