@@ -16,12 +16,17 @@ typedef HWND__ *HWND;
 
 struct _SXLCONTEXT;
 struct _SXLBOOK;
+struct _SXLVIEW;
+struct _SXLTOCVIEW;
 
 // An application callback: (context or NULL, the slot's data, four values
 // whose meaning the slot gives). Values that can carry a pointer are
 // pointer-sized.
 typedef intptr_t (*SxlCallback)(_SXLCONTEXT *context, intptr_t data, intptr_t a, intptr_t b, intptr_t c,
                                 intptr_t d);
+// A book's close callback: (book, its data, 0, 0), when the book is destroyed
+// or a collection window asks to close it.
+typedef intptr_t (*SxlBookCallback)(_SXLBOOK *book, intptr_t data, intptr_t a, intptr_t b);
 // Handlers of an inline type and of an annotation type; their arguments are
 // given with the handlers. Stored and handed back, never called here.
 typedef intptr_t (*SxlScriptFn)();
@@ -63,8 +68,16 @@ enum {
 
 // Last-status codes of SXLGETERROR.
 enum {
-    SXL_STATUS_MEMORY = 1, // no memory for the context record or its buffers
-    SXL_STATUS_GUI = 2     // GUI object, notices, window or view cannot be made
+    SXL_STATUS_MEMORY = 1,   // no memory for the context record or its buffers
+    SXL_STATUS_GUI = 2,      // GUI object, notices, window or view cannot be made
+    SXL_STATUS_NO_BOOK = 6,  // no database holds the book, or it cannot be opened
+    SXL_STATUS_BOOK_OPEN = 7 // the book is already open in the context
+};
+
+// Opening flags of a book.
+enum {
+    SXL_BOOK_TOC_LAYOUT = 0x0001, // the first view has the book-window layout with its TOC pane
+    SXL_BOOK_FIRST_VIEW = 0x0002  // a first view is made (with a GUI object)
 };
 
 extern "C" {
@@ -158,5 +171,45 @@ int SXLMAPMAINWINDOW(_SXLCONTEXT *context);
 // Runs the message loop until the quit message; its exit code (0 without a
 // GUI object).
 int SXLMAINLOOP(_SXLCONTEXT *context);
+
+// ---- Books ---------------------------------------------------------------
+
+// Opens a book of the database directory (NULL: searched in the book-database
+// list, whose entries are split at ";" and "=") with its element directory,
+// full-text index (none: report 2266, the book opens without one) and
+// annotation set; its title is its name. NULL with status 7 when the book is
+// open already, 6 when no database holds it or it cannot be opened.
+_SXLBOOK *SXLNEWBOOK(_SXLCONTEXT *context, const char *database, const char *name, SxlBookCallback close,
+                     intptr_t closeData, int32_t flags);
+// Calls the close callback and destroys the book with its views; a handle
+// that is not a live book is reported (8011).
+void SXLDESTROYBOOK(_SXLBOOK *book);
+// The open book, or the book opened now without a view, with its use count
+// raised; NULL as SXLNEWBOOK.
+_SXLBOOK *SXLOPENCACHEDBOOK(_SXLCONTEXT *context, const char *database, const char *name);
+// Lowers a positive use count; destroys the book when it is then 0 or below. 0.
+int SXLCLOSECACHEDBOOK(_SXLBOOK *book);
+// Does nothing: -1.
+int SXLLOADTOC(int32_t a, int32_t b);
+_SXLCONTEXT *SXLINQCONTEXT(_SXLBOOK *book);
+const char *SXLINQBOOKNAME(_SXLBOOK *book);
+const char *SXLINQBOOKDBASE(_SXLBOOK *book);
+
+// ---- Lookups ---------------------------------------------------------------
+
+// The open book of the database and name; with a NULL database the first open
+// book of that name. NULL when none.
+_SXLBOOK *SXLGETBOOK(_SXLCONTEXT *context, const char *database, const char *name);
+// A view (TOC view) of an open book by view (TOC directory) name and root
+// element; the most recent when several share them. NULL when none.
+_SXLVIEW *SXLGETVIEW(_SXLCONTEXT *context, const char *database, const char *name, const char *viewName,
+                     Eid root);
+_SXLTOCVIEW *SXLGETTOCVIEW(_SXLCONTEXT *context, const char *database, const char *name,
+                           const char *tocName, Eid root);
+// The inline script of an element as written in the view's stylesheet: its
+// first word (the inline type) into type, the rest into argument (either may
+// be NULL; size bytes each). The type buffer, or NULL when the element has no
+// script (the buffers then untouched) or the view has no stylesheet.
+char *SXLGETELEMENTSCRIPT(_SXLVIEW *view, Eid element, char *type, char *argument, int16_t size);
 
 } // extern "C"

@@ -188,8 +188,7 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
             _SXLBOOK *b = (_SXLBOOK *)value;
             if (!b) continue;
             b->context = nullptr;
-            ETcloseBook(b->book);
-            b->book = nullptr;
+            _SXLdestroyBookQuietly(b);
         }
     }
     ERRsetCallback(nullptr, nullptr, 0);
@@ -198,13 +197,7 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
     HASHdestroyLong(c->recorders);
     delete c->mainFrame;
     c->mainFrame = nullptr;
-    if (c->styleCache) {
-        const char *name;
-        void *sheet;
-        ILISTcursorSet(c->styleCache, 1);
-        while (ILISTcursorNext(c->styleCache, &name, &sheet)) STYdestroy((StyleSheet *)sheet);
-        ILISTdestroy(c->styleCache);
-    }
+    _SXLdestroyStyleCache(c);
     delete c->errorLogWindow;
     SXLGUIdeleteNotice(c->progressNotice);
     SXLGUIdeleteNotice(c->errorNotice);

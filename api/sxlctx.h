@@ -9,11 +9,15 @@
 #include "api/sxlgui.h"
 #include "core/err.h"
 #include "core/fmt.h"
+#include "core/path.h"
 
 struct Falloc;
 struct HashTable;
 struct LongHashTable;
 struct Ilist;
+struct Index;
+struct AnnotSet;
+struct StyleSheet;
 
 // Tag words of the destroyable handles (context, book, view, TOC view,
 // graphic): both SXL_TAG_ALIVE from creation on, both SXL_TAG_DYING from the
@@ -23,7 +27,26 @@ enum : uint16_t { SXL_TAG_ALIVE = 0xEB12, SXL_TAG_DYING = 0xEB11 };
 // Report numbers of the API.
 enum {
     SXL_ERR_NO_DATA_DIR = 6260, // no data directory: the temporary directory is used
-    SXL_ERR_BAD_HANDLE = 8011   // a destroy of a handle that is not alive (function name)
+    SXL_ERR_BAD_HANDLE = 8011,  // a destroy of a handle that is not alive (function name)
+    SXL_ERR_MEMORY = 8000,      // no memory (what)
+    SXL_ERR_NO_INDEX = 2266,    // a book without a full-text index (index path)
+    SXL_ERR_NO_STYLESHEET = 6252 // a stylesheet that cannot be read or has no directory (name)
+};
+// Error boxes of the API (numbers of the error-text file).
+enum {
+    SXL_BOX_NO_BOOK = 2251,     // a book that cannot be opened (book name)
+    SXL_BOX_BOOK_OPEN = 2256,   // a book opened again (book name)
+    SXL_BOX_NO_HELP = 2258,     // no help book, or one without an index
+    SXL_BOX_NO_HELP_VIEW = 2262 // a help view that cannot be made (view name)
+};
+// Messages of the API (numbers of the message file).
+enum {
+    SXL_MSG_TOC_NAME = 26,      // the TOC directory of a book's views
+    SXL_MSG_VIEW_NAME = 27,     // name and title of a book's first view
+    SXL_MSG_OPENING = 309,      // progress notice while a book opens
+    SXL_MSG_CLOSING = 310,      // progress notice while a book closes
+    SXL_MSG_CONFIRM_EXIT = 311, // the question before the reader exits
+    SXL_MSG_HELP_TITLE = 316    // title of a help view (topic)
 };
 
 enum {
@@ -59,13 +82,44 @@ struct _SXLANNOTSCRIPT {
     const char *displayName; // interned
 };
 
-// The start of a book record, as the context's open-book table holds it.
+// A book handle: the element directory with its index, annotation set,
+// script variables and view tables, in the open-book table of its context.
+// Invariants: the record lives in `pool`; `tag` follows the handle rule; while
+// `context` is set the context's open-book table holds the book under "%s|%s"
+// of its database and name; `index` NULL means the book has no full-text index.
 struct _SXLBOOK {
     uint16_t tag[2];
     _SXLCONTEXT *context; // cleared when the context tears the book down
     EtBook *book;         // the element directory
+    Falloc *pool;
+    const char *title;
+    int32_t flags;        // SXL_BOOK_* opening flags
+    int16_t useCount;     // cached openers
+    int32_t activeView;
+    Index *index;
+    HashTable *views;        // "%s|%ld" of view name and root -> _SXLVIEW
+    HashTable *tocViews;     // "%s|%ld" of TOC name and root -> _SXLTOCVIEW
+    HashTable *variables;    // book_dir, fig_dir, book_name, coll_dir (interned texts)
+    AnnotSet *annotations;
+    HashTable *externalRefs;
+    SxlBookCallback closeCallback;
+    intptr_t closeData;
 };
-
+// The start of a view record, as the book's view table holds it: what the
+// stylesheet loader shares between the views of one book.
+struct _SXLVIEW {
+    uint16_t tag[2];
+    _SXLBOOK *book;
+    HashTable *variables;       // the view's own, or NULL for the book's
+    char styleFile[PATH_SIZE];  // file key of styleSheet ("" none)
+    StyleSheet *styleSheet;
+    char tocStyleFile[PATH_SIZE];
+    StyleSheet *tocStyleSheet;
+};
+struct _SXLTOCVIEW {
+    uint16_t tag[2];
+    _SXLBOOK *book;
+};
 // The context. Invariants: the record lives in `pool`; `tag` follows the
 // handle rule above; `gui` NULL means a server context, and then the notices,
 // `colors`, `fonts`, `mainFrame` and `errorLogWindow` are NULL too; the three
@@ -88,6 +142,7 @@ struct _SXLCONTEXT {
     const char *bookDatabases;
     const char *dataDir, *privateDir, *publicDir; // interned
     _SXLBOOK *helpBook;
+    const char *helpDatabase;      // interned once the help book opened
     SxlSlot callbacks[SXL_SLOT_COUNT];
     HashTable *scripts;            // inline types: name -> _SXLSCRIPT
     Ilist *annotTypes;             // annotation types: name -> _SXLANNOTSCRIPT
@@ -143,3 +198,64 @@ _SXLANNOTSCRIPT *_SXLfindAnnotScript(_SXLCONTEXT *context, const char *name);
 int _SXLregisterBuiltins(_SXLCONTEXT *context);
 // A message text of the locale, interned in the context; NULL without memory.
 const char *_SXLmessage(_SXLCONTEXT *context, int number);
+
+// ---- Books (api/sxlbook.cpp) ------------------------------------------------------
+enum { SXL_BOOK_KEY_SIZE = 2 * PATH_SIZE + 2 };
+// The open-book key "%s|%s" of the database ("" for NULL) and the name, whole;
+// false when it does not fit.
+bool _SXLbookKey(char (&key)[SXL_BOOK_KEY_SIZE], const char *database, const char *name);
+// The first entry of the book-database list (split at ";" and "=") whose
+// BOOKS folder holds the book, in result (size bytes); NULL when none.
+const char *_SXLfindDatabase(_SXLCONTEXT *context, const char *name, char *result, int size);
+// Opens a book (NULL database: searched); NULL with status 6 or 7, or after 8000.
+_SXLBOOK *_SXLopenBook(_SXLCONTEXT *context, const char *database, const char *name, const char *title,
+                       int32_t flags);
+// The same with error boxes 2256 (open already) and 2251 (any other failure),
+// and with the notice flag the progress notice.
+_SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *context, const char *database, const char *name,
+                                   const char *title, int32_t flags, bool notice);
+// Destroys the book, with the notice flag under the progress notice.
+void _SXLcloseBookWithNotice(_SXLBOOK *book, bool notice);
+// Destroys a live book without the tag report (context teardown).
+void _SXLdestroyBookQuietly(_SXLBOOK *book);
+// The help book, opened on first use; NULL without a GUI object or a book.
+_SXLBOOK *_SXLhelpBook(_SXLCONTEXT *context);
+// Gives the book's index the context's accent options 3 (no accent) and 2.
+void _SXLrefreshAccents(_SXLCONTEXT *context, _SXLBOOK *book);
+// Calls an application callback slot; its answer, 0 when the slot is empty.
+intptr_t _SXLcall(_SXLCONTEXT *context, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+
+// ---- Lookups and stylesheets (api/sxllook.cpp) ------------------------------------
+_SXLBOOK *_SXLfindBook(_SXLCONTEXT *context, const char *database, const char *name);
+_SXLVIEW *_SXLfindView(_SXLCONTEXT *context, const char *database, const char *name, const char *viewName,
+                       Eid root);
+_SXLTOCVIEW *_SXLfindTocView(_SXLCONTEXT *context, const char *database, const char *name,
+                             const char *tocName, Eid root);
+// The view (TOC view) key "%s|%ld" of a name and a root, whole; false when it
+// does not fit.
+bool _SXLviewKey(char (&key)[PATH_SIZE + 16], const char *name, Eid root);
+// True when the book is still open in the context and, for a view, the view
+// still one of the book's. NULL context: false; NULL book: true.
+bool _SXLisLive(_SXLCONTEXT *context, _SXLBOOK *book, _SXLVIEW *view);
+// A stylesheet for the book: a copy of one of its views' sheets of the same
+// file key, else of the context's cache of five, else read from the book's
+// stylesheet directory under the template (a raw path template such as
+// "%s\%s.V") or, failing that, under the bare name. The file key (the
+// template with an empty directory) is copied into key (PATH_SIZE bytes) when
+// given. NULL after 6252 with the name. The caller destroys what it gets.
+StyleSheet *_SXLloadStyleSheet(_SXLBOOK *book, const char *name, const char *fileTemplate, char *key,
+                               int16_t scale);
+// The same with the view's variables.
+StyleSheet *_SXLloadViewStyleSheet(_SXLVIEW *view, const char *name, const char *fileTemplate, char *key,
+                                   int16_t scale);
+void _SXLdestroyStyleCache(_SXLCONTEXT *context);
+// Splits a script text: its first word into type (through CHARlower, at most
+// min(64, size) - 1 characters), the rest after the blanks into argument (at
+// most size - 1 characters, zero-padded). Either buffer may be NULL.
+void _SXLsplitScript(const char *text, char *type, char *argument, int16_t size);
+// The element's evaluated inline script split into type and argument; 0, or
+// -1 when its style has no script (buffers untouched).
+int _SXLgetElementScript(_SXLVIEW *view, _SXLBOOK *book, _SXLBOOK *scriptBook, StyleSheet *sheet, Eid element,
+                         char *type, char *argument, int16_t size);
+// The element's text cut and padded to size bytes, last character 0.
+char *_SXLelementText(EtBook *book, Eid element, char *buffer, int16_t size);

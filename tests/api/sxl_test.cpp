@@ -18,15 +18,9 @@
 #include "style/scr.h"
 #include "style/sty.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/api/leakcheck.h"
 #include "tests/support/testenv.h"
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-// Unreachable blocks now (a failed allocation still counts in OSblockCount).
-int _leaksNow() { return __lsan_do_recoverable_leak_check(); }
-#else
-int _leaksNow() { return 0; }
-#endif
 
 namespace {
 

@@ -49,11 +49,42 @@ if("GUIDE" IN_LIST made AND "EXAMPLE" IN_LIST made)
   file(REMOVE_RECURSE ${OUT}/BOOKS/LINUXDOC)
   execute_process(COMMAND ${BOOKC} -V ${OUT} LINUXDOC GUIDE EXAMPLE RESULT_VARIABLE rc)
 endif()
-# The collection's library index over the books that were made.
-if(LIBIDXC AND made)
-  execute_process(COMMAND ${LIBIDXC} ${OUT}/LIBIDX ${OUT} ${made} RESULT_VARIABLE rc ERROR_VARIABLE err)
-  if(NOT rc EQUAL 0)
-    message(STATUS "sample library index: libidxc failed: ${err}")
+# A library index in dir/LIBIDX over the named books of dir.
+function(sample_libidx dir)
+  if(LIBIDXC AND ARGN)
+    execute_process(COMMAND ${LIBIDXC} ${dir}/LIBIDX ${dir} ${ARGN} RESULT_VARIABLE rc ERROR_VARIABLE err)
+    if(NOT rc EQUAL 0)
+      message(STATUS "sample library index ${dir}: libidxc failed: ${err}")
+    endif()
   endif()
-endif()
+endfunction()
+# The data directory's library index over the books that were made.
+sample_libidx(${OUT} ${made})
+
+# Two collections of the same books for the reader: "LinuxDoc" (the LinuxDoc
+# documents and their virtual document, listed by a BOOKLIST.TXT with aliases
+# and editions) and "Manuals" (no book list: its BOOKS folder is scanned),
+# each with its own library index.
+function(sample_collection dir)
+  set(names ${ARGN})
+  file(REMOVE_RECURSE ${dir})
+  file(MAKE_DIRECTORY ${dir}/BOOKS)
+  set(present "")
+  foreach(name IN LISTS names)
+    if(EXISTS ${OUT}/BOOKS/${name})
+      file(COPY ${OUT}/BOOKS/${name} DESTINATION ${dir}/BOOKS)
+      if(NOT name STREQUAL "LINUXDOC")
+        list(APPEND present ${name})
+      endif()
+    endif()
+  endforeach()
+  sample_libidx(${dir} ${present})
+endfunction()
+sample_collection(${OUT}/LinuxDoc GUIDE EXAMPLE LINUXDOC)
+file(WRITE ${OUT}/LinuxDoc/BOOKLIST.TXT
+  "<!-- The books of the LinuxDoc sample collection -->\n"
+  "<book name=GUIDE alias=\"LinuxDoc-Tools User's Guide\" edition=20180312>\n"
+  "<book name=EXAMPLE alias=\"Example LinuxDoc Document\" edition=990102>\n"
+  "<book name=LINUXDOC alias=\"LinuxDoc: Guide and Example\" edition=20180312>\n")
+sample_collection(${OUT}/Manuals MANPAGE)
 message(STATUS "sample books: ${made}")
