@@ -10,6 +10,7 @@
 #include "core/str.h"
 #include "winframe/papp.h"
 #include "winframe/plib.h"
+#include "winframe/pstatus.h"
 #include "winframe/ptext.h"
 
 // Millimetres per point of 1/72.27 inch.
@@ -21,7 +22,7 @@ static char *_pgCopy(Err *err, const char *text, const char *what)
 {
     if (!text) return nullptr;
     char *copy = STRdup(text);
-    if (!copy) ERRreport(err, 8000, what);
+    if (!copy) ERRreport(err, PG_ERR_MEMORY, what);
     return copy;
 }
 
@@ -277,12 +278,12 @@ static void _pgSplashBoxDone(PappDialog *box, intptr_t)
 
 int Pg::showSplashBox(HWND owner)
 {
-    if (!owner) return 2;
+    if (!owner) return P_ERR_ARGUMENT;
     const PappMakers *makers = PappGetMakers();
-    if (!makers || !makers->about) return 2;
+    if (!makers || !makers->about) return P_ERR_ARGUMENT;
     int status = 0;
     PappDialog *box = makers->about(&status, this, owner, true, className);
-    if (!box) return 4;
+    if (!box) return P_ERR_MEMORY;
     if (status != 0) {
         delete box;
         return status;

@@ -26,7 +26,8 @@ enum {
     PG_OWNS_DC = 0x1,   // the device context is deleted with the context
     PG_PRINTER = 0x2,   // a printer's context
     PG_SPLASH_TIMER = 83,
-    PG_ACCEL_NAME_MAX = 63
+    PG_ACCEL_NAME_MAX = 63, // characters of an accelerator table's name
+    PG_ERR_MEMORY = 8000 // a copy that could not be made; the argument names what it was for
 };
 
 // The accelerator table of the program instance.

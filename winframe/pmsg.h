@@ -6,7 +6,15 @@
 #pragma once
 
 #include <windows.h>
-#include <windowsx.h>
+
+// The point macros of <windowsx.h>, without the rest of its macros in every
+// file that includes a window header.
+#ifndef GET_X_LPARAM
+#define GET_X_LPARAM(lp) ((int)(short)LOWORD(lp))
+#endif
+#ifndef GET_Y_LPARAM
+#define GET_Y_LPARAM(lp) ((int)(short)HIWORD(lp))
+#endif
 
 #include <cstdint>
 

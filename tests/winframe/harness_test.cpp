@@ -161,3 +161,78 @@ TEST(Harness, CapturesCountColours)
 }
 
 } // namespace
+
+// ---- The application stand-ins ------------------------------------------------------
+
+#include "tests/support/winfakes.h"
+#include "winframe/pwin.h"
+
+namespace {
+
+TEST(Fakes, TheBarIsAChildOfItsFrameWithTheBarsRules)
+{
+    FAKEinstallMakers();
+    Pwin frame(nullptr);
+    frame.width = 400;
+    frame.height = 300;
+    ASSERT_TRUE(TWINmake([&] { return frame.create("wf_fake_frame", "frame", WS_OVERLAPPEDWINDOW, nullptr, nullptr); }));
+    int st = -1;
+    PbuttonBar *bar = PappGetMakers()->buttonBar(&st, nullptr, &frame, "book", nullptr);
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(0, st);
+    ASSERT_NE(nullptr, bar->hwnd);
+    EXPECT_EQ(frame.hwnd, GetParent(bar->hwnd));
+    EXPECT_EQ(bar, Pwin::fromHwnd(bar->hwnd));
+    EXPECT_EQ(27, bar->extent()); // top: its height - 1
+    bar->placement = PBAR_LEFT;
+    bar->resize(40, 300);
+    EXPECT_EQ(39, bar->extent());
+    bar->placement = 7;
+    EXPECT_EQ(0, bar->extent());
+    EXPECT_EQ(0, bar->addConfig(&st, "book"));
+    EXPECT_EQ(1, bar->addConfig(&st, "journal"));
+    st = 0;
+    EXPECT_EQ(-1, bar->addConfig(&st, ""));
+    EXPECT_EQ(PBAR_ERR_UNKNOWN, st);
+    EXPECT_EQ(PBAR_ERR_INDEX, bar->selectConfig(2));
+    EXPECT_EQ(PBAR_ERR_INDEX, bar->selectConfig(-1));
+    EXPECT_EQ(0, bar->selectConfig(1));
+    EXPECT_EQ(0, bar->selectDefaultConfig());
+    EXPECT_EQ(0, ((FakeBar *)bar)->current);
+    FakeBar::known.clear();
+    for (int i = 0; i < 40; i++) FakeBar::known.push_back("c" + std::to_string(i));
+    int last = 0;
+    st = 0;
+    for (int i = 0; i < 40 && st == 0; i++) last = bar->addConfig(&st, ("c" + std::to_string(i)).c_str());
+    EXPECT_EQ(PBAR_ERR_FULL, st);
+    EXPECT_EQ(-1, last);
+    EXPECT_EQ(32u, ((FakeBar *)bar)->configs.size());
+    FakeBar::known = {"default", "book", "collection", "journal"};
+    HWND bw = bar->hwnd;
+    delete bar;
+    EXPECT_FALSE(IsWindow(bw));
+    PappSetMakers(nullptr);
+}
+
+TEST(Fakes, DialogsRecordHowTheyWereMade)
+{
+    FAKEinstallMakers(5);
+    FakeDialog::made = FakeDialog::shown = FakeDialog::deleted = 0;
+    int st = 0;
+    PappDialog *about = PappGetMakers()->about(&st, nullptr, nullptr, true, "App");
+    EXPECT_EQ(5, st);
+    EXPECT_TRUE(((FakeDialog *)about)->splash);
+    EXPECT_EQ("App", ((FakeDialog *)about)->name);
+    int settings = 0;
+    PappDialog *prefs = PappGetMakers()->preferences(&st, nullptr, nullptr, &settings);
+    EXPECT_EQ(&settings, ((FakeDialog *)prefs)->settings);
+    EXPECT_EQ(0, prefs->show());
+    delete about;
+    delete prefs;
+    EXPECT_EQ(2, FakeDialog::made);
+    EXPECT_EQ(1, FakeDialog::shown);
+    EXPECT_EQ(2, FakeDialog::deleted);
+    PappSetMakers(nullptr);
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/err.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "tests/support/testenv.h"
@@ -223,6 +224,31 @@ TEST(Context, DisplayResolutionAndSettings)
     EXPECT_EQ(nullptr, g->mdiClient);
     EXPECT_NE(nullptr, g->accel);
     g.reset();
+}
+
+// Names that cannot be copied are reported; the context still works.
+TEST(Context, FailedNameCopiesAreReported)
+{
+    static std::vector<std::pair<int, std::string>> reports;
+    reports.clear();
+    ERRsetCallback(nullptr, [](intptr_t, const char *, const char *text, int number) {
+        reports.push_back({number, text ? text : ""});
+    }, 0);
+    ERRsetErrorsFile(TESTsourcePath("sample/data/config/ENU/ERRORS.TXT").c_str());
+    OSsetAllocFailAfter(2); // the error object (two blocks) is made, the two copies are not
+    std::unique_ptr<Pg> g(display());
+    OSsetAllocFailAfter(-1);
+    ERRsetCallback(nullptr, nullptr, 0);
+    ERRsetErrorsFile(nullptr);
+    EXPECT_EQ(nullptr, g->instanceName);
+    EXPECT_EQ(nullptr, g->className);
+    ASSERT_EQ(2u, reports.size());
+    EXPECT_EQ(8000, reports[0].first);
+    EXPECT_NE(std::string::npos, reports[0].second.find("Pg class instance name")) << reports[0].second;
+    EXPECT_NE(std::string::npos, reports[1].second.find("Pg class name")) << reports[1].second;
+    EXPECT_NE(nullptr, g->dc);
+    EXPECT_EQ(g->programInstance, g->resourceInstance);
+    EXPECT_EQ(nullptr, g->resourcePath);
 }
 
 // The caches the drawing layer keeps in the context are deleted with it.

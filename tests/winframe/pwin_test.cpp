@@ -312,6 +312,46 @@ TEST_F(PwinTest, ChildrenArePlacedAtTheOriginOfTheirParent)
     EXPECT_EQ(30, r.right);
 }
 
+// An MDI child made by WM_MDICREATE with the object as its lParam is found
+// the same way as a window made by create.
+class MdiChildRecorder : public Recorder {
+public:
+    using Recorder::Recorder;
+    LRESULT defaultProc(Pmsg m) override { return DefMDIChildProcA(m.hwnd, m.message, m.wParam, m.lParam); }
+};
+
+TEST_F(PwinTest, MdiChildrenAreFoundFromTheirCreationRecord)
+{
+    Recorder frame(nullptr);
+    ASSERT_TRUE(makeWindow(&frame, "wf_mdi_frame"));
+    CLIENTCREATESTRUCT ccs = {nullptr, 1000};
+    HWND client = CreateWindowA("MDICLIENT", nullptr, WS_CHILD | WS_CLIPCHILDREN | WS_VISIBLE, 0, 0, 280, 180,
+                                frame.hwnd, nullptr, GetModuleHandleA(nullptr), &ccs);
+    ASSERT_TRUE(client);
+    WNDCLASSA wc = {};
+    wc.lpfnWndProc = Pwin::windowProc;
+    wc.hInstance = GetModuleHandleA(nullptr);
+    wc.lpszClassName = "wf_mdi_child";
+    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
+    ASSERT_TRUE(RegisterClassA(&wc));
+    MdiChildRecorder child(nullptr);
+    MDICREATESTRUCTA mcs = {};
+    mcs.szClass = "wf_mdi_child";
+    mcs.szTitle = "child";
+    mcs.hOwner = GetModuleHandleA(nullptr);
+    mcs.x = mcs.y = mcs.cx = mcs.cy = (int)CW_USEDEFAULT;
+    mcs.lParam = (LPARAM)&child;
+    g_hits.clear();
+    HWND w = (HWND)SendMessageA(client, WM_MDICREATE, 0, (LPARAM)&mcs);
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w, child.hwnd);
+    EXPECT_EQ(&child, Pwin::fromHwnd(w));
+    ASSERT_FALSE(g_hits.empty());
+    EXPECT_EQ(13, g_hits[0].slot);
+    SendMessageA(client, WM_MDIDESTROY, (WPARAM)w, 0);
+    child.hwnd = nullptr;
+}
+
 TEST_F(PwinTest, AttachedWindowOutlivesItsObject)
 {
     HWND w = TWINmake([] {
