@@ -256,4 +256,24 @@ TEST_F(Notices, PopupMenuItemsSeparatorsAndRealKeys)
     EXPECT_EQ("Again", TWINmenuText(menu.menu, 0));
 }
 
+// ---- Beeps ----------------------------------------------------------------------
+
+int g_beeps = 0;
+void countBeep(UINT)
+{
+    g_beeps++;
+}
+
+TEST_F(Notices, BeepsGoThroughTheSeam)
+{
+    g_beeps = 0;
+    PgSetBeepSeam(countBeep);
+    g->beep(3);
+    g->beep(0x10002); // the low word counts
+    PgSetBeepSeam(nullptr);
+    EXPECT_EQ(5, g_beeps);
+    g->beep(1);
+    EXPECT_EQ(5, g_beeps);
+}
+
 } // namespace
