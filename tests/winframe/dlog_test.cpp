@@ -282,6 +282,20 @@ TEST_F(Dialogs, TheActiveDialogFollowsActivation)
     a.endDialog(0);
 }
 
+TEST_F(Dialogs, DeletingTheObjectOfAModelessDialogTakesItsWindow)
+{
+    TestDlg *d = new TestDlg(g.get(), nullptr);
+    HWND w = makeModeless(d, "MAINDLG");
+    ASSERT_TRUE(w);
+    HWND edit = GetDlgItem(w, 1400);
+    delete d;
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(nullptr, DlogMgr::creating);
+    // Messages for a window of that number now reach no object.
+    EXPECT_EQ(0, DlogMgr::dlgProc(w, WM_COMMAND, IDOK, 0));
+}
+
 // ---- The prompt of the language library ----------------------------------------------
 
 class PromptProbe : public DlogPrompt {
