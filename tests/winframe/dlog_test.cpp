@@ -540,6 +540,28 @@ TEST_F(Dialogs, ADialogOfAResourceOnlyLibrary)
     EXPECT_TRUE(TWINcaptureUntil(lw, &c, [](const TwinCapture &k) {
         return k.count(RECT{20, 0, 120, 30}, TWINrgb(GetSysColor(COLOR_WINDOWTEXT)), 40) > 10;
     }));
+    // The bitmap button shows its face, also after being pressed and released.
+    HDC screen = GetDC(nullptr);
+    HBITMAP bm = CreateCompatibleBitmap(screen, 16, 16);
+    HDC work = CreateCompatibleDC(screen);
+    HGDIOBJ old = SelectObject(work, bm);
+    RECT all = {0, 0, 16, 16};
+    HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+    FillRect(work, &all, red);
+    DeleteObject(red);
+    SelectObject(work, old);
+    DeleteDC(work);
+    ReleaseDC(nullptr, screen);
+    Ppicture pic = {PPICTURE_BITMAP, 16, 16, bm, 0};
+    ASSERT_EQ(0, d.button->setFace(&pic));
+    HWND bw = GetDlgItem(w, 1201);
+    RECT br;
+    GetClientRect(bw, &br);
+    POINT mid = {br.right / 2, br.bottom / 2};
+    EXPECT_TRUE(TWINcaptureUntil(bw, &c, [&](const TwinCapture &k) { return k.at(mid.x, mid.y) == 0xFF0000; }));
+    SendMessageA(bw, BM_SETSTATE, 1, 0);
+    SendMessageA(bw, BM_SETSTATE, 0, 0);
+    EXPECT_TRUE(TWINcaptureUntil(bw, &c, [&](const TwinCapture &k) { return k.at(mid.x, mid.y) == 0xFF0000; }));
     d.endDialog(0);
 }
 
