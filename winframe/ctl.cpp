@@ -217,6 +217,9 @@ LRESULT CALLBACK CtlMgr::subclassProc(HWND w, UINT message, WPARAM wParam, LPARA
         self->checkState = (uint8_t)wParam;
         return 0;
     case BM_SETSTATE: {
+        // The button keeps its own pushed state, which its click on release
+        // needs; the face is shown after it, over anything its owner drew.
+        CallWindowProcA(prev, w, message, wParam, lParam);
         if (wParam == 1) {
             self->showPressed(1);
             _ctlPressed = 1;
@@ -224,8 +227,6 @@ LRESULT CALLBACK CtlMgr::subclassProc(HWND w, UINT message, WPARAM wParam, LPARA
             self->showPressed(0);
             _ctlPressed = 0;
         }
-        // The button keeps its own pushed state, which its click on release needs.
-        CallWindowProcA(prev, w, message, wParam, lParam);
         if (self->pendingClick && _ctlPressed && !self->mouseDown) {
             self->pendingClick = 0;
             _ctlClick(self);

@@ -559,9 +559,12 @@ TEST_F(Dialogs, ADialogOfAResourceOnlyLibrary)
     GetClientRect(bw, &br);
     POINT mid = {br.right / 2, br.bottom / 2};
     EXPECT_TRUE(TWINcaptureUntil(bw, &c, [&](const TwinCapture &k) { return k.at(mid.x, mid.y) == 0xFF0000; }));
+    uint32_t edge = c.at(0, mid.y);
     SendMessageA(bw, BM_SETSTATE, 1, 0);
     SendMessageA(bw, BM_SETSTATE, 0, 0);
-    EXPECT_TRUE(TWINcaptureUntil(bw, &c, [&](const TwinCapture &k) { return k.at(mid.x, mid.y) == 0xFF0000; }));
+    ASSERT_TRUE(TWINcapture(bw, &c));
+    EXPECT_EQ(0xFF0000u, c.at(mid.x, mid.y));
+    EXPECT_EQ(edge, c.at(0, mid.y)); // the face's own frame, not the dialog's selection frame
     d.endDialog(0);
 }
 
