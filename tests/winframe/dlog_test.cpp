@@ -64,6 +64,12 @@ public:
         if (!initialised) measuredBeforeInit++;
         return 1;
     }
+    int tabs = 0;
+    INT_PTR onTabKey(Pmsg) override
+    {
+        tabs++;
+        return 1;
+    }
     int count(int id) const
     {
         int n = 0;
@@ -280,6 +286,26 @@ TEST_F(Dialogs, TheActiveDialogFollowsActivation)
     b.endDialog(0);
     EXPECT_NE(wb, g->activeDialog);
     a.endDialog(0);
+}
+
+TEST_F(Dialogs, TabReachesItsSlotFromCharAndCharToItem)
+{
+    TestDlg d(g.get(), nullptr);
+    HWND w = makeModeless(&d, "MAINDLG");
+    ASSERT_TRUE(w);
+    HWND list = GetDlgItem(w, 150);
+    // WM_CHARTOITEM carries the key in the low word and the caret in the high word.
+    EXPECT_EQ(1, SendMessageA(w, WM_CHARTOITEM, MAKEWPARAM(VK_TAB, 3), (LPARAM)list));
+    EXPECT_EQ(1, d.tabs);
+    SendMessageA(w, WM_CHARTOITEM, MAKEWPARAM('a', 9), (LPARAM)list);
+    SendMessageA(w, WM_CHAR, 'a', 0);
+    EXPECT_EQ(1, d.tabs);
+    SendMessageA(w, WM_CHAR, VK_TAB, 0);
+    EXPECT_EQ(2, d.tabs);
+    // A drawing request for a control without an object is left alone.
+    DRAWITEMSTRUCT di = {ODT_LISTBOX, 150, 0, ODA_DRAWENTIRE, 0, list, nullptr, {0, 0, 10, 10}, 0};
+    EXPECT_EQ(0, SendMessageA(w, WM_DRAWITEM, 150, (LPARAM)&di));
+    d.endDialog(0);
 }
 
 TEST_F(Dialogs, DeletingTheObjectOfAModelessDialogTakesItsWindow)
