@@ -9,6 +9,40 @@
 
 static int64_t _pagesFor(int64_t count) { return (count + HIT_PAGE_HITS - 1) / HIT_PAGE_HITS; }
 
+// Every page carries its size ahead of its hits. Full pages, once freed, are
+// kept for the next list (up to _KEEP_PAGES of them): the large lists of
+// common words are made and freed by every query, and handing their pages
+// back to the system would have each query fault them in anew, at a cost that
+// depended on what the process had allocated before.
+enum { _HEAD = 16, _KEEP_PAGES = 512 };
+static Hit *_keptPages[_KEEP_PAGES];
+static int32_t _keptCount;
+
+static Hit *_newPage(int64_t hits)
+{
+    if (hits == HIT_PAGE_HITS && _keptCount > 0) return _keptPages[--_keptCount];
+    char *p = (char *)OSmalloc(_HEAD + (size_t)hits * sizeof(Hit));
+    if (!p) return nullptr;
+    *(int64_t *)p = hits;
+    return (Hit *)(p + _HEAD);
+}
+
+static void _freePage(Hit *page)
+{
+    if (!page) return;
+    char *p = (char *)page - _HEAD;
+    if (*(int64_t *)p == HIT_PAGE_HITS && _keptCount < _KEEP_PAGES) {
+        _keptPages[_keptCount++] = page;
+        return;
+    }
+    OSfree(p);
+}
+
+void HITreleaseKeptPages()
+{
+    while (_keptCount > 0) OSfree((char *)_keptPages[--_keptCount] - _HEAD);
+}
+
 Hit **HITnewPages(int64_t count)
 {
     if (count < 0 || count > INT32_MAX) return nullptr;
@@ -17,8 +51,8 @@ Hit **HITnewPages(int64_t count)
     if (!pages) return nullptr;
     for (int64_t i = 0; i < n; i++) {
         int64_t hits = (i == n - 1) ? count - i * (int64_t)HIT_PAGE_HITS : (int64_t)HIT_PAGE_HITS;
-        if (!(pages[i] = (Hit *)OSmalloc((size_t)hits * sizeof(Hit)))) {
-            for (int64_t j = 0; j < i; j++) OSfree(pages[j]);
+        if (!(pages[i] = _newPage(hits))) {
+            for (int64_t j = 0; j < i; j++) _freePage(pages[j]);
             OSfree(pages);
             return nullptr;
         }
@@ -30,7 +64,7 @@ void HITfreePages(Hit **pages, int64_t count)
 {
     if (!pages) return;
     int64_t n = _pagesFor(count);
-    for (int64_t i = 0; i < n; i++) OSfree(pages[i]);
+    for (int64_t i = 0; i < n; i++) _freePage(pages[i]);
     OSfree(pages);
 }
 
@@ -38,7 +72,7 @@ void HITtrimPages(Hit **pages, int64_t newCount, int64_t oldCount)
 {
     if (!pages) return;
     for (int64_t i = _pagesFor(newCount); i < _pagesFor(oldCount); i++) {
-        OSfree(pages[i]);
+        _freePage(pages[i]);
         pages[i] = nullptr;
     }
 }

@@ -57,6 +57,8 @@ struct HitRange {
 Hit **HITnewPages(int64_t count);
 // Frees the pages that count hits occupy and the table; NULL ignored.
 void HITfreePages(Hit **pages, int64_t count);
+// Hands the full pages kept for reuse back to the system.
+void HITreleaseKeptPages();
 // Frees the pages past those newCount hits need (the table stays).
 void HITtrimPages(Hit **pages, int64_t newCount, int64_t oldCount);
 // A new empty list of index, NULL when memory is short.

@@ -55,24 +55,30 @@ static void _loadAccents(Index *index)
 bool IDXopenFiles(Index *index)
 {
     if (!index || !index->indexDir) return false;
-    if (index->indexFile && index->vocabFile) return true;
+    if (index->indexFile) return true;
     char path[1024];
-    if (!index->indexFile) {
-        if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
-        if (!(index->indexFile = IBASEopen(path, 1))) return false;
-        // long posting records are read straight from the file, past the block cache
-        index->dataFd = OSopen(path, O_RDONLY);
-        index->dataSize = BIOsize(index->indexFile->bio);
-    }
-    if (!index->vocabFile) {
-        if (!PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
-        // a pool of its own: lookups and wildcard walks would evict each
-        // other's blocks in the small default pool
-        if (!index->vocabPool) index->vocabPool = BIOpoolNew(_VOCAB_BLOCK, _VOCAB_BLOCKS);
-        if (!(index->vocabFile = BIOopen(index->vocabPool, path, O_RDONLY, 0))) return false;
-        index->vocabSize = BIOsize(index->vocabFile);
-    }
+    // VOCAB.DAT must be there; it is opened when a walk or a range first needs it
+    if (!PATHformat(path, PATH_VOCAB, index->indexDir) || OSfileType(path) != 1) return false;
+    if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
+    if (!(index->indexFile = IBASEopen(path, 1))) return false;
+    // long posting records are read straight from the file, past the block cache
+    index->dataFd = OSopen(path, O_RDONLY);
+    index->dataSize = BIOsize(index->indexFile->bio);
     _loadAccents(index);
+    return true;
+}
+
+// Opens VOCAB.DAT on first use; false when it does not open.
+static bool _vocabReady(Index *index)
+{
+    if (index->vocabFile) return true;
+    char path[1024];
+    if (!index->indexDir || !PATHformat(path, PATH_VOCAB, index->indexDir)) return false;
+    // a pool of its own: lookups and wildcard walks would evict each
+    // other's blocks in the small default pool
+    if (!index->vocabPool && !(index->vocabPool = BIOpoolNew(_VOCAB_BLOCK, _VOCAB_BLOCKS))) return false;
+    if (!(index->vocabFile = BIOopen(index->vocabPool, path, O_RDONLY, 0))) return false;
+    index->vocabSize = BIOsize(index->vocabFile);
     return true;
 }
 
@@ -272,7 +278,7 @@ static bool _entryStart(Index *index, int64_t offset, int64_t *start)
 
 int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length)
 {
-    if (!index || !index->vocabFile) return -1;
+    if (!index || !_vocabReady(index)) return -1;
     int64_t size = index->vocabSize;
     if (size < 2) {
         ERRreport(nullptr, IDX_ERR_VOCAB_SHORT);
@@ -299,7 +305,7 @@ int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length)
 
 int32_t IDXseekVocab(Index *index, int32_t kind, const char *text)
 {
-    if (!index || !index->vocabFile) return -1;
+    if (!index || !_vocabReady(index)) return -1;
     unsigned char key[256];
     int32_t n = text ? (int32_t)strlen(text) : 0;
     if (n > IDX_TEXT_MAX) return -1;
@@ -317,7 +323,7 @@ int32_t IDXseekVocab(Index *index, int32_t kind, const char *text)
 
 bool IDXnextVocab(Index *index, char *text, int32_t *number)
 {
-    if (!index || !index->vocabFile || index->vocabPos >= index->vocabSize) return false;
+    if (!index || !_vocabReady(index) || index->vocabPos >= index->vocabSize) return false;
     _Entry e;
     if (!_readEntry(index, index->vocabPos, &e)) {
         index->vocabPos = index->vocabSize;
@@ -562,7 +568,36 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
     index->lastMaxWord = (int32_t)span;
     int64_t total = r.total;
     std::vector<Hit> kept;
-    int64_t i = 0; // every hit before i is decided
+    if (total < innerCount) {
+        // few elements, many inner hits: each element looks for the first
+        // inner hit at or after its start, skipping through the inner list
+        int32_t j = 0;
+        for (int k = 0; k < 4 && j < innerCount; k++) {
+            const unsigned char *p = r.rec + r.starts[k];
+            for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
+                if (IDXprogressStep(index)) return -3;
+                uint32_t e = _elementAt(p, k);
+                int32_t w = _wordAt(p, k);
+                if (HITat(inner, j).element < e) {
+                    int32_t lo = j, step = 1; // HITat(inner, lo).element < e
+                    while (lo + step < innerCount && HITat(inner, lo + step).element < e) {
+                        lo += step;
+                        step <<= 1;
+                    }
+                    int32_t hi = lo + step < innerCount ? lo + step : innerCount;
+                    while (hi - lo > 1) {
+                        int32_t mid = lo + (hi - lo) / 2;
+                        if (HITat(inner, mid).element < e) lo = mid;
+                        else hi = mid;
+                    }
+                    j = hi;
+                    if (j >= innerCount) break;
+                }
+                if (HITat(inner, j).element <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+            }
+        }
+    }
+    int64_t i = total < innerCount ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return -3;
         uint32_t target = HITat(inner, j).element;

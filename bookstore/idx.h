@@ -22,6 +22,7 @@ enum {
     IDX_KIND_PUNCT_BEFORE = 8,
     IDX_KIND_PUNCT_AFTER = 9,
     IDX_KIND_VARIANTS = 11,
+    IDX_KIND_PREFIX = 12,   // INDEX.DAT only: the word postings of a 2- or 3-letter prefix
 
     IDX_MODE_FILES = 0,
     IDX_MODE_MEMORY = 1,

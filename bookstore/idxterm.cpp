@@ -59,11 +59,29 @@ int32_t IDXapplyWraps(Index *index, Hit **pages, int32_t count)
     if (index->wrapState != 1) return 0;
     Hit **m = index->wraps->pages;
     int32_t mc = index->wraps->count, w = 0;
-    for (int32_t i = 0; i < count; i++) {
+    int32_t i = 0;
+    while (i < count) {
         Hit &h = HITat(pages, i);
         while (w < mc && HITat(m, w).element < h.element) w++;
-        if (w < mc && HITat(m, w).element == h.element && h.word < IDX_WRAP / 2) w++;
-        h.word += w * IDX_WRAP;
+        if (w < mc && HITat(m, w).element == h.element) {
+            // the node in which the numbering wraps
+            if (h.word < IDX_WRAP / 2) w++;
+            h.word += w * IDX_WRAP;
+            i++;
+            continue;
+        }
+        // the hits before the next marker's node, a page at a time
+        uint32_t next = w < mc ? HITat(m, w).element : UINT32_MAX;
+        int32_t add = w * IDX_WRAP;
+        while (i < count) {
+            Hit *p = &HITat(pages, i);
+            int32_t run = HIT_PAGE_HITS - (i & (HIT_PAGE_HITS - 1));
+            if (run > count - i) run = count - i;
+            int32_t k = 0;
+            while (k < run && p[k].element < next) p[k++].word += add;
+            i += k;
+            if (k < run) break;
+        }
     }
     return 1;
 }
@@ -224,6 +242,31 @@ static int32_t _kwayMerge(Index *index, std::vector<_Source> &src, Hit ***out)
     return (int32_t)n;
 }
 
+// The postings of every word beginning with a 2- or 3-letter prefix from the
+// prefix record the writer keeps for it: count with *out, -3 cancelled, 0
+// when there is none (older indexes, rare prefixes) or it cannot stand for
+// the merge (counting mode, hits out of order): the caller merges instead.
+static int32_t _prefixRecord(Index *index, const char *prefix, Hit ***out)
+{
+    size_t plen = strlen(prefix);
+    if (plen < 2 || plen > 3 || index->freqsMode || !index->indexFile) return 0;
+    Hit **pages = nullptr;
+    int32_t n = IDXreadPostings(index, IDX_KIND_PREFIX, prefix, &pages);
+    if (n == -3) return -3;
+    if (n <= 0) return 0;
+    bool ok = IDXapplyWraps(index, pages, n) >= 0;
+    for (int32_t i = 1; ok && i < n; i++) {
+        const Hit &a = HITat(pages, i - 1), &b = HITat(pages, i);
+        ok = a.element < b.element || (a.element == b.element && (uint32_t)a.word < (uint32_t)b.word);
+    }
+    if (!ok) {
+        HITfreePages(pages, n);
+        return 0;
+    }
+    *out = pages;
+    return n;
+}
+
 int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit ***out)
 {
     *out = nullptr;
@@ -242,6 +285,13 @@ int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit
     }
     OSmemcpy(prefix, pattern, plen);
     prefix[plen] = 0;
+    if (kind == IDX_KIND_WORD && meta && strcmp(meta, "*") == 0) {
+        int32_t n = _prefixRecord(index, prefix, out);
+        if (n > 0 || n == -3) {
+            WILDfree(wp);
+            return n;
+        }
+    }
     if (IDXseekVocab(index, kind, prefix) < 0) {
         WILDfree(wp);
         return -1;

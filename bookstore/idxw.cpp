@@ -66,9 +66,16 @@ static void _encode(const std::vector<Posting> &list, std::string &out)
     }
 }
 
+// Prefixes of this many letters get a record of their own when at least
+// _PREFIX_WORDS words share them and none of those words has accent variants:
+// the reader then answers "con*" from one record instead of merging every
+// word's.
+enum { _PREFIX_SHORT = 2, _PREFIX_LONG = 3, _PREFIX_WORDS = 8 };
+
 struct IdxWriter {
     std::map<std::string, std::vector<Posting>> postings;
     std::map<std::string, std::set<std::string>> variants;
+    std::map<std::string, std::vector<Posting>> prefixes; // in book order, like a word's
     unsigned char accents[256];
 };
 
@@ -117,6 +124,9 @@ bool IDXWaddBook(IdxWriter *w, EtBook *book, uint32_t offset, bool counts)
                 uint32_t stored = n % IDX_WRAP;
                 if (stored == 0) add(IDX_KIND_RESERVED, "WRAP", e, 0);
                 add(IDX_KIND_WORD, word, e, stored);
+                if (!counts)
+                    for (size_t l = _PREFIX_SHORT; l <= _PREFIX_LONG && word[l - 1]; l++)
+                        w->prefixes[std::string(word, l)].push_back(Posting{e + offset, stored});
                 add(IDX_KIND_PUNCT_BEFORE, lead, e, stored);
                 add(IDX_KIND_PUNCT_AFTER, trail, e, stored);
                 std::string plain(word);
@@ -146,13 +156,30 @@ bool IDXWaddBook(IdxWriter *w, EtBook *book, uint32_t offset, bool counts)
     return true;
 }
 
+// A prefix record pays when enough words share the prefix, and stands for
+// their merged postings only when no word of them has accent variants.
+static bool _prefixWanted(const IdxWriter *w, const std::string &prefix)
+{
+    std::string from = std::string(1, (char)IDX_KIND_WORD) + prefix;
+    int words = 0;
+    for (auto it = w->postings.lower_bound(from); it != w->postings.end() && it->first.compare(0, from.size(), from) == 0;
+         ++it) {
+        const char *word = it->first.c_str() + 1;
+        if (w->variants.count(word)) return false;
+        for (const char *c = word; *c; c++)
+            if (w->accents[(unsigned char)*c] != (unsigned char)*c) return false;
+        words++;
+    }
+    return words >= _PREFIX_WORDS;
+}
+
 bool IDXWwrite(IdxWriter *w, const char *indexDir)
 {
     if (!w || !indexDir) return false;
     OSmakeDirs(indexDir);
     char path[1024];
     if (!PATHformat(path, PATH_INDEX_DAT, indexDir)) return false;
-    IbaseFile *ib = IBASEcreate(path, 1, (int32_t)(w->postings.size() + w->variants.size() + 2), 0);
+    IbaseFile *ib = IBASEcreate(path, 1, (int32_t)(w->postings.size() + w->variants.size() + w->prefixes.size() + 2), 0);
     if (!ib) return false;
     bool ok = IBASEput(ib, "\x04STRING", 7, w->accents, 256, 0, 0) == 0;
     std::string rec;
@@ -171,6 +198,12 @@ bool IDXWwrite(IdxWriter *w, const char *indexDir)
         std::string key = std::string(1, (char)IDX_KIND_VARIANTS) + kv.first, data;
         for (auto &v : kv.second) data += v;
         ok = ok && IBASEput(ib, key.data(), (int32_t)key.size(), data.data(), (int32_t)data.size(), 0, 0) == 0;
+    }
+    for (auto &kv : w->prefixes) {
+        if (!_prefixWanted(w, kv.first)) continue;
+        std::string key = std::string(1, (char)IDX_KIND_PREFIX) + kv.first;
+        _encode(kv.second, rec);
+        ok = ok && IBASEput(ib, key.data(), (int32_t)key.size(), rec.data(), (int32_t)rec.size(), 0, 0) == 0;
     }
     if (IBASEclose(ib) != 0) ok = false;
     if (!PATHformat(path, PATH_VOCAB, indexDir)) return false;

@@ -416,7 +416,7 @@ static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
                 *flags |= QRY_F_COUNTED;
                 L = QRYcountAnd(index, flags, L, e, 0);
             } else {
-                L = QRYnear(index, flags, L, e, l - r, QRY_EXACT, 0, true, false);
+                L = QRYfollowing(index, flags, L, e, l - r);
             }
             if (!L) {
                 *flags |= QRY_F_EMPTY;

@@ -112,6 +112,8 @@ QryNode *QRYnewAttributeTest(const char *name, int32_t negate, int32_t op, QryNo
 QryNode *QRYnewContainment(QryNode *left, QryNode *right, int32_t op, int32_t negate);
 QryNode *QRYnewProximity(QryNode *left, QryNode *right, int32_t distance, int32_t order, int32_t negate);
 QryNode *QRYnewPhrase(int32_t token, const char *text);
+// An attribute value: one entry whose word is the text as typed, uncut.
+QryNode *QRYnewValue(const char *text);
 QryNode *QRYnewBinary(QryNode *left, QryNode *right, int32_t op);
 QryNode *QRYaddAttributeTests(QryNode *element, QryNode *tests);
 QryNode *QRYappendPhrase(QryNode *phrase, QryNode *more);
@@ -141,6 +143,10 @@ HitList *QRYintersect(Index *index, int32_t *flags, HitList *a, HitList *b, bool
 int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order, int32_t unit);
 HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n, int32_t order, int32_t unit,
                  bool freeOperands, bool negate);
+// QRYnear (a, b, n, QRY_EXACT) with both lists freed or kept in the result,
+// for lists whose hits are single words, as a phrase's entries are: it skips
+// through the longer list instead of walking it.
+HitList *QRYfollowing(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n);
 HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negate, bool freeOperands);
 HitList *QRYinside(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate, bool freeOperands);
 HitList *QRYcontaining(Index *index, int32_t *flags, HitList *inner, HitList *outer, bool negate,

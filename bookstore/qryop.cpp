@@ -254,6 +254,59 @@ static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const H
     return w;
 }
 
+// First index from at on whose word is not below w (count when none), by
+// doubling steps and then halving: lists sorted by word are searched in
+// time of the logarithm of the distance skipped.
+static int32_t _gallop(Hit **pages, int32_t count, int32_t at, int32_t w)
+{
+    if (at >= count || HITat(pages, at).word >= w) return at;
+    int32_t lo = at, step = 1; // HITat(lo).word < w
+    while (lo + step < count && HITat(pages, lo + step).word < w) {
+        lo += step;
+        step <<= 1;
+    }
+    int32_t hi = lo + step < count ? lo + step : count; // first candidate not below
+    while (hi - lo > 1) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (HITat(pages, mid).word < w) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
+// The walk of _nearKeep for the exact distance of phrases, skipping instead of
+// stepping. The walk moves b's cursor past hits that neither share a's word
+// nor reach its target word; a hit of a is kept when the cursor stops on its
+// target, or stops on its own word with the target next. Hits of a whose
+// target lies before b's cursor are passed over in one jump, which needs
+// a's hits to be of length 1 or 2. The count kept, or -1 when cancelled.
+static int32_t _exactKeep(Index *index, int32_t *flags, const HitList *a, const HitList *b, int32_t n, Hit **out)
+{
+    int32_t i = 0, j = 0, w = 0;
+    while (i < a->count && j < b->count) {
+        if (_step(index, flags)) return -1;
+        // a hit whose target (at most word + 1 + n) is below b's cursor stops
+        // the cursor at once, off its target
+        int64_t skipBelow = (int64_t)HITat(b->pages, j).word - n - 1;
+        if (HITat(a->pages, i).word < skipBelow) {
+            i = _gallop(a->pages, a->count, i, (int32_t)skipBelow);
+            continue;
+        }
+        const Hit x = HITat(a->pages, i);
+        int64_t target = (int64_t)x.word + ((x.lenFlags & HIT_LENGTH_MASK) - 1) + n;
+        int32_t k = _gallop(b->pages, b->count, j, x.word);
+        if (k < b->count && HITat(b->pages, k).word == x.word) {
+            j = k;
+            if (j + 1 < b->count && HITat(b->pages, j + 1).word == target) HITat(out, w++) = x;
+        } else {
+            j = target > INT32_MAX ? b->count : _gallop(b->pages, b->count, k, (int32_t)target);
+            if (j < b->count && HITat(b->pages, j).word == target) HITat(out, w++) = x;
+        }
+        i++;
+    }
+    return w;
+}
+
 HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n, int32_t order, int32_t unit,
                  bool freeOperands, bool negate)
 {
@@ -285,6 +338,19 @@ HitList *QRYnear(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n
     *flags &= ~QRY_F_EMPTY;
     *flags |= f & (QRY_F_EMPTY | QRY_F_CANCELLED);
     return r;
+}
+
+HitList *QRYfollowing(Index *index, int32_t *flags, HitList *a, HitList *b, int32_t n)
+{
+    if (!b) return a;
+    if (!a || n < 1) return QRYnear(index, flags, a, b, n, QRY_EXACT, 0, true, false);
+    int32_t w = _exactKeep(index, flags, a, b, n, a->pages);
+    HITfree(b);
+    if (w < 0) {
+        HITfree(a);
+        return nullptr;
+    }
+    return _keep(a, w, flags);
 }
 
 HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negate, bool freeOperands)

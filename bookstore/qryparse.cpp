@@ -360,6 +360,17 @@ QryNode *QRYnewPhrase(int32_t token, const char *text)
     return n->count ? n : nullptr;
 }
 
+QryNode *QRYnewValue(const char *text)
+{
+    // the index holds the whole name=value pair, so a value keeps its
+    // punctuation and blanks ("Types.html", "33%", "a b")
+    if (!text) return nullptr;
+    QryNode *n = QRYnewNode(QRY_PHRASE, QRY_KIND_WORDS);
+    if (!n || !(n->word[0] = QRYpoolString(text))) return nullptr;
+    n->count = 1;
+    return n;
+}
+
 static char *_concat(const char *a, const char *b)
 {
     char buf[2 * QRY_PUNCT_MAX + 2];

@@ -87,8 +87,8 @@ name: term { CHECK($$.text = QRYparserName($1.text)); }
 dotname: dotname QT_PUNCT QT_WORD { CHECK($$.text = QRYjoinName($1.text, $2.text, $3.text)); }
     | QT_WORD { $$ = $1; }
     ;
-value: term { CHECK($$.node = QRYnewPhrase(QRY_TOK_WORD, $1.text)); }
-    | QT_LP term QT_RP { CHECK($$.node = QRYnewPhrase(QRY_TOK_WORD, $2.text)); }
+value: term { CHECK($$.node = QRYnewValue($1.text)); }
+    | QT_LP term QT_RP { CHECK($$.node = QRYnewValue($2.text)); }
     | QT_LP value connector value QT_RP { CHECK($$.node = QRYnewBinary($2.node, $4.node, $3.number)); }
     ;
 order: QT_OF { $$.number = QRY_OF; }

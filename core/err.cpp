@@ -33,8 +33,9 @@ static void _ERRdefaultFile(char *out, int pathTemplate)
 
 static void _ERRcleanup(void)
 {
+    // Only blocks are freed: a free of NULL would move the block counter.
     for (auto &l : _labels) {
-        OSfree(l);
+        if (l) OSfree(l);
         l = nullptr;
     }
     _initialised = false;
@@ -54,11 +55,11 @@ static void _ERRinit(void)
         const char *t = nullptr;
         ERRerrorText(nullptr, i + 2, &t, nullptr);
         // A missing label text is the fallback "Error Number n"; keep it as written.
-        OSfree(_labels[i]);
+        if (_labels[i]) OSfree(_labels[i]);
         _labels[i] = (char *)OSmalloc(strlen(t) + 1);
         if (_labels[i]) strcpy(_labels[i], t);
     }
-    OSfree(_labels[0]);
+    if (_labels[0]) OSfree(_labels[0]);
     _labels[0] = (char *)OScalloc(1);
     OSatExit(_ERRcleanup);
     _initialised = true;

@@ -115,7 +115,7 @@ void OSatExit(void (*fn)(void))
 
 void OSrunAtExit(void)
 {
-    OSfree(_iniPath);
+    if (_iniPath) OSfree(_iniPath); // a free of NULL would move the block counter
     _iniPath = nullptr;
     // A clean-up may register again while it runs (a module rebuilding at
     // once); such registrations belong to the next round.
@@ -244,6 +244,20 @@ int OSsetLocale(const char *name)
     return (int)n;
 }
 
+// A locale name goes into file paths: only 1 to 8 letters, digits or "_"
+// count, so no value can bring "..", a separator or a drive into them.
+static bool _OSisLocaleName(const char *name)
+{
+    size_t n = strlen(name);
+    if (n < 1 || n > 8) return false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = (unsigned char)name[i];
+        if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+            return false;
+    }
+    return true;
+}
+
 const char *OSlocale(void)
 {
     if (_localeChosen) return _locale;
@@ -251,12 +265,13 @@ const char *OSlocale(void)
     value[0] = '\0';
     const char *ini = OSiniFile("sorvanix.ini");
     if (ini) OSreadProfile(ini, "Svnix", "LOCALE", "", value, sizeof value);
-    if (value[0]) {
+    if (_OSisLocaleName(value)) {
         OSsetLocale(value);
         return _locale;
     }
+    value[0] = '\0';
     OSreadProfile(nullptr, "Intl", "sLanguage", "ENU", value, sizeof value);
-    OSsetLocale(value[0] ? value : "C");
+    OSsetLocale(_OSisLocaleName(value) ? value : "C");
     return _locale;
 }
 

@@ -66,7 +66,8 @@ int32_t OSprocessId(void);
 // "windows" on Win32, "unix" natively.
 const char *OSplatformName(void);
 // The locale name (at most 8 characters), chosen once: LOCALE of [Svnix] in the
-// INI file, else sLanguage of WIN.INI [Intl] (default "ENU"), else "C".
+// INI file, else sLanguage of WIN.INI [Intl] (default "ENU"), else "C". A value
+// counts only when it is 1 to 8 letters, digits or "_"; another counts as absent.
 const char *OSlocale(void);
 // Sets the locale to the first 8 characters of name; returns how many were kept
 // (NULL is ignored and gives 0).

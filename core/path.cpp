@@ -157,15 +157,18 @@ void PATHfreeTemplates(void)
 static void _PATHload(void)
 {
     if (_PATHloaded) return;
+    // The compiled-in texts serve from the start: a copy that fails is
+    // reported, and the report looks its text file up through these
+    // templates, which must not load a second time.
+    for (int n = 0; n < PATH_TEMPLATE_COUNT; n++) _PATHtexts[n] = _PATHtable[n].text;
+    _PATHloaded = true;
     _PATHpool = FALLOCnew();
     if (_PATHpool != NULL) FALLOCsetChunkSize(_PATHpool, 1024);
     OSatExit(PATHfreeTemplates);
-    for (int n = 0; n < PATH_TEMPLATE_COUNT; n++) {
-        const char *copy = _PATHpool ? FALLOCstrdup(_PATHpool, _PATHtable[n].text) : NULL;
-        // Without memory the compiled-in text serves as well.
-        _PATHtexts[n] = copy ? copy : _PATHtable[n].text;
+    for (int n = 0; n < PATH_TEMPLATE_COUNT && _PATHpool; n++) {
+        const char *copy = FALLOCstrdup(_PATHpool, _PATHtable[n].text);
+        if (copy) _PATHtexts[n] = copy; // without memory the compiled-in text serves as well
     }
-    _PATHloaded = true;
     // A data directory without a folder for the locale falls back to "C".
     const char *data = OSdataDir();
     if (data != NULL && *data != '\0') {

@@ -29,7 +29,7 @@ inline BookFuzzBase &BOOKFUZZbase(bool huffman = false)
         ERRsetLog(nullptr, nullptr);
         static std::string db = TESTscratchDir("bookfuzz");
         base.db = db;
-        base.name = huffman ? "h" : "f";
+        base.name.assign(1, huffman ? 'h' : 'f');
         BOOKTESTwrite(base.db, base.name,
                       "<#ROOT DOCTYPE=x><DOC><SEC ID=a><T>One two</><P>three &mdash; four<B/></></>"
                       "<SEC><T>Five</><P LANG=en>six seven</></></></>",

@@ -23,6 +23,7 @@ HitList *make(const std::vector<Hit> &hits)
 
 TEST(Hit, PagesHold4096Hits)
 {
+    HITreleaseKeptPages();
     int32_t before = OSblockCount();
     Hit **p = HITnewPages(4097);
     ASSERT_NE(nullptr, p);
@@ -32,6 +33,7 @@ TEST(Hit, PagesHold4096Hits)
     HITtrimPages(p, 4096, 4097);
     EXPECT_EQ(before + 2, OSblockCount());
     HITfreePages(p, 4096);
+    HITreleaseKeptPages(); // the full page was kept for the next list
     EXPECT_EQ(before, OSblockCount());
 }
 

@@ -254,3 +254,21 @@ TEST_F(IdxFiles, CloseChecksTheTag)
 }
 
 } // namespace
+
+// The vocabulary is opened when a walk first needs it, yet an index without
+// one is refused at once.
+TEST_F(IdxFiles, VocabularyOpensOnFirstUseAndMustExist)
+{
+    write({{"\x01" "abc", be32(1) + "\x01" + be16(5)}, {"\x01" "abd", be32(1) + "\x02" + be16(6)}},
+          entry(1, "abc") + entry(1, "abd"));
+    ASSERT_NE(nullptr, index = IDXopen(nullptr, dir.c_str(), IDX_MODE_FILES, nullptr));
+    int32_t before = BIOopenHandleCount();
+    Hit **pages = nullptr;
+    EXPECT_EQ(2, IDXwildcardPostings(index, IDX_KIND_WORD, "ab*", &pages));
+    HITfreePages(pages, 2);
+    EXPECT_EQ(before + 1, BIOopenHandleCount()); // VOCAB.DAT joined INDEX.DAT
+    IDXclose(index);
+    index = nullptr;
+    ASSERT_EQ(0, remove(TESTjoin(dir, "VOCAB.DAT").c_str()));
+    EXPECT_EQ(nullptr, IDXopen(nullptr, dir.c_str(), IDX_MODE_FILES, nullptr));
+}

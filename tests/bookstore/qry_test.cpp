@@ -470,6 +470,23 @@ TEST_F(QryBig, PrefixAndContainmentAgreeWithTheScan)
     EXPECT_EQ(secs, hits("<sec> cont rare"));
 }
 
+// Containment walks the inner hits when they are few and the elements when
+// they are few; both give the elements that hold a hit.
+TEST_F(QryBig, ContainmentFromEitherSide)
+{
+    for (const char *name : {"SEC", "P"})
+        for (const char *w : {"rare", "alpha", "omega"}) {
+            auto inner = oracle(w);
+            std::set<std::pair<int64_t, int64_t>> expect;
+            for (Eid e = 1; e <= sb.book->elementCount; e++) {
+                if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
+                auto at = inner.lower_bound({e, 0});
+                if (at != inner.end() && at->first <= ETlastDescendant(sb.book, e)) expect.insert({e, 0});
+            }
+            EXPECT_EQ(expect, hits(std::string("<") + name + "> cont " + w)) << name << " " << w;
+        }
+}
+
 TEST(QryVirtual, ThreeBooksInTheVirtualNumbering)
 {
     std::string db = TESTscratchDir("qryvdoc");
@@ -539,4 +556,133 @@ TEST(QryLong, LongRecordsAreReadWhole)
     ASSERT_NE(nullptr, r);
     EXPECT_EQ(pairs, r->count);
     HITfree(r);
+}
+
+TEST(QryAttributeValues, ValuesWithPunctuationAndBlanksMatchWhole)
+{
+    // each value of the table on an element of its own, with near misses
+    // that share its first word
+    const char *values[] = {"Types.html", "33%",          "docs/intro.sgm", "http://example.org/a#top",
+                            "my-file.txt", "two words here", "Types",         "33"};
+    std::string db = TESTscratchDir("qryattr"), s = "<B>";
+    for (const char *v : values) s += std::string("<A HREF=\"") + v + "\">x</>";
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "attr", s));
+    std::vector<Eid> as;
+    for (Eid e = 1; e <= sb.book->elementCount; e++)
+        if (ETgetKind(sb.book, e) == ET_KIND_ELEMENT && strcasecmp(ETgetName(sb.book, e), "A") == 0) as.push_back(e);
+    ASSERT_EQ(8u, as.size());
+    auto elements = [&](const std::string &q) {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f);
+        std::vector<int> got;
+        for (auto &h : SEARCHTESThits(r))
+            got.push_back((int)(std::find(as.begin(), as.end(), (Eid)h[0]) - as.begin()));
+        HITfree(r);
+        return got;
+    };
+    const struct {
+        const char *query;
+        std::vector<int> want;
+    } cases[] = {
+        {"<a href=\"Types.html\">", {0}},
+        {"<a href='33%'>", {1}},
+        {"<a href=\"docs/intro.sgm\">", {2}},
+        {"<a href=\"http://example.org/a#top\">", {3}},
+        {"<a href=\"my-file.txt\">", {4}},
+        {"<a href=\"two words here\">", {5}},
+        {"<href=\"Types.html\">", {0}},
+        {"<a href=Types>", {6}},
+        {"<a href=\"33\">", {7}},
+        {"<a href=(\"Types.html\" or \"33%\")>", {0, 1}},
+        {"<a href not = \"Types.html\">", {1, 2, 3, 4, 5, 6, 7}},
+        {"<a href=\"my-file.txt\"> cont x", {4}},
+        {"<a href=\"*.html\">", {0}},
+        {"<a href=\"Types.htm\">", {}},
+        {"<a href=\"two words\">", {}},
+    };
+    for (auto &c : cases) EXPECT_EQ(c.want, elements(c.query)) << c.query;
+}
+
+// The phrase step skips through its longer list; on dense random word lists,
+// with shared positions and repeated targets, it keeps exactly the hits the
+// stepwise distance walk keeps.
+TEST(QryFollowing, KeepsWhatTheDistanceWalkKeeps)
+{
+    uint32_t seed = 12345;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    auto list = [&](int count, int range) {
+        std::set<int32_t> words;
+        while ((int)words.size() < count) words.insert((int32_t)(next() % (uint32_t)range));
+        HitList *l = HITnew(nullptr);
+        l->pages = HITnewPages((int64_t)words.size());
+        l->count = (int32_t)words.size();
+        int32_t i = 0;
+        for (int32_t w : words) HITat(l->pages, i++) = Hit{(uint32_t)(w / 7 + 1), w, 1};
+        return l;
+    };
+    auto words = [](HitList *l) {
+        std::vector<int32_t> v;
+        for (int32_t i = 0; l && i < l->count; i++) v.push_back(+HITat(l->pages, i).word);
+        return v;
+    };
+    const struct {
+        int na, nb, range;
+    } shapes[] = {{5, 5, 20}, {40, 40, 60}, {3, 5000, 6000}, {5000, 3, 6000}, {2000, 2000, 4000}, {1, 1, 3}};
+    for (auto &s : shapes)
+        for (int32_t n = 1; n <= 3; n++)
+            for (int round = 0; round < 20; round++) {
+                HitList *a = list(s.na, s.range), *b = list(s.nb, s.range);
+                HitList *a2 = HITcopy(a), *b2 = HITcopy(b);
+                int32_t f1 = 0, f2 = 0;
+                HitList *walk = QRYnear(nullptr, &f1, a, b, n, QRY_EXACT, 0, true, false);
+                HitList *skip = QRYfollowing(nullptr, &f2, a2, b2, n);
+                ASSERT_EQ(words(walk), words(skip)) << s.na << " " << s.nb << " " << n << " " << round;
+                EXPECT_EQ(f1 & QRY_F_EMPTY, f2 & QRY_F_EMPTY);
+                HITfree(walk);
+                HITfree(skip);
+            }
+}
+
+// Prefixes shared by many words are answered from a record of their own; the
+// answer is the merge of the words' postings across the wrap markers, and a
+// prefix whose words have accent variants keeps being merged word by word.
+TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
+{
+    static const char *vocab[] = {"con",    "cone",   "cons",    "consul", "contra", "convex", "conte",
+                                  "conic",  "conch",  "condor",  "cafe",   "caf\xe9", "cafes",  "caff",
+                                  "cafx",   "cafy",   "cafz",    "cafw",   "cafv",   "zebra",  "xylem"};
+    const int kinds = sizeof vocab / sizeof *vocab;
+    std::string db = TESTscratchDir("qryprefix"), s = "<BOOK>";
+    uint32_t seed = 99;
+    for (int n = 0; n < 70000;) {
+        s += "<P>";
+        for (int i = 0; i < 150; i++, n++) {
+            seed = seed * 1103515245u + 12345u;
+            s += vocab[(seed >> 8) % kinds];
+            s += " ";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "prefix", s));
+    Hit **pages = nullptr;
+    int32_t n = IDXreadPostings(sb.index, IDX_KIND_PREFIX, "con", &pages);
+    EXPECT_GT(n, 0) << "no record for a prefix of ten words";
+    if (n > 0) HITfreePages(pages, n);
+    EXPECT_EQ(-1, IDXreadPostings(sb.index, IDX_KIND_PREFIX, "caf", &pages)) << "a prefix with accent variants";
+    EXPECT_EQ(-1, IDXreadPostings(sb.index, IDX_KIND_PREFIX, "ze", &pages)) << "a prefix of one word";
+    auto words = SEARCHTESTwords(sb.book);
+    ASSERT_GT(words.back().word, 2 * 32768);
+    for (const char *p : {"con", "co", "caf", "ca", "conte", "ze"}) {
+        std::vector<std::vector<int64_t>> expect;
+        for (auto &x : words)
+            if (x.text.rfind(p, 0) == 0) expect.push_back({x.node, x.word, 1});
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, (std::string("\"") + p + "*\"").c_str(), &f);
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << p;
+        HITfree(r);
+    }
 }

@@ -47,7 +47,7 @@ class QryDiff : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "sqlite3 is not installed";
+        if (system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_FAIL() << "sqlite3 is not installed (scripts/setup installs it)";
         std::vector<std::string> files;
         FILE *ls = popen("ls /usr/share/doc/*/copyright 2>/dev/null", "r");
         char line[1024];
@@ -71,7 +71,7 @@ protected:
             words = tokens(text).size();
             if (words > 75000) break;
         }
-        if (words < 70000) GTEST_SKIP() << "not enough text under /usr/share/doc";
+        if (words < 70000) GTEST_FAIL() << "not enough text under /usr/share/doc";
         // paragraphs of 100 words, kept apart by gaps of filler words so that
         // no NEAR can reach from one paragraph into the next
         std::istringstream split(text);

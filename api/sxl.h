@@ -1,0 +1,162 @@
+// The SXL interface: the reader's whole function as plain C-callable exports
+// of sxl.dll. This header holds the contexts, their registries and the error
+// functions; every call takes the context first. Handles are opaque.
+#pragma once
+
+#include <cstdint>
+
+#include "bookstore/et.h"
+
+// The Win32 handle types, declared as <windows.h> declares them, so embedders
+// and the portable build share one header.
+struct HINSTANCE__;
+typedef HINSTANCE__ *HINSTANCE;
+struct HWND__;
+typedef HWND__ *HWND;
+
+struct _SXLCONTEXT;
+struct _SXLBOOK;
+
+// An application callback: (context or NULL, the slot's data, four values
+// whose meaning the slot gives). Values that can carry a pointer are
+// pointer-sized.
+typedef intptr_t (*SxlCallback)(_SXLCONTEXT *context, intptr_t data, intptr_t a, intptr_t b, intptr_t c,
+                                intptr_t d);
+// Handlers of an inline type and of an annotation type; their arguments are
+// given with the handlers. Stored and handed back, never called here.
+typedef intptr_t (*SxlScriptFn)();
+// A property-value function of the script language.
+typedef void (*SxlPropertyFn)(char *result, int16_t size, int16_t argc, char **argv);
+
+// The entry arguments of the program that embeds the reader.
+struct SxlEntryPoint {
+    HINSTANCE instance;
+    HINSTANCE previous;
+    char *commandLine;
+};
+
+// Creation flags.
+enum {
+    SXL_SPLASH = 0x0001,      // pending messages are processed while the context is made
+    SXL_JOURNAL_MODE = 0x0002, // the main window makes no collection window
+    SXL_IN_FRAME = 0x0200     // always added: windows are made inside the main frame
+};
+
+// Application callback slots.
+enum {
+    SXL_SLOT_NO_SCRIPT = 0,     // an element without an inline script is activated
+    SXL_SLOT_QUIT = 1,          // quit request; (0, 0, 0, 0)
+    SXL_SLOT_ELEMENT_EVENT = 2,
+    SXL_SLOT_ERROR = 3,         // error report; (text, number, 0, 0)
+    SXL_SLOT_COMMAND = 4,       // application command from a window; (value, ...)
+    SXL_SLOT_OPEN_BOOK = 5,     // (database, book name, title, query text)
+    SXL_SLOT_NOTE_CLOSED = 6,
+    SXL_SLOT_ANNOT_LAUNCHED = 7,
+    SXL_SLOT_ANNOT_DELETE = 8,
+    SXL_SLOT_VIEW_MADE = 9,
+    SXL_SLOT_TOC_EVENT = 10,
+    SXL_SLOT_BOOK_OPENED = 11,  // (book, 0, 0, 0)
+    SXL_SLOT_QUERY_TYPED = 12,  // (book, query text, 0, 0)
+    SXL_SLOT_ASK_BOOK = 13,     // (database, book name, address of the answer, 0)
+    SXL_SLOT_COUNT = 14
+};
+
+// Last-status codes of SXLGETERROR.
+enum {
+    SXL_STATUS_MEMORY = 1, // no memory for the context record or its buffers
+    SXL_STATUS_GUI = 2     // GUI object, notices, window or view cannot be made
+};
+
+extern "C" {
+
+// ---- Contexts ------------------------------------------------------------
+
+// A context for a program's entry arguments, with the given data, private and
+// public directories (NULL or empty allowed) and flags. NULL with status 1
+// (memory, or another context is alive) or 2 (the window side cannot be made).
+_SXLCONTEXT *SXLNEWCONTEXTFROMWINDOWS(HINSTANCE instance, HINSTANCE previous, const char *commandLine,
+                                      int show, const char *dataDir, const char *privateDir,
+                                      const char *publicDir, int32_t flags);
+// The same for an embedding program with its own instance and class names;
+// entry holds its entry arguments (may be NULL).
+_SXLCONTEXT *SXLNEWCONTEXTFROMGUI(const char *instanceName, const char *className, const char *dataDir,
+                                  const char *privateDir, const char *publicDir, int32_t flags,
+                                  const SxlEntryPoint *entry);
+// A context without windows: no GUI object, no notices.
+_SXLCONTEXT *SXLNEWCONTEXTSERVER(const char *dataDir, const char *privateDir, const char *publicDir,
+                                 int32_t flags);
+// "v2.2(b)", for any context (NULL too).
+const char *SXLINQVERSION(_SXLCONTEXT *context);
+// Tears the context down with everything made through it and runs the core
+// library's clean-ups. A handle that is not a live context is reported (8011);
+// a destroy started again during teardown returns at once.
+void SXLDESTROYCONTEXT(_SXLCONTEXT *context);
+
+// ---- Registries ----------------------------------------------------------
+
+// Registers (or replaces) an inline type with no print function; 0, or -1
+// when no record can be allocated or an argument is NULL.
+int SXLADDSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn activate,
+                 SxlScriptFn close, intptr_t data);
+// The handlers and data of an inline type (each out may be NULL); -1 for a
+// name that is not registered (outs untouched).
+int SXLGETSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create,
+                          SxlScriptFn *activate, SxlScriptFn *close, intptr_t *data);
+// Registers an annotation type (names compare without regard to case); the
+// second function is not stored. A NULL create removes the type. 0 or -1.
+int SXLADDANNOTSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn unused,
+                      SxlScriptFn deleteFn, intptr_t data);
+// The handlers of an annotation type (the second out is left untouched); -1
+// for a name that is not registered.
+int SXLGETANNOTSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create,
+                               SxlScriptFn *unused, SxlScriptFn *deleteFn, intptr_t *data);
+// Sets slot 0..13; with a NULL context only slot 3, which sets the global
+// error callback. 0, or -1 for another slot.
+int SXLADDAPPLICATIONCALLBACK(_SXLCONTEXT *context, int slot, SxlCallback fn, intptr_t data);
+// The error callback: slot 3 of the context, or with NULL the global one. 0.
+int SXLSETERRCALLBACK(_SXLCONTEXT *context, SxlCallback fn, intptr_t data);
+// Adds a function to the script language; 0, or -1 when there is no evaluator
+// or it refuses the name.
+int SXLADDPROPERTYVALUEFUNCTION(_SXLCONTEXT *context, const char *name, SxlPropertyFn fn);
+// Inside a property-value function: the open book of the evaluation (NULL when
+// no open book of the context holds its document), its book name and the
+// element id (each out may be NULL). 0.
+int SXLGETCURRENTVALUES(_SXLCONTEXT *context, _SXLBOOK **book, const char **bookName, Eid *element);
+// Stores four functions that nothing calls; -1 for a NULL context.
+int SXLADDCUSTOMINLINESCRIPT(_SXLCONTEXT *context, SxlScriptFn a, SxlScriptFn b, SxlScriptFn c,
+                             SxlScriptFn d);
+
+// ---- Errors --------------------------------------------------------------
+
+// The last status code (the context is not used).
+int SXLGETERROR(_SXLCONTEXT *context);
+// Shows the error-log window of the run: 2 while no log window can be made
+// (and always without a GUI object), else 0.
+int SXLSHOWERRORWINDOW(_SXLCONTEXT *context);
+
+// ---- Options and the main window ------------------------------------------
+
+// Reads a key of a section of the INI file iniName (located as OSiniFile
+// does) into buffer: at most size-1 characters, zero-padded. 0, or -1 when
+// the key is missing or empty (the buffer then holds ""). COLLECTION and
+// BOOK_DBASE also gather the collections of the section's SYSCONFIG files.
+int SXLREADOPTION(_SXLCONTEXT *context, const char *iniName, const char *section, const char *key,
+                  char *buffer, int size);
+// Options 0 to 6 (0, 5 and 6 are texts, kept as copies); other ids are ignored
+// and read as 0.
+void SXLSETOPTION(_SXLCONTEXT *context, int id, intptr_t value);
+intptr_t SXLGETOPTION(_SXLCONTEXT *context, int id);
+// The book-database list (NULL: empty), kept as a copy; the copy.
+const char *SXLSETBOOKDATABASES(_SXLCONTEXT *context, const char *list);
+// Makes the main window (class name and title may be NULL) for the list of
+// book databases and sets the quit callback (slot 1). 0, or -1 for a NULL context.
+int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *className, const char *title,
+                        const char *bookDatabases, SxlCallback quit, intptr_t data);
+// Shows the main window and brings it to the top; 0 when a collection window
+// exists, else 3.
+int SXLMAPMAINWINDOW(_SXLCONTEXT *context);
+// Runs the message loop until the quit message; its exit code (0 without a
+// GUI object).
+int SXLMAINLOOP(_SXLCONTEXT *context);
+
+} // extern "C"

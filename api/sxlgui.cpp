@@ -1,0 +1,34 @@
+// The standing notices of a context, in both builds: message boxes shown
+// through OSmessageBox, so tests and the program's box log can script them.
+#include "api/sxlgui.h"
+#include "core/os.h"
+
+namespace {
+
+// Message-box flags (the Win32 values).
+const unsigned SXL_MB_YESNO = 0x04, SXL_MB_QUESTION = 0x20, SXL_MB_EXCLAMATION = 0x30;
+
+} // namespace
+
+SxlNotice *SXLGUInewNotice(SxlGui *, int type, int buttons, HWND owner)
+{
+    SxlNotice *n = (SxlNotice *)OScalloc(sizeof(SxlNotice));
+    if (!n) return nullptr;
+    n->type = type;
+    n->buttons = buttons;
+    n->owner = owner;
+    return n;
+}
+
+void SXLGUIdeleteNotice(SxlNotice *notice)
+{
+    if (notice) OSfree(notice);
+}
+
+int SXLGUIshowNotice(SxlGui *, SxlNotice *notice, const char *text)
+{
+    if (!notice || !notice->buttons || !text) return 0;
+    unsigned flags = (notice->buttons == 5 ? SXL_MB_YESNO : 0u) |
+                     (notice->type == 16 ? SXL_MB_QUESTION : notice->type == 128 ? SXL_MB_EXCLAMATION : 0u);
+    return OSmessageBox(notice->owner, text, "Sorvanix", flags);
+}

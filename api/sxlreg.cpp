@@ -1,0 +1,226 @@
+// Registries of a context: inline types, annotation types, the application
+// callback slots, the script language's property-value functions, and where
+// an evaluation in progress stands. Not the handlers the built-in types name.
+#include <cstring>
+
+#include "api/sxlctx.h"
+#include "core/falloc.h"
+#include "core/hash.h"
+#include "core/ilist.h"
+#include "core/path.h"
+#include "style/scr.h"
+
+// ---- Built-in types ------------------------------------------------------------
+
+namespace {
+
+// Stands in for the graphic, sub-view, link, launch, note and annotation
+// handlers and for the print functions until those are built: opens nothing.
+intptr_t _SXLhandlerNotBuilt() { return 0; }
+const SxlScriptFn _sxlNotBuilt = _SXLhandlerNotBuilt;
+
+struct SxlBuiltinScript {
+    const char *name;
+    bool print;
+    intptr_t (*data)(); // registration data, or NULL for none
+};
+
+intptr_t _SXLnameRaster() { return (intptr_t) "qor-raster"; }
+intptr_t _SXLnameVector() { return (intptr_t) "qor-vector"; }
+intptr_t _SXLnameTable() { return (intptr_t)PATHtemplate(PATH_NAME_TABLE, nullptr); }
+intptr_t _SXLnameFootnote() { return (intptr_t)PATHtemplate(PATH_NAME_FOOTNOTE, nullptr); }
+
+const SxlBuiltinScript _sxlBuiltinScripts[] = {
+    {"qor-raster", true, _SXLnameRaster},   {"qor-vector", false, _SXLnameVector},
+    {"qor-launch", false, nullptr},         {"qor-link", false, nullptr},
+    {"qor-note", false, nullptr},           {"qor-table", true, _SXLnameTable},
+    {"qor-footnote", true, _SXLnameFootnote}, {"qor-reveal", true, nullptr},
+};
+
+struct SxlBuiltinAnnot {
+    const char *name;
+    int message; // display name
+    bool print;
+    int16_t kind;
+    intptr_t data;
+};
+
+enum { SXL_MSG_NOTE = 323, SXL_MSG_BOOKMARK = 324, SXL_MSG_HYPERLINK = 325 };
+
+const SxlBuiltinAnnot _sxlBuiltinAnnots[] = {
+    {"bookmark", SXL_MSG_BOOKMARK, false, -1, 1},
+    {"hyperlink", SXL_MSG_HYPERLINK, false, 2, 2},
+    {"note", SXL_MSG_NOTE, true, 0, 0},
+};
+
+} // namespace
+
+const char *_SXLmessage(_SXLCONTEXT *context, int number)
+{
+    const char *text = nullptr;
+    ERRmessageText(nullptr, number, &text, nullptr);
+    return HASHput(context->strings, text ? text : "", 1);
+}
+
+int _SXLregisterBuiltins(_SXLCONTEXT *context)
+{
+    for (const SxlBuiltinScript &b : _sxlBuiltinScripts)
+        if (_SXLaddScript(context, b.name, _sxlNotBuilt, _sxlNotBuilt, _sxlNotBuilt,
+                          b.print ? _sxlNotBuilt : nullptr, b.data ? b.data() : 0) < 0)
+            return -1;
+    for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {
+        const char *display = _SXLmessage(context, b.message);
+        if (!display || _SXLaddAnnotScript(context, b.name, display, _sxlNotBuilt, nullptr, _sxlNotBuilt,
+                                           b.print ? _sxlNotBuilt : nullptr, b.kind, b.data) < 0)
+            return -1;
+    }
+    return 0;
+}
+
+// ---- Inline types ----------------------------------------------------------------
+
+int _SXLaddScript(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn activate,
+                  SxlScriptFn close, SxlScriptFn print, intptr_t data)
+{
+    if (!context || !name) return -1;
+    _SXLSCRIPT *s = (_SXLSCRIPT *)HASHget(context->scripts, name);
+    bool fresh = !s;
+    if (fresh) s = (_SXLSCRIPT *)FALLOCalloc(context->pool, sizeof *s, 1);
+    if (!s) return -1;
+    s->create = create;
+    s->activate = activate;
+    s->close = close;
+    s->print = print;
+    s->data = data;
+    const char *key = HASHput(context->scripts, name, (intptr_t)s);
+    if (!key) return -1; // only a new name needs memory; the record stays in the pool
+    s->name = key;
+    return 0;
+}
+
+int SXLADDSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn activate,
+                 SxlScriptFn close, intptr_t data)
+{
+    return _SXLaddScript(context, name, create, activate, close, nullptr, data);
+}
+
+int SXLGETSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create, SxlScriptFn *activate,
+                          SxlScriptFn *close, intptr_t *data)
+{
+    _SXLSCRIPT *s = context && name ? (_SXLSCRIPT *)HASHget(context->scripts, name) : nullptr;
+    if (!s) return -1;
+    if (create) *create = s->create;
+    if (activate) *activate = s->activate;
+    if (close) *close = s->close;
+    if (data) *data = s->data;
+    return 0;
+}
+
+// ---- Annotation types --------------------------------------------------------
+
+_SXLANNOTSCRIPT *_SXLfindAnnotScript(_SXLCONTEXT *context, const char *name)
+{
+    return context && name ? (_SXLANNOTSCRIPT *)ILISTget(context->annotTypes, name) : nullptr;
+}
+
+int _SXLaddAnnotScript(_SXLCONTEXT *context, const char *name, const char *displayName, SxlScriptFn create,
+                       SxlScriptFn, SxlScriptFn deleteFn, SxlScriptFn print, int16_t kind, intptr_t data)
+{
+    if (!context || !name) return -1;
+    _SXLANNOTSCRIPT *a = _SXLfindAnnotScript(context, name);
+    if (!create) { // removes the type; its record stays in the pool
+        if (a) ILISTdelete(context->annotTypes, name);
+        return 0;
+    }
+    const char *display = HASHput(context->strings, displayName ? displayName : name, 1);
+    if (!display) return -1;
+    bool fresh = !a;
+    if (fresh) a = (_SXLANNOTSCRIPT *)FALLOCalloc(context->pool, sizeof *a, 1);
+    if (!a) return -1;
+    if (fresh) {
+        if (!ILISTappend(context->annotTypes, name, a)) return -1;
+        a->name = ILISTtailName(context->annotTypes);
+    }
+    a->create = create;
+    a->deleteFn = deleteFn;
+    a->print = print;
+    a->kind = kind;
+    a->data = data;
+    a->displayName = display;
+    return 0;
+}
+
+int SXLADDANNOTSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn unused,
+                      SxlScriptFn deleteFn, intptr_t data)
+{
+    return _SXLaddAnnotScript(context, name, name, create, unused, deleteFn, nullptr, 0, data);
+}
+
+int SXLGETANNOTSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create, SxlScriptFn *,
+                               SxlScriptFn *deleteFn, intptr_t *data)
+{
+    _SXLANNOTSCRIPT *a = _SXLfindAnnotScript(context, name);
+    if (!a) return -1;
+    if (create) *create = a->create;
+    if (deleteFn) *deleteFn = a->deleteFn;
+    if (data) *data = a->data;
+    return 0;
+}
+
+// ---- Callback slots and the script language --------------------------------------
+
+int SXLADDAPPLICATIONCALLBACK(_SXLCONTEXT *context, int slot, SxlCallback fn, intptr_t data)
+{
+    if (!context) {
+        if (slot != SXL_SLOT_ERROR) return -1;
+        _SXLsetGlobalErrorCallback(fn, data);
+        return 0;
+    }
+    if (slot < 0 || slot >= SXL_SLOT_COUNT) return -1;
+    context->callbacks[slot].fn = fn;
+    context->callbacks[slot].data = data;
+    return 0;
+}
+
+int SXLSETERRCALLBACK(_SXLCONTEXT *context, SxlCallback fn, intptr_t data)
+{
+    SXLADDAPPLICATIONCALLBACK(context, SXL_SLOT_ERROR, fn, data);
+    return 0;
+}
+
+int SXLADDPROPERTYVALUEFUNCTION(_SXLCONTEXT *, const char *name, SxlPropertyFn fn)
+{
+    ScriptEval *eval = SCRgetEvaluator();
+    return eval && SCRaddFunction(eval, name, fn) == 1 ? 0 : -1;
+}
+
+int SXLGETCURRENTVALUES(_SXLCONTEXT *context, _SXLBOOK **book, const char **bookName, Eid *element)
+{
+    EtBook *et = nullptr;
+    Eid e = 0;
+    SCRgetCurrentValues(&et, nullptr, &e, nullptr);
+    if (element) *element = e;
+    if (bookName) *bookName = et ? ETgetBookName(et, 0) : nullptr;
+    if (!book) return 0;
+    *book = nullptr;
+    if (!context || !et || !HASHfirst(context->openBooks)) return 0;
+    intptr_t value;
+    while (HASHnext(context->openBooks, nullptr, &value)) {
+        _SXLBOOK *b = (_SXLBOOK *)value;
+        if (b && b->book == et) {
+            *book = b;
+            break;
+        }
+    }
+    return 0;
+}
+
+int SXLADDCUSTOMINLINESCRIPT(_SXLCONTEXT *context, SxlScriptFn a, SxlScriptFn b, SxlScriptFn c, SxlScriptFn d)
+{
+    if (!context) return -1;
+    context->customInline[0] = a;
+    context->customInline[1] = b;
+    context->customInline[2] = c;
+    context->customInline[3] = d;
+    return 0;
+}
