@@ -256,6 +256,24 @@ TEST_F(Notices, PopupMenuItemsSeparatorsAndRealKeys)
     EXPECT_EQ("Again", TWINmenuText(menu.menu, 0));
 }
 
+TEST_F(Notices, NumberedTextsForNoticesAndMenus)
+{
+    // Numbers the message file lacks get the numbered fallback text.
+    TwinBoxes boxes({IDOK});
+    Pnotice n(g.get(), 0, nullptr, 4096, 8, 1, nullptr);
+    n.setTextById(7777);
+    n.show(nullptr, 0);
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_EQ("Message 7777", boxes.boxes[0].text);
+    QorMenu menu(0, g.get());
+    const uint16_t numbers[] = {7778, 7779, 0};
+    menu.addItemsById(numbers, chosen);
+    EXPECT_EQ(2, menu.count);
+    EXPECT_EQ("Message 7778", TWINmenuText(menu.menu, 0));
+    EXPECT_EQ("Message 7779", TWINmenuText(menu.menu, 1));
+    EXPECT_EQ(1, menu.data[1]);
+}
+
 // ---- Beeps ----------------------------------------------------------------------
 
 int g_beeps = 0;
