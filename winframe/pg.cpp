@@ -212,9 +212,21 @@ void Pg::endWait()
     if (--busyCount == 0) SetCursor(LoadCursor(nullptr, IDC_ARROW));
 }
 
+static void (*_pgBeepFn)(UINT) = nullptr;
+
+void PgSetBeepSeam(void (*beep)(UINT type))
+{
+    _pgBeepFn = beep;
+}
+
 void Pg::beep(int32_t count)
 {
-    for (int i = 0; i < (count & 0xFFFF); i++) MessageBeep(0);
+    for (int i = 0; i < (count & 0xFFFF); i++) {
+        if (_pgBeepFn)
+            _pgBeepFn(0);
+        else
+            MessageBeep(0);
+    }
 }
 
 // ---- Splash ---------------------------------------------------------------------------

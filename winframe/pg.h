@@ -106,7 +106,7 @@ public:
     HCURSOR beginWait();
     // One level off; the arrow again when the last level ends.
     void endWait();
-    // MessageBeep(0) count times (low 16 bits).
+    // MessageBeep(0) count times (low 16 bits), through the beep seam.
     void beep(int32_t count);
 
     // Shows the splash dialog (template named by the instance name, from the
@@ -129,3 +129,6 @@ public:
 private:
     void _readResolution();
 };
+
+// The call Pg::beep makes for each beep (tests count them; NULL: MessageBeep).
+void PgSetBeepSeam(void (*beep)(UINT type));

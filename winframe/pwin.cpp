@@ -49,8 +49,7 @@ Pwin::~Pwin()
     if (hwnd) {
         // Properties first: the messages DestroyWindow sends must not reach
         // an object that is half gone.
-        RemovePropA(hwnd, _pwinHigh);
-        RemovePropA(hwnd, _pwinLow);
+        PWINremoveProps(hwnd);
         if (dc && !ownDC) ReleaseDC(hwnd, dc);
         dc = nullptr;
         if (!(flags & PWIN_ATTACHED)) DestroyWindow(hwnd);
@@ -64,21 +63,38 @@ void Pwin::afterConstruct(int) {}
 
 // ---- Properties -------------------------------------------------------------
 
-void Pwin::attachProps()
+void PWINsetProps(HWND w, const void *object)
 {
-    if (!hwnd) return;
-    uint64_t a = (uint64_t)(uintptr_t)this;
-    SetPropA(hwnd, _pwinHigh, (HANDLE)(uintptr_t)((a >> 32) | _pwinPropMark));
-    SetPropA(hwnd, _pwinLow, (HANDLE)(uintptr_t)((a & 0xFFFFFFFFu) | _pwinPropMark));
+    if (!w) return;
+    uint64_t a = (uint64_t)(uintptr_t)object;
+    SetPropA(w, _pwinHigh, (HANDLE)(uintptr_t)((a >> 32) | _pwinPropMark));
+    SetPropA(w, _pwinLow, (HANDLE)(uintptr_t)((a & 0xFFFFFFFFu) | _pwinPropMark));
 }
 
-Pwin *Pwin::fromHwnd(HWND w)
+void *PWINgetProps(HWND w)
 {
     if (!w) return nullptr;
     uint64_t hi = (uint64_t)(uintptr_t)GetPropA(w, _pwinHigh);
     uint64_t lo = (uint64_t)(uintptr_t)GetPropA(w, _pwinLow);
     if (!hi && !lo) return nullptr;
-    return (Pwin *)(uintptr_t)(((hi & 0xFFFFFFFFu) << 32) | (lo & 0xFFFFFFFFu));
+    return (void *)(uintptr_t)(((hi & 0xFFFFFFFFu) << 32) | (lo & 0xFFFFFFFFu));
+}
+
+void PWINremoveProps(HWND w)
+{
+    if (!w) return;
+    RemovePropA(w, _pwinHigh);
+    RemovePropA(w, _pwinLow);
+}
+
+void Pwin::attachProps()
+{
+    PWINsetProps(hwnd, this);
+}
+
+Pwin *Pwin::fromHwnd(HWND w)
+{
+    return (Pwin *)PWINgetProps(w);
 }
 
 // ---- The window procedure and the dispatcher --------------------------------

@@ -30,6 +30,13 @@ enum {
     PWIN_CLASS_STYLE = CS_VREDRAW | CS_HREDRAW | CS_DBLCLKS
 };
 
+// The object named by a window's "highThis" and "lowThis" properties: the
+// high and low halves of its address. Windows, dialogs and controls share
+// them. Nothing without a window; get gives NULL without the properties.
+void PWINsetProps(HWND w, const void *object);
+void *PWINgetProps(HWND w);
+void PWINremoveProps(HWND w);
+
 // Tag of the constructor that wraps an existing window.
 enum PwinAttach { PWIN_ATTACH };
 
