@@ -17,12 +17,28 @@ static uint16_t _BMPu16(const uint8_t *p)
     return (uint16_t)(p[0] | p[1] << 8);
 }
 
-// Reads and checks both headers; false when the file is not one this reader takes.
-static bool _BMPheaders(FILE *s, uint8_t fileHeader[14], ImgInfoHeader *info)
+// Reads and checks both headers. False when the file is not one this reader
+// takes: `field` then names what is not supported (with its value), or stays
+// NULL when the headers are damaged or cut short.
+static bool _BMPheaders(FILE *s, uint8_t fileHeader[14], ImgInfoHeader *info, const char **field = nullptr,
+                        uint32_t *value = nullptr)
 {
+    const char *unused;
+    uint32_t unusedValue;
+    if (!field) field = &unused;
+    if (!value) value = &unusedValue;
+    *field = nullptr;
     uint8_t b[40];
     if (IMGreadBytes(s, fileHeader, 14) != 14 || fileHeader[0] != 'B' || fileHeader[1] != 'M') return false;
-    if (IMGreadBytes(s, b, 40) != 40) return false;
+    size_t got = IMGreadBytes(s, b, 40);
+    // OS/2 headers (12 or 64 bytes) and the later versions (108, 124) are
+    // told by their size, which a short OS/2 file may hold alone.
+    if (got >= 4 && _BMPu32(b) != 40) {
+        *field = "header size";
+        *value = _BMPu32(b);
+        return false;
+    }
+    if (got != 40) return false;
     info->size = _BMPu32(b);
     info->width = (int32_t)_BMPu32(b + 4);
     info->height = (int32_t)_BMPu32(b + 8);
@@ -35,8 +51,16 @@ static bool _BMPheaders(FILE *s, uint8_t fileHeader[14], ImgInfoHeader *info)
     info->clrUsed = _BMPu32(b + 32);
     info->clrImportant = _BMPu32(b + 36);
     int bits = info->bitCount;
-    if (info->size != 40 || info->compression != 0) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+    if (info->compression != 0) { // run-length coding, bit fields, embedded JPEG or PNG
+        *field = "compression";
+        *value = info->compression;
+        return false;
+    }
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) {
+        *field = "bit count";
+        *value = (uint32_t)bits;
+        return false;
+    }
     if (info->width <= 0 || info->height == 0 || info->height == INT32_MIN) return false;
     return true;
 }
@@ -45,8 +69,11 @@ void IMGbmpHeader(ImageBuffer *image, FILE *stream)
 {
     uint8_t fileHeader[14];
     ImgInfoHeader info;
-    if (!_BMPheaders(stream, fileHeader, &info)) {
-        ERRreport(nullptr, 2201, "BMP");
+    const char *field;
+    uint32_t value;
+    if (!_BMPheaders(stream, fileHeader, &info, &field, &value)) {
+        if (field) ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "BMP", field, (int)value);
+        else ERRreport(nullptr, 2201, "BMP");
         image->height = 0;
         return;
     }

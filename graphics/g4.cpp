@@ -2,6 +2,8 @@
 // codes) into packed bilevel rows, and the headered G4 file.
 #include "graphics/g4.h"
 
+#include <cstring>
+
 #include "core/err.h"
 #include "core/os.h"
 
@@ -28,23 +30,47 @@ struct G4CodeNode {
 
 enum { _G4_NODES = 2048, _G4_NOCODE = 1, _G4_EOSNODE = 2 };
 
+enum { _G4_CHUNK = 65536 };
+
+// The decoder's steps are inlined into its loop, so that its state stays in
+// registers.
+#if defined(__GNUC__)
+#define _G4_INLINE inline __attribute__((always_inline))
+#else
+#define _G4_INLINE inline
+#endif
+
+// The bit reader takes the data a chunk at a time; `bits` holds the next
+// `count` bits at its top, most significant first. `taken` counts the bytes
+// moved from the chunk into `bits`, so that the stream can be left just after
+// the last byte a code used.
 struct G4Decoder {
     FILE *stream;
     int32_t width;
-    uint8_t *refLine, *codingLine; // width + 13 bytes each
+    int32_t *ref, *coding;  // changing elements of the reference and the coding line
+    int32_t refAt;          // the first reference change right of a0 lies at or after it
+    int32_t codingCount;
     int32_t a0;
-    uint8_t color;
-    uint8_t bitMask;
-    int16_t bitByte;
+    uint8_t color;          // colour of the next run (a0's colour in the standard's terms)
+    uint8_t last;           // colour of the pixel at a0 on the coding line
+    uint64_t bits;
+    int count;
+    uint8_t *chunk;
+    size_t chunkLength, chunkPos;
+    int64_t taken;
     const G4CodeNode *nodes;
     int16_t modeTree, whiteTree, blackTree;
 };
 
-// The three code trees, built on first use and never changed afterwards.
+// The three code trees, built on first use and never changed afterwards, and
+// for each root the walk of every 8-bit string: the node it reaches (a leaf,
+// the no-code leaf, or an inner node after 8 bits) and the bits it used, as
+// node | bits << 12.
 struct _G4Trees {
     int16_t modeTree, whiteTree, blackTree;
     int32_t nodeCount;
     G4CodeNode nodes[_G4_NODES];
+    uint16_t jump[3][256]; // mode, white, black
 };
 static _G4Trees _trees;
 static bool _treesBuilt;
@@ -183,23 +209,60 @@ static bool _G4buildTrees(void)
     };
     for (auto &m : modes) ok = ok && _G4add(d, d->modeTree, m.bits, m.kind, m.value, 0);
     ok = ok && _G4add(d, d->modeTree, _G4_EOFB, _G4_EOL, 0, 0);
+    const int16_t roots[3] = {d->modeTree, d->whiteTree, d->blackTree};
+    for (int r = 0; r < 3; r++)
+        for (int v = 0; v < 256; v++) {
+            int16_t n = roots[r];
+            int used = 0;
+            while (used < 8 && d->nodes[n].kind == _G4_INNER) {
+                int16_t next = d->nodes[n].child[(v >> (7 - used)) & 1];
+                used++;
+                n = next ? next : (int16_t)_G4_NOCODE;
+                if (!next) break;
+            }
+            d->jump[r][v] = (uint16_t)(n | used << 12);
+        }
     _treesBuilt = ok;
     return ok;
 }
 
-// Walks a tree one bit per level to its leaf.
-static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root)
+// Tops up the bit reader to more than 56 bits while data remain.
+static void _G4fillBits(G4Decoder *d)
 {
-    int16_t n = root;
-    while (d->nodes[n].kind == _G4_INNER) {
-        if (d->bitMask == 0) {
-            int c = getc(d->stream);
-            if (c == EOF) return &d->nodes[_G4_EOSNODE];
-            d->bitByte = (int16_t)c;
-            d->bitMask = 0x80;
+    while (d->count <= 56) {
+        if (d->chunkPos == d->chunkLength) {
+            d->chunkLength = fread(d->chunk, 1, _G4_CHUNK, d->stream);
+            d->chunkPos = 0;
+            if (!d->chunkLength) return;
         }
-        int b = (d->bitByte & d->bitMask) ? 1 : 0;
-        d->bitMask >>= 1;
+        d->bits |= (uint64_t)d->chunk[d->chunkPos++] << (56 - d->count);
+        d->count += 8;
+        d->taken++;
+    }
+}
+
+// Walks a tree to its leaf: 8 bits at a time through the root's table, then
+// one bit per level; the end of the data yields the end-of-stream leaf.
+static _G4_INLINE const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int which)
+{
+    if (d->count < 8) _G4fillBits(d);
+    int16_t n = root;
+    if (d->count >= 8) {
+        uint16_t e = _trees.jump[which][d->bits >> 56];
+        int used = e >> 12;
+        n = (int16_t)(e & 0xFFF);
+        d->bits <<= used;
+        d->count -= used;
+        if (n == _G4_NOCODE) return &d->nodes[_G4_NOCODE];
+    }
+    while (d->nodes[n].kind == _G4_INNER) {
+        if (d->count == 0) {
+            _G4fillBits(d);
+            if (d->count == 0) return &d->nodes[_G4_EOSNODE];
+        }
+        int b = (int)(d->bits >> 63);
+        d->bits <<= 1;
+        d->count--;
         int16_t next = d->nodes[n].child[b];
         if (!next) return &d->nodes[_G4_NOCODE];
         n = next;
@@ -207,71 +270,110 @@ static const G4CodeNode *_G4walk(G4Decoder *d, int16_t root)
     return &d->nodes[n];
 }
 
-// Sets the end markers after the reference line, so that every search for a
-// changing element stops within four places.
-static void _G4markEnd(G4Decoder *d)
+// A line as its changing elements: the places (1 to width + 1) whose pixel
+// differs from the one before it, place 0 being white, so that change k
+// (from 0) turns the line black when k is even. A reference line ends with
+// sentinels at width + 1, where every search for a changing element stops.
+// While a coding line is built, `last` is the colour of the pixel at a0.
+enum { _G4_SENTINELS = 4 };
+
+static _G4_INLINE void _G4push(G4Decoder *d, int32_t at, uint8_t color)
 {
-    int32_t w = d->width;
-    uint8_t last = d->refLine[w];
-    uint8_t other = (uint8_t)(last ^ 0xFF);
-    d->refLine[0] = _G4_WHITE;
-    d->refLine[w + 1] = other;
-    d->refLine[w + 2] = last;
-    d->refLine[w + 3] = other;
-    d->refLine[w + 4] = last;
+    if (color != d->last) d->coding[d->codingCount++] = at;
+    d->last = color;
 }
 
-// The first changing element of the reference line after `from` whose colour
-// differs from `color` (b1), or after it of either colour (b2 from b1); at
-// most width + 1.
-static int32_t _G4change(const G4Decoder *d, int32_t from, int color, bool anyColour)
+// Pixels from a0 + 1 to `to` take `color` (nothing when to <= a0).
+static _G4_INLINE void _G4paint(G4Decoder *d, int32_t to, uint8_t color)
 {
-    const uint8_t *ref = d->refLine;
-    int32_t limit = d->width + 4;
-    int32_t p = from + 1;
-    while (p < limit && !(ref[p] != ref[p - 1] && (anyColour || ref[p] != color))) p++;
-    return p > d->width + 1 ? d->width + 1 : p;
+    if (to > d->a0) _G4push(d, d->a0 + 1, color);
 }
 
-static void _G4fill(G4Decoder *d, int32_t from, int32_t to, uint8_t color)
+// The pixel at a0 itself takes `color` (a run of length 0 after a0).
+static _G4_INLINE void _G4repaint(G4Decoder *d, uint8_t color)
 {
-    if (from <= to) OSmemset(d->codingLine + from, color, (size_t)(to - from + 1));
+    if (color == d->last) return;
+    if (d->codingCount && d->coding[d->codingCount - 1] == d->a0) d->codingCount--;
+    else d->coding[d->codingCount++] = d->a0;
+    d->last = color;
 }
 
-// Packs positions 1..width into the row, white as 1.
+// b1: the first changing element of the reference line after a0 whose colour
+// differs from the current colour; the index of it in the reference line.
+static _G4_INLINE int32_t _G4b1(G4Decoder *d)
+{
+    const int32_t *ref = d->ref;
+    int32_t k = d->refAt;
+    while (ref[k] <= d->a0) k++;
+    d->refAt = k;
+    // Change k turns the line black when k is even.
+    if (((k & 1) == 0) == (d->color == _G4_BLACK)) k++;
+    return k;
+}
+
+// Clears the bits of pixels from..to (1-based, inclusive) in a packed row.
+static void _G4black(uint8_t *row, int32_t from, int32_t to)
+{
+    int32_t a = from - 1, b = to - 1;
+    int32_t ab = a >> 3, bb = b >> 3;
+    uint8_t head = (uint8_t)(0xFF >> (a & 7)), tail = (uint8_t)(0xFF << (7 - (b & 7)));
+    if (ab == bb) {
+        row[ab] &= (uint8_t)~(head & tail);
+        return;
+    }
+    row[ab] &= (uint8_t)~head;
+    if (bb > ab + 1) memset(row + ab + 1, 0, (size_t)(bb - ab - 1));
+    row[bb] &= (uint8_t)~tail;
+}
+
+// Packs the coding line into the row, white as 1; bits after the width are 0.
 static void _G4pack(const G4Decoder *d, uint8_t *row)
 {
     if (!row) return;
-    const uint8_t *p = d->codingLine + 1;
-    int32_t w = d->width;
-    int32_t x = 0;
-    for (; x + 8 <= w; x += 8, p += 8) {
-        row[x >> 3] = (uint8_t)((p[0] ? 0 : 0x80) | (p[1] ? 0 : 0x40) | (p[2] ? 0 : 0x20) | (p[3] ? 0 : 0x10) |
-                                (p[4] ? 0 : 0x08) | (p[5] ? 0 : 0x04) | (p[6] ? 0 : 0x02) | (p[7] ? 0 : 0x01));
-    }
-    if (x < w) {
-        uint8_t b = 0;
-        for (int i = 0; x + i < w; i++)
-            if (!p[i]) b |= (uint8_t)(0x80 >> i);
-        row[x >> 3] = b;
-    }
+    int32_t w = d->width, bytes = (w + 7) / 8;
+    memset(row, 0xFF, (size_t)bytes);
+    int32_t n = d->codingCount;
+    while (n && d->coding[n - 1] > w) n--;
+    for (int32_t k = 0; k < n; k += 2) _G4black(row, d->coding[k], k + 1 < n ? d->coding[k + 1] - 1 : w);
+    if (w & 7) row[bytes - 1] &= (uint8_t)(0xFF << (8 - (w & 7)));
+}
+
+// The coding line becomes the reference line (its places beyond the width
+// dropped, the sentinels added) and a new coding line starts.
+static void _G4nextLine(G4Decoder *d)
+{
+    int32_t n = d->codingCount;
+    while (n && d->coding[n - 1] > d->width) n--;
+    for (int i = 0; i < _G4_SENTINELS; i++) d->coding[n + i] = d->width + 1;
+    int32_t *t = d->ref;
+    d->ref = d->coding;
+    d->coding = t;
+    d->codingCount = 0;
+    d->refAt = 0;
+    d->a0 = 0;
+    d->color = _G4_WHITE;
+    d->last = _G4_WHITE;
 }
 
 // One horizontal-mode run of `color` from a0; false when it does not end in a
 // terminating code (stop silently) and sets *bad for a run past the line end.
-static bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
+static _G4_INLINE bool _G4run(G4Decoder *d, uint8_t color, bool *bad)
 {
     int16_t tree = color == _G4_WHITE ? d->whiteTree : d->blackTree;
     for (;;) {
-        const G4CodeNode *n = _G4walk(d, tree);
+        const G4CodeNode *n = _G4walk(d, tree, color == _G4_WHITE ? 1 : 2);
         if (n->kind != _G4_TERM && n->kind != _G4_MAKEUP) return false;
         int32_t end = d->a0 + n->value + (d->a0 == 0 ? 1 : 0);
         if (end > d->width + 1) {
             *bad = true;
             return false;
         }
-        _G4fill(d, d->a0 + 1, end - 1, color);
-        d->codingLine[end] = n->colorAfter;
+        if (end == d->a0) {
+            _G4repaint(d, n->colorAfter);
+        } else {
+            _G4paint(d, end - 1, color);
+            _G4push(d, end, n->colorAfter);
+        }
         d->a0 = end;
         if (n->kind == _G4_TERM) return true;
     }
@@ -281,47 +383,52 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
                  int32_t lines)
 {
     if (width <= 0 || lines <= 0) return 0;
-    G4Decoder *d = (G4Decoder *)OScalloc(sizeof(G4Decoder));
-    uint8_t *lineA = (uint8_t *)OScalloc((size_t)width + 13);
-    uint8_t *lineB = (uint8_t *)OScalloc((size_t)width + 13);
+    G4Decoder decoder = {};
+    G4Decoder *d = &decoder;
+    // A line has at most width + 1 changes, and the sentinels after them.
+    size_t lineBytes = ((size_t)width + 2 + _G4_SENTINELS) * sizeof(int32_t);
+    int32_t *lineA = (int32_t *)OSmalloc(lineBytes);
+    int32_t *lineB = (int32_t *)OSmalloc(lineBytes);
+    uint8_t *chunk = (uint8_t *)OSmalloc(_G4_CHUNK);
+    int64_t start = OSfseek(stream, 0, 1);
     int32_t stored = 0;
-    if (d && lineA && lineB && _G4buildTrees()) {
+    if (lineA && lineB && chunk && _G4buildTrees()) {
+        d->chunk = chunk;
         d->nodes = _trees.nodes;
         d->modeTree = _trees.modeTree;
         d->whiteTree = _trees.whiteTree;
         d->blackTree = _trees.blackTree;
         d->stream = stream;
         d->width = width;
-        d->refLine = lineA;
-        d->codingLine = lineB;
-        _G4markEnd(d);
-        d->a0 = 0;
-        d->color = _G4_WHITE;
+        // The first reference line is all white.
+        d->coding = lineA;
+        d->ref = lineB;
+        _G4nextLine(d);
         int32_t row = 1;
         const char *error = nullptr;
         while (row <= lines && !error) {
-            const G4CodeNode *n = _G4walk(d, d->modeTree);
+            const G4CodeNode *n = _G4walk(d, d->modeTree, 0);
             bool stop = false;
             switch (n->kind) {
             case _G4_PASS: {
-                int32_t b1 = _G4change(d, d->a0, d->color, false);
-                int32_t b2 = _G4change(d, b1, d->color, true);
-                _G4fill(d, d->a0 + 1, b2 - 1, d->color);
-                d->codingLine[b2] = d->refLine[b2];
+                int32_t k = _G4b1(d);
+                int32_t b2 = d->ref[k + 1];
+                // The pixel at b2 takes the reference line's colour there: the
+                // current colour again, or a place beyond the line.
+                _G4paint(d, b2, d->color);
                 d->a0 = b2;
                 break;
             }
             case _G4_VERT: {
-                int32_t b1 = _G4change(d, d->a0, d->color, false);
-                int32_t a1 = b1 + n->value;
+                int32_t a1 = d->ref[_G4b1(d)] + n->value;
                 // a1 must lie right of a0 and no further than the line's end.
                 if (a1 <= d->a0 || a1 > width + 1) {
                     error = "range";
                     break;
                 }
-                _G4fill(d, d->a0 + 1, a1 - 1, d->color);
+                _G4paint(d, a1 - 1, d->color);
                 d->color ^= 0xFF;
-                d->codingLine[a1] = d->color;
+                _G4push(d, a1, d->color);
                 d->a0 = a1;
                 break;
             }
@@ -348,24 +455,21 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
                 _G4pack(d, IMGtargetRow(target, (int64_t)firstRow + row - 1));
                 stored++;
                 row++;
-                d->a0 = 0;
-                d->color = _G4_WHITE;
-                uint8_t *t = d->refLine;
-                d->refLine = d->codingLine;
-                d->codingLine = t;
-                _G4markEnd(d);
+                _G4nextLine(d);
             }
         }
         if (d->a0 > 0 && row <= lines) {
             // A row cut short keeps what was decoded; the rest is white.
-            _G4fill(d, d->a0 + 1, width, _G4_WHITE);
+            _G4paint(d, width, _G4_WHITE);
             _G4pack(d, IMGtargetRow(target, (int64_t)firstRow + row - 1));
             stored++;
         }
+        // The stream stands after the last byte a code used, as if read byte by byte.
+        if (start >= 0) OSfseek(stream, start + d->taken - d->count / 8, 0);
     }
+    OSfree(chunk);
     OSfree(lineB);
     OSfree(lineA);
-    OSfree(d);
     return stored;
 }
 

@@ -135,14 +135,6 @@ size_t IMGreadBytes(FILE *stream, void *buffer, size_t count)
     return fread(buffer, 1, count, stream);
 }
 
-// Open addressing over 1,024 slots; colour maps here hold at most 256 entries.
-enum { _IMG_SLOTS = 1024 };
-struct ImgColorTable {
-    uint32_t keys[_IMG_SLOTS];
-    int32_t values[_IMG_SLOTS]; // colour-map index + 1, 0 for an empty slot
-    int32_t count;
-};
-
 ImgColorTable *IMGcolorTableNew(void)
 {
     return (ImgColorTable *)OScalloc(sizeof(ImgColorTable));
@@ -153,25 +145,19 @@ void IMGcolorTableFree(ImgColorTable *table)
     OSfree(table);
 }
 
-int32_t IMGcolorIndex(ImgColorTable *table, ImageBuffer *image, uint32_t key,
-                      uint8_t red, uint8_t green, uint8_t blue)
+int32_t IMGcolorAdd(ImgColorTable *table, ImageBuffer *image, uint32_t at, uint32_t key, uint8_t red,
+                    uint8_t green, uint8_t blue)
 {
-    uint32_t h = (key * 2654435761u) >> 22;
-    for (;;) {
-        if (!table->values[h]) break;
-        if (table->keys[h] == key) return table->values[h] - 1;
-        h = (h + 1) & (_IMG_SLOTS - 1);
-    }
-    if (!image->colorMap || image->colorsUsed >= image->colorCapacity || table->count >= _IMG_SLOTS / 2)
-        return -1;
+    // At most 512 keys, as many as colour maps of 256 entries ever need.
+    if (!image->colorMap || image->colorsUsed >= image->colorCapacity || table->count >= 512) return -1;
     int32_t index = image->colorsUsed++;
     ColorEntry *e = &image->colorMap[index];
     e->red = red;
     e->green = green;
     e->blue = blue;
     e->used = 1;
-    table->keys[h] = key;
-    table->values[h] = index + 1;
+    table->slots[at].key1 = key + 1;
+    table->slots[at].index = index;
     table->count++;
     return index;
 }

@@ -61,6 +61,11 @@ enum ImageFormat {
     IMG_UNKNOWN = 10
 };
 
+// A file of a kind the readers do not take (a coding, a header version, a
+// sample layout), as against a damaged one (2201): arguments are the format,
+// the field and its value.
+enum { IMG_ERR_UNSUPPORTED = 2208 };
+
 struct ImageBuffer {
     int32_t width;
     int32_t height;
@@ -137,14 +142,36 @@ int64_t IMGstreamSize(FILE *stream);
 size_t IMGreadBytes(FILE *stream, void *buffer, size_t count);
 
 // Colour reduction: pixel values (grey levels, 24-bit colours) become colour-map
-// indexes in order of first appearance.
-struct ImgColorTable;
+// indexes in order of first appearance. Open addressing over 4,096 slots, of
+// which at most 512 are ever filled, so that a lookup nearly always ends at
+// its first slot; a slot holds its key + 1 (0: empty) and the index.
+enum { IMG_COLOR_SLOTS = 4096 };
+struct ImgColorSlot {
+    uint32_t key1; // key + 1, 0 for an empty slot
+    int32_t index; // colour-map index
+};
+struct ImgColorTable {
+    ImgColorSlot slots[IMG_COLOR_SLOTS];
+    int32_t count;
+};
 ImgColorTable *IMGcolorTableNew(void);
 void IMGcolorTableFree(ImgColorTable *table);
+// Adds key at the empty slot `at` the lookup ended on; used by IMGcolorIndex.
+int32_t IMGcolorAdd(ImgColorTable *table, ImageBuffer *image, uint32_t at, uint32_t key, uint8_t red,
+                    uint8_t green, uint8_t blue);
 // The index of key in the image's colour map, adding (red, green, blue) when
 // new; -1 when the map is full (or missing) or memory runs out.
-int32_t IMGcolorIndex(ImgColorTable *table, ImageBuffer *image, uint32_t key,
-                      uint8_t red, uint8_t green, uint8_t blue);
+inline int32_t IMGcolorIndex(ImgColorTable *table, ImageBuffer *image, uint32_t key, uint8_t red, uint8_t green,
+                             uint8_t blue)
+{
+    uint32_t h = (key * 2654435761u) >> 20;
+    for (;;) {
+        const ImgColorSlot *s = &table->slots[h];
+        if (s->key1 == key + 1) return s->index;
+        if (!s->key1) return IMGcolorAdd(table, image, h, key, red, green, blue);
+        h = (h + 1) & (IMG_COLOR_SLOTS - 1);
+    }
+}
 
 // Turns rows of 2-bit pixels into 4-bit pixels in place (the display bitmap has
 // no 2-bit form); the block must have room for width nibbles per padded row.

@@ -21,8 +21,14 @@ static bool _SUNreadHeader(FILE *s, _SunHeader *h)
 bool IMGsunHeader(ImageBuffer *image, FILE *stream)
 {
     _SunHeader h;
-    if (!_SUNreadHeader(stream, &h) || h.magic != 0x59A66A95u || (h.depth != 1 && h.depth != 8)) return false;
-    if (h.width > 0x7FFFFFFFu || h.height > 0x7FFFFFFFu) return false;
+    if (!_SUNreadHeader(stream, &h) || h.magic != 0x59A66A95u || h.width > 0x7FFFFFFFu || h.height > 0x7FFFFFFFu) {
+        ERRreport(nullptr, 2201, "Sun Raster");
+        return false;
+    }
+    if (h.depth != 1 && h.depth != 8) { // 24- and 32-bit colour is not read
+        ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "Sun raster", "depth", (int)h.depth);
+        return false;
+    }
     image->width = (int32_t)h.width;
     image->height = (int32_t)h.height;
     image->depth = (uint16_t)h.depth;

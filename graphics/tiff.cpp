@@ -137,6 +137,23 @@ static int _TIFFrefuse(void)
     return 10;
 }
 
+// Refuses a file that uses a field in a way the reader does not take.
+static int _TIFFunsupported(const char *field, uint32_t value)
+{
+    ERRreport(nullptr, IMG_ERR_UNSUPPORTED, "TIFF", field, (int)value);
+    _TIFFfreeTags();
+    return 10;
+}
+
+// The value of a tag the file may not have: its default when absent.
+static uint32_t _TIFFor(uint16_t tag, uint32_t absent)
+{
+    const TiffTag *t = _TIFFtag(tag);
+    return t && t->count ? _TIFFvalue(t, 0) : absent;
+}
+
+enum { _TIFF_FILL_ORDER = 266, _TIFF_PLANAR = 284, _TIFF_PREDICTOR = 317, _TIFF_TILE_WIDTH = 322 };
+
 int IMGtiffHeader(ImageBuffer *image, FILE *stream)
 {
     _TIFFresetTags();
@@ -151,6 +168,8 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         return _TIFFrefuse();
     uint32_t entries = _TIFFget(&f, nb, 2);
     if ((int64_t)ifd + 2 + 12 * (int64_t)entries > f.size) return _TIFFrefuse();
+    uint32_t tileWidth = 0;
+    bool tiled = false;
     for (uint32_t e = 0; e < entries; e++) {
         uint8_t ent[12];
         int64_t at = (int64_t)ifd + 2 + 12 * (int64_t)e;
@@ -158,6 +177,10 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         uint16_t tag = (uint16_t)_TIFFget(&f, ent, 2);
         uint16_t type = (uint16_t)_TIFFget(&f, ent + 2, 2);
         uint32_t count = _TIFFget(&f, ent + 4, 4);
+        if (tag == _TIFF_TILE_WIDTH) { // tiles are not in the tag list; the image would not be found
+            tiled = true;
+            tileWidth = type == _TIFF_SHORT ? _TIFFget(&f, ent + 8, 2) : _TIFFget(&f, ent + 8, 4);
+        }
         TiffTag *t = _TIFFtag(tag);
         if (!t || count == 0) continue;
         uint32_t value = _TIFFget(&f, ent + 8, 4);
@@ -198,7 +221,7 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
     if (bits->count) {
         bps = _TIFFvalue(bits, 0);
         for (uint32_t i = 1; bits->values && i < bits->count; i++)
-            if (bits->values[i] != bps) return _TIFFrefuse();
+            if (bits->values[i] != bps) return _TIFFunsupported("BitsPerSample", bits->values[i]);
     }
     image->bitsPerSample = (int32_t)bps;
     image->samplesPerPixel = samples->count ? (int32_t)samples->value : 1;
@@ -209,14 +232,32 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
         _TIFFfreeTags();
         return 10;
     }
+    // Codings other than these (Deflate, JPEG, ...) would leave the image
+    // blank; modified Huffman (2) is taken and its rows stay unread.
+    int c = image->compression;
+    if (c != 1 && c != 2 && c != 4 && c != 5 && c != 32773) return _TIFFunsupported("Compression", (uint32_t)c);
+    if (tiled) return _TIFFunsupported("TileWidth", tileWidth);
+    // Bits in the other order within each byte, and colour planes stored one
+    // after the other, would be shown wrong.
+    uint32_t fill = _TIFFor(_TIFF_FILL_ORDER, 1);
+    if (fill != 1) return _TIFFunsupported("FillOrder", fill);
+    uint32_t planar = _TIFFor(_TIFF_PLANAR, 1);
+    if (planar != 1 && image->samplesPerPixel > 1) return _TIFFunsupported("PlanarConfiguration", planar);
     // Only the layouts the readers know: bilevel, grey and palette images of
     // one sample of 1 to 8 bits, and RGB of three 8-bit samples; Group 4 data
     // are bilevel. A palette of more bits would not fit 256 entries.
-    bool rgb = image->samplesPerPixel == 3 && bps == 8 && image->photometric == 2;
-    bool single = image->samplesPerPixel == 1 && (bps == 1 || bps == 2 || bps == 4 || bps == 8) &&
-                  image->photometric != 2;
-    if (!rgb && !single) return _TIFFrefuse();
-    if (image->compression == 4 && bps != 1) return _TIFFrefuse();
+    int32_t spp = image->samplesPerPixel, photo = image->photometric;
+    if (spp != 1 && spp != 3) return _TIFFunsupported("SamplesPerPixel", (uint32_t)spp);
+    if (photo > 3) return _TIFFunsupported("PhotometricInterpretation", (uint32_t)photo);
+    if (spp == 3 && photo != 2) return _TIFFunsupported("PhotometricInterpretation", (uint32_t)photo);
+    if (spp == 1 && photo == 2) return _TIFFunsupported("SamplesPerPixel", 1);
+    if (spp == 3 ? bps != 8 : (bps != 1 && bps != 2 && bps != 4 && bps != 8))
+        return _TIFFunsupported("BitsPerSample", bps);
+    if (c == 4 && bps != 1) return _TIFFunsupported("BitsPerSample", bps);
+    // LZW rows may be horizontal differences of 8-bit samples; they are
+    // undone after decoding. The other codings have no predictor.
+    uint32_t predictor = _TIFFor(_TIFF_PREDICTOR, 1);
+    if (c == 5 && predictor != 1 && !(predictor == 2 && bps == 8)) return _TIFFunsupported("Predictor", predictor);
     // Without strip offsets there is nothing to read; they are numbers.
     if (!offsets->count || (offsets->type != _TIFF_SHORT && offsets->type != _TIFF_LONG)) return _TIFFrefuse();
     TiffTag *counts = _TIFFtag(279);
@@ -274,74 +315,155 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
     }
 }
 
-// TIFF LZW: codes of 9 to 12 bits, most significant bit first, the width
-// growing one code early.
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+// The code table of TIFF LZW. Each string of the table has been written to
+// the output before it is used: it is the string of the previous code (at
+// `start`) followed by the first byte of the code after it, so a code is
+// copied from where its string stands in the output instead of being spelled
+// out code by code.
+struct _TiffLzw {
+    uint32_t start[4096];
+    uint16_t length[4096];
+    uint8_t first[4096];
+};
+
+// Copies n bytes from earlier output (from + n <= to). A short string far
+// enough from the end is moved as 16 bytes through registers: the bytes
+// after it are written again by the next strings, or cleared at the end of
+// the run (_TIFFlzwRun).
+static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n, int64_t outSize)
+{
+    if (n <= 16 && to + 16 <= outSize) {
+        uint64_t a, b;
+        memcpy(&a, out + from, 8);
+        memcpy(&b, out + from + 8, 8);
+        memcpy(out + to, &a, 8);
+        memcpy(out + to + 8, &b, 8);
+        return;
+    }
+    if (n > 16) {
+        memcpy(out + to, out + from, (size_t)n);
+        return;
+    }
+    for (int64_t i = 0; i < n; i++) out[to + i] = out[from + i];
+}
+
+// TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
+// significant bit first, the width growing one code early. A string that
+// runs past the end is cut there. The bytes written.
+static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t *out, int64_t outSize)
 {
     enum { CLEAR = 256, EOI = 257 };
-    int16_t *prefix = (int16_t *)OSmalloc(4096 * sizeof(int16_t));
-    uint8_t *suffix = (uint8_t *)OSmalloc(4096);
-    uint8_t *first = (uint8_t *)OSmalloc(4096);
-    uint16_t *length = (uint16_t *)OSmalloc(4096 * sizeof(uint16_t));
-    uint8_t *string = (uint8_t *)OSmalloc(4096);
-    if (prefix && suffix && first && length && string) {
-        for (int i = 0; i < 256; i++) {
-            prefix[i] = -1;
-            suffix[i] = first[i] = (uint8_t)i;
-            length[i] = 1;
-        }
-        int next = 258, width = 9, old = -1;
-        uint32_t bits = 0;
-        int count = 0;
-        int64_t pos = 0;
-        while (!_TIFFfull(o)) {
-            while (count < width && pos < size) {
-                bits = bits << 8 | in[pos++];
-                count += 8;
-            }
-            if (count < width) break;
-            int code = (int)(bits >> (count - width)) & ((1 << width) - 1);
-            count -= width;
-            if (code == EOI) break;
-            if (code == CLEAR) {
-                next = 258;
-                width = 9;
-                old = -1;
-                continue;
-            }
-            int out;
-            if (code < next && (code < 256 || code > EOI)) {
-                out = code;
-                if (old >= 0 && next < 4096) {
-                    prefix[next] = (int16_t)old;
-                    suffix[next] = first[code];
-                    first[next] = first[old];
-                    length[next] = (uint16_t)(length[old] + 1);
-                    next++;
-                }
-            } else if (code == next && old >= 0 && next < 4096) {
-                prefix[next] = (int16_t)old;
-                suffix[next] = first[old];
-                first[next] = first[old];
-                length[next] = (uint16_t)(length[old] + 1);
-                out = next++;
+    int next = 258, width = 9, old = -1;
+    uint64_t bits = 0;
+    int count = 0;
+    int64_t pos = 0, done = 0;
+    int64_t oldStart = 0; // where the string of `old` was written
+    // `bits` holds the next `count` bits at its top (and after them, from a
+    // refill of eight bytes, the bits that follow: a later refill ORs the same
+    // bits in again).
+    while (done < outSize) {
+        if (count < width) {
+            if (pos + 8 <= size) {
+                uint64_t v = 0;
+                for (int i = 0; i < 8; i++) v = v << 8 | in[pos + i];
+                bits |= v >> count;
+                int take = (63 - count) >> 3;
+                pos += take;
+                count += 8 * take;
             } else {
-                break; // a code the table does not hold: damaged data
+                while (count <= 56 && pos < size) {
+                    bits |= (uint64_t)in[pos++] << (56 - count);
+                    count += 8;
+                }
+                if (count < width) break;
             }
-            int n = length[out];
-            for (int c = out, i = n - 1; c >= 0 && i >= 0; c = prefix[c], i--) string[i] = suffix[c];
-            _TIFFput(o, string, n, -1);
-            if (next == 511 && width == 9) width = 10;
-            else if (next == 1023 && width == 10) width = 11;
-            else if (next == 2047 && width == 11) width = 12;
-            old = code;
+        }
+        int code = (int)(bits >> (64 - width));
+        bits <<= width;
+        count -= width;
+        if (code == EOI) break;
+        if (code == CLEAR) {
+            next = 258;
+            width = 9;
+            old = -1;
+            continue;
+        }
+        int64_t room = outSize - done;
+        if (code < next && (code < 256 || code > EOI)) {
+            if (old >= 0 && next < 4096) {
+                z->start[next] = (uint32_t)oldStart;
+                z->first[next] = z->first[old];
+                z->length[next] = (uint16_t)(z->length[old] + 1);
+                next++;
+            }
+            int64_t n = z->length[code];
+            if (code < 256) out[done] = (uint8_t)code;
+            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room, outSize);
+            oldStart = done;
+            done += n < room ? n : room;
+        } else if (code == next && old >= 0 && next < 4096) {
+            // The code being defined: the previous string and its own first byte.
+            int64_t n = z->length[old];
+            z->start[next] = (uint32_t)oldStart;
+            z->first[next] = z->first[old];
+            z->length[next] = (uint16_t)(n + 1);
+            next++;
+            _TIFFcopyBack(out, done, oldStart, n < room ? n : room, outSize);
+            if (n < room) out[done + n] = z->first[old];
+            oldStart = done;
+            done += n + 1 < room ? n + 1 : room;
+        } else {
+            break; // a code the table does not hold: damaged data
+        }
+        if (next == 511 && width == 9) width = 10;
+        else if (next == 1023 && width == 10) width = 11;
+        else if (next == 2047 && width == 11) width = 12;
+        old = code;
+    }
+    // What the last short copies wrote past the end of the data was zero.
+    int64_t tail = outSize - done < 16 ? outSize - done : 16;
+    if (tail > 0) memset(out + done, 0, (size_t)tail);
+    return done;
+}
+
+// TIFF LZW data of one strip into its rows. The strings refer back into the
+// strip's output, so it is written as one run: straight into the target when
+// its rows follow each other without padding (bottom-up rows are then put in
+// order in place; the strip's rows are still zero where nothing was decoded),
+// else into a run of its own whose rows are then copied to their places.
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+{
+    const ImgRowTarget *t = o->target;
+    int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
+    if (rows <= 0 || !o->dest) return;
+    _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
+    bool inPlace = t->padded == t->rowBytes;
+    int64_t outSize = rows * t->rowBytes;
+    uint8_t *run = inPlace ? IMGtargetRow(t, t->bottomUp ? o->row + rows - 1 : o->row)
+                           : (uint8_t *)OSmalloc((size_t)outSize);
+    uint8_t *swap = inPlace && t->bottomUp ? (uint8_t *)OSmalloc((size_t)t->rowBytes) : nullptr;
+    if (z && run && (swap || !(inPlace && t->bottomUp))) {
+        for (int i = 0; i < 256; i++) {
+            z->first[i] = (uint8_t)i;
+            z->length[i] = 1;
+        }
+        int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
+        int64_t n = t->rowBytes;
+        if (inPlace && t->bottomUp) {
+            for (int64_t r = 0; r < rows / 2; r++) {
+                uint8_t *a = run + r * n, *b = run + (rows - 1 - r) * n;
+                OSmemcpy(swap, a, (size_t)n);
+                OSmemcpy(a, b, (size_t)n);
+                OSmemcpy(b, swap, (size_t)n);
+            }
+        } else if (!inPlace) {
+            for (int64_t r = 0; r * n < done; r++)
+                OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
         }
     }
-    OSfree(string);
-    OSfree(length);
-    OSfree(first);
-    OSfree(suffix);
-    OSfree(prefix);
+    if (inPlace && t->bottomUp) OSfree(swap);
+    if (!inPlace) OSfree(run);
+    OSfree(z);
 }
 
 static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
@@ -374,12 +496,18 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
     for (int64_t y = 0; y < t.rows; y++) {
         uint8_t *row = IMGtargetRow(&t, y);
         const uint8_t *p = rgb + y * rgbRow;
+        uint32_t lastKey = 0xFFFFFFFFu;
+        int32_t index = 0;
         for (int64_t x = 0; x < image->width; x++, p += 3) {
-            int32_t index = IMGcolorIndex(table, image, (uint32_t)p[0] << 16 | p[1] << 8 | p[2], p[0], p[1], p[2]);
-            if (index < 0) {
-                if (!reported) ERRreport(nullptr, 4200);
-                reported = true;
-                index = 0;
+            uint32_t key = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
+            if (key != lastKey) { // neighbours often share their colour
+                index = IMGcolorIndex(table, image, key, p[0], p[1], p[2]);
+                lastKey = key;
+                if (index < 0) {
+                    if (!reported) ERRreport(nullptr, 4200);
+                    reported = true;
+                    index = 0;
+                }
             }
             row[x] = (uint8_t)index;
         }
@@ -448,6 +576,25 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         }
         default:
             break; // modified Huffman and other codings are not read
+        }
+    }
+    // Horizontal differencing: each sample was stored as its difference from
+    // the sample of the same colour before it in the row.
+    // The running sums stay in registers, not read back from the row.
+    if (image->compression == 5 && _TIFFor(_TIFF_PREDICTOR, 1) == 2) {
+        for (int64_t y = 0; y < t.rows; y++) {
+            uint8_t *p = IMGtargetRow(&t, y);
+            if (rgb) {
+                uint8_t r = p[0], g = p[1], b = p[2];
+                for (int64_t i = 3; i + 2 < rowBytes; i += 3) {
+                    p[i] = r = (uint8_t)(r + p[i]);
+                    p[i + 1] = g = (uint8_t)(g + p[i + 1]);
+                    p[i + 2] = b = (uint8_t)(b + p[i + 2]);
+                }
+            } else {
+                uint8_t v = p[0];
+                for (int64_t i = 1; i < rowBytes; i++) p[i] = v = (uint8_t)(v + p[i]);
+            }
         }
     }
     if (rgb) {

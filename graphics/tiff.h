@@ -1,6 +1,8 @@
 // TIFF reader: the first image of a file, uncompressed, Group 4, LZW or
-// PackBits, bilevel, grey, palette or RGB. Group 3, tiles, planes and
-// predictors are not read. The tag list exists once for the whole program.
+// PackBits, bilevel, grey, palette or RGB; LZW with horizontal differencing
+// of 8-bit samples. Files with Group 3 or other codings, tiles, separate
+// planes, reversed bit order or other predictors are refused. The tag list
+// exists once for the whole program.
 #pragma once
 
 #include <cstdio>

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "core/os.h"
+#include "platform/cgmkit/cgmgeom.h"
 
 // The heap counter counts every OSmalloc call, failed ones too, and every
 // OSfree call: a failed allocation is answered with OSfree(NULL), and only
@@ -58,7 +59,8 @@ static const _NameId _names[] = {
     {"RESTRTEXT", 4, 5}, {"APNDTEXT", 4, 6}, {"POLYGON", 4, 7}, {"POLYGONSET", 4, 8}, {"CELLARRAY", 4, 9},
     {"GDP", 4, 10}, {"RECT", 4, 11}, {"CIRCLE", 4, 12}, {"ARC3PT", 4, 13}, {"ARC3PTCLOSE", 4, 14},
     {"ARCCTR", 4, 15}, {"ARCCTRCLOSE", 4, 16}, {"ELLIPSE", 4, 17}, {"ELLIPARC", 4, 18},
-    {"ELLIPARCCLOSE", 4, 19}, {"POLYBEZIER", 4, 26},
+    {"ELLIPARCCLOSE", 4, 19}, {"ARCCTRREV", 4, 20}, {"POLYBEZIER", 4, 26},
+    {"BEGFIGURE", 0, 8}, {"ENDFIGURE", 0, 9}, {"NEWREGION", 3, 10},
     {"LINEINDEX", 5, 1}, {"LINETYPE", 5, 2}, {"LINEWIDTH", 5, 3}, {"LINECOLR", 5, 4}, {"MARKERINDEX", 5, 5},
     {"MARKERTYPE", 5, 6}, {"MARKERSIZE", 5, 7}, {"MARKERCOLR", 5, 8}, {"TEXTINDEX", 5, 9},
     {"TEXTFONTINDEX", 5, 10}, {"TEXTPREC", 5, 11}, {"CHAREXPAN", 5, 12}, {"CHARSPACE", 5, 13},
@@ -1148,6 +1150,164 @@ static void _bezier(_Pts *out, const CgmPoint *q)
     }
 }
 
+// A closed figure (BEGIN FIGURE ... END FIGURE) being collected: its open
+// primitives become one boundary, handed over at the end as a polygon set
+// (filled and edged with the attributes then in force). `start` is the first
+// point of the region being built; NEW REGION and the end close it.
+struct _Figure {
+    bool open;
+    _Pts pts;
+    int32_t start;
+};
+
+// Closes the region being built: its last point carries "close visible".
+static void _figureClose(_Figure *fig)
+{
+    if (fig->pts.n > fig->start) {
+        for (int32_t k = fig->start; k < fig->pts.n; k++)
+            fig->pts.f[k] = 1;
+        fig->pts.f[fig->pts.n - 1] = 3;
+    }
+    fig->start = fig->pts.n;
+}
+
+// Adds points to the region; a point equal to the region's last is dropped
+// (consecutive primitives meet there).
+static void _figurePoints(_Figure *fig, const CgmPoint *p, int32_t n)
+{
+    for (int32_t k = 0; k < n; k++) {
+        const _Pts *l = &fig->pts;
+        if (l->n > fig->start && l->p[l->n - 1].x == p[k].x && l->p[l->n - 1].y == p[k].y)
+            continue;
+        if (!_ptsAdd(&fig->pts, p[k], 1, true))
+            return;
+    }
+}
+
+// The arc of the circle about `ctr` from the start vector to the end vector,
+// counter-clockwise, or clockwise when `reversed`, added to the region.
+static void _figureArc(_Figure *fig, CgmPoint ctr, double r, CgmPoint sv, CgmPoint ev, bool reversed)
+{
+    CgmPoint d1 = {ctr.x + r, ctr.y}, d2 = {ctr.x, ctr.y + r};
+    int32_t n = 0;
+    CgmPoint *p = reversed ? CONV_ELLARC2PGON(&ctr, &d1, &d2, &ev, &sv, r * 0.001, &n)
+                           : CONV_ELLARC2PGON(&ctr, &d1, &d2, &sv, &ev, r * 0.001, &n);
+    if (!p) {
+        fig->pts.nomem = true;
+        return;
+    }
+    if (reversed)
+        for (int32_t k = 0; k < n / 2; k++) {
+            CgmPoint t = p[k];
+            p[k] = p[n - 1 - k];
+            p[n - 1 - k] = t;
+        }
+    _figurePoints(fig, p, n);
+    CONV_FREEPTS(p);
+}
+
+// An open primitive inside a figure becomes part of its boundary: polyline,
+// the arcs and the Bezier curve. False for elements a figure does not take in
+// (they are delivered as they stand).
+static bool _figureElement(_Params *c, int id, _Figure *fig)
+{
+    switch (id) {
+    case 1: { // POLYLINE
+        _Pts l = {};
+        _readPoints(c, &l);
+        if (l.nomem)
+            fig->pts.nomem = true;
+        else if (!c->bad)
+            _figurePoints(fig, l.p, l.n);
+        _ptsFree(&l);
+        return true;
+    }
+    case 13: { // CIRCULAR ARC 3 POINT
+        CgmPoint a = _pPoint(c), m = _pPoint(c), b = _pPoint(c);
+        if (c->bad)
+            return true;
+        double x[3] = {a.x, m.x, b.x}, y[3] = {a.y, m.y, b.y}, cx, cy, r;
+        if (GET_CENTER_ARC(x, y, &cx, &cy, &r) != 0) {
+            CgmPoint line[3] = {a, m, b};
+            _figurePoints(fig, line, 3);
+            return true;
+        }
+        double turn = (m.x - a.x) * (b.y - m.y) - (m.y - a.y) * (b.x - m.x);
+        _figureArc(fig, CgmPoint{cx, cy}, r, CgmPoint{a.x - cx, a.y - cy}, CgmPoint{b.x - cx, b.y - cy}, turn < 0);
+        return true;
+    }
+    case 15: // CIRCULAR ARC CENTRE
+    case 20: { // CIRCULAR ARC CENTRE REVERSED
+        CgmPoint ctr = _pPoint(c);
+        double v[5];
+        for (int k = 0; k < 5; k++)
+            v[k] = _pVdc(c);
+        if (!c->bad)
+            _figureArc(fig, ctr, std::fabs(v[4]), CgmPoint{v[0], v[1]}, CgmPoint{v[2], v[3]}, id == 20);
+        return true;
+    }
+    case 18: { // ELLIPTICAL ARC
+        CgmPoint ctr = _pPoint(c), d1 = _pPoint(c), d2 = _pPoint(c);
+        double v[4];
+        for (int k = 0; k < 4; k++)
+            v[k] = _pVdc(c);
+        if (c->bad)
+            return true;
+        CgmPoint sv = {v[0], v[1]}, ev = {v[2], v[3]};
+        int32_t n = 0;
+        double r = std::hypot(d1.x - ctr.x, d1.y - ctr.y) + std::hypot(d2.x - ctr.x, d2.y - ctr.y);
+        CgmPoint *p = CONV_ELLARC2PGON(&ctr, &d1, &d2, &sv, &ev, r * 0.0005, &n);
+        if (!p)
+            fig->pts.nomem = true;
+        else
+            _figurePoints(fig, p, n);
+        CONV_FREEPTS(p);
+        return true;
+    }
+    case 26: { // POLYBEZIER
+        int32_t cont = _pIndex(c);
+        _Pts in = {}, out = {};
+        _readPoints(c, &in);
+        if (!c->bad && !in.nomem && in.n >= 4) {
+            _ptsAdd(&out, in.p[0], 0, false);
+            for (int32_t k = 0; k + 3 < in.n; k += cont == 2 ? 3 : 4) {
+                CgmPoint q[4] = {in.p[k], in.p[k + 1], in.p[k + 2], in.p[k + 3]};
+                if (cont != 2 && k > 0)
+                    _ptsAdd(&out, in.p[k], 0, false);
+                _bezier(&out, q);
+            }
+        }
+        if (in.nomem || out.nomem)
+            fig->pts.nomem = true;
+        else if (!c->bad)
+            _figurePoints(fig, out.p, out.n);
+        _ptsFree(&in);
+        _ptsFree(&out);
+        return true;
+    }
+    default:
+        return false;
+    }
+}
+
+// Ends the figure being collected, if any: its regions go to the polygon set
+// slot in one call. Memory that ran out while collecting drops the figure.
+static void _figureEnd(_Figure *fig, ZvView *view, const ZvProc *table, bool *nomem)
+{
+    if (!fig->open)
+        return;
+    _figureClose(fig);
+    ZvProc proc = table[ZV_SLOT_POLYGONSET];
+    if (fig->pts.nomem)
+        *nomem = true;
+    else if (proc && fig->pts.n > 0)
+        ((ZvProcPolygonSet)proc)(view, fig->pts.p, fig->pts.f, fig->pts.n);
+    _ptsFree(&fig->pts);
+    fig->pts = _Pts{};
+    fig->start = 0;
+    fig->open = false;
+}
+
 // Bit reader for packed cell data.
 struct _Bits {
     const uint8_t *p;
@@ -1329,11 +1489,12 @@ static bool _deliver(MetaFile *meta, _MetaState *st, const _Elem *e, int enc, Zv
                      int32_t number, bool *nomem)
 {
     int cls = e->cls, id = e->id;
-    // POLYBEZIER (a later element) is handed over as a polyline.
-    int slot = (cls == 4 && id == 26) ? ZV_SLOT_POLYLINE : ZVslot(cls, id);
+    // Later elements that carry drawing go to version-1 slots: POLYBEZIER as
+    // a polyline, CIRCULAR ARC CENTRE REVERSED as the arc the other way round.
+    int slot = (cls == 4 && id == 26) ? ZV_SLOT_POLYLINE : (cls == 4 && id == 20) ? ZV_SLOT_ARCCTR : ZVslot(cls, id);
     if (slot < 0 || slot >= ZV_SLOT_COUNT)
         return true;
-    if ((cls == 0 && id > 5) || (cls == 3 && id > 6) || (cls == 4 && id > 19 && id != 26) || (cls == 5 && id > 35))
+    if ((cls == 0 && id > 5) || (cls == 3 && id > 6) || (cls == 4 && id > 20 && id != 26) || (cls == 5 && id > 35))
         return true; // added by a later version
     ZvProc proc = table[slot];
     if (!proc)
@@ -1512,14 +1673,17 @@ static bool _deliver(MetaFile *meta, _MetaState *st, const _Elem *e, int enc, Zv
             break;
         }
         case 15:
-        case 16: {
+        case 16:
+        case 20: {
             CgmPoint ctr = _pPoint(&c);
             double v[5];
             for (int k = 0; k < 5; k++)
                 v[k] = _pVdc(&c);
             int32_t t = id == 16 ? _pEnum(&c, _kwClose) : 0;
             if (!c.bad) {
-                if (id == 15)
+                if (id == 20) // clockwise from start to end: counter-clockwise from end to start
+                    ((ZvProcArcCtr)proc)(view, &ctr, v[2], v[3], v[0], v[1], v[4]);
+                else if (id == 15)
                     ((ZvProcArcCtr)proc)(view, &ctr, v[0], v[1], v[2], v[3], v[4]);
                 else
                     ((ZvProcArcCtrClose)proc)(view, &ctr, v[0], v[1], v[2], v[3], v[4], (int16_t)t);
@@ -1662,6 +1826,7 @@ int _CGMparse(MetaFile *meta, int32_t index, ZvView *view, const ZvProc *table)
     _Elem e = {};
     bool nomem = false;
     int result = 1;
+    _Figure fig = {};
     if (table[ZV_SLOT_BEGMF])
         ((ZvProcName)table[ZV_SLOT_BEGMF])(view, meta->name ? meta->name : "");
     for (;;) {
@@ -1683,7 +1848,21 @@ int _CGMparse(MetaFile *meta, int32_t index, ZvView *view, const ZvProc *table)
             _applyState(nullptr, st, &e, enc, &bad, &nomem);
             _defaultVdc(st);
         }
-        if (!bad && !_deliver(meta, st, &e, enc, view, table, index + 1, &nomem))
+        bool taken = false;
+        if (e.cls == 0 && (e.id == 8 || e.id == 9 || e.id == 5)) { // BEGIN, END FIGURE; END PICTURE ends one too
+            _figureEnd(&fig, view, table, &nomem);
+            fig.open = e.id == 8;
+            taken = e.id != 5;
+        } else if (fig.open && e.cls == 3 && e.id == 10) { // NEW REGION
+            _figureClose(&fig);
+            taken = true;
+        } else if (fig.open && e.cls == 4) {
+            _Params c;
+            _pInit(&c, enc, st, &e);
+            taken = _figureElement(&c, e.id, &fig);
+            bad = bad || c.bad;
+        }
+        if (!bad && !taken && !_deliver(meta, st, &e, enc, view, table, index + 1, &nomem))
             bad = true;
         if (nomem) {
             _CGMerror(CGM_ERR_MEMORY, e.cls, e.id, view);
@@ -1697,6 +1876,7 @@ int _CGMparse(MetaFile *meta, int32_t index, ZvView *view, const ZvProc *table)
         if (e.cls == 0 && e.id == 5)
             break;
     }
+    _ptsFree(&fig.pts);
     _elemFree(&e);
     if (table[ZV_SLOT_ENDMF])
         ((ZvProcVoid)table[ZV_SLOT_ENDMF])(view);

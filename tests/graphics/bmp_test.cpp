@@ -47,25 +47,27 @@ TEST(BmpPeers, TopDownFileIsTurnedBottomUp)
     IMGfree(image);
 }
 
+// The file with the little-endian 32-bit field at `at` set to v.
+static std::string patch32(std::string s, size_t at, uint32_t v)
+{
+    memcpy(&s[at], &v, 4);
+    return s;
+}
+
 TEST(BmpErrors, FilesThisReaderDoesNotTakeAreRefused)
 {
     if (!IMGTESThave("ging61.bmp")) GTEST_SKIP();
     std::string good = IMGTESTread(IMGTESTfixture("ging61.bmp"));
-    auto patch32 = [](std::string s, size_t at, uint32_t v) {
-        memcpy(&s[at], &v, 4);
-        return s;
-    };
     struct {
         const char *what;
         std::string bytes;
     } cases[] = {
         {"pixel data cut short", good.substr(0, good.size() - 10)},
         {"header only", good.substr(0, 54)},
-        {"compressed", patch32(good, 30, 1)},
         {"pixel offset past the end", patch32(good, 10, 0x7FFFFFF0)},
         {"pixel offset inside the colour table", patch32(good, 10, 60)},
         {"huge width", patch32(good, 18, 0x40000000)},
-        {"other header size", patch32(good, 14, 108)},
+        {"no info header after the file header", good.substr(0, 16)},
     };
     for (auto &c : cases) {
         ImgErrors errors;
@@ -74,9 +76,26 @@ TEST(BmpErrors, FilesThisReaderDoesNotTakeAreRefused)
         EXPECT_TRUE(errors.has(2201)) << c.what;
         IMGfree(image);
     }
-    if (IMGTESThave("magickv5.bmp")) {
-        ImgErrors errors;
-        EXPECT_EQ(IMGTESTload(IMGTESTfixture("magickv5.bmp")), nullptr);
-        EXPECT_TRUE(errors.has(2201));
-    }
+}
+
+// Headers and codings of other versions are refused with what they use, not
+// as damage: OS/2 and version 4 and 5 headers, run-length and bit-field coding.
+TEST(BmpErrors, OtherVersionsAndCodingsNameWhatTheyUse)
+{
+    for (const char *name : {"ging61.bmp", "os2_61.bmp", "magickv5.bmp", "rle8_61.bmp"})
+        ASSERT_TRUE(IMGTESThave(name)) << name << " was not made (netpbm or ImageMagick missing)";
+    std::string good = IMGTESTread(IMGTESTfixture("ging61.bmp"));
+    struct {
+        const char *what;
+        std::string bytes;
+        const char *reason;
+    } cases[] = {
+        {"OS/2 header of ppmtobmp", IMGTESTread(IMGTESTfixture("os2_61.bmp")), "header size 12"},
+        {"version 5 header of ImageMagick", IMGTESTread(IMGTESTfixture("magickv5.bmp")), "header size"},
+        {"RLE8 of ImageMagick", IMGTESTread(IMGTESTfixture("rle8_61.bmp")), "compression 1"},
+        {"version 4 header", patch32(good, 14, 108), "header size 108"},
+        {"bit fields", patch32(good, 30, 3), "compression 3"},
+        {"16 bits a pixel", patch32(good, 28, 16), "bit count 16"},
+    };
+    for (auto &c : cases) IMGTESTexpectUnsupported(c.bytes, std::string("BMP image uses ") + c.reason, c.what);
 }

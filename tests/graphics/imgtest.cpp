@@ -141,3 +141,17 @@ int IMGTESTcheckPeers(const std::vector<std::string> &names, const std::vector<i
     }
     return tried;
 }
+
+void IMGTESTexpectUnsupported(const std::string &bytes, const std::string &reason, const std::string &what)
+{
+    ERRsetErrorsFile(TESTsourcePath("sample/data/config/C/ERRORS.TXT").c_str());
+    {
+        ImgErrors errors;
+        ImageBuffer *image = IMGTESTloadBytes(bytes);
+        EXPECT_EQ(image, nullptr) << what;
+        IMGfree(image);
+        EXPECT_EQ(errors.numbers, std::vector<int>{IMG_ERR_UNSUPPORTED}) << what;
+        EXPECT_TRUE(errors.hasText(reason)) << what << ": " << (errors.texts.empty() ? "" : errors.texts[0]);
+    }
+    ERRsetErrorsFile(nullptr);
+}

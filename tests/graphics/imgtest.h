@@ -35,3 +35,8 @@ struct ImgErrors {
 // Decodes each fixture that exists in each row mode and expects its reference
 // (NAME.ref.ppm) byte for byte and no error report; the number of fixtures found.
 int IMGTESTcheckPeers(const std::vector<std::string> &names, const std::vector<int> &modes);
+
+// Expects the bytes to be refused as a kind of file the readers do not take:
+// NULL, one report only, IMG_ERR_UNSUPPORTED, and its text (from the sample
+// locale's ERRORS.TXT) containing `reason` ("TIFF image uses FillOrder 2").
+void IMGTESTexpectUnsupported(const std::string &bytes, const std::string &reason, const std::string &what);

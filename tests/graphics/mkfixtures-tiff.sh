@@ -56,6 +56,17 @@ if have pnmtotiff && have tifftopnm && [ -s $tmp/camo37.pbm ]; then
     t rgb_61s.tif $tmp/ging61.ppm -truecolor -none -rowsperstrip 3
     t rgb_61l.tif $tmp/ging61.ppm -truecolor -lzw -rowsperstrip 8
     t rgb_13p.tif $tmp/mad13.ppm -truecolor -packbits
+    # LZW with horizontal differencing of 8-bit samples.
+    t pred_grey.tif $tmp/ramp61.pgm -lzw -predictor=2
+    t pred_pal.tif $tmp/grad61.ppm -lzw -predictor=2 -rowsperstrip 10
+    t pred_rgb.tif $tmp/grad61.ppm -truecolor -lzw -predictor=2 -rowsperstrip 8
+    t grad_rgb.tif $tmp/grad61.ppm -truecolor -none
+    # Rows of a multiple of four bytes: LZW strips land in bottom-up rows directly.
+    q pnmcut -width 64 $tmp/bigramp.pgm | q pnmcut -height 37 >$tmp/ramp64.pgm
+    q pnmcut -width 64 $tmp/big.ppm | q pnmcut -height 37 >$tmp/pal64.ppm
+    t lzw_grey64.tif $tmp/ramp64.pgm -lzw -rowsperstrip 5
+    t lzw_grey64p.tif $tmp/ramp64.pgm -lzw -predictor=2 -rowsperstrip 6
+    t lzw_pal64.tif $tmp/pal64.ppm -lzw -rowsperstrip 4
     q pnmtotiff -g4 -rowsperstrip 3508 $tmp/a4.pbm >a4.tif
     q pnmtotiff -truecolor -lzw $tmp/big.ppm >bigl.tif
     q pnmtotiff -lzw $tmp/bigramp.pgm >biglg.tif
@@ -71,6 +82,17 @@ if have pnmtotiff && have tifftopnm && [ -s $tmp/camo37.pbm ]; then
         done
         q tiffcp -c g3 none_37.tif g3_37.tif
         q tiffcp -c zip none_37.tif zip_37.tif
+        # Differencing in both byte orders; and files of kinds the reader refuses:
+        # Deflate, bits in the other order, tiles, separate colour planes.
+        q tiffcp -c lzw:2 -r 9 grey_61.tif cp_lzw2_grey.tif && ref cp_lzw2_grey.tif tifftopnm cp_lzw2_grey.tif
+        for o in B L; do
+            q tiffcp -c lzw:2 -r 5 -$o grad_rgb.tif cp_lzw2_rgb_$o.tif && ref cp_lzw2_rgb_$o.tif tifftopnm cp_lzw2_rgb_$o.tif
+        done
+        q tiffcp -c zip grad_rgb.tif zip_rgb.tif
+        q tiffcp -f lsb2msb none_37.tif fill2_37.tif
+        q tiffcp -f lsb2msb -c lzw grey_61.tif fill2_grey.tif
+        q tiffcp -t -w 16 -l 16 grey_61.tif tiled_grey.tif
+        q tiffcp -p separate grad_rgb.tif planar_rgb.tif
     fi
     if have tiffdump && have pamfile; then
         g4strip g4_37.tif g4_37.g4 && ref g4_37.g4 cat $tmp/camo37.pbm
@@ -79,6 +101,8 @@ if have pnmtotiff && have tifftopnm && [ -s $tmp/camo37.pbm ]; then
         g4strip a4.tif a4.g4
     fi
     if have convert; then
+        # ImageMagick's LZW for true colour differences the samples by default.
+        q convert $tmp/grad61.ppm -type truecolor -compress LZW magick_lzw.tif && ref magick_lzw.tif tifftopnm magick_lzw.tif
         q convert $tmp/camo37.pbm CALS:cals37.cal && ref cals37.cal cat $tmp/camo37.pbm
         q convert $tmp/a4.pbm CALS:a4.cal
         if q convert $tmp/camo37.pbm GROUP4:$tmp/m37.g4raw; then

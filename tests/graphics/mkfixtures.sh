@@ -32,6 +32,12 @@ if have pbmmake && have ppmpat && have pgmramp; then
     q ppmpat -randomseed=3 -g2 61 37 >$tmp/ging61.ppm
     q ppmpat -randomseed=4 -madras 13 7 | q pnmquant 16 >$tmp/mad13.ppm
     q ppmpat -randomseed=9 -camo 800 600 | q pnmquant 200 >$tmp/big.ppm
+    # Smooth colour: three ramps, as they stand (thousands of colours) and
+    # reduced to 200 (a palette, or RGB that differs at almost every pixel).
+    q pgmramp -lr 61 37 >$tmp/lr61.pgm
+    q pgmramp -tb 61 37 >$tmp/tb61.pgm
+    q rgb3toppm $tmp/ramp61.pgm $tmp/lr61.pgm $tmp/tb61.pgm >$tmp/rgb61.ppm
+    q pnmquant 200 $tmp/rgb61.ppm >$tmp/grad61.ppm
 
     # PNM files as they stand, and samples above 255.
     cp $tmp/camo37.pbm pbm37.pbm && ref pbm37.pbm cat pbm37.pbm
@@ -113,6 +119,7 @@ EOF
         q pnmtorast $tmp/mad13.ppm >mad13.ras && ref mad13.ras rasttopnm mad13.ras
         q pnmtorast $tmp/ramp61.pgm >ramp61.ras && ref ramp61.ras rasttopnm ramp61.ras
         q pnmtorast -standard $tmp/big.ppm >big.ras
+        q pnmtorast $tmp/rgb61.ppm >rgb61_24.ras # too many colours for a map: 24 bits a pixel
     fi
     if have ppmtobmp && have bmptopnm; then
         q ppmtobmp -bpp 1 $tmp/camo37.pbm >pbm37.bmp && ref pbm37.bmp bmptopnm pbm37.bmp
@@ -120,11 +127,13 @@ EOF
         q ppmtobmp -bpp 8 $tmp/ging61.ppm >ging61.bmp && ref ging61.bmp bmptopnm ging61.bmp
         q ppmtobmp -bpp 24 $tmp/ging61.ppm >ging61_24.bmp && ref ging61_24.bmp bmptopnm ging61_24.bmp
         q ppmtobmp -bpp 24 $tmp/big.ppm >big.bmp
+        q ppmtobmp -os2 -bpp 8 $tmp/ging61.ppm >os2_61.bmp
     fi
     if have convert && have bmptopnm; then
         q convert $tmp/mad13.ppm BMP3:magick13.bmp && ref magick13.bmp bmptopnm magick13.bmp
         q convert $tmp/ging61.ppm -type truecolor BMP3:magick61.bmp && ref magick61.bmp bmptopnm magick61.bmp
         q convert $tmp/ging61.ppm -type truecolor magickv5.bmp
+        q convert $tmp/grad61.ppm -type palette -compress RLE BMP3:rle8_61.bmp
     fi
     if have pbmtoepsi; then
         q pbmtoepsi $tmp/camo37.pbm >pbm37.eps && ref pbm37.eps cat $tmp/camo37.pbm

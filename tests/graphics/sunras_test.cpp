@@ -55,10 +55,23 @@ TEST(SunErrors, UnknownTypeAndRawMap)
         EXPECT_EQ(image->pixels[1], 2);
         IMGfree(image);
     }
-    {
-        ImgErrors errors;
-        EXPECT_EQ(IMGTESTloadBytes(_sunHeader(2, 2, 24, 12, 1) + std::string(12, 'x')), nullptr);
-    }
+    IMGTESTexpectUnsupported(_sunHeader(2, 2, 24, 12, 1) + std::string(12, 'x'), "Sun raster image uses depth 24",
+                             "24 bits");
+}
+
+// True-colour files (pnmtorast writes 24 bits a pixel when a map would not
+// hold the colours) are refused with their depth, not as damage.
+TEST(SunErrors, TrueColourIsRefusedWithItsDepth)
+{
+    ASSERT_TRUE(IMGTESThave("rgb61_24.ras")) << "rgb61_24.ras was not made (netpbm missing)";
+    std::string f = IMGTESTread(IMGTESTfixture("rgb61_24.ras"));
+    ASSERT_EQ(f[15], 24);
+    IMGTESTexpectUnsupported(f, "Sun raster image uses depth 24", "pnmtorast true colour");
+    f[15] = 32;
+    IMGTESTexpectUnsupported(f, "Sun raster image uses depth 32", "32 bits");
+    ImgErrors errors;
+    EXPECT_EQ(IMGTESTloadBytes(f.substr(0, 20)), nullptr);
+    EXPECT_EQ(errors.numbers, std::vector<int>{2201}) << "a header cut short is damage";
 }
 
 TEST(SunErrors, RowsBeyondTheDataStayZero)

@@ -25,6 +25,14 @@ TEST(TiffPeers, GreyPaletteAndRgbFilesDecodeToTheReference)
     if (!IMGTESTcheckPeers(_deep, {1, 0, 3})) GTEST_SKIP() << "TIFF fixtures were not made";
 }
 
+// LZW strips whose rows need no padding are decoded straight into the block,
+// bottom-up rows put in order afterwards: several strips, the last one short.
+TEST(TiffPeers, UnpaddedLzwStripsDecodeToTheReference)
+{
+    const std::vector<std::string> files = {"lzw_grey64.tif", "lzw_grey64p.tif", "lzw_pal64.tif"};
+    EXPECT_EQ(IMGTESTcheckPeers(files, {1, 0, 3}), (int)files.size()) << "fixtures were not made (netpbm missing)";
+}
+
 TEST(TiffPeers, BothByteOrdersGiveTheSameBlock)
 {
     int tried = 0;
@@ -206,4 +214,57 @@ TEST(TiffTags, TagListIsRebuiltAfterTheExitCleanUp)
         EXPECT_EQ(OSblockCount(), before);
         OSrunAtExit();
     }
+}
+
+// LZW strips of 8-bit samples stored as horizontal differences, as pnmtotiff
+// -predictor=2, tiffcp -c lzw:2 and ImageMagick's true-colour LZW write them:
+// grey, palette and RGB, several strips, both byte orders.
+TEST(TiffPeers, DifferencedLzwFilesDecodeToTheReference)
+{
+    const std::vector<std::string> files = {"pred_grey.tif", "pred_pal.tif", "pred_rgb.tif", "cp_lzw2_grey.tif",
+                                            "cp_lzw2_rgb_B.tif", "cp_lzw2_rgb_L.tif", "magick_lzw.tif"};
+    for (const std::string &name : files) {
+        ASSERT_TRUE(IMGTESThave(name)) << name << " was not made (netpbm, libtiff or ImageMagick missing)";
+        // The file really is differenced, else the test would show nothing.
+        std::string f = IMGTESTread(IMGTESTfixture(name));
+        size_t at = _entry(f, 317);
+        ASSERT_NE(at, 0u) << name;
+        EXPECT_EQ(f[at + 8] + f[at + 9], 2) << name;
+    }
+    EXPECT_EQ(IMGTESTcheckPeers(files, {1, 0, 3}), (int)files.size());
+}
+
+// Files whose data this reader would show wrong are refused, each naming the
+// field and value it does not take, and not reported as damaged.
+TEST(TiffRefusals, KindsNotReadAreRefusedWithTheirReason)
+{
+    for (const char *name : {"zip_37.tif", "zip_rgb.tif", "fill2_37.tif", "fill2_grey.tif", "tiled_grey.tif",
+                             "planar_rgb.tif", "pred_grey.tif", "lzw_37.tif"})
+        ASSERT_TRUE(IMGTESThave(name)) << name << " was not made (libtiff tools missing)";
+    auto patched = [](const char *name, int tag, uint16_t value) {
+        std::string f = IMGTESTread(IMGTESTfixture(name));
+        size_t at = _entry(f, tag);
+        bool little = f[0] == 'I';
+        f[at + 8] = (char)(little ? value & 255 : value >> 8);
+        f[at + 9] = (char)(little ? value >> 8 : value & 255);
+        return f;
+    };
+    struct {
+        const char *what;
+        std::string bytes;
+        const char *reason; // field and value as the report names them
+    } cases[] = {
+        {"Deflate", IMGTESTread(IMGTESTfixture("zip_37.tif")), "Compression 8"},
+        {"Deflate RGB", IMGTESTread(IMGTESTfixture("zip_rgb.tif")), "Compression 8"},
+        {"old Deflate code", patched("zip_37.tif", 259, 32946), "Compression 32946"},
+        {"JPEG", patched("lzw_37.tif", 259, 7), "Compression 7"},
+        {"bits in the other order", IMGTESTread(IMGTESTfixture("fill2_37.tif")), "FillOrder 2"},
+        {"bits in the other order, LZW", IMGTESTread(IMGTESTfixture("fill2_grey.tif")), "FillOrder 2"},
+        {"tiles", IMGTESTread(IMGTESTfixture("tiled_grey.tif")), "TileWidth 16"},
+        {"separate planes", IMGTESTread(IMGTESTfixture("planar_rgb.tif")), "PlanarConfiguration 2"},
+        {"floating-point predictor", patched("pred_grey.tif", 317, 3), "Predictor 3"},
+        {"16-bit samples", patched("pred_grey.tif", 258, 16), "BitsPerSample 16"},
+        {"CMYK", patched("pred_grey.tif", 262, 5), "PhotometricInterpretation 5"},
+    };
+    for (auto &c : cases) IMGTESTexpectUnsupported(c.bytes, std::string("TIFF image uses ") + c.reason, c.what);
 }

@@ -85,7 +85,7 @@ TEST_F(KitTest, PeerEncodingsGiveTheSameTrace)
 {
     if (peerMissing())
         GTEST_SKIP() << "plotutils not installed";
-    const char *const names[] = {"shapes", "graph", "two"};
+    const char *const names[] = {"shapes", "graph", "figures", "two"};
     for (const char *n : names) {
         for (const char *v : {"", "v1"}) {
             std::string base = std::string(n) + "." + v;
@@ -98,7 +98,8 @@ TEST_F(KitTest, PeerEncodingsGiveTheSameTrace)
             EXPECT_GE(pb, 1);
             EXPECT_EQ(pb, pc);
             EXPECT_EQ(b.lines, c.lines);
-            EXPECT_NE(b.lines.find("\n105 "), std::string::npos);
+            if (strcmp(n, "figures")) // the figures are drawn without a polyline
+                EXPECT_NE(b.lines.find("\n105 "), std::string::npos);
             EXPECT_EQ(b.lines.find("parse 0"), std::string::npos);
         }
     }
@@ -200,6 +201,7 @@ namespace {
 struct SvgItem {
     std::string kind;
     std::vector<double> v; // page pixels on a 1000 x 1000 page
+    bool filled = false;   // paths: drawn with a fill
 };
 
 // The drawing items of a plotutils SVG in page pixels (viewBox 0 0 1 1 times 1000).
@@ -270,6 +272,12 @@ std::vector<SvgItem> svgItems(const std::string &svg)
             if (t.size() < 2)
                 continue;
             item.v = {X(t[0]), Y(t[1]), 1000 * s * num(svgAttr(tag, "rx")), 1000 * s * num(svgAttr(tag, "ry"))};
+        } else if (kind == "path") { // its first and last point
+            std::vector<double> v = numbers(svgAttr(tag, "d"));
+            if (v.size() < 4)
+                continue;
+            item.v = {X(v[0]), Y(v[1]), X(v[v.size() - 2]), Y(v[v.size() - 1])};
+            item.filled = !svgAttr(tag, "fill").empty();
         } else {
             continue;
         }
@@ -345,6 +353,144 @@ TEST_F(KitTest, PeerCoordinatesMatchSvgOfTheSameInput)
         }
         EXPECT_GT(matched, 4);
     }
+}
+
+// The point of an arc-centre record (centre, start and end vectors, radius) at
+// the end of its vector k (0 start, 1 end).
+static CgmPoint arcEnd(const TraceRec &r, int k, bool flipY)
+{
+    double vx = r.v[2 + 2 * k], vy = r.v[3 + 2 * k], l = std::hypot(vx, vy);
+    return CgmPoint{r.v[0] + vx * r.v[6] / l, r.v[1] + (flipY ? -vy : vy) * r.v[6] / l};
+}
+
+// The distance of (px, py) from the polyline of trace values v (count, then x, y pairs from `first`).
+static double polyDistance(const std::vector<double> &v, size_t first, size_t n, double px, double py, bool closed)
+{
+    double best = 1e30;
+    for (size_t j = 0; j < n; j++) {
+        size_t k = closed ? (j + 1) % n : j + 1;
+        if (k >= n)
+            break;
+        double ax = v[first + 2 * j], ay = v[first + 2 * j + 1], bx = v[first + 2 * k], by = v[first + 2 * k + 1];
+        double dx = bx - ax, dy = by - ay, l2 = dx * dx + dy * dy;
+        double t = l2 > 0 ? ((px - ax) * dx + (py - ay) * dy) / l2 : 0;
+        t = t < 0 ? 0 : t > 1 ? 1 : t;
+        best = std::min(best, std::hypot(px - ax - t * dx, py - ay - t * dy));
+    }
+    return best;
+}
+
+// plotutils writes clockwise arcs as CIRCULAR ARC CENTRE REVERSED and filled
+// shapes with rounded corners as figures in version 3, and flattens both in
+// version 1: the reversed arc arrives in the arc-centre slot running the other
+// way, the figure as one closed region of a polygon set along version 1's polygon.
+TEST_F(KitTest, PeerReversedArcsAndFiguresMatchVersionOne)
+{
+    ASSERT_FALSE(peerMissing()) << "plotutils not installed";
+    std::string clear = TESTreadFile(peerPath("figures.clear.cgm"));
+    ASSERT_NE(clear.find("ARCCTRREV"), std::string::npos);
+    ASSERT_NE(clear.find("BEGFIGURE"), std::string::npos);
+    int p = 0;
+    Trace t3 = TRACEfile(peerPath("figures.bin.cgm"), false, &p);
+    Trace t1 = TRACEfile(peerPath("figures.v1bin.cgm"), false, &p);
+    ASSERT_EQ(t3.recs.size(), t1.recs.size()) << t3.lines << "\n----\n" << t1.lines;
+    int arcs = 0, figures = 0;
+    for (size_t k = 0; k < t3.recs.size(); k++) {
+        const TraceRec &a = t3.recs[k], &b = t1.recs[k];
+        SCOPED_TRACE(k);
+        if (a.slot == 119) {
+            arcs++;
+            ASSERT_EQ(b.slot, 105);
+            size_t n = (size_t)b.v[0];
+            CgmPoint s = arcEnd(a, 0, false), e = arcEnd(a, 1, false);
+            CgmPoint first = {b.v[1], b.v[2]}, last = {b.v[2 * n - 1], b.v[2 * n]};
+            // Counter-clockwise from our start: plotutils' polyline runs from
+            // start to end for an ordinary arc, from end to start for a reversed one.
+            bool sameWay = std::hypot(s.x - first.x, s.y - first.y) < 1.0;
+            const CgmPoint &from = sameWay ? first : last, &to = sameWay ? last : first;
+            EXPECT_NEAR(s.x, from.x, 1.0);
+            EXPECT_NEAR(s.y, from.y, 1.0);
+            EXPECT_NEAR(e.x, to.x, 1.0);
+            EXPECT_NEAR(e.y, to.y, 1.0);
+            // Every point of the polyline lies on the counter-clockwise sweep.
+            double a0 = std::atan2(a.v[3], a.v[2]), sweep = std::atan2(a.v[5], a.v[4]) - a0;
+            while (sweep <= 0)
+                sweep += 2 * 3.14159265358979323846;
+            for (size_t i = 0; i < n; i++) {
+                double x = b.v[1 + 2 * i] - a.v[0], y = b.v[2 + 2 * i] - a.v[1];
+                EXPECT_NEAR(std::hypot(x, y), a.v[6], 2.0);
+                double at = std::atan2(y, x) - a0;
+                while (at < -1e-3)
+                    at += 2 * 3.14159265358979323846;
+                EXPECT_LE(at, sweep + 1e-2) << "point " << i;
+            }
+            continue;
+        }
+        if (a.slot == 112) {
+            figures++;
+            ASSERT_EQ(b.slot, 111);
+            size_t n = (size_t)a.v[0], nb = (size_t)b.v[0];
+            ASSERT_GE(n, 8u);
+            for (size_t i = 0; i < n; i++) {
+                double px = a.v[1 + 3 * i], py = a.v[2 + 3 * i];
+                EXPECT_EQ(a.v[3 + 3 * i], i + 1 == n ? 3 : 1) << "edge flag " << i;
+                EXPECT_LT(polyDistance(b.v, 1, nb, px, py, true), 3.0) << "point " << i;
+            }
+            // And the other way: plotutils' polygon runs along ours.
+            std::vector<double> ours;
+            for (size_t i = 0; i < n; i++) {
+                ours.push_back(a.v[1 + 3 * i]);
+                ours.push_back(a.v[2 + 3 * i]);
+            }
+            for (size_t i = 0; i < nb; i++)
+                EXPECT_LT(polyDistance(ours, 0, n, b.v[1 + 2 * i], b.v[2 + 2 * i], true), 3.0) << "peer point " << i;
+            continue;
+        }
+        EXPECT_EQ(a.slot, b.slot);
+        EXPECT_EQ(a.v, b.v);
+    }
+    EXPECT_EQ(arcs, 3);
+    EXPECT_EQ(figures, 2);
+    EXPECT_TRUE(errs.codes.empty());
+}
+
+// On a 1000-pixel page the arcs' ends and the figures' first points are those
+// of plotutils' SVG paths of the same drawing, and the figures are filled there.
+TEST_F(KitTest, PeerArcsAndFiguresMatchSvgOfTheSameInput)
+{
+    ASSERT_FALSE(peerMissing()) << "plotutils not installed";
+    int p = 0;
+    Trace t = TRACEfile(peerPath("figures.bin.cgm"), true, &p);
+    std::vector<SvgItem> paths;
+    for (const SvgItem &i : svgItems(TESTreadFile(peerPath("figures.svg"))))
+        if (i.kind == "path")
+            paths.push_back(i);
+    size_t at = 0;
+    int matched = 0;
+    for (const TraceRec &r : t.recs) {
+        if (r.slot != 119 && r.slot != 112)
+            continue;
+        ASSERT_LT(at, paths.size());
+        const SvgItem &svg = paths[at++];
+        if (r.slot == 119) {
+            EXPECT_FALSE(svg.filled);
+            CgmPoint s = arcEnd(r, 0, true), e = arcEnd(r, 1, true);
+            // SVG draws from the picture's start point; ours runs counter-clockwise.
+            bool sameWay = std::hypot(s.x - svg.v[0], s.y - svg.v[1]) < 1.0;
+            CgmPoint from = sameWay ? s : e, to = sameWay ? e : s;
+            EXPECT_NEAR(from.x, svg.v[0], 1.0);
+            EXPECT_NEAR(from.y, svg.v[1], 1.0);
+            EXPECT_NEAR(to.x, svg.v[2], 1.0);
+            EXPECT_NEAR(to.y, svg.v[3], 1.0);
+        } else {
+            EXPECT_TRUE(svg.filled);
+            EXPECT_NEAR(r.v[1], svg.v[0], 1.0);
+            EXPECT_NEAR(r.v[2], svg.v[1], 1.0);
+        }
+        matched++;
+    }
+    EXPECT_EQ(matched, 5);
+    EXPECT_EQ(at, paths.size());
 }
 
 // ---- Hand-written fixtures -------------------------------------------------

@@ -25,9 +25,22 @@ ellipse at (0,2)
 .PE
 PIC
 pic2plot -T meta shapes.pic > shapes.meta
+# Clockwise and counter-clockwise arcs, and filled shapes: the rounded box is
+# a figure of arcs and lines in version 3, a polygon in version 1.
+cat > figures.pic <<'PIC'
+.PS
+arc cw from (0,0) to (1,1)
+arc from (2,0) to (3,1)
+arc cw from (4,1) to (5,0) rad 0.8
+box at (3,3) wid 1 ht 0.5 fill 0.5
+box at (1,4) wid 1.5 ht 1 rad 0.2 fill 0.7
+box at (4,4.5) wid 1 ht 1.2 rad 0.4 fill 0.2
+.PE
+PIC
+pic2plot -T meta figures.pic > figures.meta
 printf '0 0\n1 1\n2 0.5\n3 2\n4 1.5\n' > data.txt
 graph -T meta -m 1 -S 3 data.txt > graph.meta
-for d in shapes graph; do
+for d in shapes graph figures; do
   plot -T cgm $d.meta > $d.bin.cgm
   CGM_ENCODING=clear_text plot -T cgm $d.meta > $d.clear.cgm
   CGM_MAX_VERSION=1 plot -T cgm $d.meta > $d.v1bin.cgm
