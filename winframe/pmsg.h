@@ -112,3 +112,15 @@ inline CREATESTRUCTA *PmsgCreateStruct(const Pmsg &m) { return (CREATESTRUCTA *)
 inline int PmsgItemKey(const Pmsg &m) { return (int)LOWORD(m.wParam); }
 inline int PmsgItemCaret(const Pmsg &m) { return (int)HIWORD(m.wParam); }
 inline HWND PmsgItemList(const Pmsg &m) { return (HWND)m.lParam; }
+
+// ---- WM_CAPTURECHANGED -------------------------------------------------------
+// The window that takes the capture (NULL when it is released).
+inline HWND PmsgCaptureWindow(const Pmsg &m) { return (HWND)m.lParam; }
+
+// ---- WM_MDISETMENU -------------------------------------------------------------
+// Installs a frame menu and the submenu that gets the window list (either
+// NULL keeps the present one); the menu that was installed before.
+inline HMENU PmsgMdiSetMenu(HWND client, HMENU frameMenu, HMENU windowMenu)
+{
+    return (HMENU)SendMessageA(client, WM_MDISETMENU, (WPARAM)frameMenu, (LPARAM)windowMenu);
+}
