@@ -317,3 +317,46 @@ TEST(Frame, PreferencesNeedASettingsStore)
 }
 
 } // namespace
+
+namespace {
+
+// A child that records what the frame hands on to it.
+class HandedChild : public ShtChild {
+public:
+    using ShtChild::ShtChild;
+    std::vector<int> activations;
+    int popups = 0;
+    int frameActivated(int flag) override
+    {
+        activations.push_back(flag);
+        return 0;
+    }
+    LRESULT onInitMenuPopup(Pmsg) override
+    {
+        popups++;
+        return 77;
+    }
+};
+
+TEST(Frame, ActivationAndMenuPopupsReachTheActiveChild)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    // Without a child the frame handles popups itself.
+    EXPECT_NE(77, SendMessageA(s.frame->hwnd, WM_INITMENUPOPUP, (WPARAM)GetSubMenu(GetMenu(s.frame->hwnd), 0), 0));
+    HandedChild *c = new HandedChild(s.g.get(), s.frame, nullptr);
+    ASSERT_NE(nullptr, c->make("Handed"));
+    c->show();
+    TWINpumpPending();
+    c->activations.clear();
+    SendMessageA(s.frame->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_CLICKACTIVE, 0), 0);
+    SendMessageA(s.frame->hwnd, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), 0);
+    ASSERT_EQ(2u, c->activations.size());
+    EXPECT_EQ(WA_CLICKACTIVE, c->activations[0]);
+    EXPECT_EQ(WA_INACTIVE, c->activations[1]);
+    EXPECT_EQ(77, SendMessageA(s.frame->hwnd, WM_INITMENUPOPUP, (WPARAM)GetSubMenu(GetMenu(s.frame->hwnd), 0), 0));
+    EXPECT_EQ(1, c->popups);
+    delete c;
+}
+
+} // namespace
