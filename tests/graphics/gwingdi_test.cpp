@@ -169,6 +169,42 @@ TEST_F(GraphicWindows, PixelsEqualNetpbmsDecodingAtZoomOneAndTwo)
     }
 }
 
+// Maximized, the frame keeps the view at the picture's size and shows the
+// workspace colour around it, with a 3-pixel black line along its right and
+// bottom edges; restored, the frame fits the picture again.
+TEST_F(GraphicWindows, MaximizedFrameShowsTheSurroundAndFrameLine)
+{
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    SendMessageA(w->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    TWINpumpFor(100);
+    ASSERT_TRUE(IsZoomed(w->hwnd));
+    EXPECT_TRUE(w->logic.paintsSurround());
+    RECT view = clientOf(w->raster->hwnd), client = clientOf(w->hwnd);
+    EXPECT_EQ(200, view.right);
+    EXPECT_EQ(100, view.bottom);
+    ASSERT_GT(client.right, 210);
+    ASSERT_GT(client.bottom, 110);
+    uint32_t work = TWINrgb(GetSysColor(COLOR_APPWORKSPACE));
+    RECT right = {200, 0, 203, 103}, below = {0, 100, 203, 103};
+    RECT beside = {203, 0, client.right, client.bottom}, under = {0, 103, 203, client.bottom};
+    TwinCapture c;
+    bool ok = TWINcaptureUntil(w->hwnd, &c, [&](const TwinCapture &t) {
+        return t.countOther(right, 0) == 0 && t.countOther(below, 0) == 0 && t.countOther(beside, work) == 0 &&
+               t.countOther(under, work) == 0;
+    });
+    EXPECT_TRUE(ok) << "pixels off the frame line: " << c.countOther(right, 0) + c.countOther(below, 0)
+                    << "; off the workspace colour: " << c.countOther(beside, work) + c.countOther(under, work);
+
+    SendMessageA(w->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    TWINpumpFor(100);
+    EXPECT_FALSE(w->logic.paintsSurround());
+    client = clientOf(w->hwnd);
+    EXPECT_EQ(200, client.right);
+    EXPECT_EQ(100, client.bottom);
+    delete w;
+}
+
 // A drag with the real mouse reports the band once released, and the band's
 // exclusive-or outline leaves nothing behind.
 TEST_F(GraphicWindows, MouseDragReportsTheBandAndLeavesNoTrace)
