@@ -1,0 +1,82 @@
+// The graphic windows: the graphic frame as an MDI child of the shell, and
+// the raster view's window on the drawing layer's image surfaces. They only
+// adapt the window system to the frame and view logic (gframe, rview).
+#pragma once
+
+#include <windows.h>
+
+#include <cstdint>
+
+#include "graphics/gframe.h"
+#include "graphics/rview.h"
+#include "winframe/frame.h"
+#include "winframe/swin.h"
+
+class Pdraw;
+class RasterWindow;
+
+// An MDI child holding one graphic view's window. Its outer size comes from
+// AdjustWindowRectEx with its own style, so the client area is the picture's.
+class GraphicFrameWindow : public MdiChild, public FrameHost {
+public:
+    GraphicFrameWindow(Pg *g, MdiFrame *frame, FrameKind kind, FrameNotify notify, void *owner);
+    // Destroys the view's window before the frame's.
+    ~GraphicFrameWindow() override;
+
+    // The frame window (hidden until show), NULL on failure.
+    HWND make(const char *title);
+    // A raster view's window as the client view; NULL on failure.
+    RasterWindow *makeRasterView(RasterNotify notify);
+    // Sizes the frame to its view's picture (raster) or preferred size, then shows it.
+    void showPicture();
+
+    GraphicFrame logic;
+    RasterWindow *raster = nullptr;  // the client view's window, owned
+
+    LRESULT onCommand(Pmsg m) override;
+    LRESULT onGetMinMaxInfo(Pmsg m) override;
+    LRESULT onMdiActivate(Pmsg m) override;
+    LRESULT onPaint(Pmsg m) override;
+    LRESULT onSize(Pmsg m) override;
+    LRESULT onSysCommand(Pmsg m) override;
+
+    // FrameHost
+    void parentClient(int32_t *width, int32_t *height) override;
+    void ownClient(int32_t *width, int32_t *height) override;
+    void borders(int32_t *extraWidth, int32_t *extraHeight) override;
+    int32_t minimumWidth() override;
+    void move(int32_t x, int32_t y) override;
+    void resize(int32_t width, int32_t height) override;
+    void invalidate() override;
+    void enableItem(int32_t id, bool enabled) override;
+    void checkItem(int32_t id, bool checked) override;
+    void resizeView(int32_t width, int32_t height) override;
+    void resetViewOrigin() override;
+};
+
+// The raster view's window: a scrolling view whose size, paint, button and
+// scroll events drive the view, and whose surface draws the view's image.
+class RasterWindow : public QorSwin, public GraphicHost, public RasterDisplay {
+public:
+    // Makes the window as parent's client view.
+    RasterWindow(Pg *g, Pwin *parent, RasterNotify notify);
+    ~RasterWindow() override;
+
+    RasterView view;
+    Pdraw *surface = nullptr;        // the window's drawing surface
+
+    // GraphicHost
+    void windowSize(int32_t *width, int32_t *height) override;
+    void clientSize(int32_t *width, int32_t *height) override;
+    bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) override;
+
+    // RasterDisplay
+    void copy(RasterImageSurface *image, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,
+              int32_t dy) override;
+    void stretch(RasterImageSurface *image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy,
+                 int32_t dw, int32_t dh) override;
+    void focusRect(int32_t x, int32_t y, int32_t width, int32_t height) override;
+    void invalidate() override;
+    void refreshColors() override;
+    RasterImageSurface *makeImageSurface(ImageBuffer *image) override;
+};

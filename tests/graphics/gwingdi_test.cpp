@@ -1,0 +1,300 @@
+// The graphic frame and raster view windows under Wine, in the shell's MDI
+// frame: client sizes, the pixels drawn against netpbm's decoding of the
+// same files, zooming, a real mouse drag and the picture menu.
+#include "graphics/gwingdi.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/graphics/imgtest.h"
+#include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
+#include "tests/winframe/shelltest.h"
+
+namespace {
+
+struct Ppm {
+    int width = 0, height = 0;
+    std::vector<uint32_t> pixels; // 0x00RRGGBB
+    uint32_t at(int x, int y) const { return pixels[(size_t)y * width + x]; }
+};
+
+// A P6 file of maximum value 255, as the fixtures' reference decodings are.
+bool _readPpm(const std::string &path, Ppm *out)
+{
+    std::string bytes = TESTreadFile(path);
+    int w = 0, h = 0, max = 0, used = 0;
+    if (sscanf(bytes.c_str(), "P6 %d %d %d%n", &w, &h, &max, &used) != 3 || max != 255) return false;
+    used++; // the single white space after the maximum
+    if (w <= 0 || h <= 0 || bytes.size() < (size_t)used + (size_t)w * h * 3) return false;
+    out->width = w;
+    out->height = h;
+    out->pixels.resize((size_t)w * h);
+    const unsigned char *p = (const unsigned char *)bytes.data() + used;
+    for (size_t i = 0; i < out->pixels.size(); i++, p += 3) out->pixels[i] = (p[0] << 16) | (p[1] << 8) | p[2];
+    return true;
+}
+
+// A picture of width x height in 256 colours, each pixel unlike its neighbours.
+std::string _writePattern(int width, int height)
+{
+    std::string bytes = "P6\n" + std::to_string(width) + " " + std::to_string(height) + "\n255\n";
+    for (int y = 0; y < height; y++)
+        for (int x = 0; x < width; x++) {
+            bytes += (char)((x % 16) * 17);
+            bytes += (char)((y % 16) * 17);
+            bytes += (char)0x40;
+        }
+    std::string path = TESTjoin(TESTscratchDir("gwingdi"), "pattern.ppm");
+    EXPECT_TRUE(TESTwriteFile(path, bytes));
+    return path;
+}
+
+// Client pixels at (x, y) equal the picture's pixel at (x / scale, y / scale)
+// over the picture's scaled size (clipped to the capture).
+int _mismatches(const TwinCapture &c, const Ppm &p, int scale)
+{
+    int bad = 0;
+    int w = std::min(c.width, p.width * scale), h = std::min(c.height, p.height * scale);
+    if (w <= 0 || h <= 0) return -1;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++)
+            if (c.at(x, y) != p.at(x / scale, y / scale)) bad++;
+    return bad;
+}
+
+bool _shows(const TwinCapture &c, const Ppm &p)
+{
+    return _mismatches(c, p, 1) == 0;
+}
+
+std::vector<std::array<int32_t, 5>> _events;
+
+void _record(RasterView *, int32_t event, int32_t a, int32_t b, int32_t c, int32_t d)
+{
+    _events.push_back({event, a, b, c, d});
+}
+
+std::vector<std::array<int32_t, 2>> _frameEvents;
+
+void _recordFrame(void *, int32_t event, int32_t, int32_t value)
+{
+    _frameEvents.push_back({event, value});
+}
+
+class GraphicWindows : public testing::Test {
+protected:
+    ShtShell shell;
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(shell.ok);
+        _events.clear();
+        _frameEvents.clear();
+    }
+
+    // A raster frame showing the file, or NULL (the test has failed then).
+    GraphicFrameWindow *open(const std::string &path)
+    {
+        GraphicFrameWindow *w =
+            new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_RASTER, _recordFrame, nullptr);
+        if (!w->make("Picture") || !w->makeRasterView(_record)) {
+            ADD_FAILURE() << "no graphic frame window";
+            delete w;
+            return nullptr;
+        }
+        int32_t r = w->raster->view.load(path.c_str(), -1, -1, nullptr, nullptr);
+        EXPECT_EQ(0, r) << path;
+        w->showPicture();
+        TWINshow(w->hwnd);
+        TWINpumpFor(100);
+        return w;
+    }
+
+    static RECT clientOf(HWND w)
+    {
+        RECT r = {0, 0, 0, 0};
+        GetClientRect(w, &r);
+        return r;
+    }
+};
+
+TEST_F(GraphicWindows, FrameClientAreaIsThePicturesSize)
+{
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    RECT frame = clientOf(w->hwnd), view = clientOf(w->raster->hwnd);
+    EXPECT_EQ(200, frame.right);
+    EXPECT_EQ(100, frame.bottom);
+    // No scroll bars take room from the picture.
+    EXPECT_EQ(200, view.right);
+    EXPECT_EQ(100, view.bottom);
+    delete w;
+}
+
+// At zoom 1.0 the view shows the decoded pixels exactly; at zoom 2.0 each
+// pixel becomes a 2 x 2 block.
+TEST_F(GraphicWindows, PixelsEqualNetpbmsDecodingAtZoomOneAndTwo)
+{
+    for (const char *name : {"ppm61.ppm", "ging61.gif", "cprgb_none_B.tif"}) {
+        SCOPED_TRACE(name);
+        Ppm ref;
+        ASSERT_TRUE(_readPpm(IMGTESTfixture(std::string(name) + ".ref.ppm"), &ref)) << "netpbm's decoding is missing";
+        GraphicFrameWindow *w = open(IMGTESTfixture(name));
+        ASSERT_TRUE(w);
+        TwinCapture c;
+        bool ok = TWINcaptureUntil(w->raster->hwnd, &c, [&](const TwinCapture &t) { return _shows(t, ref); });
+        EXPECT_TRUE(ok) << _mismatches(c, ref, 1) << " pixels differ at zoom 1; view " << w->raster->view.viewWidth
+                        << " x " << w->raster->view.viewHeight;
+        EXPECT_GE(c.width, ref.width);
+        EXPECT_GE(c.height, ref.height);
+
+        w->raster->view.zoomBy(2.0);
+        int32_t ow = ref.width * 2, oh = ref.height * 2;
+        w->logic.outerSize(&ow, &oh);
+        w->logic.clampToParent(ow, oh);
+        TWINpumpFor(100);
+        EXPECT_DOUBLE_EQ(2.0, w->raster->view.zoom);
+        ok = TWINcaptureUntil(w->raster->hwnd, &c, [&](const TwinCapture &t) {
+            return t.width >= ref.width * 2 && t.height >= ref.height * 2 && _mismatches(t, ref, 2) == 0;
+        });
+        EXPECT_TRUE(ok) << _mismatches(c, ref, 2) << " pixels differ at zoom 2 in a " << c.width << " x " << c.height
+                        << " view";
+        delete w;
+    }
+}
+
+// Maximized, the frame keeps the view at the picture's size and shows the
+// workspace colour around it, with a 3-pixel black line along its right and
+// bottom edges; restored, the frame fits the picture again.
+TEST_F(GraphicWindows, MaximizedFrameShowsTheSurroundAndFrameLine)
+{
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    SendMessageA(w->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    TWINpumpFor(100);
+    ASSERT_TRUE(IsZoomed(w->hwnd));
+    EXPECT_TRUE(w->logic.paintsSurround());
+    RECT view = clientOf(w->raster->hwnd), client = clientOf(w->hwnd);
+    EXPECT_EQ(200, view.right);
+    EXPECT_EQ(100, view.bottom);
+    ASSERT_GT(client.right, 210);
+    ASSERT_GT(client.bottom, 110);
+    uint32_t work = TWINrgb(GetSysColor(COLOR_APPWORKSPACE));
+    RECT right = {200, 0, 203, 103}, below = {0, 100, 203, 103};
+    RECT beside = {203, 0, client.right, client.bottom}, under = {0, 103, 203, client.bottom};
+    TwinCapture c;
+    bool ok = TWINcaptureUntil(w->hwnd, &c, [&](const TwinCapture &t) {
+        return t.countOther(right, 0) == 0 && t.countOther(below, 0) == 0 && t.countOther(beside, work) == 0 &&
+               t.countOther(under, work) == 0;
+    });
+    EXPECT_TRUE(ok) << "pixels off the frame line: " << c.countOther(right, 0) + c.countOther(below, 0)
+                    << "; off the workspace colour: " << c.countOther(beside, work) + c.countOther(under, work);
+
+    SendMessageA(w->hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+    TWINpumpFor(100);
+    EXPECT_FALSE(w->logic.paintsSurround());
+    client = clientOf(w->hwnd);
+    EXPECT_EQ(200, client.right);
+    EXPECT_EQ(100, client.bottom);
+    delete w;
+}
+
+// A drag with the real mouse reports the band once released, and the band's
+// exclusive-or outline leaves nothing behind.
+TEST_F(GraphicWindows, MouseDragReportsTheBandAndLeavesNoTrace)
+{
+    std::string path = _writePattern(200, 100);
+    Ppm ref;
+    ASSERT_TRUE(_readPpm(path, &ref));
+    GraphicFrameWindow *w = open(path);
+    ASSERT_TRUE(w);
+    TwinCapture c;
+    ASSERT_TRUE(TWINcaptureUntil(w->raster->hwnd, &c, [&](const TwinCapture &t) { return _shows(t, ref); }))
+        << "the picture is not shown";
+    POINT origin = {0, 0};
+    ClientToScreen(w->raster->hwnd, &origin);
+    TwinInput input;
+    input.moveTo(origin.x + 20, origin.y + 15)
+        .wait(50)
+        .leftDown()
+        .wait(50)
+        .moveTo(origin.x + 40, origin.y + 30)
+        .wait(50)
+        .moveTo(origin.x + 80, origin.y + 60)
+        .wait(50)
+        .leftUp()
+        .wait(50);
+    input.start();
+    input.join();
+    TWINpumpUntil([] {
+        for (const auto &e : _events)
+            if (e[0] == RVIEW_EVENT_REGION) return true;
+        return false;
+    });
+    const std::array<int32_t, 5> *band = nullptr;
+    for (const auto &e : _events)
+        if (e[0] == RVIEW_EVENT_REGION) band = &e;
+    ASSERT_TRUE(band) << "no band was reported (" << _events.size() << " events)";
+    EXPECT_EQ(20, (*band)[1]);
+    EXPECT_EQ(15, (*band)[2]);
+    EXPECT_EQ(60, (*band)[3]);
+    EXPECT_EQ(45, (*band)[4]);
+    EXPECT_EQ(-1, w->raster->view.bandWidth);
+    ASSERT_TRUE(TWINcapture(w->raster->hwnd, &c));
+    EXPECT_EQ(0, _mismatches(c, ref, 1)) << "the band's outline was left on the picture";
+    delete w;
+}
+
+// First and Previous are off at the first picture, Next at the last; menu
+// commands become the frame's events and check the zoom detail chosen.
+TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
+{
+    HMENU bar = GetMenu(shell.frame->hwnd);
+    ASSERT_TRUE(bar);
+    HMENU pictures = CreatePopupMenu();
+    for (int id = GFRAME_CMD_ZOOM_IN; id <= GFRAME_CMD_FIRST; id++) AppendMenuA(pictures, MF_STRING, id, "item");
+    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, (UINT_PTR)pictures, "Picture"));
+    DrawMenuBar(shell.frame->hwnd);
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+
+    struct {
+        int32_t current, count;
+        bool first, previous, next;
+    } cases[] = {{1, 3, false, false, true},
+                 {2, 3, true, true, true},
+                 {3, 3, true, true, false},
+                 {1, 1, false, false, false}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::to_string(k.current) + " of " + std::to_string(k.count));
+        w->logic.updatePictureMenu(k.current, k.count);
+        EXPECT_EQ(k.first, !(TWINmenuState(bar, GFRAME_CMD_FIRST) & MF_GRAYED));
+        EXPECT_EQ(k.previous, !(TWINmenuState(bar, GFRAME_CMD_PREVIOUS) & MF_GRAYED));
+        EXPECT_EQ(k.next, !(TWINmenuState(bar, GFRAME_CMD_NEXT) & MF_GRAYED));
+    }
+
+    // Commands come with the Win32 packing; a foreign one goes on to the default handling.
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEXT, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(9999, 0), 0);
+    ASSERT_EQ(2u, _frameEvents.size()) << "a foreign command was taken, or a command was lost";
+    EXPECT_EQ(GFRAME_EVENT_DETAIL, _frameEvents[0][0]);
+    EXPECT_EQ(1, _frameEvents[0][1]);
+    EXPECT_EQ(GFRAME_EVENT_NEXT, _frameEvents[1][0]);
+
+    // Choosing the detail checks its item and unchecks the other.
+    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_REPLACE_VIEW, 0), 0);
+    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    delete w;
+}
+
+} // namespace
