@@ -322,41 +322,11 @@ MdiChild::~MdiChild()
     if (frame && frame->top == this) frame->top = nullptr;
 }
 
-// The class cursor of a name, as the window base chooses it.
-static HCURSOR _frameClassCursor(const Pg *g, const char *name)
-{
-    HINSTANCE res = g && g->resourceInstance ? g->resourceInstance : _frameProgram(g);
-    static const struct {
-        const char *name;
-        const char *resource;   // from the resource instance
-        LPCSTR system;
-    } cursors[] = {{"cross", "cross", nullptr},
-                   {"hand", "HandCursor", nullptr},
-                   {"watch", nullptr, IDC_WAIT},
-                   {"westeast", nullptr, IDC_SIZEWE}};
-    for (const auto &c : cursors)
-        if (name && strcmp(name, c.name) == 0)
-            return c.resource ? LoadCursorA(res, c.resource) : LoadCursor(nullptr, c.system);
-    return LoadCursor(nullptr, IDC_ARROW);
-}
-
 HWND MdiChild::create(const char *className, const char *title, DWORD style, const char *iconName,
                       const char *cursorName)
 {
     HINSTANCE program = _frameProgram(g);
-    WNDCLASSA wc;
-    if (!GetClassInfoA(program, className, &wc)) {
-        memset(&wc, 0, sizeof wc);
-        wc.style = PWIN_CLASS_STYLE;
-        wc.lpfnWndProc = Pwin::windowProc;
-        wc.hInstance = program;
-        HINSTANCE res = g && g->resourceInstance ? g->resourceInstance : program;
-        wc.hIcon = iconName && *iconName ? LoadIconA(res, iconName) : LoadIcon(nullptr, IDI_APPLICATION);
-        wc.hCursor = _frameClassCursor(g, cursorName);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = className;
-        RegisterClassA(&wc);
-    }
+    Pwin::registerClass(g, className, iconName, cursorName);
     if (!frame || !frame->client) return nullptr;
     HWND client = frame->client;
     SendMessageA(client, WM_SETREDRAW, FALSE, 0);

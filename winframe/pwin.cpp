@@ -363,24 +363,29 @@ static HCURSOR _pwinCursorByName(const Pg *g, const char *name, bool *shared, bo
     return LoadCursor(nullptr, IDC_ARROW);
 }
 
+void Pwin::registerClass(Pg *g, const char *className, const char *iconName, const char *cursorName)
+{
+    HINSTANCE program = _pwinProgram(g);
+    WNDCLASSA wc;
+    if (GetClassInfoA(program, className, &wc)) return;
+    // The first window of a class decides its icon and cursor.
+    memset(&wc, 0, sizeof wc);
+    wc.style = PWIN_CLASS_STYLE;
+    wc.lpfnWndProc = Pwin::windowProc;
+    wc.hInstance = program;
+    wc.hIcon = iconName && *iconName ? LoadIconA(_pwinResources(g), iconName) : LoadIcon(nullptr, IDI_APPLICATION);
+    bool shared, known;
+    wc.hCursor = _pwinCursorByName(g, cursorName, &shared, &known);
+    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+    wc.lpszClassName = className;
+    RegisterClassA(&wc);
+}
+
 HWND Pwin::create(const char *className, const char *title, DWORD style, const char *iconName,
                   const char *cursorNameArg)
 {
     HINSTANCE program = _pwinProgram(g);
-    WNDCLASSA wc;
-    if (!GetClassInfoA(program, className, &wc)) {
-        // The first window of a class decides its icon and cursor.
-        memset(&wc, 0, sizeof wc);
-        wc.style = PWIN_CLASS_STYLE;
-        wc.lpfnWndProc = Pwin::windowProc;
-        wc.hInstance = program;
-        wc.hIcon = iconName && *iconName ? LoadIconA(_pwinResources(g), iconName) : LoadIcon(nullptr, IDI_APPLICATION);
-        bool shared, known;
-        wc.hCursor = _pwinCursorByName(g, cursorNameArg, &shared, &known);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        wc.lpszClassName = className;
-        RegisterClassA(&wc);
-    }
+    registerClass(g, className, iconName, cursorNameArg);
     MDICREATESTRUCTA rec;
     memset(&rec, 0, sizeof rec);
     rec.szClass = className;

@@ -85,6 +85,10 @@ public:
     // ---- Virtual slots, in their fixed order --------------------------------
     // 0: registers the class (first window of the class only) and creates the
     // window; the window handle, 0 when CreateWindow fails (nothing reported).
+    // Registers the window class on the shared window procedure unless the
+    // program has it already; the first window of a class decides its icon
+    // and its cursor (by name, as setCursor takes them).
+    static void registerClass(Pg *g, const char *className, const char *iconName, const char *cursorName);
     virtual HWND create(const char *className, const char *title, DWORD style, const char *iconName,
                         const char *cursorName);
     // 1: stores width and height (no window call).
