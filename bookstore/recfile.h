@@ -11,7 +11,7 @@ struct RecFile {
     Tokenizer *tok;
     char keyword[256];
     char *text;    // the event's text: a tag's name, or data
-    char *attrs;   // a tag's attribute specifications
+    char *attrs;   // a tag's attributes as written
     char *value;   // the value RECFILEattr decoded last
     int32_t attrSize;
 };

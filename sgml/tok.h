@@ -126,7 +126,7 @@ enum {
     TOK_ERR_MS_NO_DSO = 4564,                 // A marked section does not continue with "["
     TOK_ERR_MS_STRAY_CHAR = 4565,             // A stray character among the marked section keywords
     TOK_ERR_IGNORED_MS_UNENDED = 4566,        // The ignored marked section begun at line %d does not end
-    TOK_ERR_ATTRS_TOO_LONG = 4567,            // The attribute specifications do not fit their buffer;
+    TOK_ERR_ATTRS_TOO_LONG = 4567,            // The attribute lists do not fit their buffer;
                                               // the rest is dropped
     TOK_ERR_DECLARED_VALUE_UNKNOWN = 4568,    // Unknown declared value %s
     TOK_ERR_THIRD_OMIT_FLAG = 4569,           // A third end-tag omission flag in an ELEMENT declaration

@@ -1,4 +1,4 @@
-// ENTITY and ATTLIST declarations, and the attribute specifications of start
+// ENTITY and ATTLIST declarations, and the attribute lists of start
 // tags with the defaults added from the attribute definitions. The attribute
 // text written here is what the ATTR readers of the core library read.
 #include <cstring>
@@ -19,7 +19,7 @@ static bool _keywordHere(Tokenizer *tok, const char *word)
 }
 
 // ISO 8879 10.5.5: entity type ::= "SUBDOC" | (("CDATA" | "NDATA" | "SDATA"),
-// ps+, notation name, data attribute specification?).
+// ps+, notation name, data attributes?).
 int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
 {
     notation[0] = '\0';
@@ -51,7 +51,7 @@ int _TOKparseEntityType(Tokenizer *tok, char *notation, int32_t size)
 // ISO 8879 10.5: entity declaration ::= mdo, "ENTITY", ps+, entity name, ps+,
 // entity text, ps*, mdc; entity name ::= general entity name | (pero, ps+,
 // parameter entity name); entity text ::= parameter literal | data text |
-// bracketed text | external entity specification.
+// bracketed text | external identifier (with its notation).
 TokEvent _TOKparseEntity(Tokenizer *tok, char *keyword, char *text, char *attrs)
 {
     int c = _TOKskipSeps(tok);
@@ -351,9 +351,8 @@ static bool _appendPair(char *text, int32_t *n, int32_t size, const char *name, 
     return true;
 }
 
-// ISO 8879 7.9: attribute specification list ::= attribute specification*;
-// attribute specification ::= s*, (name, s*, vi, s*)?, attribute value
-// specification. A value without a name is matched to the attribute whose
+// ISO 8879 7.9: attribute list of a tag ::= attribute*; attribute ::= s*,
+// (name, s*, vi, s*)?, attribute value. A value without a name is matched to the attribute whose
 // group holds it.
 bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_t size, bool *conref)
 {

@@ -139,8 +139,8 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
     return code;
 }
 
-// ISO 8879 7.4: start tag ::= (stago, document type specification, generic
-// identifier specification, attribute specification list, s*, tagc) |
+// ISO 8879 7.4: start tag ::= (stago, document type part, element name
+// part, attribute list, s*, tagc) |
 // minimized start tag (empty, unclosed or net-enabling).
 static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
 {
@@ -176,8 +176,8 @@ static TokEvent _startTag(Tokenizer *tok, char *text, char *attrs, char *extra)
     return ev;
 }
 
-// ISO 8879 7.5: end tag ::= (etago, document type specification, generic
-// identifier specification, s*, tagc) | minimized end tag.
+// ISO 8879 7.5: end tag ::= (etago, document type part, element name part,
+// s*, tagc) | minimized end tag.
 static TokEvent _endTag(Tokenizer *tok, char *text, char *attrs)
 {
     _TOKskipDelim(tok, TOKD_ETAGO);

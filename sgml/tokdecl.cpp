@@ -170,7 +170,7 @@ static TokEvent _parseNotation(Tokenizer *tok, char *keyword, char *text, char *
 }
 
 // ISO 8879 11.6: short reference use declaration ::= mdo, "USEMAP", ps+, map
-// specification, (ps+, associated element type)?, ps*, mdc. Short references
+// name or "#EMPTY", (ps+, associated element type)?, ps*, mdc. Short references
 // are not recognised: "#EMPTY" is accepted and ignored, any other map reported.
 static TokEvent _parseUsemap(Tokenizer *tok, char *keyword)
 {
@@ -526,8 +526,8 @@ int _TOKmsPriority(int code)
 }
 
 // ISO 8879 10.4: marked section declaration ::= marked section start, status
-// keyword specification, dso, marked section, marked section end; status
-// keyword specification ::= (ps+, (status keyword | "TEMP"))*, ps*. The
+// keywords, dso, marked section, marked section end; status keywords ::=
+// (ps+, (status keyword | "TEMP"))*, ps*. The
 // keyword of highest priority (IGNORE, CDATA, RCDATA, INCLUDE) decides.
 TokEvent _TOKparseMarkedSection(Tokenizer *tok, char *keyword)
 {
