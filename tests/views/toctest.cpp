@@ -42,6 +42,25 @@ Eid TocFixture::find(const char *name, int nth) const
     return 0;
 }
 
+const char *const TOCTEST_BOOK = "<DOC><CH><T>One</><SEC><ST>Alpha</><P>a</></><SEC><ST>Beta</><P>b</></></>"
+                                 "<CH><T>Two</><SEC><ST>Gamma</><P>c</></></><CH><T>Three</></></>";
+const std::vector<std::pair<std::string, int>> TOCTEST_OUTLINE = {{"CH", 1}, {"SEC", 2}, {"SEC", 2},
+                                                                  {"CH", 1}, {"SEC", 2}, {"CH", 1}};
+
+HitList *TOCTESThitsOn(const std::vector<std::pair<Eid, int32_t>> &counts)
+{
+    int32_t total = 0;
+    for (auto &c : counts) total += c.second;
+    HitList *l = HITnew(nullptr);
+    HITfreePages(l->pages, l->count);
+    l->pages = HITnewPages(total);
+    l->count = total;
+    int32_t i = 0;
+    for (auto &c : counts)
+        for (int32_t k = 0; k < c.second; k++, i++) HITat(l->pages, i) = Hit{c.first, i, 1};
+    return l;
+}
+
 namespace {
 void _tocClick(TocView *, intptr_t data, Eid element, int count)
 {

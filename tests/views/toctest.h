@@ -69,5 +69,13 @@ struct TocWin {
     int changes = 0;
 };
 
+// Three chapters: One (sections Alpha, Beta), Two (Gamma), Three; their TOC
+// records are the chapters at level 1 and the sections at level 2.
+extern const char *const TOCTEST_BOOK;
+extern const std::vector<std::pair<std::string, int>> TOCTEST_OUTLINE;
+// A hit list with the given number of hits on each element (no index: an
+// element counts only its own hits). Free with HITfree.
+HitList *TOCTESThitsOn(const std::vector<std::pair<Eid, int32_t>> &counts);
+
 // The shown tree as text: one line per entry, "level:element" indented by level.
 std::string TOCTESTtree(TocView &v);

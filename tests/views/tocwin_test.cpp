@@ -16,10 +16,6 @@
 
 namespace {
 
-const char *kBook = "<DOC><CH><T>One</><SEC><ST>Alpha</><P>a</></><SEC><ST>Beta</><P>b</></></>"
-                    "<CH><T>Two</><SEC><ST>Gamma</><P>c</></></><CH><T>Three</></></>";
-const std::vector<std::pair<std::string, int>> kToc = {{"CH", 1}, {"SEC", 2}, {"SEC", 2},
-                                                       {"CH", 1}, {"SEC", 2}, {"CH", 1}};
 const char *kSheet = "<style name=T><break-before>line</break-before><font-size>12</font-size></style>"
                      "<style name=ST><break-before>line</break-before><left-indent>20</left-indent>"
                      "<first-indent>-5</first-indent></style>"
@@ -30,25 +26,10 @@ const char *kSheet = "<style name=T><break-before>line</break-before><font-size>
 
 std::vector<std::string> Texts(const RecordingSurface &s) { return s.of("text"); }
 
-// A list of n hits on each element (no index: an element holds only its own hits).
-HitList *HitsOn(const std::vector<std::pair<Eid, int32_t>> &counts)
-{
-    int32_t total = 0;
-    for (auto &c : counts) total += c.second;
-    HitList *l = HITnew(nullptr);
-    HITfreePages(l->pages, l->count);
-    l->pages = HITnewPages(total);
-    l->count = total;
-    int32_t i = 0;
-    for (auto &c : counts)
-        for (int32_t k = 0; k < c.second; k++, i++) HITat(l->pages, i) = Hit{c.first, i, 1};
-    return l;
-}
-
 TEST(TocPaint, LinesPlaceTitleHitColumnAndPicture)
 {
     TocFixture f("tocgeometry");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.v.collapseEntry(w.v.findEntry(f.find("CH", 2), nullptr));
@@ -102,11 +83,11 @@ TEST(TocPaint, LinesPlaceTitleHitColumnAndPicture)
 TEST(TocPaint, HitCountsAreRightAlignedInTheAnnotationColour)
 {
     TocFixture f("tochitcol");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
-    HitList *hits = HitsOn({{f.find("CH", 1), 3}, {f.find("SEC", 2), 123456}});
+    HitList *hits = TOCTESThitsOn({{f.find("CH", 1), 3}, {f.find("SEC", 2), 123456}});
     w.surface.calls.clear();
     w.v.showHitCounts(hits, 0);
     TocEntry *one = w.v.entryAtLine(0), *beta = w.v.entryAtLine(2);
@@ -239,7 +220,7 @@ std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vecto
 TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
 {
     TocFixture f("tocsteps");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f, 1, false);
     w.fake.height = 40; // two lines and a part
@@ -285,7 +266,7 @@ TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
 TEST(TocInput, ClicksReportTitlesAndToggleLeftOfThem)
 {
     TocFixture f("tocclicks");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
@@ -311,7 +292,7 @@ TEST(TocInput, ClicksReportTitlesAndToggleLeftOfThem)
 TEST(TocInput, SelectModeSelectsTheShownSubtree)
 {
     TocFixture f("tocselect");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.v.setSelectMode(true);
@@ -345,7 +326,7 @@ TEST(TocInput, SelectModeSelectsTheShownSubtree)
 TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
 {
     TocFixture f("toccurrent");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f, 1, false);
     w.fake.height = 40;
@@ -403,7 +384,7 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
 TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
 {
     TocFixture f("toccopy");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
@@ -441,12 +422,12 @@ TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
 TEST(TocReset, AResetRebuildsAndKeepsTheCurrentElement)
 {
     TocFixture f("tocreset");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
     w.v.setCurrentElement(f.find("SEC", 3));
-    HitList *hits = HitsOn({{f.find("CH", 1), 2}});
+    HitList *hits = TOCTESThitsOn({{f.find("CH", 1), 2}});
     w.v.showHitCounts(hits, 0);
     EXPECT_EQ(1, w.v.reset(nullptr, f.find("CH", 2), nullptr, nullptr));
     EXPECT_EQ(nullptr, w.v.hits);
