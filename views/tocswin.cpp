@@ -26,7 +26,11 @@ void TocWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t ext
     window->setScroll(axis == 1 ? SWIN_HORZ : SWIN_VERT, position, page, extent, 1);
 }
 
-void TocWinHost::scrollClient(int32_t dy) { pictures.scrollClient(dy); }
+void TocWinHost::scrollClient(int32_t dy)
+{
+    scrolls++;
+    pictures.scrollClient(dy);
+}
 
 void TocWinHost::beep()
 {

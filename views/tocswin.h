@@ -30,6 +30,7 @@ public:
     TocWindow *window;
     TvWinHost pictures; // bitmaps read once and kept while the window lives
     int beeps = 0;      // warnings sounded (tests read it)
+    int scrolls = 0;    // device scrolls of line steps
 };
 
 // Invariant: surface, host and view live exactly as long as the window

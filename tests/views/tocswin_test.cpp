@@ -389,6 +389,32 @@ TEST_F(TocWindowTest, KeysAndBarStepTheOutlineAndBeepAtTheEnds)
     EXPECT_EQ(-1, maxH);
 }
 
+TEST_F(TocWindowTest, LineStepsMoveThePixelsAndLeaveAFreshPaint)
+{
+    win->resize(300, 75); // three lines and a part
+    UpdateWindow(win->hwnd);
+    win->view->setCurrentElement(f.find("P", 2)); // Beta carries the current mark
+    win->view->setSelectMode(false);
+    Activate();
+    TwinCapture c;
+    ASSERT_TRUE(CaptureLikeReference(&c));
+    TocView &v = *win->view;
+    int steps[] = {VK_DOWN, VK_DOWN, VK_DOWN, VK_UP, VK_DOWN, VK_DOWN, VK_UP, VK_UP, VK_UP, VK_UP};
+    int n = 0;
+    for (int key : steps) {
+        SCOPED_TRACE("step " + std::to_string(n++) + " top line " + std::to_string(v.lineOfEntry(v.top)));
+        int scrolls = win->host->scrolls;
+        SendMessageA(win->hwnd, WM_KEYDOWN, key, 0);
+        EXPECT_EQ(scrolls + 1, win->host->scrolls); // the pixels were moved, not painted again
+        UpdateWindow(win->hwnd);
+        TWINpumpPending();
+        ASSERT_TRUE(TWINcapture(win->hwnd, &c));
+        std::vector<uint32_t> ref = Reference();
+        ASSERT_EQ(0, Differing(c, ref));
+    }
+    EXPECT_EQ(0, v.lineOfEntry(v.top));
+}
+
 TEST_F(TocWindowTest, ACopyRepeatsTheOutlineAndAnEmptyCopyIgnoresEvents)
 {
     win->view->setCurrentElement(f.find("P", 2)); // Beta

@@ -71,6 +71,7 @@ void _tocChange(TocView *, intptr_t data) { ((TocWin *)data)->changes++; }
 
 TocWin::TocWin(TocFixture &f, Eid root, bool attach) : v(&surface, &host)
 {
+    fake.surface = &surface; // device scrolls move the highlighted rectangles
     fake.pictures = {{"D:\\BITMAPS\\plus.BMP", 9, 9}, {"D:\\BITMAPS\\minus.BMP", 9, 9}};
     v.onSize(fake.width, fake.height);
     v.setActive(true);
@@ -83,6 +84,19 @@ std::vector<std::string> TocWin::freshPaint()
     surface.highlighted.clear();
     paint();
     return surface.calls;
+}
+
+std::string TOCTESTgeometry(TocView &v)
+{
+    std::string s;
+    for (TocEntry *e = v.top; e; e = TocView::nextEntry(e)) {
+        char line[120];
+        snprintf(line, sizeof line, "%u %d %d %d %d %d\n", (unsigned)e->element, (int)e->lineTop, (int)e->lineBottom,
+                 (int)e->titleTop, (int)e->titleBottom, (int)e->baseline);
+        s += line;
+        if (e == v.lastPainted) break;
+    }
+    return s + "last visible " + std::to_string(v.lineOfEntry(v.lastVisible)) + "\n";
 }
 
 std::string TOCTESTtree(TocView &v)

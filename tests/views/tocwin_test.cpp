@@ -205,8 +205,9 @@ TEST(TocTitles, PlaceholdersLeaveTheComputedStylesAlone)
     EXPECT_LT(e->titleTop, e->titleBottom);
 }
 
-// A view like w's, scrolled to a line and painted afresh.
-std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vector<Eid> &collapsed, int32_t line)
+// A view like w's, scrolled to a line and painted afresh; its geometry too.
+std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vector<Eid> &collapsed, int32_t line,
+                                 std::string *geometry = nullptr)
 {
     TocWin fresh(f, 1, false);
     fresh.fake.height = height;
@@ -214,7 +215,9 @@ std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vecto
     fresh.v.setBook(f.bk, 1, "TOC", f.sty, 0, nullptr, nullptr);
     for (Eid e : collapsed) fresh.v.collapseEntry(fresh.v.findEntry(e, nullptr));
     fresh.v.scrollToLine(line);
-    return fresh.freshPaint();
+    std::vector<std::string> calls = fresh.freshPaint();
+    if (geometry) *geometry = TOCTESTgeometry(fresh.v);
+    return calls;
 }
 
 TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
@@ -232,18 +235,36 @@ TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
     w.v.onScroll(3, 0); // line up at the first line
     EXPECT_EQ(1, w.fake.beeps);
     EXPECT_EQ(0, w.fake.scrollPosition);
+    // Each line step moves the pixels (a device scroll by the old top's or
+    // the new top's height), lays out only what comes in, and leaves the
+    // geometry a fresh paint from the new top gives.
+    std::string geometry;
     for (int32_t line = 1; line < w.v.lineCount(); line++) {
+        size_t scrolls = w.fake.scrolls.size();
+        int32_t layouts = w.v.layouts, height = w.v.top->lineBottom;
         w.v.onScroll(4, 0);
         EXPECT_EQ(line, w.fake.scrollPosition);
-        EXPECT_EQ(FreshAt(f, 40, {}, line), w.freshPaint()) << line;
+        ASSERT_EQ(scrolls + 1, w.fake.scrolls.size()) << line;
+        EXPECT_EQ(-height, w.fake.scrolls.back());
+        EXPECT_LE(w.v.layouts - layouts, 2) << line; // the old last line and what follows it
+        std::vector<std::string> fresh = FreshAt(f, 40, {}, line, &geometry);
+        EXPECT_EQ(geometry, TOCTESTgeometry(w.v)) << line;
+        EXPECT_EQ(fresh, w.freshPaint()) << line;
     }
     w.v.onNavigate(1); // line down at the last line
     EXPECT_EQ(2, w.fake.beeps);
     w.v.onScroll(2, 0);
     EXPECT_EQ(3, w.fake.beeps);
     for (int32_t line = w.v.lineCount() - 2; line >= 0; line--) {
+        size_t scrolls = w.fake.scrolls.size();
+        int32_t layouts = w.v.layouts;
         w.v.onNavigate(0);
-        EXPECT_EQ(FreshAt(f, 40, {}, line), w.freshPaint()) << line;
+        ASSERT_EQ(scrolls + 1, w.fake.scrolls.size()) << line;
+        EXPECT_GT(w.fake.scrolls.back(), 0);
+        EXPECT_EQ(2, w.v.layouts - layouts) << line; // measured once, drawn once
+        std::vector<std::string> fresh = FreshAt(f, 40, {}, line, &geometry);
+        EXPECT_EQ(geometry, TOCTESTgeometry(w.v)) << line;
+        EXPECT_EQ(fresh, w.freshPaint()) << line;
     }
     // Page down: the last fully visible line becomes the top; page up goes back.
     w.v.onScroll(2, 0);
