@@ -45,7 +45,11 @@ GraphicFrameWindow::~GraphicFrameWindow()
 
 HWND GraphicFrameWindow::make(const char *title)
 {
-    return create("svnix_gframe", title, WS_CLIPCHILDREN, nullptr, "arrow");
+    HWND w = create("svnix_gframe", title, WS_CLIPCHILDREN, nullptr, "arrow");
+    // The picture menu and bar of the kind; the frame takes them on activation.
+    if (w && logic.kind == FRAME_VECTOR) setMenuAndBar("RWIN_CGM_MENU", "Button Bar Cgm");
+    else if (w) setMenuAndBar("RWIN_RASTER_MENU", "Button Bar Graphic");
+    return w;
 }
 
 RasterWindow *GraphicFrameWindow::makeRasterView(RasterNotify notify)

@@ -17,6 +17,7 @@
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "tests/winframe/shelltest.h"
+#include "winframe/menumgr.h"
 #include "winframe/pdraw.h"
 
 namespace {
@@ -255,18 +256,37 @@ TEST_F(GraphicWindows, MouseDragReportsTheBandAndLeavesNoTrace)
 }
 
 // First and Previous are off at the first picture, Next at the last; menu
-// commands become the frame's events and check the zoom detail chosen.
+// commands become the frame's events and check the zoom detail chosen,
+// which stays checked when the frame is activated again. The menus are the
+// graphic frames' own (vector and raster), which the frame's menu takes
+// while one is active.
 TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
 {
+    // The language library's menus for this test (the shell's test library has none of them).
+    std::string dll = GWIN_SXR_DLL;
+    for (char &c : dll)
+        if (c == '/') c = '\\';
+    HMODULE library = LoadLibraryExA(("Z:" + dll).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(library) << "the language library is missing: " << dll;
+    struct Restore {
+        Pg *g;
+        HINSTANCE old;
+        HMODULE library;
+        ~Restore()
+        {
+            g->resourceInstance = old;
+            FreeLibrary(library);
+        }
+    } restore{shell.g.get(), shell.g->resourceInstance, library};
+    shell.g->resourceInstance = library;
+    // The picture steps are items of the vector frame's menu.
+    auto *vector = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_VECTOR, _recordFrame, nullptr);
+    ASSERT_TRUE(vector->make("Vector"));
+    vector->showPicture();
+    TWINpumpPending();
     HMENU bar = GetMenu(shell.frame->hwnd);
     ASSERT_TRUE(bar);
-    HMENU pictures = CreatePopupMenu();
-    for (int id = GFRAME_CMD_ZOOM_IN; id <= GFRAME_CMD_FIRST; id++) AppendMenuA(pictures, MF_STRING, id, "item");
-    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, (UINT_PTR)pictures, "Picture"));
-    DrawMenuBar(shell.frame->hwnd);
-    GraphicFrameWindow *w = open(_writePattern(200, 100));
-    ASSERT_TRUE(w);
-
+    ASSERT_EQ("&First", TWINmenuText(bar, GFRAME_CMD_FIRST)) << "the vector frame's menu is not shown";
     struct {
         int32_t current, count;
         bool first, previous, next;
@@ -276,11 +296,22 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
                  {1, 1, false, false, false}};
     for (const auto &k : cases) {
         SCOPED_TRACE(std::to_string(k.current) + " of " + std::to_string(k.count));
-        w->logic.updatePictureMenu(k.current, k.count);
+        vector->logic.updatePictureMenu(k.current, k.count);
         EXPECT_EQ(k.first, !(TWINmenuState(bar, GFRAME_CMD_FIRST) & MF_GRAYED));
         EXPECT_EQ(k.previous, !(TWINmenuState(bar, GFRAME_CMD_PREVIOUS) & MF_GRAYED));
         EXPECT_EQ(k.next, !(TWINmenuState(bar, GFRAME_CMD_NEXT) & MF_GRAYED));
     }
+    delete vector;
+
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    bar = GetMenu(shell.frame->hwnd);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ("&New View", TWINmenuText(bar, GFRAME_CMD_NEW_VIEW))
+        << "the raster frame's menu is not shown (menu index " << w->menuIndex << ", status " << w->status << ")";
+    EXPECT_EQ("&Original Size", TWINmenuText(bar, GFRAME_CMD_ORIGINAL_SIZE));
 
     // Commands come with the Win32 packing; a foreign one goes on to the default handling.
     SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0);
@@ -294,9 +325,26 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     // Choosing the detail checks its item and unchecks the other.
     EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
     EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+
+    // Another graphic window comes to the front (Replace View checked in
+    // its menu), then this one again: New View is still checked.
+    GraphicFrameWindow *other = open(_writePattern(60, 40));
+    ASSERT_TRUE(other);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)other->hwnd, 0);
+    TWINpumpPending();
+    HMENU otherBar = GetMenu(shell.frame->hwnd);
+    EXPECT_TRUE(TWINmenuState(otherBar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(otherBar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    bar = GetMenu(shell.frame->hwnd);
+    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+
     SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_REPLACE_VIEW, 0), 0);
     EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
     EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    delete other;
     delete w;
 }
 
