@@ -44,6 +44,8 @@ public:
     // One character of the font's code with its baseline point at (x, y).
     virtual void glyph(int32_t x, int32_t y, uint8_t code) = 0;
     virtual void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
+    // A rule: columns left .. right - 1 (right is where the rule ends) and
+    // rows top .. bottom (bottom is its last row, the one above the baseline).
     virtual void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
     // An outline of the rectangle.
     virtual void drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;

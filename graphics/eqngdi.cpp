@@ -1,6 +1,8 @@
 // Equations on GDI: font table adapter and device-context drawing.
 #include "graphics/eqngdi.h"
 
+#include <algorithm>
+
 #include "winframe/fonts.h"
 #include "winframe/gdifonts.h"
 
@@ -75,8 +77,9 @@ void GdiEquationSurface::line(int32_t x0, int32_t y0, int32_t x1, int32_t y1)
 
 void GdiEquationSurface::fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom)
 {
-    // Both corners belong to the rule.
-    RECT r = {left, top, right + 1, bottom + 1};
+    // The rule ends before its right edge (it covers TeX's h .. h + width)
+    // and includes its bottom row (the row above the baseline).
+    RECT r = {left, top, std::max(right, left + 1), bottom + 1};
     FillRect(_dc, &r, (HBRUSH)GetStockObject(BLACK_BRUSH));
 }
 

@@ -3,8 +3,11 @@
 
 #include <new>
 
+#include "core/os.h"
+#include "core/path.h"
 #include "graphics/img.h"
 #include "winframe/menumgr.h"
+#include "winframe/pg.h"
 #include "winframe/pdraw.h"
 #include "winframe/pmsg.h"
 
@@ -42,7 +45,11 @@ GraphicFrameWindow::~GraphicFrameWindow()
 
 HWND GraphicFrameWindow::make(const char *title)
 {
-    return create("svnix_gframe", title, WS_CLIPCHILDREN, nullptr, "arrow");
+    HWND w = create("svnix_gframe", title, WS_CLIPCHILDREN, nullptr, "arrow");
+    // The picture menu and bar of the kind; the frame takes them on activation.
+    if (w && logic.kind == FRAME_VECTOR) setMenuAndBar("RWIN_CGM_MENU", "Button Bar Cgm");
+    else if (w) setMenuAndBar("RWIN_RASTER_MENU", "Button Bar Graphic");
+    return w;
 }
 
 RasterWindow *GraphicFrameWindow::makeRasterView(RasterNotify notify)
@@ -57,6 +64,14 @@ RasterWindow *GraphicFrameWindow::makeRasterView(RasterNotify notify)
     logic.view = &raster->view;
     ShowWindow(raster->hwnd, SW_SHOW);
     return raster;
+}
+
+RasterWindow *GraphicFrameWindow::makeDetailView(RasterWindow *source, RasterNotify notify)
+{
+    if (!source) return nullptr;
+    RasterWindow *made = makeRasterView(notify);
+    if (made) made->view.attachToSource(&source->view);
+    return made;
 }
 
 void GraphicFrameWindow::showPicture()
@@ -271,7 +286,41 @@ RasterWindow::~RasterWindow()
     clearHook(SWIN_HOOK_PAINT);
     clearHook(SWIN_HOOK_BUTTON);
     setScrollHook(0, nullptr, 0);
+    // Marks are erased on the displays of both ends, so the view lets its
+    // ties go while this window can still draw.
+    view.detach();
     delete surface;
+    surface = nullptr;
+}
+
+const char *RasterWindow::_iniFile() { return OSiniFile(PATHtemplate(PATH_INI_NAME, nullptr)); }
+
+const char *RasterWindow::_section() { return g && g->instanceName ? g->instanceName : ""; }
+
+int32_t RasterWindow::load(const char *path, int32_t width, int32_t height)
+{
+    const char *ini = _iniFile();
+    return view.load(path, width, height, ini, ini ? _section() : nullptr);
+}
+
+bool RasterWindow::loadFromProc(RasterImageProc proc, void *data, const char *path)
+{
+    const char *ini = _iniFile();
+    return view.loadFromProc(proc, data, path, ini, ini ? _section() : nullptr);
+}
+
+void RasterWindow::setActive(int flag)
+{
+    QorSwin::setActive(flag);
+    view.usePalette(flag != 0, true);
+}
+
+bool RasterWindow::usePalette(bool flag, bool repaint)
+{
+    if (!surface) return false;
+    active = (uint8_t)(flag ? 1 : 0);
+    surface->setUsePalette(flag, repaint);
+    return true;
 }
 
 void RasterWindow::windowSize(int32_t *width, int32_t *height)

@@ -27,6 +27,10 @@ public:
     HWND make(const char *title);
     // A raster view's window as the client view; NULL on failure.
     RasterWindow *makeRasterView(RasterNotify notify);
+    // A raster view's window that is a detail view of source (New View):
+    // it shares the source's picture, and the source marks the part it
+    // shows. NULL on failure.
+    RasterWindow *makeDetailView(RasterWindow *source, RasterNotify notify);
     // Sizes the frame to its view's picture (raster) or preferred size, then shows it.
     void showPicture();
 
@@ -60,7 +64,18 @@ class RasterWindow : public QorSwin, public GraphicHost, public RasterDisplay {
 public:
     // Makes the window as parent's client view.
     RasterWindow(Pg *g, Pwin *parent, RasterNotify notify);
+    // Lets the details go (their marks erased) before the surface goes.
     ~RasterWindow() override;
+
+    // Loads the picture file; the default size comes from the last graphic
+    // window's placement, under "raster" in the program's section of its
+    // INI file. What RasterView::load returns.
+    int32_t load(const char *path, int32_t width, int32_t height);
+    // The same, then the image the procedure delivers (RasterView::loadFromProc).
+    bool loadFromProc(RasterImageProc proc, void *data, const char *path);
+    // The window's activation is the palette hand-over: an active view
+    // draws with its picture's palette (palette displays) and is repainted.
+    void setActive(int flag) override;
 
     RasterView view;
     Pdraw *surface = nullptr;        // the window's drawing surface
@@ -79,4 +94,10 @@ public:
     void invalidate() override;
     void refreshColors() override;
     RasterImageSurface *makeImageSurface(ImageBuffer *image) override;
+    bool usePalette(bool flag, bool repaint) override;
+
+private:
+    // The INI file and section the placement defaults are read from (NULL when there is no file).
+    const char *_iniFile();
+    const char *_section();
 };

@@ -38,12 +38,15 @@ RasterView::RasterView(RasterDisplay *target, std::shared_ptr<RasterColors> colo
     viewFlags |= RVIEW_INLINE;
 }
 
-RasterView::~RasterView()
+RasterView::~RasterView() { detach(); }
+
+void RasterView::detach()
 {
     eraseMark();
     if (source) {
         auto &list = source->detailViews;
         list.erase(std::remove(list.begin(), list.end(), this), list.end());
+        source = nullptr;
     }
     // Details outlive their source: their marks go and they keep the image,
     // which they hold a share of.
@@ -51,6 +54,12 @@ RasterView::~RasterView()
         detail->eraseMark();
         detail->source = nullptr;
     }
+    detailViews.clear();
+}
+
+bool RasterView::usePalette(bool flag, bool repaint)
+{
+    return display && display->usePalette(flag, repaint);
 }
 
 void RasterView::getSizeLimits(int32_t *minWidth, int32_t *minHeight, int32_t *maxWidth, int32_t *maxHeight)
@@ -76,14 +85,30 @@ int32_t RasterView::load(const char *path, int32_t width, int32_t height, const 
     ImageBuffer *buffer = IMGread(stream, 1);
     fclose(stream);
     if (!buffer) return RVIEW_LOAD_FAILED;
+    return _show(buffer) ? 0 : RVIEW_NO_SURFACE;
+}
+
+bool RasterView::_show(ImageBuffer *buffer)
+{
     int32_t w = IMGwidth(buffer), h = IMGheight(buffer), depth = IMGdepth(buffer);
     RasterImageSurface *surface = display ? display->makeImageSurface(buffer) : nullptr;
     if (!surface) {
         if (!display) IMGfree(buffer);
-        return RVIEW_NO_SURFACE;
+        return false;
     }
     setImage(std::shared_ptr<RasterImageSurface>(surface), w, h, depth);
-    return 0;
+    return true;
+}
+
+bool RasterView::loadFromProc(RasterImageProc proc, void *data, const char *path, const char *iniFile,
+                              const char *section)
+{
+    bool loaded = path && load(path, -1, -1, iniFile, section) == 0;
+    ImageBuffer *buffer = proc ? proc(data, path) : nullptr;
+    if (!buffer) return loaded;
+    if (!loaded) loadDefaults(iniFile, section, -1, -1);
+    zoom = 1.0;
+    return _show(buffer) || loaded;
 }
 
 void RasterView::setImage(std::shared_ptr<RasterImageSurface> surface, int32_t width, int32_t height, int32_t depth)

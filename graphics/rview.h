@@ -43,6 +43,14 @@ public:
     // A surface for a decoded image, which it takes over (frees or keeps);
     // NULL when none can be made (the image is freed).
     virtual RasterImageSurface *makeImageSurface(ImageBuffer *image) = 0;
+    // Whether images are drawn with their own palette from now on (palette
+    // displays), invalidating the surface with repaint; false for a display
+    // that has no surface to draw on.
+    virtual bool usePalette(bool flag, bool repaint)
+    {
+        (void)flag, (void)repaint;
+        return false;
+    }
 };
 
 class RasterView;
@@ -82,6 +90,10 @@ enum {
 typedef int32_t (*RasterPreferenceFn)(const char *name);
 void RVIEWsetPreferenceReader(RasterPreferenceFn reader);
 
+// An image delivered by the caller in place of (or after) a file: the decoded
+// image for the name, which the view takes over, or NULL when there is none.
+typedef ImageBuffer *(*RasterImageProc)(void *data, const char *name);
+
 class RasterView : public GraphicView {
 public:
     // A window view: host is the window, display its surface.
@@ -97,6 +109,9 @@ public:
     // read; RVIEW_NO_SURFACE when no image surface can be made. The default
     // size is taken as loadDefaults does (iniFile and section may be NULL).
     int32_t load(const char *path, int32_t width, int32_t height, const char *iniFile, const char *section);
+    // Loads the file (as load does), then takes the image the procedure
+    // delivers for the name in its place. True when either gave an image.
+    bool loadFromProc(RasterImageProc proc, void *data, const char *path, const char *iniFile, const char *section);
     // Shows an image surface of the given size (what load does once decoded).
     void setImage(std::shared_ptr<RasterImageSurface> image, int32_t width, int32_t height, int32_t depth);
 
@@ -128,6 +143,13 @@ public:
     // Draws or erases this detail view's mark in its source.
     void drawMark();
     void eraseMark();
+    // Ends every tie to other views while the displays still exist: this
+    // view's mark goes and it leaves its source; its details' marks go and
+    // they become views of their own, keeping their share of the image.
+    void detach();
+    // Palette hand-over: the display's use-palette flag (with a repaint when
+    // asked); false without a display.
+    bool usePalette(bool flag, bool repaint);
 
     std::shared_ptr<RasterColors> colors;
     std::shared_ptr<RasterImageSurface> image;
@@ -144,6 +166,9 @@ public:
     RasterView *source;
 
 private:
+    // Shows a decoded image through a surface of the display (which takes
+    // it over); false when none can be made.
+    bool _show(ImageBuffer *buffer);
     void _clipView();
     void _eraseMarks();
     void _drawMarks();

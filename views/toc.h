@@ -169,8 +169,13 @@ public:
     void invalidateAll();
     void setActive(bool active);
     void setBusy(bool busy);
+    // One line back or forward: the pixels that stay are moved by the host
+    // and only the uncovered lines are laid out; one beep at either end.
     void lineUp();
     void lineDown();
+    // Moves the stored geometry of the entries from .. to by dy and finds
+    // the last painted and last fully visible entries again.
+    void shiftLines(TocEntry *from, TocEntry *to, int32_t dy);
     void pageUp();
     void pageDown();
     void clickEntry(TocEntry *entry, int count);
@@ -230,6 +235,7 @@ private:
     int32_t _measureTitle(TocEntry *entry);
     void _repaintOrInvalidate(TocEntry *entry);
     bool _between(const TocEntry *entry) const; // between the top and the last painted entry
+    bool _canScroll() const;
     void _fullRepaint();
     void _scrollPosition();
     void _changed();

@@ -514,6 +514,34 @@ int32_t TocView::lastVisibleLine()
     return lineOfEntry(lastPainted);
 }
 
+void TocView::shiftLines(TocEntry *from, TocEntry *to, int32_t dy)
+{
+    if (!from || !to) return;
+    for (TocEntry *e = from; e; e = nextEntry(e)) {
+        if (e->lineTop >= 0) {
+            e->lineTop += dy, e->lineBottom += dy, e->baseline += dy;
+            if (e->titleTop >= 0) e->titleTop += dy, e->titleBottom += dy;
+        }
+        if (e == to) break;
+    }
+    // What the window still shows of the moved lines.
+    lastPainted = lastVisible = top;
+    for (TocEntry *e = top; e; e = nextEntry(e)) {
+        if (e->lineTop < 0 || e->lineTop >= windowHeight) break;
+        lastPainted = e;
+        if (e->lineBottom < windowHeight) lastVisible = e;
+        if (e == to) break;
+    }
+}
+
+// A line step moves the pixels that stay and lays out the one line that
+// comes in; a window that has not been painted yet is painted whole.
+bool TocView::_canScroll() const
+{
+    return surface && host && top && lastPainted && top->lineTop == 0 && top->lineBottom > 0 &&
+           lastPainted->lineTop >= 0 && windowHeight > 0;
+}
+
 void TocView::lineUp()
 {
     TocEntry *p = previousEntry(top);
@@ -521,8 +549,19 @@ void TocView::lineUp()
         if (host) host->beep();
         return;
     }
+    int32_t d = _canScroll() ? _measureTitle(p) : -1;
+    if (d <= 0 || d >= windowHeight) {
+        top = p;
+        _fullRepaint();
+        return;
+    }
+    host->scrollClient(d);
+    shiftLines(top, lastPainted, d); // found again from the old top
+    TocEntry *visible = lastVisible;
+    if (visible && visible->lineBottom >= windowHeight) visible = p; // no moved line is whole
     top = p;
-    _fullRepaint();
+    paintLines(0, 0, d, lineOfEntry(p), lineOfEntry(p), 0);
+    lastVisible = visible; // the line painted above does not change it
 }
 
 void TocView::lineDown()
@@ -532,8 +571,21 @@ void TocView::lineDown()
         if (host) host->beep();
         return;
     }
+    TocEntry *oldLast = lastPainted;
+    if (!_canScroll() || top->lineBottom >= windowHeight || oldLast->element < n->element) {
+        top = n;
+        _fullRepaint();
+        return;
+    }
+    int32_t d = -top->lineBottom;
+    host->scrollClient(d);
     top = n;
-    _fullRepaint();
+    shiftLines(n, oldLast, d);
+    // The old last line may have been cut at the bottom: it is laid out again
+    // with everything below it.
+    int32_t from = oldLast->lineTop;
+    surface->erase(0, from, std::max(windowWidth, layoutWidth), windowHeight);
+    paintLines(from, from, windowHeight, lineOfEntry(oldLast), -1, 0);
 }
 
 void TocView::pageDown()

@@ -71,6 +71,20 @@ double nearShare(const Ink &a, int ax, int ay, const Ink &b, int bx, int by)
     return total ? (double)matched / total : 0;
 }
 
+// Width of the rightmost run of columns that hold at least 12 rows of ink
+// (the formula's closing vertical rule).
+int ruleWidth(const Ink &ink)
+{
+    int width = 0;
+    for (int x = ink.width - 1; x >= 0; x--) {
+        int rows = 0;
+        for (int y = 0; y < ink.height; y++) rows += ink.at(x, y);
+        if (rows >= 12) width++;
+        else if (width) break;
+    }
+    return width;
+}
+
 void savePpm(const std::string &path, const Ink &ink)
 {
     std::string out = "P6\n" + std::to_string(ink.width) + " " + std::to_string(ink.height) + "\n255\n";
@@ -148,7 +162,13 @@ TEST(EquationOnGdi, FormulaMatchesDvipng)
         }
     // How much of each picture's ink lies within a pixel of the other's is
     // printed, not yet held to a bound: the glyphs of the two renderings do
-    // not yet lie on each other closely enough (about 81 % and 65 %).
+    // not yet lie on each other closely enough (about 81 % and 69 %; the
+    // TrueType faces' strokes and sub-pixel placement differ from dvipng's
+    // PK glyphs).
+    // The rule at the right end covers TeX's h .. h + width: as wide as
+    // dvipng's within the one pixel the reader's rounding of rule sizes to
+    // whole points adds.
+    EXPECT_NEAR(ruleWidth(ours), ruleWidth(peer), 1) << "the rule's width";
     // The reported size is the box TeX made: dvipng's tight box within 2 pixels.
     EXPECT_NEAR(width, peer.width, 2);
     RecordProperty("oursNear", std::to_string(oursNear));

@@ -11,10 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "core/os.h"
+#include "graphics/img.h"
 #include "tests/graphics/imgtest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "tests/winframe/shelltest.h"
+#include "winframe/menumgr.h"
+#include "winframe/pdraw.h"
 
 namespace {
 
@@ -252,18 +256,37 @@ TEST_F(GraphicWindows, MouseDragReportsTheBandAndLeavesNoTrace)
 }
 
 // First and Previous are off at the first picture, Next at the last; menu
-// commands become the frame's events and check the zoom detail chosen.
+// commands become the frame's events and check the zoom detail chosen,
+// which stays checked when the frame is activated again. The menus are the
+// graphic frames' own (vector and raster), which the frame's menu takes
+// while one is active.
 TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
 {
+    // The language library's menus for this test (the shell's test library has none of them).
+    std::string dll = GWIN_SXR_DLL;
+    for (char &c : dll)
+        if (c == '/') c = '\\';
+    HMODULE library = LoadLibraryExA(("Z:" + dll).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(library) << "the language library is missing: " << dll;
+    struct Restore {
+        Pg *g;
+        HINSTANCE old;
+        HMODULE library;
+        ~Restore()
+        {
+            g->resourceInstance = old;
+            FreeLibrary(library);
+        }
+    } restore{shell.g.get(), shell.g->resourceInstance, library};
+    shell.g->resourceInstance = library;
+    // The picture steps are items of the vector frame's menu.
+    auto *vector = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_VECTOR, _recordFrame, nullptr);
+    ASSERT_TRUE(vector->make("Vector"));
+    vector->showPicture();
+    TWINpumpPending();
     HMENU bar = GetMenu(shell.frame->hwnd);
     ASSERT_TRUE(bar);
-    HMENU pictures = CreatePopupMenu();
-    for (int id = GFRAME_CMD_ZOOM_IN; id <= GFRAME_CMD_FIRST; id++) AppendMenuA(pictures, MF_STRING, id, "item");
-    ASSERT_TRUE(AppendMenuA(bar, MF_POPUP, (UINT_PTR)pictures, "Picture"));
-    DrawMenuBar(shell.frame->hwnd);
-    GraphicFrameWindow *w = open(_writePattern(200, 100));
-    ASSERT_TRUE(w);
-
+    ASSERT_EQ("&First", TWINmenuText(bar, GFRAME_CMD_FIRST)) << "the vector frame's menu is not shown";
     struct {
         int32_t current, count;
         bool first, previous, next;
@@ -273,11 +296,22 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
                  {1, 1, false, false, false}};
     for (const auto &k : cases) {
         SCOPED_TRACE(std::to_string(k.current) + " of " + std::to_string(k.count));
-        w->logic.updatePictureMenu(k.current, k.count);
+        vector->logic.updatePictureMenu(k.current, k.count);
         EXPECT_EQ(k.first, !(TWINmenuState(bar, GFRAME_CMD_FIRST) & MF_GRAYED));
         EXPECT_EQ(k.previous, !(TWINmenuState(bar, GFRAME_CMD_PREVIOUS) & MF_GRAYED));
         EXPECT_EQ(k.next, !(TWINmenuState(bar, GFRAME_CMD_NEXT) & MF_GRAYED));
     }
+    delete vector;
+
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    bar = GetMenu(shell.frame->hwnd);
+    ASSERT_TRUE(bar);
+    ASSERT_EQ("&New View", TWINmenuText(bar, GFRAME_CMD_NEW_VIEW))
+        << "the raster frame's menu is not shown (menu index " << w->menuIndex << ", status " << w->status << ")";
+    EXPECT_EQ("&Original Size", TWINmenuText(bar, GFRAME_CMD_ORIGINAL_SIZE));
 
     // Commands come with the Win32 packing; a foreign one goes on to the default handling.
     SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0);
@@ -291,10 +325,168 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     // Choosing the detail checks its item and unchecks the other.
     EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
     EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+
+    // Another graphic window comes to the front (Replace View checked in
+    // its menu), then this one again: New View is still checked.
+    GraphicFrameWindow *other = open(_writePattern(60, 40));
+    ASSERT_TRUE(other);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)other->hwnd, 0);
+    TWINpumpPending();
+    HMENU otherBar = GetMenu(shell.frame->hwnd);
+    EXPECT_TRUE(TWINmenuState(otherBar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(otherBar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    bar = GetMenu(shell.frame->hwnd);
+    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+
     SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_REPLACE_VIEW, 0), 0);
     EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
     EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    delete other;
     delete w;
+}
+
+// Pixels of the capture that differ from the picture's part seen from
+// (ox, oy) at an integer zoom.
+int _regionMismatches(const TwinCapture &c, const Ppm &p, int ox, int oy, int zoom, int w, int h)
+{
+    int bad = 0;
+    for (int y = 0; y < h && y < c.height; y++)
+        for (int x = 0; x < w && x < c.width; x++)
+            if (c.at(x, y) != p.at(ox + x / zoom, oy + y / zoom)) bad++;
+    return bad;
+}
+
+// New View: a second frame's view is a detail of the first, shows the
+// chosen part enlarged while the first marks that part with an
+// exclusive-or rectangle, follows the activation with its palette flag,
+// and keeps showing the picture when its source is closed first.
+TEST_F(GraphicWindows, DetailViewsShowTheRegionAndOutliveTheirSource)
+{
+    std::string path = _writePattern(200, 100);
+    Ppm ref;
+    ASSERT_TRUE(_readPpm(path, &ref));
+    GraphicFrameWindow *a = open(path);
+    ASSERT_TRUE(a);
+    SetWindowPos(a->hwnd, nullptr, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    auto *b = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_RASTER, _recordFrame, nullptr);
+    ASSERT_TRUE(b->make("Detail"));
+    ASSERT_TRUE(b->makeDetailView(a->raster, _record));
+    EXPECT_EQ(&a->raster->view, b->raster->view.source);
+    b->showPicture();
+    SetWindowPos(b->hwnd, nullptr, 0, 160, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    TWINshow(b->hwnd);
+    TWINpumpFor(100);
+    RasterView &detail = b->raster->view;
+    ASSERT_EQ(200, detail.viewWidth);
+    ASSERT_EQ(100, detail.viewHeight);
+    // Enlarged the picture needs both bars: a frame larger by their room
+    // keeps a view of 200 x 100 (a whole part of 50 x 25 image pixels).
+    int32_t ow = 200 + GetSystemMetrics(SM_CXVSCROLL), oh = 100 + GetSystemMetrics(SM_CYHSCROLL);
+    b->logic.outerSize(&ow, &oh);
+    SetWindowPos(b->hwnd, nullptr, 0, 0, ow, oh, SWP_NOMOVE | SWP_NOZORDER);
+    TWINpumpFor(100);
+    ASSERT_TRUE(detail.zoomToRegion(40, 20, 50, 25));
+    TWINpumpFor(100);
+    EXPECT_DOUBLE_EQ(4.0, detail.zoom);
+    EXPECT_EQ(40, detail.originX);
+    EXPECT_EQ(20, detail.originY);
+    EXPECT_TRUE(detail.hbarShown && detail.vbarShown);
+    int32_t vw = detail.viewWidth, vh = detail.viewHeight;
+    EXPECT_EQ(200, vw);
+    EXPECT_EQ(100, vh);
+    InvalidateRect(b->raster->hwnd, nullptr, FALSE);
+    TwinCapture c;
+    bool ok = TWINcaptureUntil(b->raster->hwnd, &c,
+                               [&](const TwinCapture &t) { return _regionMismatches(t, ref, 40, 20, 4, vw, vh) == 0; });
+    EXPECT_TRUE(ok) << _regionMismatches(c, ref, 40, 20, 4, vw, vh) << " pixels of the detail differ";
+
+    // The source shows the mark on the edges of the part the detail shows
+    // (at (40, 20), a quarter of the detail's size) and nothing else.
+    ASSERT_TRUE(TWINcapture(a->raster->hwnd, &c));
+    int mw = vw / 4, mh = vh / 4, onEdges = 0, elsewhere = 0;
+    for (int y = 0; y < 100; y++)
+        for (int x = 0; x < 200; x++) {
+            bool edge = (x >= 40 && x < 40 + mw && (y == 20 || y == 20 + mh - 1)) ||
+                        (y >= 20 && y < 20 + mh && (x == 40 || x == 40 + mw - 1));
+            if (c.at(x, y) != ref.at(x, y)) (edge ? onEdges : elsewhere)++;
+        }
+    EXPECT_GT(onEdges, mw) << "no mark in the source";
+    EXPECT_EQ(0, elsewhere);
+    // A repaint of the source draws the picture and the mark once more.
+    InvalidateRect(a->raster->hwnd, nullptr, FALSE);
+    UpdateWindow(a->raster->hwnd);
+    TwinCapture again;
+    ASSERT_TRUE(TWINcapture(a->raster->hwnd, &again));
+    EXPECT_EQ(c.pixels, again.pixels);
+
+    // The palette hand-over follows the MDI activation.
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)a->hwnd, 0);
+    TWINpumpPending();
+    EXPECT_TRUE(a->raster->surface->usePalette);
+    EXPECT_FALSE(b->raster->surface->usePalette);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)b->hwnd, 0);
+    TWINpumpPending();
+    EXPECT_FALSE(a->raster->surface->usePalette);
+    EXPECT_TRUE(b->raster->surface->usePalette);
+
+    // The source goes first: the detail lets it go and still shows its part.
+    delete a;
+    TWINpumpFor(100);
+    EXPECT_EQ(nullptr, detail.source);
+    InvalidateRect(b->raster->hwnd, nullptr, FALSE);
+    ok = TWINcaptureUntil(b->raster->hwnd, &c,
+                          [&](const TwinCapture &t) { return _regionMismatches(t, ref, 40, 20, 4, vw, vh) == 0; });
+    EXPECT_TRUE(ok) << _regionMismatches(c, ref, 40, 20, 4, vw, vh) << " pixels of the detail differ after its source";
+    detail.zoomBy(0.5);
+    UpdateWindow(b->raster->hwnd);
+    delete b;
+}
+
+ImageBuffer *_pictureOf(void *data, const char *)
+{
+    FILE *f = fopen(((std::string *)data)->c_str(), "rb");
+    if (!f) return nullptr;
+    ImageBuffer *image = IMGread(f, 1);
+    fclose(f);
+    return image;
+}
+
+// The default size of a raster window is the size of the last one, stored
+// under "raster" in the program's section of its INI file; a picture can come
+// from the caller's procedure in place of a file.
+TEST_F(GraphicWindows, PlacementDefaultsAndPicturesFromAProcedure)
+{
+    std::string dir = TESTscratchDir("gwingdiini");
+    std::string ini = TESTjoin(dir, "sorvanix.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[") + shell.g->instanceName + "]\r\nraster=10 20 321 123\r\n"));
+    ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    std::string path = _writePattern(60, 40);
+    Ppm ref;
+    ASSERT_TRUE(_readPpm(path, &ref));
+    auto *w = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_RASTER, _recordFrame, nullptr);
+    ASSERT_TRUE(w->make("Procedure"));
+    ASSERT_TRUE(w->makeRasterView(_record));
+    EXPECT_TRUE(w->raster->loadFromProc(_pictureOf, &path, TESTjoin(dir, "missing.ppm").c_str()));
+    EXPECT_EQ(321, w->raster->view.defaultWidth);
+    EXPECT_EQ(123, w->raster->view.defaultHeight);
+    EXPECT_EQ(60, w->raster->view.imageWidth);
+    w->showPicture();
+    TWINshow(w->hwnd);
+    TwinCapture c;
+    bool ok = TWINcaptureUntil(w->raster->hwnd, &c, [&](const TwinCapture &t) { return _shows(t, ref); });
+    EXPECT_TRUE(ok) << _mismatches(c, ref, 1) << " pixels differ";
+    delete w;
+    // A size given by the caller wins over the stored one.
+    auto *v = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_RASTER, _recordFrame, nullptr);
+    ASSERT_TRUE(v->make("Given"));
+    ASSERT_TRUE(v->makeRasterView(_record));
+    EXPECT_EQ(0, v->raster->load(path.c_str(), 250, -1));
+    EXPECT_EQ(250, v->raster->view.defaultWidth);
+    EXPECT_EQ(123, v->raster->view.defaultHeight);
+    delete v;
 }
 
 } // namespace

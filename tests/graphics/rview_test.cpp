@@ -76,6 +76,11 @@ struct FakeDisplay : RasterDisplay {
         IMGfree(image);
         return refuseSurfaces ? nullptr : new FakeImage;
     }
+    bool usePalette(bool flag, bool repaint) override
+    {
+        calls.push_back(std::string("palette ") + (flag ? "1" : "0") + (repaint ? " repaint" : ""));
+        return true;
+    }
     static std::string join(std::initializer_list<int32_t> values)
     {
         std::string s;
@@ -434,6 +439,86 @@ TEST(RasterViewLoad, LoadsOrRefusesWithItsReason)
     view.getPictureSize(&w, &h);
     EXPECT_EQ(w, 5);
     EXPECT_EQ(h, 3);
+}
+
+// The caller's procedure gives the picture: it replaces the file's, or
+// stands in for a file that cannot be read.
+struct ProcImages {
+    std::string path; // what the procedure decodes; empty: it has nothing
+    std::vector<std::string> asked;
+};
+
+ImageBuffer *_procImage(void *data, const char *name)
+{
+    ProcImages *p = (ProcImages *)data;
+    p->asked.push_back(name ? name : "(null)");
+    if (p->path.empty()) return nullptr;
+    FILE *f = fopen(p->path.c_str(), "rb");
+    if (!f) return nullptr;
+    ImageBuffer *image = IMGread(f, 1);
+    fclose(f);
+    return image;
+}
+
+TEST(RasterViewLoad, AProcedureGivesThePictureOrStandsInForTheFile)
+{
+    std::string dir = TESTscratchDir("rviewproc");
+    std::string small = TESTjoin(dir, "small.ppm"), large = TESTjoin(dir, "large.ppm");
+    ASSERT_TRUE(TESTwriteFile(small, "P6\n5 3\n255\n" + std::string(5 * 3 * 3, '\x10')));
+    ASSERT_TRUE(TESTwriteFile(large, "P6\n7 4\n255\n" + std::string(7 * 4 * 3, '\x20')));
+    std::string missing = TESTjoin(dir, "missing.ppm");
+    struct {
+        const std::string *file;
+        std::string procPath; // empty: the procedure has nothing
+        bool procGiven, result;
+        int32_t width, height; // image shown afterwards (0: none)
+    } cases[] = {
+        {&small, "", false, true, 5, 3},        // no procedure: the file
+        {&small, large, true, true, 7, 4},      // the procedure's picture replaces the file's
+        {&small, "", true, true, 5, 3},         // a procedure with nothing keeps the file's
+        {&missing, large, true, true, 7, 4},    // the procedure stands in for a missing file
+        {&missing, "", true, false, 0, 0},      // neither: false, nothing shown
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(*c.file + " / " + c.procPath);
+        FakeWindow window;
+        FakeDisplay display;
+        RasterView view(&window, &display, tell, 16, 16);
+        ProcImages images{c.procPath, {}};
+        EXPECT_EQ(c.result, view.loadFromProc(c.procGiven ? _procImage : nullptr, &images, c.file->c_str(), nullptr,
+                                              nullptr));
+        EXPECT_EQ(c.width, view.imageWidth);
+        EXPECT_EQ(c.height, view.imageHeight);
+        EXPECT_EQ(c.width != 0, view.image != nullptr);
+        if (c.procGiven) {
+            EXPECT_EQ(std::vector<std::string>{*c.file}, images.asked);
+        }
+        if (c.width) {
+            EXPECT_EQ(c.width, window.last(1).extent);
+            EXPECT_DOUBLE_EQ(1.0, view.zoom);
+        }
+    }
+    // A procedure's picture that no surface can hold is refused; the file's stays.
+    FakeWindow window;
+    FakeDisplay display;
+    RasterView view(&window, &display, tell, 16, 16);
+    ASSERT_EQ(0, view.load(small.c_str(), -1, -1, nullptr, nullptr));
+    display.refuseSurfaces = true;
+    ProcImages images{large, {}};
+    EXPECT_FALSE(view.loadFromProc(_procImage, &images, missing.c_str(), nullptr, nullptr));
+    EXPECT_EQ(5, view.imageWidth);
+}
+
+TEST(RasterViewPalette, TheHandOverReachesTheDisplay)
+{
+    FakeWindow window;
+    FakeDisplay display;
+    RasterView view(&window, &display, tell, 16, 16);
+    EXPECT_TRUE(view.usePalette(true, true));
+    EXPECT_TRUE(view.usePalette(false, false));
+    EXPECT_EQ((std::vector<std::string>{"palette 1 repaint", "palette 0"}), display.calls);
+    RasterView bare(&window, nullptr, tell, 16, 16);
+    EXPECT_FALSE(bare.usePalette(true, true)); // no display surface
 }
 
 } // namespace

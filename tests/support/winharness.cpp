@@ -446,3 +446,37 @@ TwinInput::~TwinInput()
 {
     if (_thread.joinable()) _thread.join();
 }
+
+// ---- Memory drawings ------------------------------------------------------------------
+
+TwinMemory::TwinMemory(int w, int h) : width(w), height(h)
+{
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
+    bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
+    dc = CreateCompatibleDC(nullptr);
+    _bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&_bits, nullptr, 0);
+    _old = SelectObject(dc, _bitmap);
+    HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
+    RECT r = {0, 0, w, h};
+    FillRect(dc, &r, b);
+    DeleteObject(b);
+}
+
+TwinMemory::~TwinMemory()
+{
+    SelectObject(dc, _old);
+    DeleteObject(_bitmap);
+    DeleteDC(dc);
+}
+
+std::vector<uint32_t> TwinMemory::pixels()
+{
+    GdiFlush();
+    std::vector<uint32_t> p;
+    if (!_bits) return p;
+    p.assign(_bits, _bits + (size_t)width * height);
+    for (uint32_t &x : p) x &= 0xFFFFFF;
+    return p;
+}

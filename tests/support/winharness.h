@@ -72,6 +72,26 @@ inline uint32_t TWINrgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) |
 // Where the PNG of a failed test goes: build tree, tests/screenshots/<suite>.<test>.png.
 std::string TWINscreenshotPath();
 
+// A 32-bit top-down DIB selected into a memory context and filled with the
+// window colour: the drawing a view makes off the screen, to compare with a
+// capture of its window.
+class TwinMemory {
+public:
+    TwinMemory(int width, int height);
+    ~TwinMemory();
+    TwinMemory(const TwinMemory &) = delete;
+    TwinMemory &operator=(const TwinMemory &) = delete;
+    // The pixels as a capture holds them (0x00RRGGBB, top row first).
+    std::vector<uint32_t> pixels();
+    int width, height;
+    HDC dc = nullptr;
+
+private:
+    HBITMAP _bitmap = nullptr;
+    HGDIOBJ _old = nullptr;
+    uint32_t *_bits = nullptr;
+};
+
 // ---- Control state ----------------------------------------------------------------
 
 std::string TWINtext(HWND w);

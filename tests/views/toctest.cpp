@@ -42,6 +42,25 @@ Eid TocFixture::find(const char *name, int nth) const
     return 0;
 }
 
+const char *const TOCTEST_BOOK = "<DOC><CH><T>One</><SEC><ST>Alpha</><P>a</></><SEC><ST>Beta</><P>b</></></>"
+                                 "<CH><T>Two</><SEC><ST>Gamma</><P>c</></></><CH><T>Three</></></>";
+const std::vector<std::pair<std::string, int>> TOCTEST_OUTLINE = {{"CH", 1}, {"SEC", 2}, {"SEC", 2},
+                                                                  {"CH", 1}, {"SEC", 2}, {"CH", 1}};
+
+HitList *TOCTESThitsOn(const std::vector<std::pair<Eid, int32_t>> &counts)
+{
+    int32_t total = 0;
+    for (auto &c : counts) total += c.second;
+    HitList *l = HITnew(nullptr);
+    HITfreePages(l->pages, l->count);
+    l->pages = HITnewPages(total);
+    l->count = total;
+    int32_t i = 0;
+    for (auto &c : counts)
+        for (int32_t k = 0; k < c.second; k++, i++) HITat(l->pages, i) = Hit{c.first, i, 1};
+    return l;
+}
+
 namespace {
 void _tocClick(TocView *, intptr_t data, Eid element, int count)
 {
@@ -52,6 +71,7 @@ void _tocChange(TocView *, intptr_t data) { ((TocWin *)data)->changes++; }
 
 TocWin::TocWin(TocFixture &f, Eid root, bool attach) : v(&surface, &host)
 {
+    fake.surface = &surface; // device scrolls move the highlighted rectangles
     fake.pictures = {{"D:\\BITMAPS\\plus.BMP", 9, 9}, {"D:\\BITMAPS\\minus.BMP", 9, 9}};
     v.onSize(fake.width, fake.height);
     v.setActive(true);
@@ -64,6 +84,19 @@ std::vector<std::string> TocWin::freshPaint()
     surface.highlighted.clear();
     paint();
     return surface.calls;
+}
+
+std::string TOCTESTgeometry(TocView &v)
+{
+    std::string s;
+    for (TocEntry *e = v.top; e; e = TocView::nextEntry(e)) {
+        char line[120];
+        snprintf(line, sizeof line, "%u %d %d %d %d %d\n", (unsigned)e->element, (int)e->lineTop, (int)e->lineBottom,
+                 (int)e->titleTop, (int)e->titleBottom, (int)e->baseline);
+        s += line;
+        if (e == v.lastPainted) break;
+    }
+    return s + "last visible " + std::to_string(v.lineOfEntry(v.lastVisible)) + "\n";
 }
 
 std::string TOCTESTtree(TocView &v)

@@ -50,8 +50,7 @@ public:
     void beep() override { h->beep(); }
     void invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->invalidateRect(l, t, r, b); }
     void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->eraseRect(l, t, r, b); }
-    // What the text view's host is to gain; harmless before.
-    void scrollClient(int32_t) {}
+    void scrollClient(int32_t dy) override { h->scrollClient(dy); }
     TocFakeHost *h;
 };
 
@@ -68,6 +67,18 @@ struct TocWin {
     std::vector<std::pair<Eid, int>> clicks;
     int changes = 0;
 };
+
+// Three chapters: One (sections Alpha, Beta), Two (Gamma), Three; their TOC
+// records are the chapters at level 1 and the sections at level 2.
+extern const char *const TOCTEST_BOOK;
+extern const std::vector<std::pair<std::string, int>> TOCTEST_OUTLINE;
+// A hit list with the given number of hits on each element (no index: an
+// element counts only its own hits). Free with HITfree.
+HitList *TOCTESThitsOn(const std::vector<std::pair<Eid, int32_t>> &counts);
+
+// The stored geometry of the shown lines from the top to the last painted
+// one, one line per entry: "element lineTop lineBottom titleTop titleBottom baseline".
+std::string TOCTESTgeometry(TocView &v);
 
 // The shown tree as text: one line per entry, "level:element" indented by level.
 std::string TOCTESTtree(TocView &v);

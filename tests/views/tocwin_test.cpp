@@ -16,10 +16,6 @@
 
 namespace {
 
-const char *kBook = "<DOC><CH><T>One</><SEC><ST>Alpha</><P>a</></><SEC><ST>Beta</><P>b</></></>"
-                    "<CH><T>Two</><SEC><ST>Gamma</><P>c</></></><CH><T>Three</></></>";
-const std::vector<std::pair<std::string, int>> kToc = {{"CH", 1}, {"SEC", 2}, {"SEC", 2},
-                                                       {"CH", 1}, {"SEC", 2}, {"CH", 1}};
 const char *kSheet = "<style name=T><break-before>line</break-before><font-size>12</font-size></style>"
                      "<style name=ST><break-before>line</break-before><left-indent>20</left-indent>"
                      "<first-indent>-5</first-indent></style>"
@@ -30,25 +26,10 @@ const char *kSheet = "<style name=T><break-before>line</break-before><font-size>
 
 std::vector<std::string> Texts(const RecordingSurface &s) { return s.of("text"); }
 
-// A list of n hits on each element (no index: an element holds only its own hits).
-HitList *HitsOn(const std::vector<std::pair<Eid, int32_t>> &counts)
-{
-    int32_t total = 0;
-    for (auto &c : counts) total += c.second;
-    HitList *l = HITnew(nullptr);
-    HITfreePages(l->pages, l->count);
-    l->pages = HITnewPages(total);
-    l->count = total;
-    int32_t i = 0;
-    for (auto &c : counts)
-        for (int32_t k = 0; k < c.second; k++, i++) HITat(l->pages, i) = Hit{c.first, i, 1};
-    return l;
-}
-
 TEST(TocPaint, LinesPlaceTitleHitColumnAndPicture)
 {
     TocFixture f("tocgeometry");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.v.collapseEntry(w.v.findEntry(f.find("CH", 2), nullptr));
@@ -102,11 +83,11 @@ TEST(TocPaint, LinesPlaceTitleHitColumnAndPicture)
 TEST(TocPaint, HitCountsAreRightAlignedInTheAnnotationColour)
 {
     TocFixture f("tochitcol");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
-    HitList *hits = HitsOn({{f.find("CH", 1), 3}, {f.find("SEC", 2), 123456}});
+    HitList *hits = TOCTESThitsOn({{f.find("CH", 1), 3}, {f.find("SEC", 2), 123456}});
     w.surface.calls.clear();
     w.v.showHitCounts(hits, 0);
     TocEntry *one = w.v.entryAtLine(0), *beta = w.v.entryAtLine(2);
@@ -224,8 +205,9 @@ TEST(TocTitles, PlaceholdersLeaveTheComputedStylesAlone)
     EXPECT_LT(e->titleTop, e->titleBottom);
 }
 
-// A view like w's, scrolled to a line and painted afresh.
-std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vector<Eid> &collapsed, int32_t line)
+// A view like w's, scrolled to a line and painted afresh; its geometry too.
+std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vector<Eid> &collapsed, int32_t line,
+                                 std::string *geometry = nullptr)
 {
     TocWin fresh(f, 1, false);
     fresh.fake.height = height;
@@ -233,13 +215,15 @@ std::vector<std::string> FreshAt(TocFixture &f, int32_t height, const std::vecto
     fresh.v.setBook(f.bk, 1, "TOC", f.sty, 0, nullptr, nullptr);
     for (Eid e : collapsed) fresh.v.collapseEntry(fresh.v.findEntry(e, nullptr));
     fresh.v.scrollToLine(line);
-    return fresh.freshPaint();
+    std::vector<std::string> calls = fresh.freshPaint();
+    if (geometry) *geometry = TOCTESTgeometry(fresh.v);
+    return calls;
 }
 
 TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
 {
     TocFixture f("tocsteps");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f, 1, false);
     w.fake.height = 40; // two lines and a part
@@ -251,18 +235,36 @@ TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
     w.v.onScroll(3, 0); // line up at the first line
     EXPECT_EQ(1, w.fake.beeps);
     EXPECT_EQ(0, w.fake.scrollPosition);
+    // Each line step moves the pixels (a device scroll by the old top's or
+    // the new top's height), lays out only what comes in, and leaves the
+    // geometry a fresh paint from the new top gives.
+    std::string geometry;
     for (int32_t line = 1; line < w.v.lineCount(); line++) {
+        size_t scrolls = w.fake.scrolls.size();
+        int32_t layouts = w.v.layouts, height = w.v.top->lineBottom;
         w.v.onScroll(4, 0);
         EXPECT_EQ(line, w.fake.scrollPosition);
-        EXPECT_EQ(FreshAt(f, 40, {}, line), w.freshPaint()) << line;
+        ASSERT_EQ(scrolls + 1, w.fake.scrolls.size()) << line;
+        EXPECT_EQ(-height, w.fake.scrolls.back());
+        EXPECT_LE(w.v.layouts - layouts, 2) << line; // the old last line and what follows it
+        std::vector<std::string> fresh = FreshAt(f, 40, {}, line, &geometry);
+        EXPECT_EQ(geometry, TOCTESTgeometry(w.v)) << line;
+        EXPECT_EQ(fresh, w.freshPaint()) << line;
     }
     w.v.onNavigate(1); // line down at the last line
     EXPECT_EQ(2, w.fake.beeps);
     w.v.onScroll(2, 0);
     EXPECT_EQ(3, w.fake.beeps);
     for (int32_t line = w.v.lineCount() - 2; line >= 0; line--) {
+        size_t scrolls = w.fake.scrolls.size();
+        int32_t layouts = w.v.layouts;
         w.v.onNavigate(0);
-        EXPECT_EQ(FreshAt(f, 40, {}, line), w.freshPaint()) << line;
+        ASSERT_EQ(scrolls + 1, w.fake.scrolls.size()) << line;
+        EXPECT_GT(w.fake.scrolls.back(), 0);
+        EXPECT_EQ(2, w.v.layouts - layouts) << line; // measured once, drawn once
+        std::vector<std::string> fresh = FreshAt(f, 40, {}, line, &geometry);
+        EXPECT_EQ(geometry, TOCTESTgeometry(w.v)) << line;
+        EXPECT_EQ(fresh, w.freshPaint()) << line;
     }
     // Page down: the last fully visible line becomes the top; page up goes back.
     w.v.onScroll(2, 0);
@@ -285,7 +287,7 @@ TEST(TocScroll, LineAndPageStepsEqualAFreshPaintAndBeepAtTheEnds)
 TEST(TocInput, ClicksReportTitlesAndToggleLeftOfThem)
 {
     TocFixture f("tocclicks");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
@@ -311,7 +313,7 @@ TEST(TocInput, ClicksReportTitlesAndToggleLeftOfThem)
 TEST(TocInput, SelectModeSelectsTheShownSubtree)
 {
     TocFixture f("tocselect");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.v.setSelectMode(true);
@@ -345,7 +347,7 @@ TEST(TocInput, SelectModeSelectsTheShownSubtree)
 TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
 {
     TocFixture f("toccurrent");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f, 1, false);
     w.fake.height = 40;
@@ -403,7 +405,7 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
 TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
 {
     TocFixture f("toccopy");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
@@ -441,12 +443,12 @@ TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
 TEST(TocReset, AResetRebuildsAndKeepsTheCurrentElement)
 {
     TocFixture f("tocreset");
-    ASSERT_TRUE(f.book(kBook, kToc));
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f);
     w.paint();
     w.v.setCurrentElement(f.find("SEC", 3));
-    HitList *hits = HitsOn({{f.find("CH", 1), 2}});
+    HitList *hits = TOCTESThitsOn({{f.find("CH", 1), 2}});
     w.v.showHitCounts(hits, 0);
     EXPECT_EQ(1, w.v.reset(nullptr, f.find("CH", 2), nullptr, nullptr));
     EXPECT_EQ(nullptr, w.v.hits);
