@@ -163,6 +163,11 @@ private:
 
 PrintDevice *PRNopenDefaultPrinter()
 {
+    // The spooler brings the profile's default printer up to date when it
+    // loads (Wine takes the printers from CUPS then): it is loaded, once and
+    // for good, before the profile is read.
+    static HMODULE spooler = LoadLibraryA("winspool.drv");
+    (void)spooler;
     char value[PRN_PROFILE_SIZE];
     GetProfileStringA("windows", "device", ",,,", value, sizeof value);
     char device[PRN_FIELD_SIZE], driver[PRN_FIELD_SIZE], port[PRN_FIELD_SIZE];

@@ -28,6 +28,7 @@ struct DeviceLog {
     int startDocAnswer = 1, endPageAnswer = 1, endDocAnswer = 1, startPageAnswer = 1;
     bool lines = true, bitmaps = true;
     const char *outputFile = nullptr;
+    std::map<std::string, int32_t> pointsOf; // the font size each text was drawn in
 };
 
 // Fixed advance per character (the fake metrics of the formatter tests),
@@ -76,6 +77,7 @@ public:
     {
         log_->calls.push_back("text " + std::to_string(_pt(x)) + " " + std::to_string(_pt(baseline)) + " " +
                               std::string(text, (size_t)length));
+        log_->pointsOf[std::string(text, (size_t)length)] = points_;
     }
     void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override
     {
@@ -291,6 +293,16 @@ struct Printed {
     }
 };
 
+// Prints the whole book of the fixture onto the recording device.
+void _printBook(FmtFixture &f, Printed &out)
+{
+    PrintContext context(new RecordingDevice(&out.log));
+    ASSERT_TRUE(context.setBook(f.bk, f.sty));
+    ASSERT_TRUE(context.startDocument());
+    context.printElement(1);
+    EXPECT_TRUE(context.finish());
+}
+
 TEST(PrnContext, WithoutAPrinterNothingStarts)
 {
     PrintContext context((PrintDevice *)nullptr);
@@ -352,17 +364,12 @@ TEST(PrnContext, HeadersAndFootersNumberThePagesAndTakeTheRootsLook)
                         "<font-size>20</font-size></style>"
                         "<style name='P,#FOOTER'><text-before>- &#17; -</text-before></style>"));
     Printed out;
-    {
-        PrintContext context(new RecordingDevice(&out.log));
-        ASSERT_TRUE(context.setBook(f.bk, f.sty));
-        ASSERT_TRUE(context.startDocument());
-        context.printElement(1);
-        EXPECT_TRUE(context.finish());
-    }
+    _printBook(f, out);
     std::vector<std::string> texts = out.texts();
     auto has = [&](const std::string &t) { return std::find(texts.begin(), texts.end(), t) != texts.end(); };
     EXPECT_TRUE(has("Chapter page 1")) << ::testing::PrintToString(out.log.calls);
-    // In the root's look: the header's baseline and font come from DOC,#HEADER.
+    // The text of the last element started, in the root's look.
+    EXPECT_EQ(8, out.log.pointsOf["Chapter page 1"]);
     EXPECT_TRUE(has("- 1 -"));
     EXPECT_TRUE(has("Chapter page 2"));
 }
@@ -441,13 +448,7 @@ TEST(PrnContext, AVeryLongElementPrintsEveryLineOnceOverItsPages)
                         "<style name='DOC,#FOOTER'><text-before>&#17;</text-before></style>"
                         "<style name='V,#FOOTER'><text-before>&#17;</text-before></style>"));
     Printed out;
-    {
-        PrintContext context(new RecordingDevice(&out.log));
-        ASSERT_TRUE(context.setBook(f.bk, f.sty));
-        ASSERT_TRUE(context.startDocument());
-        context.printElement(1);
-        EXPECT_TRUE(context.finish());
-    }
+    _printBook(f, out);
     std::vector<std::string> texts = out.texts();
     std::vector<std::string> lines, footers;
     for (const std::string &t : texts) (t[0] == 'l' ? lines : footers).push_back(t);
