@@ -328,35 +328,44 @@ bool PrintContext::printVector(void *existing, const char *arguments, Eid elemen
     return vectorPrinter(this, path, existing, available, px, py, lb);
 }
 
+char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max)
+{
+    FILE *f = OSfopen(path, "rb");
+    if (!f) {
+        ERRreport(err, PRNCTX_ERR_FILE, path);
+        return nullptr;
+    }
+    int64_t length = OSfseek(f, 0, 2);
+    OSfseek(f, 0, 0);
+    if (length > max) length = max;
+    char *text = nullptr;
+    if (length > 0) {
+        text = (char *)OSmalloc((size_t)length + 1);
+        if (!text) {
+            OSfree(text);
+            ERRreport(err, memoryError, "temp string");
+        } else {
+            bool read = OSfread(f, text, (size_t)length) == 1;
+            text[read ? length : 0] = 0;
+        }
+    }
+    OSfclose(f);
+    return text;
+}
+
 bool PrintContext::printTextFile(const char *arguments, Eid element, int32_t *px, int32_t *py, int32_t *lb,
                                  uint32_t walkFlags)
 {
     char path[PATH_SIZE];
     if (!job || !format || !inlineFileName(path, arguments, element)) return false;
-    FILE *f = OSfopen(path, "rb");
-    if (!f) {
-        ERRreport(err, PRNCTX_ERR_FILE, path);
-        return false;
+    char *text = PRNreadTextFile(path, err, PRNCTX_ERR_MEMORY, PRNCTX_TEXT_FILE_MAX);
+    if (text) {
+        ComputedStyle *style = STYgetStyle(stylesheet, nullptr, book, element);
+        if (style)
+            format->layoutFreeText(style, element, text, pageLeft, pageRight, pageTop, pageBottom, px, py, lb,
+                                   walkFlags);
+        OSfree(text);
     }
-    int64_t length = OSfseek(f, 0, 2);
-    OSfseek(f, 0, 0);
-    if (length > PRNCTX_TEXT_FILE_MAX) length = PRNCTX_TEXT_FILE_MAX;
-    if (length > 0) {
-        char *text = (char *)OSmalloc((size_t)length + 1);
-        if (!text) {
-            OSfree(text);
-            ERRreport(err, PRNCTX_ERR_MEMORY, "temp string");
-        } else {
-            bool read = OSfread(f, text, (size_t)length) == 1;
-            text[read ? length : 0] = 0;
-            ComputedStyle *style = STYgetStyle(stylesheet, nullptr, book, element);
-            if (style)
-                format->layoutFreeText(style, element, text, pageLeft, pageRight, pageTop, pageBottom, px, py, lb,
-                                       walkFlags);
-            OSfree(text);
-        }
-    }
-    OSfclose(f);
     return true;
 }
 

@@ -36,6 +36,11 @@ enum {
 // Kinds of PrintContext::printGraphic.
 enum { PRNCTX_GRAPHIC_RASTER = 1, PRNCTX_GRAPHIC_VECTOR = 2, PRNCTX_GRAPHIC_EQUATION = 3 };
 
+// The text of a file, at most max bytes, in a new OSmalloc block ending in a
+// zero (free with OSfree); NULL for an empty file, or after error 2000 (the
+// file cannot be opened) or memoryError (with "temp string").
+char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max);
+
 class PrintContext {
 public:
     // On the default printer; without one the context has no job (band and pen 0).

@@ -232,17 +232,17 @@ HDDEDATA _execute(_SXLDDEMGR *m, const DdeCall *call)
     // A command that does not fit is refused whole: cutting it would run
     // another command than the client sent.
     DWORD size = DdeGetData(call->data, nullptr, 0, 0);
-    if (size > DDE_EXECUTE_SIZE) return (HDDEDATA)DDE_FNOTPROCESSED;
+    if (size > DDE_EXECUTE_SIZE) return (HDDEDATA)(intptr_t)DDE_FNOTPROCESSED;
     char command[DDE_EXECUTE_SIZE];
     DWORD got = DdeGetData(call->data, (LPBYTE)command, sizeof command, 0);
     if (got >= sizeof command) got = sizeof command - 1;
     command[got] = 0;
-    if (strlen(command) >= DDE_EXECUTE_SIZE) return (HDDEDATA)DDE_FNOTPROCESSED;
+    if (strlen(command) >= DDE_EXECUTE_SIZE) return (HDDEDATA)(intptr_t)DDE_FNOTPROCESSED;
     DdeTopic *t = _findTopic(m, call->string1);
     intptr_t result = 0;
     if (m->executeCallback)
         result = m->executeCallback(m, call->conversation, t ? t->data : 0, call->string1, command, m->executeData);
-    return (HDDEDATA)(result ? DDE_FACK : DDE_FNOTPROCESSED);
+    return (HDDEDATA)(intptr_t)(result ? DDE_FACK : DDE_FNOTPROCESSED);
 }
 
 HDDEDATA _request(_SXLDDEMGR *m, const DdeCall *call)
@@ -295,8 +295,8 @@ HDDEDATA CALLBACK _ddeCallback(UINT type, UINT format, HCONV conversation, HSZ s
     case XTYP_EXECUTE:
         return _execute(m, &call);
     case XTYP_CONNECT:
-        if (!_contextAccepted(m, (const CONVCONTEXT *)data1)) return (HDDEDATA)FALSE;
-        if (!m->connectCallback) return (HDDEDATA)TRUE;
+        if (!_contextAccepted(m, (const CONVCONTEXT *)data1)) return nullptr; // FALSE: refused
+        if (!m->connectCallback) return (HDDEDATA)(intptr_t)TRUE;
         return (HDDEDATA)(intptr_t)(m->connectCallback(m, string2, string1, m->connectData) == 0);
     case XTYP_REQUEST:
         return _request(m, &call);
