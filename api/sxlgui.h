@@ -67,3 +67,12 @@ int SXLGUIshowNotice(SxlGui *gui, SxlNotice *notice, const char *text);
 // The plain main frame that serves until the reader's own frame exists: a
 // top-level window of the given title. NULL when it cannot be made.
 SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title);
+
+// A progress notice with a Cancel button, shown at once and left up (a
+// modeless dialog) until closed; cancel runs with data when the button is
+// pressed. NULL when none can be shown (and always without a display).
+struct SxlProgress;
+typedef void (*SxlCancelFn)(intptr_t data);
+SxlProgress *SXLGUIshowProgress(SxlGui *gui, const char *caption, const char *text, SxlCancelFn cancel,
+                                intptr_t data);
+void SXLGUIcloseProgress(SxlProgress *progress);

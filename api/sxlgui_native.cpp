@@ -36,3 +36,6 @@ void SXLGUIhideSplash(SxlGui *) {}
 int SXLGUImessageLoop(SxlGui *) { return 0; }
 
 SxlFrame *SXLGUInewPlainFrame(SxlGui *, const char *) { return nullptr; }
+
+SxlProgress *SXLGUIshowProgress(SxlGui *, const char *, const char *, SxlCancelFn, intptr_t) { return nullptr; }
+void SXLGUIcloseProgress(SxlProgress *) {}

@@ -7,6 +7,7 @@
 
 #include "api/sxlgui.h"
 #include "core/os.h"
+#include "winframe/notice.h"
 #include "winframe/pg.h"
 
 namespace {
@@ -141,4 +142,42 @@ SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title)
     SetWindowLongPtrA(f->hwnd, GWLP_USERDATA, (LONG_PTR)f);
     if (gui) gui->setFrameWindows(f->hwnd, nullptr);
     return f;
+}
+
+// ---- Progress notices ------------------------------------------------------------
+
+struct SxlProgress {
+    PnoticeBox *box;
+    SxlCancelFn cancel;
+    intptr_t data;
+};
+
+namespace {
+
+int _SXLprogressAnswer(NoticeResult *result, intptr_t data)
+{
+    SxlProgress *p = (SxlProgress *)data;
+    if (result && result->code == 2 && p->cancel) p->cancel(p->data);
+    return 0;
+}
+
+} // namespace
+
+SxlProgress *SXLGUIshowProgress(SxlGui *gui, const char *caption, const char *text, SxlCancelFn cancel,
+                                intptr_t data)
+{
+    if (!gui) return nullptr;
+    SxlProgress *p = new SxlProgress{nullptr, cancel, data};
+    p->box = new PnoticeBox(gui, 0, caption, 32, 2, nullptr);
+    p->box->setText(text);
+    p->box->show(_SXLprogressAnswer, (intptr_t)p);
+    return p;
+}
+
+void SXLGUIcloseProgress(SxlProgress *p)
+{
+    if (!p) return;
+    p->box->closeCancel();
+    delete p->box;
+    delete p;
 }

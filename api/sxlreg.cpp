@@ -3,6 +3,7 @@
 // an evaluation in progress stands. Not the handlers the built-in types name.
 #include <cstring>
 
+#include "api/print/sxlprint.h"
 #include "api/sxlctx.h"
 #include "core/falloc.h"
 #include "core/hash.h"
@@ -15,15 +16,19 @@
 namespace {
 
 // Stands in for the graphic, sub-view, link, launch, note and annotation
-// handlers and for the print functions until those are built: opens nothing.
+// handlers until those are built: opens nothing.
 intptr_t _SXLhandlerNotBuilt() { return 0; }
 const SxlScriptFn _sxlNotBuilt = _SXLhandlerNotBuilt;
 
 struct SxlBuiltinScript {
     const char *name;
-    bool print;
+    SxlScriptFn print;  // the print function, or NULL for none
     intptr_t (*data)(); // registration data, or NULL for none
 };
+
+const SxlScriptFn _sxlPrintRaster = _SXLfnCast<SxlScriptFn>(_SXLprintRaster);
+const SxlScriptFn _sxlPrintSubView = _SXLfnCast<SxlScriptFn>(_SXLprintSubView);
+const SxlScriptFn _sxlPrintNote = _SXLfnCast<SxlScriptFn>(_SXLprintNote);
 
 intptr_t _SXLnameRaster() { return (intptr_t) "qor-raster"; }
 intptr_t _SXLnameVector() { return (intptr_t) "qor-vector"; }
@@ -31,16 +36,16 @@ intptr_t _SXLnameTable() { return (intptr_t)PATHtemplate(PATH_NAME_TABLE, nullpt
 intptr_t _SXLnameFootnote() { return (intptr_t)PATHtemplate(PATH_NAME_FOOTNOTE, nullptr); }
 
 const SxlBuiltinScript _sxlBuiltinScripts[] = {
-    {"qor-raster", true, _SXLnameRaster},   {"qor-vector", false, _SXLnameVector},
-    {"qor-launch", false, nullptr},         {"qor-link", false, nullptr},
-    {"qor-note", false, nullptr},           {"qor-table", true, _SXLnameTable},
-    {"qor-footnote", true, _SXLnameFootnote}, {"qor-reveal", true, nullptr},
+    {"qor-raster", _sxlPrintRaster, _SXLnameRaster},     {"qor-vector", nullptr, _SXLnameVector},
+    {"qor-launch", nullptr, nullptr},                    {"qor-link", nullptr, nullptr},
+    {"qor-note", nullptr, nullptr},                      {"qor-table", _sxlPrintSubView, _SXLnameTable},
+    {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote}, {"qor-reveal", _sxlPrintSubView, nullptr},
 };
 
 struct SxlBuiltinAnnot {
     const char *name;
     int message; // display name
-    bool print;
+    SxlScriptFn print;
     int16_t kind;
     intptr_t data;
 };
@@ -48,9 +53,9 @@ struct SxlBuiltinAnnot {
 enum { SXL_MSG_NOTE = 323, SXL_MSG_BOOKMARK = 324, SXL_MSG_HYPERLINK = 325 };
 
 const SxlBuiltinAnnot _sxlBuiltinAnnots[] = {
-    {"bookmark", SXL_MSG_BOOKMARK, false, -1, 1},
-    {"hyperlink", SXL_MSG_HYPERLINK, false, 2, 2},
-    {"note", SXL_MSG_NOTE, true, 0, 0},
+    {"bookmark", SXL_MSG_BOOKMARK, nullptr, -1, 1},
+    {"hyperlink", SXL_MSG_HYPERLINK, nullptr, 2, 2},
+    {"note", SXL_MSG_NOTE, _sxlPrintNote, 0, 0},
 };
 
 } // namespace
@@ -66,12 +71,12 @@ int _SXLregisterBuiltins(_SXLCONTEXT *context)
 {
     for (const SxlBuiltinScript &b : _sxlBuiltinScripts)
         if (_SXLaddScript(context, b.name, _sxlNotBuilt, _sxlNotBuilt, _sxlNotBuilt,
-                          b.print ? _sxlNotBuilt : nullptr, b.data ? b.data() : 0) < 0)
+                          b.print, b.data ? b.data() : 0) < 0)
             return -1;
     for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {
         const char *display = _SXLmessage(context, b.message);
         if (!display || _SXLaddAnnotScript(context, b.name, display, _sxlNotBuilt, nullptr, _sxlNotBuilt,
-                                           b.print ? _sxlNotBuilt : nullptr, b.kind, b.data) < 0)
+                                           b.print, b.kind, b.data) < 0)
             return -1;
     }
     return 0;

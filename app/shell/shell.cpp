@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "api/dde/sxldde.h"
 #include "core/fmt.h"
 #include "core/os.h"
 
@@ -35,6 +36,7 @@ struct ShellRun {
     char *privateDir;
     char *publicDir;
     _SXLCONTEXT *context;
+    _SXLDDEMGR *dde; // the DDE service's manager, NULL without DDE
     bool mainShown; // afterwards the main frame reports errors itself
     bool boxShown;  // the error callback has shown a box
 };
@@ -207,11 +209,24 @@ bool _SHELLsettings(ShellRun *run, const char *commandLine)
 }
 
 // The DDE service "SVNIX" of the context: a DDE manager for the instance and
-// the service opened on it; false when it cannot be registered. Until the DDE
-// manager exists the reader serves no DDE and says nothing about it.
-bool _SHELLopenDde(ShellRun *) { return true; }
+// the service opened on it; false when it cannot be registered (the manager is
+// kept: the reader then serves no topics but its client side still works).
+bool _SHELLopenDde(ShellRun *run)
+{
+    run->dde = SXLDDENEWMGR(run->instance);
+    if (!run->dde) return false;
+    char service[SHELL_LINE_SIZE];
+    if (LoadStringA(run->instance, SHELL_STR_DDE_SERVICE, service, sizeof service) <= 0) return false;
+    return SXLDDEOPENSERVICE(run->dde, run->context, service) == 0;
+}
 // Closes every service and destroys the manager.
-void _SHELLcloseDde(ShellRun *) {}
+void _SHELLcloseDde(ShellRun *run)
+{
+    if (!run->dde) return;
+    SXLDDECLOSEALLSERVICES(run->dde);
+    SXLDDEDESTROYMGR(run->dde);
+    run->dde = nullptr;
+}
 
 // The context, the main window and the loop, then the teardown.
 void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int show)

@@ -24,7 +24,8 @@ enum {
     SHELL_STR_WRONG_VERSION = 29,
     SHELL_STR_DAMAGED = 30,
     SHELL_STR_OLD_VERSION = 31,
-    SHELL_STR_NOT_DATA = 32
+    SHELL_STR_NOT_DATA = 32,
+    SHELL_STR_DDE_SERVICE = 2532 // the DDE service name, "SVNIX"
 };
 
 // Runs the reader: 1 when another instance runs (after box 23), else 0.

@@ -1,0 +1,158 @@
+// The standard server callbacks of the reader's DDE service: book topics
+// through the book cache, "qor-script" executes and "qor-eval" requests, run
+// by the command module over a host made of the SXL interface.
+#include <windows.h>
+
+#include <ddeml.h>
+
+#include <cstring>
+
+#include "api/dde/ddecmd.h"
+#include "api/dde/sxldde.h"
+#include "api/sxlctx.h"
+#include "api/sxlgui.h"
+#include "core/os.h"
+#include "style/scr.h"
+
+namespace {
+
+enum { DDE_TEXT_SIZE = 256, DDE_TEXTS = 64 };
+
+// The reader as the commands see it, for one transaction.
+class SxlDdeHost : public DdeHost {
+public:
+    explicit SxlDdeHost(_SXLDDEMGR *manager) : manager_(manager) {}
+
+    const char *text(int id) override
+    {
+        // Each text keeps its own slot for the transaction: callers hold
+        // several at once (keys of one command).
+        char *slot = texts_[next_++ % DDE_TEXTS];
+        slot[0] = 0;
+        HINSTANCE instance = _instance();
+        if (LoadStringA(instance, (UINT)id, slot, DDE_TEXT_SIZE) <= 0) slot[0] = 0;
+        return slot;
+    }
+    char *evaluate(_SXLBOOK *book, Eid element, const char *expression, char *buffer, int size) override
+    {
+        if (!book || !book->book || !buffer || size <= 0) return nullptr;
+        const char *value =
+            SCRevaluateInContext(book->book, nullptr, book->index, book->variables, element, expression);
+        if (!value) return nullptr;
+        size_t n = strlen(value);
+        if (n >= (size_t)size) n = (size_t)size - 1;
+        memcpy(buffer, value, n);
+        buffer[n] = 0;
+        return buffer;
+    }
+    const char *bookName(_SXLBOOK *book) override { return SXLINQBOOKNAME(book); }
+    const char *bookDatabase(_SXLBOOK *book) override { return SXLINQBOOKDBASE(book); }
+    _SXLBOOK *findBook(_SXLCONTEXT *c, const char *database, const char *name) override
+    {
+        return SXLGETBOOK(c, database, name);
+    }
+    _SXLBOOK *openBook(_SXLCONTEXT *c, const char *database, const char *name) override
+    {
+        return SXLNEWBOOK(c, database, name, nullptr, 0, 0);
+    }
+    _SXLBOOK *openCachedBook(_SXLCONTEXT *c, const char *database, const char *name) override
+    {
+        return SXLOPENCACHEDBOOK(c, database, name);
+    }
+    void closeCachedBook(_SXLBOOK *book) override { SXLCLOSECACHEDBOOK(book); }
+    Eid findElement(_SXLBOOK *, const char *, const char *) override { return 0; }
+    _SXLVIEW *activeView(_SXLBOOK *) override { return nullptr; }
+    _SXLVIEW *newView(_SXLBOOK *, const char *, const char *, Eid, int32_t) override { return nullptr; }
+    void resetView(_SXLVIEW *, Eid) override {}
+    Eid rootElement(_SXLVIEW *) override { return 0; }
+    void scrollView(_SXLVIEW *, Eid) override {}
+    void showView(_SXLBOOK *, _SXLVIEW *) override {}
+    _SXLGRAPHIC *newGraphic(_SXLCONTEXT *, const char *, bool) override { return nullptr; }
+    bool loadGraphic(_SXLGRAPHIC *, const char *) override { return false; }
+    void mapGraphic(_SXLGRAPHIC *) override {}
+    void destroyGraphic(_SXLGRAPHIC *) override {}
+    void startWait(_SXLCONTEXT *) override { previous_ = SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
+    void endWait(_SXLCONTEXT *) override { SetCursor(previous_); }
+    void errorBox(const char *message) override
+    {
+        OSmessageBox(nullptr, message, text(DDE_STR_BOX_CAPTION), MB_OK);
+    }
+    void quit() override { PostQuitMessage(0); }
+    void raiseMainWindow(_SXLCONTEXT *c) override
+    {
+        if (!c || !c->mainFrame) return;
+        HWND w = c->mainFrame->window();
+        if (w && (IsIconic(w) || !IsWindowVisible(w))) SXLMAPMAINWINDOW(c);
+    }
+
+private:
+    HINSTANCE _instance();
+
+    _SXLDDEMGR *manager_;
+    char texts_[DDE_TEXTS][DDE_TEXT_SIZE];
+    unsigned next_ = 0;
+    HCURSOR previous_ = nullptr;
+};
+
+// The program instance the manager was made with: its string table holds the
+// command language.
+HINSTANCE SxlDdeHost::_instance() { return _SXLDDEprogramInstance(manager_); }
+
+_SXLBOOK *_topicBook(intptr_t data) { return (_SXLBOOK *)data; }
+
+} // namespace
+
+extern "C" {
+
+intptr_t QORDDESERVEROPENCONVCALLBACK(_SXLDDEMGR *manager, HSZ, HSZ topic, intptr_t)
+{
+    if (!manager) return -1;
+    if (SXLDDEISSERVERTOPICDEFINED(manager, topic) == 0) return SXLDDEOPENSERVERTOPIC(manager, topic, 0) == 0 ? 0 : -1;
+    char text[DDE_TEXT_SIZE];
+    DWORD n = DdeQueryStringA(SXLDDEINQMGRIDINST(manager), topic, text, sizeof text, CP_WINANSI);
+    if (n >= sizeof text) return -1; // a topic name that does not fit is nothing we serve
+    text[n] = 0;
+    SxlDdeHost host(manager);
+    _SXLBOOK *book = nullptr;
+    if (DDEcmdOpenTopic(&host, SXLDDEINQMGRCONTEXT(manager), text, &book) != 0) return -1;
+    if (SXLDDEOPENSERVERTOPIC(manager, topic, (intptr_t)book) != 0) {
+        if (book) host.closeCachedBook(book);
+        return -1;
+    }
+    return 0;
+}
+
+intptr_t QORDDESERVERCLOSECONVCALLBACK(_SXLDDEMGR *manager, HCONV, intptr_t book, HSZ topic, intptr_t)
+{
+    if (!manager) return -1;
+    if (SXLDDECLOSESERVERTOPIC(manager, topic) == 0 && book) {
+        SxlDdeHost host(manager);
+        if (!host.activeView(_topicBook(book))) host.closeCachedBook(_topicBook(book));
+    }
+    return 0;
+}
+
+intptr_t QORDDESERVEREXECUTECALLBACK(_SXLDDEMGR *manager, HCONV, intptr_t book, HSZ, char *command, intptr_t)
+{
+    if (!manager || !command) return 0;
+    SxlDdeHost host(manager);
+    return DDEcmdExecute(&host, SXLDDEINQMGRCONTEXT(manager), _topicBook(book), command);
+}
+
+HDDEDATA QORDDESERVERREQUESTCALLBACK(_SXLDDEMGR *manager, HCONV, intptr_t book, HSZ, HSZ item, unsigned format,
+                                     intptr_t)
+{
+    if (!manager) return nullptr;
+    DWORD id = SXLDDEINQMGRIDINST(manager);
+    char text[DDE_COMMAND_SIZE];
+    DWORD n = DdeQueryStringA(id, item, text, sizeof text, CP_WINANSI);
+    if (n >= sizeof text) return nullptr;
+    text[n] = 0;
+    SxlDdeHost host(manager);
+    char answer[DDE_COMMAND_SIZE];
+    int len = DDEcmdRequest(&host, _topicBook(book), text, answer, sizeof answer);
+    if (len <= 0) return nullptr;
+    return DdeCreateDataHandle(id, (LPBYTE)answer, (DWORD)len + 1, 0, item, format ? format : CF_TEXT, 0);
+}
+
+} // extern "C"

@@ -1,0 +1,96 @@
+// Printing through the SXL interface: a print context ties a book and its
+// print stylesheet to a print-time layout on the default printer; elements,
+// the sections selected in a TOC and single graphic files print through it,
+// with each element's inline type and annotations printing their objects.
+#pragma once
+
+#include <cstdint>
+
+#include "api/sxl.h"
+#include "bookstore/et.h"
+
+class PrintContext;
+class TocView;
+struct StyleSheet;
+struct SxlProgress;
+
+// Print flags.
+enum {
+    SXL_PRINT_RASTER = 0x08,    // raster graphics are printed
+    SXL_PRINT_CANCELLED = 0x10, // nothing more is printed
+    SXL_PRINT_PROGRESS = 0x20,  // the progress notice is shown
+    SXL_PRINT_ANNOTS = 0x40     // each element's annotations are printed
+};
+// Bits of a print control word.
+enum { SXL_CONTROL_RASTER = 0x01, SXL_CONTROL_ANNOTS = 0x02 };
+
+enum {
+    SXL_ERR_NO_PRINT = 2259,       // no printer, or the print stylesheet cannot be loaded
+    SXL_ERR_PRINT_START = 4252,    // a print call cannot start (box)
+    SXL_ERR_NO_PRINT_FN = 4258,    // an inline type that cannot print (type name)
+    SXL_ERR_NOTE_MEMORY = 6006,    // no memory for a note's text
+    SXL_MSG_PRINTING = 301         // the progress notice's text
+};
+
+struct _SXLPRINTCONTEXT {
+    _SXLBOOK *book;
+    StyleSheet *styleSheet;
+    PrintContext *printContext;
+    int32_t flags;
+    SxlProgress *progressNotice;
+    _SXLCONTEXT *context; // the book's, or the one a graphic is printed for
+    Eid subView;          // the element whose sub-view prints now: its own script does not run again
+};
+
+// The print function of an inline type and of an annotation type.
+typedef intptr_t (*SxlInlinePrintFn)(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, const char *arguments);
+typedef intptr_t (*SxlAnnotPrintFn)(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, const char *title,
+                                    const char *target);
+
+// A function pointer kept in a registry slot of another type, and back.
+template <class To, class From> inline To _SXLfnCast(From f)
+{
+    return reinterpret_cast<To>(reinterpret_cast<void (*)()>(f));
+}
+
+extern "C" {
+_SXLPRINTCONTEXT *SXLNEWPRINTCONTEXT(_SXLBOOK *book, const char *styleName, int16_t unused1, int16_t unused2);
+void SXLDESTROYPRINTCONTEXT(_SXLPRINTCONTEXT *print);
+int SXLPRINTCONTROL(_SXLPRINTCONTEXT *print, int32_t control);
+int SXLPRINTELEMENT(_SXLPRINTCONTEXT *print, Eid element, int16_t unused);
+int SXLPRINTGRAPHIC(_SXLPRINTCONTEXT *print, const char *fileName);
+int SXLPRINTGRAPHICIMAGE(_SXLPRINTCONTEXT *print, const char *fileName, int16_t vector);
+int SXLPRINTSECTIONS(_SXLBOOK *book, const char *styleName, int16_t unused1, int16_t unused2);
+int SXLPRINTTOCVIEWSECTIONS(_SXLTOCVIEW *tocView, const char *styleName, int16_t unused1, int16_t unused2);
+int SXLPRINTVIEWSECTIONS(_SXLVIEW *view);
+}
+
+// Section printing: the entries selected in the TOC window (or, without one,
+// the element) with the control word; 0, or -1 when printing did not go through.
+int _SXLprintSections(_SXLBOOK *book, TocView *toc, Eid element, const char *styleName, int32_t unused,
+                      int32_t control);
+// What section printing walks: calls back for every selected entry (ordinal
+// from 1, then 0 once at the end), stopping at the first false; false when
+// the walk was stopped.
+typedef bool (*SxlSectionCallback)(void *data, Eid element, int32_t ordinal);
+typedef bool (*SxlSectionSource)(void *source, _SXLPRINTCONTEXT *print, SxlSectionCallback callback, void *data);
+int _SXLprintSectionsFrom(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid element, const char *styleName,
+                          int32_t control);
+// The progress notice's Cancel: nothing more is printed.
+void _SXLcancelPrint(_SXLPRINTCONTEXT *print);
+// One graphic file (kind 1 raster, 2 vector with its object or 0); 0 or -1.
+int _SXLprintGraphicFile(_SXLCONTEXT *context, intptr_t object, const char *fileName, int16_t kind);
+// The built-in print functions.
+intptr_t _SXLprintRaster(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, const char *arguments);
+intptr_t _SXLprintSubView(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, const char *arguments);
+intptr_t _SXLprintNote(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, const char *title,
+                       const char *target);
+// The program-wide control word used by section printing.
+int32_t _SXLdefaultPrintControl();
+// The TOC window of a book's active view, NULL without one (the views give it).
+TocView *_SXLactiveTocWindow(_SXLBOOK *book);
+// The path of a note file from an annotation's target value (PATH_SIZE bytes);
+// false when the target names no note this user may read.
+bool _SXLnoteFilePath(_SXLBOOK *book, const char *target, char *path);
+// The default printer for a print context: tests replace it (NULL restores).
+void _SXLsetPrintDeviceMaker(class PrintDevice *(*maker)());

@@ -1,0 +1,327 @@
+// The reader's DDE service end to end: the real appsvnix.exe serves "SVNIX"
+// for a fixture collection, and this program talks to it as a plain DDEML
+// client (ANSI, and wide). The reader's own client functions run against
+// ddepeer.exe, a server made of DDEML alone.
+#include <windows.h>
+
+#include <ddeml.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/dde/sxldde.h"
+#include "core/os.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+std::string _programDir()
+{
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s = path;
+    return s.substr(0, s.find_last_of('\\'));
+}
+
+bool _exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
+
+// Starts a program of the build's bin folder with the box log and the ready
+// file of scratch set; waits until the ready file appears (false: it did not
+// within 30 s, or the program ended first).
+bool _launch(const std::string &scratch, const std::string &program, const std::string &args,
+             PROCESS_INFORMATION *pi)
+{
+    std::string ready = TESTjoin(scratch, "ready");
+    DeleteFileA(ready.c_str());
+    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", TESTjoin(scratch, "boxes.log").c_str());
+    SetEnvironmentVariableA("SVNIX_READY_FILE", ready.c_str());
+    std::string cmd = "\"" + _programDir() + "\\" + program + "\" " + args;
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back('\0');
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi);
+    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", nullptr);
+    SetEnvironmentVariableA("SVNIX_READY_FILE", nullptr);
+    if (!started) return false;
+    for (int i = 0; i < 300; i++) {
+        if (_exists(ready)) return true;
+        if (WaitForSingleObject(pi->hProcess, 100) == WAIT_OBJECT_0) return false;
+    }
+    return false;
+}
+
+// Waits up to ms for the process to end, then ends it; its exit code, or -1
+// when it had to be ended.
+int _finish(PROCESS_INFORMATION *pi, DWORD ms)
+{
+    DWORD code = (DWORD)-1;
+    if (WaitForSingleObject(pi->hProcess, ms) == WAIT_OBJECT_0) {
+        GetExitCodeProcess(pi->hProcess, &code);
+    } else {
+        TerminateProcess(pi->hProcess, 99);
+        WaitForSingleObject(pi->hProcess, 5000);
+    }
+    CloseHandle(pi->hProcess);
+    CloseHandle(pi->hThread);
+    return (int)code;
+}
+
+HDDEDATA CALLBACK _clientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
+
+// A DDEML client instance, ANSI or wide.
+class Client {
+public:
+    explicit Client(bool wide = false) : wide_(wide)
+    {
+        UINT r = wide ? DdeInitializeW(&id_, _clientCallback, APPCMD_CLIENTONLY, 0)
+                      : DdeInitializeA(&id_, _clientCallback, APPCMD_CLIENTONLY, 0);
+        EXPECT_EQ((UINT)DMLERR_NO_ERROR, r);
+    }
+    ~Client()
+    {
+        for (HCONV c : open_) DdeDisconnect(c);
+        DdeUninitialize(id_);
+    }
+    HSZ hsz(const std::string &s)
+    {
+        if (!wide_) return DdeCreateStringHandleA(id_, s.c_str(), CP_WINANSI);
+        std::wstring w(s.begin(), s.end());
+        return DdeCreateStringHandleW(id_, w.c_str(), CP_WINUNICODE);
+    }
+    HCONV connect(const std::string &topic, const std::string &service = "SVNIX")
+    {
+        HSZ s = hsz(service), t = hsz(topic);
+        HCONV c = DdeConnect(id_, s, t, nullptr);
+        DdeFreeStringHandle(id_, s);
+        DdeFreeStringHandle(id_, t);
+        if (c) open_.push_back(c);
+        return c;
+    }
+    void disconnect(HCONV c)
+    {
+        DdeDisconnect(c);
+        for (size_t i = 0; i < open_.size(); i++)
+            if (open_[i] == c) open_.erase(open_.begin() + (long)i);
+    }
+    // The reply's text, "<none>" when the server gave no data.
+    std::string request(HCONV c, const std::string &item, UINT format = CF_TEXT)
+    {
+        _pump();
+        HSZ i = hsz(item);
+        HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, format, XTYP_REQUEST, 10000, nullptr);
+        DdeFreeStringHandle(id_, i);
+        if (!d) return "<none>";
+        DWORD n = DdeGetData(d, nullptr, 0, 0);
+        std::string text(n, '\0');
+        DdeGetData(d, (LPBYTE)&text[0], n, 0);
+        DdeFreeDataHandle(d);
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        return text;
+    }
+    // True when the server acknowledged the command.
+    bool execute(HCONV c, const std::string &command, DWORD timeout = 10000)
+    {
+        _pump();
+        DWORD result = 0;
+        HDDEDATA d = DdeClientTransaction((LPBYTE)command.c_str(), (DWORD)command.size() + 1, c, nullptr, CF_TEXT,
+                                          XTYP_EXECUTE, timeout, &result);
+        return d && (LOWORD(result) & DDE_FACK);
+    }
+
+private:
+    // Under Wine a synchronous transaction leaves the partner's last
+    // acknowledgement queued: it must be dispatched before the next one, or
+    // every later reply comes one transaction late.
+    static void _pump()
+    {
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+    }
+    bool wide_;
+    DWORD id_ = 0;
+    std::vector<HCONV> open_;
+};
+
+// The reader, started once for the tests of this program on a fixture
+// collection holding GUIDE.
+class DdeReader : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        scratch_ = TESTscratchDir("dde-reader");
+        collection_ = TESTjoin(scratch_, "coll");
+        CreateDirectoryA(collection_.c_str(), nullptr);
+        ASSERT_TRUE(BOOKTESTwrite(collection_, "GUIDE", "<GUIDE><SEC><T>Intro</><P>Some text</></></>"));
+        std::string ini = TESTjoin(scratch_, "sorvanix.ini");
+        TESTwriteFile(ini, "[svnix]\r\nDATA_DIR=" + TESTsourcePath("sample/data") + "\r\nCOLLECTION=" +
+                               collection_ + "\r\nPRIVATE_DIR=" + TESTjoin(scratch_, "private") +
+                               "\r\nPUBLIC_DIR=" + TESTjoin(scratch_, "public") + "\r\nLOCALE=ENU\r\n");
+        running_ = _launch(scratch_, "appsvnix.exe", "-ini " + ini, &reader_);
+    }
+    static void TearDownTestSuite()
+    {
+        if (running_) _finish(&reader_, 100);
+        running_ = false;
+    }
+    void SetUp() override { ASSERT_TRUE(running_) << "the reader did not start: see " << scratch_; }
+    std::string boxes() { return TESTreadFile(TESTjoin(scratch_, "boxes.log")); }
+
+    static std::string scratch_, collection_;
+    static PROCESS_INFORMATION reader_;
+    static bool running_;
+};
+std::string DdeReader::scratch_, DdeReader::collection_;
+PROCESS_INFORMATION DdeReader::reader_;
+bool DdeReader::running_ = false;
+
+TEST_F(DdeReader, SystemTopicAnswersItsItemsInTextOnly)
+{
+    Client client;
+    HCONV system = client.connect("System");
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ("System", client.request(system, "Topics"));
+    EXPECT_EQ("Topics\tSysItems\tFormats\tHelp\tStatus", client.request(system, "SysItems"));
+    EXPECT_EQ("TEXT", client.request(system, "Formats"));
+    EXPECT_EQ("Sorvanix 2.2 DDE server for Windows (64-bit)", client.request(system, "Help"));
+    EXPECT_EQ("Ready", client.request(system, "Status"));
+    EXPECT_EQ("<none>", client.request(system, "Status", CF_UNICODETEXT));
+    EXPECT_EQ("<none>", client.request(system, "qor-eval(\"1\")")); // System answers only its own items
+}
+
+TEST_F(DdeReader, BookTopicsOpenTheBookAndEvaluateInIt)
+{
+    Client client;
+    std::string topic = "book(GUIDE," + collection_ + ")";
+    HCONV book = client.connect(topic);
+    ASSERT_NE(nullptr, book);
+    HCONV system = client.connect("System");
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ(topic + "\tSystem", client.request(system, "Topics"));
+    EXPECT_EQ("hello", client.request(book, "qor-eval(\"hello\")"));
+    EXPECT_EQ("GUIDE", client.request(book, "qor-eval(\"BOOKNAME()\")"));
+    EXPECT_EQ("<none>", client.request(book, "Topics")); // no items of its own
+
+    // A second conversation on the topic shares it; the topic goes with the last.
+    Client second;
+    HCONV again = second.connect(topic);
+    ASSERT_NE(nullptr, again);
+    client.disconnect(book);
+    EXPECT_EQ(topic + "\tSystem", client.request(system, "Topics"));
+    second.disconnect(again);
+    EXPECT_EQ("System", client.request(system, "Topics"));
+
+    // A topic without a book answers the expression itself.
+    HCONV plain = client.connect("x()");
+    ASSERT_NE(nullptr, plain);
+    EXPECT_EQ("BOOKNAME()", client.request(plain, "qor-eval(\"BOOKNAME()\")"));
+}
+
+TEST_F(DdeReader, TopicsThatAreNoBookCallAreRefused)
+{
+    Client client;
+    EXPECT_EQ(nullptr, client.connect("book(GUIDE)"));
+    EXPECT_EQ(nullptr, client.connect("nonsense"));
+    EXPECT_EQ(nullptr, client.connect("book(NOSUCH," + collection_ + ")"));
+    Client wide(true);
+    HCONV system = wide.connect("System");
+    ASSERT_NE(nullptr, system); // a wide client's context is accepted
+    EXPECT_EQ("Ready", wide.request(system, "Status"));
+}
+
+TEST_F(DdeReader, ExecutesRunOnlyTheCommandWordsOfTheService)
+{
+    Client client;
+    HCONV system = client.connect("System");
+    ASSERT_NE(nullptr, system);
+    // Launching a program is not a DDE command: refused, nothing started.
+    std::string marker = TESTjoin(scratch_, "launched.txt");
+    EXPECT_FALSE(client.execute(system, "[qor-script(\"qor-launch cmd=cmd.exe /c echo x > " + marker + "\")]"));
+    Sleep(500);
+    EXPECT_FALSE(_exists(marker));
+    // A command longer than the service takes is refused whole.
+    std::string longCommand = "[qor-script(\"qor-link book=GUIDE database=" + std::string(1500, 'x') + "\")]";
+    EXPECT_FALSE(client.execute(system, longCommand));
+    EXPECT_EQ(std::string::npos, boxes().find("xxxxxxxx")); // it did not run
+    // A link to a book that does not exist shows its box and is not acknowledged.
+    EXPECT_FALSE(client.execute(system, "[qor-script(\"qor-link book=NOSUCH database=" + collection_ + "\")]"));
+    EXPECT_NE(std::string::npos, boxes().find("SXLDDE Execute Error|Couldn't open book NOSUCH in database"));
+}
+
+// Runs last: the quit ends the reader.
+TEST_F(DdeReader, ZQuitEndsTheReaderWithoutAnAcknowledgement)
+{
+    {
+        Client client;
+        HCONV system = client.connect("System");
+        ASSERT_NE(nullptr, system);
+        EXPECT_FALSE(client.execute(system, "[qor-script(\"qor-quit\")]", 3000));
+    }
+    EXPECT_EQ(WAIT_OBJECT_0, WaitForSingleObject(reader_.hProcess, 10000));
+}
+
+TEST(DdeClientSide, TheReadersClientFunctionsAgainstAPlainServer)
+{
+    std::string scratch = TESTscratchDir("dde-peer");
+    PROCESS_INFORMATION peer = {};
+    ASSERT_TRUE(_launch(scratch, "ddepeer.exe", "PEER DATA answer \"served text\" " + TESTjoin(scratch, "ready"),
+                        &peer));
+    _SXLDDEMGR *m = SXLDDENEWMGR(GetModuleHandleA(nullptr));
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(nullptr, SXLDDENEWCLIENTCONV(m, "PEER", "OTHER"));
+    HCONV c = SXLDDENEWCLIENTCONV(m, "PEER", "DATA");
+    ASSERT_NE(nullptr, c);
+    EXPECT_EQ(1, SXLDDEINQCLIENTCONVCOUNT(m));
+    HDDEDATA d = SXLDDEREQUESTCLIENTITEM(m, c, "answer");
+    ASSERT_NE(nullptr, d);
+    char text[64] = "";
+    DdeGetData(d, (LPBYTE)text, sizeof text - 1, 0);
+    DdeFreeDataHandle(d);
+    EXPECT_STREQ("served text", text);
+    for (int k = 0; k < 3; k++) {
+        Client probe;
+        HCONV pc = probe.connect("DATA", "PEER");
+        EXPECT_EQ("served text", probe.request(pc, "answer")) << k;
+        EXPECT_EQ("served text", probe.request(pc, "answer")) << k;
+        EXPECT_EQ("<none>", probe.request(pc, "other")) << k;
+        EXPECT_EQ("served text", probe.request(pc, "answer")) << k;
+    }
+    EXPECT_EQ(-1, SXLDDEEXECUTECLIENTCOMMAND(m, c, "anything"));
+    SXLDDEEXECUTECLIENTCOMMAND(m, c, "quit");
+    SXLDDEDESTROYCLIENTCONV(m, c);
+    EXPECT_EQ(0, SXLDDEINQCLIENTCONVCOUNT(m));
+    SXLDDEDESTROYMGR(m);
+    EXPECT_EQ(0, _finish(&peer, 10000));
+}
+
+TEST(DdeManager, TopicsCountTheirConversationsAndServicesRegisterOnce)
+{
+    _SXLDDEMGR *m = SXLDDENEWMGR(GetModuleHandleA(nullptr));
+    ASSERT_NE(nullptr, m);
+    EXPECT_EQ(nullptr, SXLDDENEWMGR(nullptr));
+    HSZ topic = DdeCreateStringHandleA(SXLDDEINQMGRIDINST(m), "book(X,Y)", CP_WINANSI);
+    EXPECT_EQ(-1, SXLDDEISSERVERTOPICDEFINED(m, topic));
+    EXPECT_EQ(0, SXLDDEOPENSERVERTOPIC(m, topic, 77));
+    EXPECT_EQ(0, SXLDDEOPENSERVERTOPIC(m, topic, 88)); // existing: the data stays
+    EXPECT_EQ(77, SXLDDEINQSERVERTOPICBOOK(m, topic));
+    EXPECT_EQ(1, SXLDDECLOSESERVERTOPIC(m, topic));
+    EXPECT_EQ(0, SXLDDEISSERVERTOPICDEFINED(m, topic));
+    EXPECT_EQ(0, SXLDDECLOSESERVERTOPIC(m, topic));
+    EXPECT_EQ(-1, SXLDDEISSERVERTOPICDEFINED(m, topic));
+    EXPECT_EQ(-1, SXLDDECLOSESERVERTOPIC(m, topic));
+    DdeFreeStringHandle(SXLDDEINQMGRIDINST(m), topic);
+
+    _SXLCONTEXT *fake = (_SXLCONTEXT *)&m; // stored, never used by the registration
+    EXPECT_EQ(-1, SXLDDEOPENSERVICE(m, nullptr, "TESTSVC"));
+    EXPECT_EQ(0, SXLDDEOPENSERVICE(m, fake, "TESTSVC"));
+    EXPECT_EQ(-1, SXLDDEOPENSERVICE(m, fake, "TESTSVC2"));
+    EXPECT_EQ(fake, SXLDDEINQMGRCONTEXT(m));
+    EXPECT_EQ(0, SXLDDECLOSEALLSERVICES(m));
+    SXLDDEDESTROYMGR(m);
+    EXPECT_EQ(0u, SXLDDEINQMGRIDINST(nullptr));
+    EXPECT_EQ(nullptr, SXLDDEINQMGRCONTEXT(nullptr));
+}
+
+} // namespace
