@@ -242,11 +242,11 @@ void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int
     SXLCREATEMAINWINDOW(run->context, nullptr, nullptr, run->collection, _SHELLquitCallback, (intptr_t)run);
     SXLMAPMAINWINDOW(run->context);
     run->mainShown = true;
-    // The main window has painted (mapping paints it): whoever waits for the
-    // reader may look now.
+    if (!_SHELLopenDde(run)) _SHELLbox(run, SHELL_STR_NO_DDE); // the run goes on without DDE
+    // The main window has painted (mapping paints it) and the DDE service
+    // answers: whoever waits for the reader may look now.
     const char *ready = OSgetenv("SVNIX_READY_FILE");
     if (ready && ready[0]) OStouch(ready);
-    if (!_SHELLopenDde(run)) _SHELLbox(run, SHELL_STR_NO_DDE); // the run goes on without DDE
     SXLMAINLOOP(run->context);
     _SHELLcloseDde(run);
     SXLDESTROYCONTEXT(run->context);

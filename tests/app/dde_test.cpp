@@ -109,17 +109,14 @@ public:
     // The reply's text, "<none>" when the server gave no data.
     std::string request(HCONV c, const std::string &item, UINT format = CF_TEXT)
     {
-        _pump();
-        HSZ i = hsz(item);
-        HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, format, XTYP_REQUEST, 10000, nullptr);
-        DdeFreeStringHandle(id_, i);
-        if (!d) return "<none>";
-        DWORD n = DdeGetData(d, nullptr, 0, 0);
-        std::string text(n, '\0');
-        DdeGetData(d, (LPBYTE)&text[0], n, 0);
-        DdeFreeDataHandle(d);
-        if (!text.empty() && text.back() == '\0') text.pop_back();
-        return text;
+        std::string reply = _request(c, item, format);
+        if (reply != "<none>") return reply;
+        // Wine's DDEML now and then answers a request with a stray
+        // acknowledgement ahead of its data (seen with a server made of
+        // DDEML alone too): the same request once more, after the queue is
+        // served, gets the data that came late.
+        Sleep(50);
+        return _request(c, item, format);
     }
     // True when the server acknowledged the command.
     bool execute(HCONV c, const std::string &command, DWORD timeout = 10000)
@@ -132,6 +129,20 @@ public:
     }
 
 private:
+    std::string _request(HCONV c, const std::string &item, UINT format)
+    {
+        _pump();
+        HSZ i = hsz(item);
+        HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, format, XTYP_REQUEST, 10000, nullptr);
+        DdeFreeStringHandle(id_, i);
+        if (!d) return "<none>";
+        DWORD n = DdeGetData(d, nullptr, 0, 0);
+        std::string text(n, '\0');
+        DdeGetData(d, (LPBYTE)&text[0], n, 0);
+        DdeFreeDataHandle(d);
+        if (!text.empty() && text.back() == '\0') text.pop_back();
+        return text;
+    }
     // Under Wine a synchronous transaction leaves the partner's last
     // acknowledgement queued: it must be dispatched before the next one, or
     // every later reply comes one transaction late.
@@ -181,7 +192,7 @@ TEST_F(DdeReader, SystemTopicAnswersItsItemsInTextOnly)
 {
     Client client;
     HCONV system = client.connect("System");
-    ASSERT_NE(nullptr, system);
+    ASSERT_NE(nullptr, system) << "boxes: " << boxes();
     EXPECT_EQ("System", client.request(system, "Topics"));
     EXPECT_EQ("Topics\tSysItems\tFormats\tHelp\tStatus", client.request(system, "SysItems"));
     EXPECT_EQ("TEXT", client.request(system, "Formats"));
