@@ -102,7 +102,7 @@ protected:
         ASSERT_TRUE(TvWindow::registerClass(instance));
         TWINmake([&] {
             delete win;
-            win = new TvWindow(g, nullptr, WS_POPUP, 0, 0, 360, 260, 0, SampleData().c_str());
+            win = new TvWindow(g, (HWND) nullptr, WS_POPUP, 0, 0, 360, 260, 0, SampleData().c_str());
             return win->hwnd;
         });
         ASSERT_TRUE(win && win->hwnd);
