@@ -350,7 +350,7 @@ bool TextView::copySelectionText(bool tags, bool withText, std::string *out)
             } else if (n > 0) {
                 r += piece.prefix;
                 r += piece.text;
-                if (withText) r += "\r\n";
+                if (withText && tags) r += "\r\n"; // tagged pieces end their lines
             }
             if (n > 0) {
                 breakWritten = false;

@@ -197,7 +197,8 @@ TEST_F(Sel, CopyFormatsAsTheClipboardReceivesThem)
         {t1, 0, t1, 16, 0, "alpha beta, gamma"},
         {t1, 0, t1, 16, 2, "\r\n\r\nalpha beta, gamma"},
         // Blank lines between blocks; the generated text of E.
-        {t1, 12, done, 4, 2, "gamma\r\n\r\nsee \r\n[\r\ninner\r\n]\r\n done"},
+        {t1, 12, done, 4, 2, "gamma\r\n\r\nsee [inner] done"},
+        {t1, 12, done, 4, 3, "gamma</P>\r\n\r\n<P>see \r\n<E>[\r\ninner\r\n]\r\n</E> done</P>"},
         {t1, 12, done, 4, 0, "gamma see inner done"},
         {inner, 0, inner, 4, 3, "<E>[\r\ninner</E>"},
         // Verbatim lines keep CR LF.
