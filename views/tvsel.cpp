@@ -340,6 +340,29 @@ bool TextView::copySelectionText(bool tags, bool withText, std::string *out)
                     crlfText(&piece.text, lastLf, lfs, atStart ? &from_ : nullptr,
                              atEnd && to != INT32_MAX ? &to : nullptr);
             }
+            if (tags) {
+                // With tags the copy is markup: characters that would open a tag
+                // or a reference stay characters.
+                std::string escaped;
+                int32_t shiftFrom = 0, shiftTo = 0;
+                for (int32_t i = 0; i < (int32_t)piece.text.size(); i++) {
+                    char ch = piece.text[(size_t)i];
+                    const char *ref = ch == '<' ? "&lt;" : ch == '&' ? "&amp;" : nullptr;
+                    if (!ref) {
+                        escaped += ch;
+                        continue;
+                    }
+                    escaped += ref;
+                    int32_t grow = (int32_t)strlen(ref) - 1;
+                    if (i < from_) shiftFrom += grow;
+                    if (to != INT32_MAX && i <= to) shiftTo += grow;
+                }
+                if (escaped.size() != piece.text.size()) {
+                    piece.text = escaped;
+                    from_ += shiftFrom;
+                    if (to != INT32_MAX) to += shiftTo;
+                }
+            }
             int32_t n = (int32_t)piece.text.size();
             if (atStart) {
                 int32_t last = std::min(to, n - 1);

@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -304,5 +308,71 @@ TEST_F(Sel, CopiedLocationRoundTripsForItsBookAndRootOnly)
     EXPECT_EQ(before + 1, changes);
     EXPECT_FALSE(lastSaved);
 }
+
+#ifdef VIEWS_BOOKC
+// SGML copies of whole elements of real documents, each made the document
+// element of its document type, parse without error with OpenSP.
+TEST_F(Sel, TaggedCopiesOfWholeElementsParseWithOnsgmls)
+{
+    ASSERT_EQ(0, std::system("command -v onsgmls >/dev/null")) << "onsgmls (opensp) is not installed";
+    struct {
+        const char *path;
+        bool gzipped;
+        const char *element;
+        const char *publicId;
+    } documents[] = {
+        {"/usr/share/doc/man-db/examples/manpage.example.sgml", false, "REFSECT1", "-//OASIS//DTD DocBook V4.1//EN"},
+        {"/usr/share/doc/linuxdoc-tools/guide.sgml.gz", true, "SECT", "-//LinuxDoc//DTD LinuxDoc 96//EN"},
+    };
+    int parsed = 0;
+    for (const auto &d : documents) {
+        std::string source = d.path;
+        if (d.gzipped) {
+            source = f.dir + "/source.sgml";
+            ASSERT_EQ(0, std::system(("gzip -dc '" + std::string(d.path) + "' > '" + source + "'").c_str())) << d.path;
+        }
+        std::string cmd = std::string(VIEWS_BOOKC) + " '" + source + "' '" + f.dir + "' real 2>/dev/null";
+        ASSERT_EQ(0, std::system(cmd.c_str())) << d.path;
+        ETcloseBook(f.bk);
+        f.bk = ETopenBook(f.dir.c_str(), "real", 0);
+        ASSERT_TRUE(f.bk) << d.path;
+        ASSERT_TRUE(f.sheet(kSheet));
+        w.reset(new TvTestView(f.bk, f.sty));
+        w->paint();
+        int taken = 0;
+        for (int nth = 1; taken < 4; nth++) {
+            Eid e = f.find(d.element, nth);
+            if (!e) break;
+            // Attribute values are stored as the book has them (not always
+            // literals), so elements with attributes are left out.
+            bool attributes = false;
+            for (Eid x = e; x <= ETlastDescendant(f.bk, e); x++) {
+                const char *a = (ETgetKind(f.bk, x) & ET_KIND_ELEMENT) ? ETgetAttributes(f.bk, x) : nullptr;
+                attributes = attributes || (a && *a);
+            }
+            if (attributes) continue;
+            w->host.errors.clear();
+            w->v->setSelection(e, TV_SEL_SUBTREE, e, TV_SEL_SUBTREE);
+            std::string copied = Copy(1);
+            ASSERT_FALSE(copied.empty());
+            if (!w->host.errors.empty()) continue; // longer than the copy limit
+            taken++;
+            std::string file = f.dir + "/copy.sgml", errors = f.dir + "/copy.err";
+            FILE *out = fopen(file.c_str(), "wb");
+            ASSERT_TRUE(out);
+            fprintf(out, "<!DOCTYPE %s PUBLIC \"%s\">\n%s\n", d.element, d.publicId, copied.c_str());
+            fclose(out);
+            int rc = std::system(("onsgmls -s '" + file + "' 2> '" + errors + "'").c_str());
+            std::ifstream in(errors);
+            std::string messages((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_EQ(0, rc) << d.element << " " << nth << ": " << messages.substr(0, 600) << "\n"
+                             << copied.substr(0, 400);
+            EXPECT_EQ("", messages.substr(0, 600)) << d.element << " " << nth;
+            parsed++;
+        }
+    }
+    EXPECT_GE(parsed, 4);
+}
+#endif
 
 } // namespace
