@@ -12,7 +12,10 @@
 
 #include "bookstore/etnav.h"
 #include "bookstore/hit.h"
+#include "bookstore/idxw.h"
+#include "bookstore/qry.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/bookstore/searchtest.h"
 #include "tests/views/fmttest.h"
 #include "tests/views/tvfake.h"
 
@@ -289,28 +292,38 @@ TEST_F(Scroll, AViewDestroyedWhileMessagesArePendingEndsTheLoop)
     EXPECT_EQ(nullptr, w->v);
 }
 
-TEST_F(Scroll, HitsAreSteppedInsideTheRoot)
+TEST(Hits, AreSteppedInsideTheRootWithTheTopOnEachHitsLine)
 {
-    TextView *v = w->v;
-    // Hits in paragraphs 5, 20, 40 and 55 (one word each).
+    // "needle" in paragraphs 5, 20, 40 and 55, found by a real query over the book's index.
+    FmtFixture f("tvhits");
     int paras[] = {5, 20, 40, 55};
-    HitList *hits = HITnew(nullptr);
-    hits->count = 4, hits->span = 1, hits->pages = HITnewPages(4);
-    std::vector<Eid> texts;
-    for (int i = 0; i < 4; i++) {
-        Eid t = f.textNode(paras[i] + 1);
-        texts.push_back(t);
-        Hit &hit = HITat(hits->pages, i);
-        hit.element = (uint32_t)t, hit.word = ETgetWordNumber(f.bk, t) + 1, hit.lenFlags = 1;
+    std::string o = "<DOC>";
+    for (int i = 0; i < 60; i++) {
+        bool hit = i == 5 || i == 20 || i == 40 || i == 55;
+        o += "<P>paragraph " + std::to_string(i) + (hit ? " with a needle in it" : " of hay") + "</>";
     }
-    EXPECT_FALSE(v->firstHit());
+    ASSERT_TRUE(f.book(o + "</>"));
+    ASSERT_TRUE(IDXWbuildBook(f.dir.c_str(), "b"));
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(f.dir, "b"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before></style>"));
+    int32_t flags = 0;
+    HitList *hits = QRYrun(sb.index, "needle", &flags);
+    ASSERT_NE(nullptr, hits);
+    ASSERT_EQ(4, HITcount(hits));
+    TvTestView w(f.bk, f.sty);
+    TextView *v = w.v;
+    w.paint();
+    EXPECT_FALSE(v->firstHit()); // no hit list yet
     v->setHitList(hits, true);
+    // The top lands on the line that holds the hit: its text node, at the line's first run.
+    auto onHitLine = [&](int i) { return v->top.element == f.textNode(paras[i] + 1); };
     ASSERT_TRUE(v->firstHit());
-    EXPECT_EQ(texts[0], v->top.element);
+    EXPECT_TRUE(onHitLine(0)) << v->top.element;
     for (int i = 1; i < 4; i++) {
-        w->paint();
+        w.paint();
         ASSERT_TRUE(v->nextHit()) << i;
-        EXPECT_EQ(texts[(size_t)i], v->top.element) << i;
+        EXPECT_TRUE(onHitLine(i)) << i << " " << v->top.element;
     }
     // After the last: false, and the view stays.
     ViewPosition was = v->top;
@@ -319,10 +332,14 @@ TEST_F(Scroll, HitsAreSteppedInsideTheRoot)
     EXPECT_EQ(was.offset, v->top.offset);
     for (int i = 2; i >= 0; i--) {
         ASSERT_TRUE(v->previousHit()) << i;
-        EXPECT_EQ(texts[(size_t)i], v->top.element) << i;
+        EXPECT_TRUE(onHitLine(i)) << i << " " << v->top.element;
     }
     EXPECT_FALSE(v->previousHit());
-    EXPECT_EQ(texts[0], v->top.element);
+    EXPECT_TRUE(onHitLine(0));
+    // Steps without a paint in between go on too (the bottom is measured again).
+    ASSERT_TRUE(v->nextHit());
+    ASSERT_TRUE(v->nextHit());
+    EXPECT_TRUE(onHitLine(2));
     v->setHitList(nullptr, false);
     HITfree(hits);
 }
