@@ -14,6 +14,7 @@
 
 #include "bookstore/etnav.h"
 #include "bookstore/hit.h"
+#include "core/os.h"
 #include "core/tree.h"
 #include "tests/support/winharness.h"
 #include "bookstore/annot.h"
@@ -374,6 +375,20 @@ TEST_F(TextWindow, CopiesReachAnotherProcessInEveryFormat)
             EXPECT_EQ("\r\n\r\n<H>Section 0</H>\r\n\r\n<P>" + one + "\r\n</P>\r\n\r\n<P>" + two + "</P>", read);
         }
     }
+    // The copied location goes to the context's named data and comes back.
+    v.copy(4);
+    Eid se = 0, ee = 0;
+    int32_t so = -9, eo = -9;
+    ASSERT_TRUE(v.getSavedLocation(&se, &so, &ee, &eo));
+    EXPECT_EQ((std::vector<int32_t>{(int32_t)f.textNode(1), 0, (int32_t)second, (int32_t)two.size() - 1}),
+              (std::vector<int32_t>{(int32_t)se, so, (int32_t)ee, eo}));
+    void *record = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(g->getNamedData("SGML_LOC", &record, &length));
+    EXPECT_EQ(strlen((const char *)record) + 1, length);
+    OSfree(record);
+    v.clearSavedLocation();
+    EXPECT_FALSE(v.getSavedLocation(nullptr, nullptr, nullptr, nullptr));
 }
 
 TEST_F(TextWindow, ADragHeldBelowScrollsUntilReleasedOutside)
