@@ -16,16 +16,6 @@ enum {
     CFG_RECORD = 21, CFG_NAME = 2, CFG_LABEL = 19
 };
 
-uint16_t _barWord(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
-
-void _barName(char *out, const uint8_t *field, size_t size)
-{
-    size_t n = 0;
-    while (n < size - 1 && field[n]) n++;
-    memcpy(out, field, n);
-    out[n] = '\0';
-}
-
 // Makes a button from "NAME,Label[,extra]"; false (nothing kept) when the
 // name is unknown, its bitmap missing or the label empty, or memory is short
 // (*memory then set).
@@ -75,16 +65,16 @@ bool BARlookup(PrefSpan table, const char *name, BarTableEntry *out)
     if (!name) return false;
     for (size_t at = 0; at + BTN_RECORD <= table.size; at += BTN_RECORD) {
         const uint8_t *r = table.data + at;
-        if (_barWord(r + BTN_COMMAND) == BAR_END) return false;
+        if (PREFword(r + BTN_COMMAND) == BAR_END) return false;
         char n[BAR_NAME_MAX + 1];
-        _barName(n, r, sizeof n);
+        PREFfieldName(n, r, sizeof n);
         int c = STRmapCompare(CHARupper, n, name);
         if (c > 0) return false; // sorted: the name is not further on
         if (c == 0) {
             memcpy(out->name, n, sizeof n);
-            out->reserved = _barWord(r + BTN_RESERVED);
-            out->command = _barWord(r + BTN_COMMAND);
-            _barName(out->bitmap, r + BTN_BITMAP, sizeof out->bitmap);
+            out->reserved = PREFword(r + BTN_RESERVED);
+            out->command = PREFword(r + BTN_COMMAND);
+            PREFfieldName(out->bitmap, r + BTN_BITMAP, sizeof out->bitmap);
             return true;
         }
     }
@@ -95,12 +85,12 @@ bool BARfindDefault(PrefSpan master, const char *config, char *tableName, int *c
 {
     for (size_t at = 0; at + MASTER_RECORD <= master.size; at += MASTER_RECORD) {
         const uint8_t *r = master.data + at;
-        uint16_t n = _barWord(r + MASTER_COUNT);
+        uint16_t n = PREFword(r + MASTER_COUNT);
         if (n == BAR_END) return false;
         char name[33];
-        _barName(name, r, sizeof name);
+        PREFfieldName(name, r, sizeof name);
         if (STRmapCompare(CHARupper, name, config) == 0) {
-            _barName(tableName, r + MASTER_TABLE, 17);
+            PREFfieldName(tableName, r + MASTER_TABLE, 17);
             *count = n;
             return true;
         }
@@ -146,10 +136,10 @@ int BARreadConfig(BarConfig *cfg, const char *name, BarEnv *env)
         } else if (made < tableCount) {
             for (int i = 0; i < tableCount; i++) {
                 const uint8_t *r = cfgTable.data + (size_t)i * CFG_RECORD;
-                if (_barWord(r) != slot) continue;
+                if (PREFword(r) != slot) continue;
                 char button[17];
-                _barName(button, r + CFG_NAME, sizeof button);
-                const char *label = env->label(_barWord(r + CFG_LABEL));
+                PREFfieldName(button, r + CFG_NAME, sizeof button);
+                const char *label = env->label(PREFword(r + CFG_LABEL));
                 size_t need = strlen(button) + 1 + (label ? strlen(label) : 0);
                 if (need < BAR_TEXT_MAX) snprintf(text, sizeof text, "%s,%s", button, label ? label : "");
                 break;

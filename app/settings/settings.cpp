@@ -20,17 +20,6 @@ enum {
 
 const char *const kUnknownDefault = "unknown default";
 
-int16_t _prefWord(const uint8_t *p) { return (int16_t)(p[0] | p[1] << 8); }
-
-// A zero-terminated name of a fixed field, cut to the field when it is not terminated.
-void _prefName(char *out, const uint8_t *field, size_t size)
-{
-    size_t n = 0;
-    while (n < size - 1 && field[n]) n++;
-    memcpy(out, field, n);
-    out[n] = '\0';
-}
-
 // The string at `at` of a string table and the offset after it; false at the
 // end of the table or at a string that is not terminated inside it.
 bool _prefString(PrefSpan t, size_t at, const char **s, size_t *next)
@@ -56,6 +45,16 @@ const OptionName kOptions[] = {
 };
 
 } // namespace
+
+uint16_t PREFword(const uint8_t *p) { return (uint16_t)(p[0] | p[1] << 8); }
+
+void PREFfieldName(char *out, const uint8_t *field, size_t size)
+{
+    size_t n = 0;
+    while (n < size - 1 && field[n]) n++;
+    memcpy(out, field, n);
+    out[n] = '\0';
+}
 
 int16_t PREFparseInt(const char *text, int16_t dflt)
 {
@@ -96,10 +95,10 @@ int PrefStore::_load(PrefResources *resources, const char *tableName)
         const uint8_t *rec = gt.data + (size_t)g * GROUP_RECORD;
         PrefGroup &grp = groups[g];
         char itemsName[NAME_FIELD], stringsName[NAME_FIELD];
-        _prefName(itemsName, rec + GROUP_ITEMS_NAME, NAME_FIELD);
-        _prefName(stringsName, rec + GROUP_STRINGS_NAME, NAME_FIELD);
-        _prefName(grp.section, rec + GROUP_SECTION, TEXT_FIELD);
-        int16_t count = _prefWord(rec + GROUP_COUNT);
+        PREFfieldName(itemsName, rec + GROUP_ITEMS_NAME, NAME_FIELD);
+        PREFfieldName(stringsName, rec + GROUP_STRINGS_NAME, NAME_FIELD);
+        PREFfieldName(grp.section, rec + GROUP_SECTION, TEXT_FIELD);
+        int16_t count = (int16_t)PREFword(rec + GROUP_COUNT);
         PrefSpan it;
         if (!itemsName[0] || count < 0 || !resources->find("ITEMSTABLE", itemsName, &it)) return PREF_ERR_RESOURCE;
         if (it.size < (size_t)count * ITEM_RECORD) return PREF_ERR_RESOURCE; // a table shorter than its count
@@ -119,11 +118,11 @@ int PrefStore::_load(PrefResources *resources, const char *tableName)
         for (int i = 0; i < count; i++) {
             const uint8_t *r = it.data + (size_t)i * ITEM_RECORD;
             PrefItem &item = grp.items[i];
-            item.type = _prefWord(r + ITEM_TYPE);
-            _prefName(item.key, r + ITEM_KEY, TEXT_FIELD);
+            item.type = (int16_t)PREFword(r + ITEM_TYPE);
+            PREFfieldName(item.key, r + ITEM_KEY, TEXT_FIELD);
             char text[PREF_TEXT_MAX + 1];
             if (item.type == PREF_INTEGER) {
-                item.dflt = _prefWord(r + ITEM_DEFAULT);
+                item.dflt = (int16_t)PREFword(r + ITEM_DEFAULT);
                 OSreadProfile(iniPath, grp.section, item.key, "", text, sizeof text);
                 item.number = PREFparseInt(text, item.dflt);
             } else if (item.type == PREF_STRING) {

@@ -130,6 +130,10 @@ int32_t PREFgetOption(const char *name, int32_t *value, const PrefStore *store);
 // Sets the in-memory value behind a name: the status of PrefStore::set, 3
 // for an unknown name, 0 without a store (nothing stored).
 int PREFsetOption(const char *name, int32_t value, PrefStore *store);
+// Reading resource records: a little-endian word, and a zero-terminated name
+// of a fixed field (cut to the field when it is not terminated).
+uint16_t PREFword(const uint8_t *p);
+void PREFfieldName(char *out, const uint8_t *field, size_t size);
 // An INI integer by the 16-bit rule: a decimal number with an optional sign
 // keeps its low 16 bits, sign-extended; a text without one is 0; an empty
 // text (a missing key) gives the default.
