@@ -240,8 +240,10 @@ LRESULT AppFrame::onCommand(Pmsg m)
     }
     if (id >= CMD_JOURNAL_FIRST && id <= CMD_JOURNAL_LAST && commandTarget && commandTarget->hwnd)
         return SendMessageA(commandTarget->hwnd, WM_COMMAND, m.wParam, m.lParam);
-    if (id >= CMD_HELP_FIRST && id <= CMD_HELP_LAST && showHelpTopic(id) == 0) return 0;
-    Pwin *child = activeChild();
+    // A help topic nobody receives is unhandled at once: no child is asked.
+    bool help = id >= CMD_HELP_FIRST && id <= CMD_HELP_LAST;
+    if (help && showHelpTopic(id) == 0) return 0;
+    Pwin *child = help ? nullptr : activeChild();
     bool handled = child && child->hwnd && SendMessageA(child->hwnd, WM_COMMAND, m.wParam, m.lParam) == 0;
     if (!handled) _raise(APPFRAME_EV_UNHANDLED, id);
     return defaultProc(m);
