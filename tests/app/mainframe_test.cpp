@@ -272,7 +272,7 @@ TEST_F(MainFrameTest, ButtonBarPressesSendTheirCommand)
 
 TEST_F(MainFrameTest, PreferencesRoundTrip)
 {
-    std::string text = "[General Preferences]\r\nCategory=0\r\n";
+    std::string text = "[General Preferences]\r\nCategory=0\r\n\r\n[Book Window]\r\nView Orientation=0\r\n";
     start(text);
     ASSERT_NE(nullptr, frame->store);
     UINT pref = Pwin::prefMessage();
@@ -333,6 +333,27 @@ TEST_F(MainFrameTest, PreferencesRoundTrip)
         EXPECT_EQ("Sorvanix Warning", boxes.boxes[0].caption);
         EXPECT_NE(std::string::npos, boxes.boxes[0].text.find("Unable to write preference settings"));
         EXPECT_EQ(before, TESTreadFile(ini));
+    }
+    // Defaults on the book page, then Cancel: the defaults stay in memory only.
+    {
+        ASSERT_EQ(0, frame->store->getInt(PREF_GROUP_BOOK, PREF_BOOK_ORIENTATION, -1));
+        bool reset = false;
+        EXPECT_TRUE(runWithScript("Sorvanix Preferences", [&] { frame->showPreferences(); }, [&](HWND d) {
+            HWND list = GetDlgItem(d, PREFDLG_LIST);
+            SendMessageA(list, LB_SETCURSEL, 1, 0);
+            InvalidateRect(list, nullptr, TRUE);
+            UpdateWindow(list);
+            HWND page = pageWith(d, 212);
+            bool before = page && IsDlgButtonChecked(page, 210) == BST_CHECKED;
+            SendMessageA(d, WM_COMMAND, MAKEWPARAM(PREFDLG_DEFAULTS, 0), 0);
+            reset = before && page && IsDlgButtonChecked(page, 212) == BST_CHECKED;
+            PostMessageA(d, WM_COMMAND, IDCANCEL, 0);
+        }));
+        EXPECT_TRUE(reset);
+        EXPECT_EQ(2, frame->store->getInt(PREF_GROUP_BOOK, PREF_BOOK_ORIENTATION, -1));
+        char buf[16];
+        OSreadProfile(ini.c_str(), "Book Window", "View Orientation", "", buf, sizeof buf);
+        EXPECT_STREQ("0", buf);
     }
     // The playback interval takes digits only.
     {
