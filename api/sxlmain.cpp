@@ -7,11 +7,25 @@
 #include "core/hash.h"
 #include "core/ini.h"
 #include "core/os.h"
+#ifdef _WIN32
+#include "app/mainframe/appframe.h"
+#endif
 
 namespace {
 
 // Options that hold texts, interned in the context.
 bool _SXLisTextOption(int id) { return id == 0 || id == 5 || id == 6; }
+
+#ifdef _WIN32
+// The main frame's events until the full main-window API answers them: a
+// close request goes to the application's quit callback.
+void _SXLframeEvent(AppFrame *, intptr_t data, int16_t code, intptr_t)
+{
+    _SXLCONTEXT *context = (_SXLCONTEXT *)data;
+    SxlSlot &quit = context->callbacks[SXL_SLOT_QUIT];
+    if (code == APPFRAME_EV_CLOSE && quit.fn) quit.fn(context, quit.data, 0, 0, 0, 0);
+}
+#endif
 
 } // namespace
 
@@ -60,7 +74,13 @@ int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *, const char *title, c
     if (!context) return -1;
     SXLSETBOOKDATABASES(context, bookDatabases);
     if (!context->mainFrame && context->gui) {
+#ifdef _WIN32
+        context->mainFrame = APPFRAMEnewMain(context->gui, _SXLframeEvent, (intptr_t)context,
+                                             (context->flags & SXL_SPLASH) ? APPFRAME_SPLASH : 0);
+        (void)title;
+#else
         context->mainFrame = SXLGUInewPlainFrame(context->gui, title ? title : "Sorvanix");
+#endif
         if (context->mainFrame) {
             // The notices are owned by the frame from now on.
             HWND owner = context->mainFrame->window();

@@ -425,7 +425,23 @@ int OSreadProfile(const char *iniFile, const char *section, const char *key, con
 bool OSwriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
 {
     if (!section || !key) return false;
-    return _OSsysWriteProfile(iniFile, section, key, value);
+    return _OSsysWriteProfileKeys(iniFile, section, &key, &value, 1);
+}
+
+bool OSwriteProfileKeys(const char *iniFile, const char *section, const char *const *keys,
+                        const char *const *values, int count)
+{
+    if (!section || !keys || count < 0) return false;
+    return _OSsysWriteProfileKeys(iniFile, section, keys, values, count);
+}
+
+int OSprofileKeys(const char *iniFile, const char *section, char *buffer, int size)
+{
+    if (!buffer || size <= 0) return 0;
+    buffer[0] = '\0';
+    if (size > 1) buffer[1] = '\0';
+    if (!section) return 0;
+    return _OSsysProfileKeys(iniFile, section, buffer, size);
 }
 
 // ---- Paths and file status -------------------------------------------------

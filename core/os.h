@@ -119,6 +119,17 @@ int OSreadProfile(const char *iniFile, const char *section, const char *key,
 // Writes (value NULL: deletes) a key of an INI file (NULL file: WIN.INI);
 // true on success. A missing file or section is created.
 bool OSwriteProfile(const char *iniFile, const char *section, const char *key, const char *value);
+// Writes count keys of one section (a NULL value deletes its key). A private
+// INI file is saved whole through OSsafeBegin, so a failed write leaves the
+// old file byte for byte; WIN.INI is written by the system's calls. True on
+// success.
+bool OSwriteProfileKeys(const char *iniFile, const char *section, const char *const *keys,
+                        const char *const *values, int count);
+// The keys of a section (NULL file: WIN.INI) into buffer, each followed by a
+// NUL and the list by another; a key that does not fit is left out. The
+// length of the keys with their NULs (the list's last NUL not counted), 0
+// for none.
+int OSprofileKeys(const char *iniFile, const char *section, char *buffer, int size);
 
 // ---- Directories and file status ------------------------------------------
 

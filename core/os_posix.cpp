@@ -211,14 +211,6 @@ void _OSsysFindClose(_OsFind *f)
 // ---- Profile files, read and written with the rules of the Windows profile
 // functions so that the native build sees an INI file as Win32 does.
 
-static std::string _OStrim(const std::string &s)
-{
-    size_t a = 0, b = s.size();
-    while (a < b && isspace((unsigned char)s[a])) a++;
-    while (b > a && isspace((unsigned char)s[b - 1])) b--;
-    return s.substr(a, b - a);
-}
-
 static std::string _OSwinIni(void)
 {
     std::string w = OSwindowsDir();
@@ -234,43 +226,6 @@ static std::string _OSprofilePath(const char *iniFile)
     if (strchr(iniFile, '\\') || strchr(iniFile, '/') || strchr(iniFile, ':')) return iniFile;
     std::string w = OSwindowsDir();
     return w.empty() ? std::string(iniFile) : w + "\\" + iniFile;
-}
-
-static bool _OSreadLines(const std::string &path, std::vector<std::string> *lines)
-{
-    FILE *f = OSfopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
-    int n;
-    while ((n = OSreadLine(f, buf, sizeof buf)) >= 0) lines->push_back(std::string(buf, (size_t)n));
-    fclose(f);
-    return true;
-}
-
-// The section header of a line ("[name]"), or false.
-static bool _OSsection(const std::string &line, std::string *name)
-{
-    std::string t = _OStrim(line);
-    if (t.size() < 2 || t[0] != '[') return false;
-    size_t close = t.find(']');
-    if (close == std::string::npos) return false;
-    *name = _OStrim(t.substr(1, close - 1));
-    return true;
-}
-
-static bool _OSkeyLine(const std::string &line, std::string *key, std::string *value)
-{
-    size_t eq = line.find('=');
-    std::string t = _OStrim(line);
-    if (t.empty() || t[0] == ';') return false;
-    if (eq == std::string::npos) {
-        *key = t;
-        *value = "";
-        return true;
-    }
-    *key = _OStrim(line.substr(0, eq));
-    *value = _OStrim(line.substr(eq + 1));
-    return true;
 }
 
 int _OSsysReadProfile(const char *iniFile, const char *section, const char *key, const char *dflt, char *buffer,
@@ -310,48 +265,16 @@ int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
     return (int)n;
 }
 
-bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
+bool _OSsysWriteProfileKeys(const char *iniFile, const char *section, const char *const *keys,
+                            const char *const *values, int count)
 {
     std::string path = _OSprofilePath(iniFile);
     if (path.empty()) return false;
-    std::vector<std::string> lines;
-    _OSreadLines(path, &lines);
-    int secStart = -1, secEnd = (int)lines.size(), keyLine = -1;
-    for (int i = 0; i < (int)lines.size(); i++) {
-        std::string name, k, v;
-        if (_OSsection(lines[i], &name)) {
-            if (secStart >= 0) {
-                secEnd = i;
-                break;
-            }
-            if (strcasecmp(name.c_str(), section) == 0) secStart = i;
-            continue;
-        }
-        if (secStart >= 0 && keyLine < 0 && _OSkeyLine(lines[i], &k, &v) && strcasecmp(k.c_str(), key) == 0)
-            keyLine = i;
-    }
-    std::string entry = std::string(key) + "=" + (value ? value : "");
-    if (secStart < 0) {
-        if (!value) return true;
-        if (!lines.empty() && !_OStrim(lines.back()).empty()) lines.push_back("");
-        lines.push_back(std::string("[") + section + "]");
-        lines.push_back(entry);
-    } else if (keyLine >= 0) {
-        if (value) lines[(size_t)keyLine] = entry;
-        else lines.erase(lines.begin() + keyLine);
-    } else if (value) {
-        // After the last non-blank line of the section.
-        int at = secEnd;
-        while (at - 1 > secStart && _OStrim(lines[(size_t)at - 1]).empty()) at--;
-        lines.insert(lines.begin() + at, entry);
-    }
-    OsSafeFile *s = OSsafeBegin(path.c_str());
-    if (!s) return false;
-    // Lines go back byte for byte: a NUL inside one must not cut off the rest
-    // (a section header would lose its closing bracket).
-    for (auto &l : lines) {
-        OSfwrite(OSsafeStream(s), l.data(), l.size());
-        OSwriteLine(OSsafeStream(s), "");
-    }
-    return OSsafeCommit(s) == 0;
+    return _OSprofileEditFile(path.c_str(), section, keys, values, count);
+}
+
+int _OSsysProfileKeys(const char *iniFile, const char *section, char *buffer, int size)
+{
+    std::string path = _OSprofilePath(iniFile);
+    return _OSprofileKeysFile(path.c_str(), section, buffer, size);
 }

@@ -36,4 +36,22 @@ void _OSsysFindClose(_OsFind *f);
 // Profile (INI) files. A NULL file is WIN.INI.
 int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
                       const char *dflt, char *buffer, int size);
-bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value);
+// Sets (a NULL value: deletes) keys of one section in one save.
+bool _OSsysWriteProfileKeys(const char *iniFile, const char *section, const char *const *keys,
+                            const char *const *values, int count);
+int _OSsysProfileKeys(const char *iniFile, const char *section, char *buffer, int size);
+
+// The text reader and writer of profile files (osprof.cpp), for both back ends.
+#include <string>
+#include <vector>
+std::string _OStrim(const std::string &s);
+bool _OSreadLines(const std::string &path, std::vector<std::string> *lines);
+bool _OSsection(const std::string &line, std::string *name);
+bool _OSkeyLine(const std::string &line, std::string *key, std::string *value);
+// Applies the keys to the file's lines and saves it whole (OSsafeBegin); false
+// when the save fails (the old file is then untouched).
+bool _OSprofileEditFile(const char *path, const char *section, const char *const *keys, const char *const *values,
+                        int count);
+// The keys of a section, each NUL-terminated, then a NUL; the length as the
+// Windows call gives it (the keys with their NULs, without the last one).
+int _OSprofileKeysFile(const char *path, const char *section, char *buffer, int size);

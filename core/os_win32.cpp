@@ -144,13 +144,46 @@ int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
     return (int)GetProfileStringA(section, key, dflt, buffer, (DWORD)size);
 }
 
-bool _OSsysWriteProfile(const char *iniFile, const char *section, const char *key, const char *value)
+// A private INI file is saved whole by the portable writer, then the system's
+// cached copy is dropped so the profile functions read the new file.
+static bool _OSwriteIniFile(const std::string &path, const char *section, const char *const *keys,
+                            const char *const *values, int count)
 {
-    if (iniFile) return WritePrivateProfileStringA(section, key, value, iniFile) != 0;
+    bool ok = _OSprofileEditFile(path.c_str(), section, keys, values, count);
+    WritePrivateProfileStringA(nullptr, nullptr, nullptr, path.c_str());
+    return ok;
+}
+
+// A bare file name is looked for in the Windows directory, as the profile
+// functions do.
+static std::string _OSprivateIni(const char *iniFile)
+{
+    if (strchr(iniFile, '\\') || strchr(iniFile, '/') || strchr(iniFile, ':')) return iniFile;
+    return std::string(_OSsysWindowsDir()) + "\\" + iniFile;
+}
+
+bool _OSsysWriteProfileKeys(const char *iniFile, const char *section, const char *const *keys,
+                            const char *const *values, int count)
+{
+    if (iniFile) return _OSwriteIniFile(_OSprivateIni(iniFile), section, keys, values, count);
+    const char *win = OSwindowsDir();
+    if (win && *win && strcmp(win, _OSsysWindowsDir()) != 0) {
+        // A test has moved the Windows directory: its WIN.INI is a file.
+        return _OSwriteIniFile(std::string(win) + "\\WIN.INI", section, keys, values, count);
+    }
+    bool ok = true;
+    for (int i = 0; i < count; i++)
+        if (keys[i] && !WriteProfileStringA(section, keys[i], values ? values[i] : nullptr)) ok = false;
+    return ok;
+}
+
+int _OSsysProfileKeys(const char *iniFile, const char *section, char *buffer, int size)
+{
+    if (iniFile) return (int)GetPrivateProfileStringA(section, nullptr, "", buffer, (DWORD)size, iniFile);
     const char *win = OSwindowsDir();
     if (win && *win && strcmp(win, _OSsysWindowsDir()) != 0) {
         std::string p = std::string(win) + "\\WIN.INI";
-        return WritePrivateProfileStringA(section, key, value, p.c_str()) != 0;
+        return (int)GetPrivateProfileStringA(section, nullptr, "", buffer, (DWORD)size, p.c_str());
     }
-    return WriteProfileStringA(section, key, value) != 0;
+    return (int)GetProfileStringA(section, nullptr, "", buffer, (DWORD)size);
 }

@@ -80,15 +80,19 @@ BOOL CALLBACK _findProcessWindow(HWND hwnd, LPARAM lp)
     FindWindowData *d = (FindWindowData *)lp;
     DWORD pid = 0;
     GetWindowThreadProcessId(hwnd, &pid);
-    if (pid == d->pid && IsWindowVisible(hwnd)) {
+    char title[64] = "";
+    GetWindowTextA(hwnd, title, sizeof title);
+    // The main frame: the splash box over it is visible too, without a title.
+    if (pid == d->pid && IsWindowVisible(hwnd) && strcmp(title, "Sorvanix") == 0) {
         d->found = hwnd;
         return FALSE;
     }
     return TRUE;
 }
 
-// True when the window's title is "Sorvanix" and its client area holds more
-// than one colour (the painted title on the window colour).
+// True when the window's title is "Sorvanix" and its client area is drawn:
+// one colour over more than half of it (the MDI client's) and others (the
+// button bar, the status line).
 bool _checkWindow(HWND hwnd)
 {
     char title[64] = "";
@@ -100,12 +104,12 @@ bool _checkWindow(HWND hwnd)
     if (w <= 0 || h <= 0) return false;
     HDC dc = GetDC(hwnd);
     bool ok = false;
-    uint32_t window = GetSysColor(COLOR_WINDOW);
+    uint32_t window = GetSysColor(COLOR_APPWORKSPACE);
     window = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
     for (int attempt = 0; attempt < 50 && !ok; attempt++) {
         std::vector<uint32_t> px = _grab(dc, w, h);
         int background = 0, other = 0;
-        for (uint32_t p : px) (p == window ? background : other)++;
+        for (uint32_t p : px) ((p & 0xFFFFFF) == window ? background : other)++;
         ok = background > w * h / 2 && other > 20;
         if (!ok) Sleep(100);
     }

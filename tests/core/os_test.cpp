@@ -176,6 +176,38 @@ TEST_F(OsTest, ProfileWritesReadBack)
     EXPECT_STREQ("gone", buf);
 }
 
+// Several keys go in one save: a write that fails part-way leaves the file
+// byte for byte as it was, and the system's reader sees a completed save at once.
+TEST_F(OsTest, ProfileKeysAreSavedWholeOrNotAtAll)
+{
+    std::string dir = TESTscratchDir("profile-keys");
+    std::string ini = TESTjoin(dir, "keys.ini");
+    std::string old = "[Button Bar General]\r\nVisible=1\r\n\r\n[Other]\r\nA=1\r\n";
+    ASSERT_TRUE(TESTwriteFile(ini, old));
+    const char *keys[] = {"Style", "Placement", "Visible"};
+    const char *values[] = {"0", "2", nullptr};
+    OSsetWriteFailAfter(10);
+    EXPECT_FALSE(OSwriteProfileKeys(ini.c_str(), "button bar general", keys, values, 3));
+    OSsetWriteFailAfter(-1);
+    EXPECT_EQ(old, TESTreadFile(ini));
+    ASSERT_TRUE(OSwriteProfileKeys(ini.c_str(), "button bar general", keys, values, 3));
+    char buf[64];
+    OSreadProfile(ini.c_str(), "Button Bar General", "Placement", "", buf, sizeof buf);
+    EXPECT_STREQ("2", buf);
+    OSreadProfile(ini.c_str(), "Button Bar General", "Visible", "gone", buf, sizeof buf);
+    EXPECT_STREQ("gone", buf);
+    OSreadProfile(ini.c_str(), "Other", "A", "", buf, sizeof buf);
+    EXPECT_STREQ("1", buf);
+
+    // The keys of a section, as the system lists them; a short buffer keeps whole names.
+    char list[64];
+    int n = OSprofileKeys(ini.c_str(), "Button Bar General", list, sizeof list);
+    ASSERT_EQ(16, n);
+    EXPECT_EQ(std::string("Style\0Placement\0\0", 17), std::string(list, (size_t)n + 1));
+    EXPECT_EQ(0, OSprofileKeys(ini.c_str(), "Missing", list, sizeof list));
+    EXPECT_EQ('\0', list[0]);
+}
+
 // A NUL byte inside a value ends the text the caller gets; the count says so.
 TEST_F(OsTest, ProfileCountStopsAtNulInValue)
 {
