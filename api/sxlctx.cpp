@@ -192,6 +192,7 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
         }
     }
     ERRsetCallback(nullptr, nullptr, 0);
+    _SXLdestroyCollectionWindows(c);
     ILISTdestroy(c->collectionWindows);
     c->collectionWindows = nullptr;
     HASHdestroyLong(c->recorders);

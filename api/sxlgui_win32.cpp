@@ -4,10 +4,15 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "api/sxlgui.h"
+#include "app/collection/bwin.h"
 #include "core/os.h"
+#include "winframe/frame.h"
 #include "winframe/pg.h"
+#include "winframe/pgcache.h"
+#include "winframe/statusline.h"
 
 namespace {
 
@@ -142,3 +147,205 @@ SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title)
     if (gui) gui->setFrameWindows(f->hwnd, nullptr);
     return f;
 }
+
+// ---- The main frame ------------------------------------------------------------------
+// Until the reader's own frame (with its button bar, settings store and
+// About box) joins, an MDI frame with a status line serves: it routes
+// commands to the active child first and raises the frame events of what
+// nobody took.
+
+namespace {
+
+enum {
+    MF_CMD_COLLECTION = 102, MF_CMD_JOURNAL = 103, MF_CMD_EXIT = 112, MF_CMD_NEW_JOURNAL = 180,
+    MF_CMD_CASCADE = 261, MF_CMD_TILE = 262, MF_CMD_ICONS = 263, MF_CMD_CLOSE_ALL = 264, MF_CMD_ABOUT = 286,
+    MF_FIRST_CHILD = 1000, MF_NOT_TAKEN = 81
+};
+
+class SxlMainFrame : public MdiFrame, public SxlFrame, public BwinFrameHost {
+public:
+    SxlFrameEventFn eventFn = nullptr;
+    intptr_t eventData = 0;
+    StatusLine *line = nullptr;
+
+    SxlMainFrame(Pg *g) : MdiFrame(g, "Sorvanix", MF_FIRST_CHILD) {}
+    ~SxlMainFrame() override
+    {
+        statusLine = nullptr;
+        delete line;
+    }
+    void raise(int event, intptr_t value)
+    {
+        if (eventFn) eventFn(this, eventData, event, value);
+    }
+    // SxlFrame
+    void showError(const char *text, int number) override
+    {
+        if (number > 5999 || !line) {
+            OSmessageBox(hwnd, text, kCaption, MB_OK | MB_ICONEXCLAMATION | MB_TASKMODAL);
+            return;
+        }
+        line->setPaneText(FRAME_HELP_PANE, text ? text : "");
+    }
+    bool map() override
+    {
+        if (!hwnd) return false;
+        show();
+        UpdateWindow(hwnd);
+        SetForegroundWindow(hwnd);
+        return true;
+    }
+    HWND window() override { return hwnd; }
+    // BwinFrameHost
+    int openCollectionWindow(const char *, int32_t) override
+    {
+        raise(SXL_FRAME_NEW_COLLECTION, 0);
+        return 0;
+    }
+    LRESULT onClose(Pmsg) override
+    {
+        raise(SXL_FRAME_EXIT, 0);
+        return 0;
+    }
+    LRESULT onCommand(Pmsg m) override
+    {
+        switch (PmsgCommandId(m)) {
+        case MF_CMD_COLLECTION: raise(SXL_FRAME_NEW_COLLECTION, 0); return 0;
+        case MF_CMD_JOURNAL: raise(SXL_FRAME_OPEN_JOURNAL, 0); return 0;
+        case MF_CMD_NEW_JOURNAL: raise(SXL_FRAME_NEW_JOURNAL, 0); return 0;
+        case MF_CMD_EXIT: return SendMessageA(hwnd, WM_CLOSE, 0, 0);
+        case MF_CMD_CASCADE: cascade(); return 0;
+        case MF_CMD_TILE: tile(); return 0;
+        case MF_CMD_ICONS: arrangeIcons(); return 0;
+        case MF_CMD_CLOSE_ALL: closeAllChildren(); return 0;
+        case MF_CMD_ABOUT: raise(SXL_FRAME_ABOUT, 0); return 0;
+        }
+        Pwin *child = activeChild();
+        LRESULT r = child && child->hwnd ? SendMessageA(child->hwnd, WM_COMMAND, m.wParam, m.lParam) : (LRESULT)MF_NOT_TAKEN;
+        if (r != 0) raise(SXL_FRAME_COMMAND, PmsgCommandId(m));
+        return defaultProc(m);
+    }
+};
+
+// The collection window as the API sees it: the window with the API's
+// event procedure.
+class SxlBwin : public Bwin {
+public:
+    SxlCollEventFn apiFn = nullptr;
+    intptr_t apiData = 0;
+    using Bwin::Bwin;
+    static void relay(Bwin *w, int16_t type, intptr_t a1, intptr_t a2, intptr_t a3)
+    {
+        SxlBwin *b = static_cast<SxlBwin *>(w);
+        if (b->apiFn) b->apiFn(reinterpret_cast<SxlCollWin *>(b), b->apiData, type, a1, a2, a3);
+    }
+};
+
+SxlBwin *_SXLbwin(SxlCollWin *w) { return reinterpret_cast<SxlBwin *>(w); }
+
+} // namespace
+
+SxlFrame *SXLGUInewMainFrame(SxlGui *gui, const char *title, uint32_t mode, SxlFrameEventFn fn, intptr_t data)
+{
+    if (!gui) return nullptr;
+    SxlMainFrame *f = new (std::nothrow) SxlMainFrame(gui);
+    if (!f) return nullptr;
+    f->eventFn = fn;
+    f->eventData = data;
+    int32_t sw = GetSystemMetrics(SM_CXSCREEN), sh = GetSystemMetrics(SM_CYSCREEN);
+    f->applyGeometry(5, 5, sw - 10, sh - 10);
+    if (!f->create("Svxwin", title ? title : kCaption, WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, "SvxwinIcon",
+                   "arrow")) {
+        delete f;
+        return nullptr;
+    }
+    int st = 0;
+    f->line = new (std::nothrow) StatusLine(&st, gui, f->hwnd);
+    if (f->line && !st) f->line->addPane(FRAME_HELP_PANE, STG_STRETCH, 100);
+    else {
+        delete f->line;
+        f->line = nullptr;
+    }
+    if (f->createClient("SVNIX_DEFAULT_MENU", "", f->line, nullptr, 0)) {
+        delete f;
+        return nullptr;
+    }
+    if (mode & SXL_FRAME_SPLASH) gui->showSplashBox(f->hwnd);
+    // The first collection window, as File, Open, Collection makes one.
+    SendMessageA(f->hwnd, WM_COMMAND, MAKEWPARAM(MF_CMD_COLLECTION, 0), 0);
+    return f;
+}
+
+SxlCollWin *SXLGUInewCollectionWindow(SxlGui *gui, void *context, SxlFrame *frame, const char *className,
+                                      const char *title, SxlCollEventFn fn, intptr_t data, const char *collections,
+                                      int *status)
+{
+    int dummy;
+    if (!status) status = &dummy;
+    MdiFrame *mdi = dynamic_cast<MdiFrame *>(frame);
+    if (!gui || !mdi) {
+        *status = 2;
+        return nullptr;
+    }
+    SxlBwin *w = new (std::nothrow) SxlBwin(context, gui, mdi, className, title, SxlBwin::relay, data);
+    if (!w) {
+        *status = 4;
+        return nullptr;
+    }
+    w->apiFn = fn;
+    w->apiData = data;
+    *status = w->status;
+    if (!*status) *status = w->restoreLayout(collections);
+    if (*status) {
+        delete w;
+        return nullptr;
+    }
+    return reinterpret_cast<SxlCollWin *>(w);
+}
+
+void SXLGUIdestroyCollectionWindow(SxlCollWin *w) { delete _SXLbwin(w); }
+
+void SXLGUIshowCollectionWindow(SxlCollWin *w, int how)
+{
+    SxlBwin *b = _SXLbwin(w);
+    if (!b) return;
+    if (how == SXL_COLLWIN_HIDE) b->hide();
+    else if (how == SXL_COLLWIN_SHOW) b->show();
+    else b->toTop();
+}
+
+HWND SXLGUIcollectionWindowHandle(SxlCollWin *w) { return w ? _SXLbwin(w)->hwnd : nullptr; }
+
+const char *SXLGUIcollectionBookTitle(SxlCollWin *w, const char *name)
+{
+    return w ? _SXLbwin(w)->bookTitle(name) : name;
+}
+
+void SXLGUIsetCollectionCloser(SxlCollWin *w, void (*fn)(intptr_t), intptr_t data)
+{
+    if (w) _SXLbwin(w)->setCloseCallback(fn, data);
+}
+
+const char *SXLGUIlookupText(SxlGui *gui, int number, bool cache)
+{
+    return gui ? PGCACHElookupText(gui, number, cache) : nullptr;
+}
+void SXLGUIbeginWait(SxlGui *gui)
+{
+    if (gui) gui->beginWait();
+}
+void SXLGUIendWait(SxlGui *gui)
+{
+    if (gui) gui->endWait();
+}
+void SXLGUIbeep(SxlGui *gui, int32_t count)
+{
+    if (gui) gui->beep(count);
+}
+void SXLGUIshowSplash(SxlGui *gui, int32_t seconds)
+{
+    if (gui) gui->showSplash(seconds);
+}
+HINSTANCE SXLGUIinstance(SxlGui *gui) { return gui ? gui->programInstance : nullptr; }
+
+void SXLGUIquit(SxlGui *, int code) { PostQuitMessage(code); }
