@@ -216,6 +216,10 @@ _SXLBOOK *_SXLopenBook(_SXLCONTEXT *context, const char *database, const char *n
 // and with the notice flag the progress notice.
 _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *context, const char *database, const char *name,
                                    const char *title, int32_t flags, bool notice);
+// Loads the book's annotation files into its set: the current user's private
+// file and every public file (each sub-document's, shifted, for a virtual
+// document). Files that are missing are skipped.
+void _SXLloadAnnotationFiles(_SXLBOOK *book);
 // Destroys the book, with the notice flag under the progress notice.
 void _SXLcloseBookWithNotice(_SXLBOOK *book, bool notice);
 // Destroys a live book without the tag report (context teardown).
@@ -242,6 +246,10 @@ SxlGuiRecord *_SXLguiRecordWithValue(_SXLCONTEXT *context, HWND value);
 // A preference of the settings store by name ("opt_noconfirm", ...); 0
 // without a GUI object or for another name.
 int _SXLpreference(_SXLCONTEXT *context, const char *name);
+// Sets a preference by name (the low 16 bits); nothing without a GUI object.
+void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value);
+// Options 1 to 3 from their preferences (with a GUI object).
+void _SXLrefreshOptions(_SXLCONTEXT *context);
 
 // ---- Lookups and stylesheets (api/sxllook.cpp) ------------------------------------
 _SXLBOOK *_SXLfindBook(_SXLCONTEXT *context, const char *database, const char *name);

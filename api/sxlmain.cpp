@@ -22,14 +22,6 @@ bool _SXLisTextOption(int id) { return id == 0 || id == 5 || id == 6; }
 // The preference names of options 1, 2 and 3.
 const char *const kOptionPrefs[4] = {nullptr, "opt_feedback", "opt_accent", "opt_noaccent"};
 
-// Options 1 to 3 from the preferences, so that a preference changed in the
-// Preferences dialog is seen. Nothing without a GUI object.
-void _SXLrefreshOptions(_SXLCONTEXT *c)
-{
-    if (!c->gui) return;
-    for (int id = 1; id <= 3; id++) c->options[id] = _SXLpreference(c, kOptionPrefs[id]);
-}
-
 SxlCollWin *_SXLfirstCollectionWindow(_SXLCONTEXT *c)
 {
     return c && c->collectionWindows ? (SxlCollWin *)ILISTheadData(c->collectionWindows) : nullptr;
@@ -149,6 +141,14 @@ void _SXLframeEvent(SxlFrame *frame, intptr_t data, int event, intptr_t value)
 
 } // namespace
 
+// Options 1 to 3 from the preferences, so that a preference changed in the
+// Preferences dialog is seen. Nothing without a GUI object.
+void _SXLrefreshOptions(_SXLCONTEXT *c)
+{
+    if (!c || !c->gui) return;
+    for (int id = 1; id <= 3; id++) c->options[id] = _SXLpreference(c, kOptionPrefs[id]);
+}
+
 SxlCollWin *_SXLcollectionWindowNew(_SXLCONTEXT *c, const char *bookDatabases, const char *className,
                                     const char *title, bool show)
 {
@@ -208,6 +208,7 @@ void SXLSETOPTION(_SXLCONTEXT *context, int id, intptr_t value)
 {
     if (!context || id < 0 || id >= SXL_OPTION_COUNT) return;
     if (_SXLisTextOption(id) && value) value = (intptr_t)HASHput(context->strings, (const char *)value, 1);
+    if (id >= 1 && id <= 3) _SXLsetPreference(context, kOptionPrefs[id], (int)(value & 0xFFFF));
     context->options[id] = value;
 }
 

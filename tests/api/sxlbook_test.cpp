@@ -4,12 +4,15 @@
 // the cache of five, and the split of an element's inline script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/sxl.h"
 #include "api/sxlctx.h"
+#include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -164,6 +167,44 @@ TEST_F(SxlBookTest, OpenedBookCarriesItsVariablesAndReportsAMissingIndex)
     EXPECT_STREQ("b", (const char *)HASHget(b->variables, "book_name"));
     EXPECT_EQ(db2, std::string((const char *)HASHget(b->variables, "coll_dir")));
     // An open book left open is destroyed with the context (LSan checks its pool).
+}
+
+TEST_F(SxlBookTest, OpeningLoadsThePrivateFileAndEveryUsersPublicFile)
+{
+    ASSERT_NE(nullptr, server());
+    // Files as the annotation module writes them: one private note of the
+    // current user, public ones of two users, one of another book.
+    struct File {
+        int catalog;
+        const char *root, *user, *book, *title;
+    } files[] = {
+        {PATH_ANNOT_CATALOG_PRIVATE, ctx->privateDir, OSuserName(), "b", "mine"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "ann", "b", "ann's"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "bob", "b", "bob's"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "bob", "other", "not this book"},
+    };
+    for (const File &f : files) {
+        AnnotSet *set = ANNOTnewSet(nullptr, f.book, 0);
+        ASSERT_NE(nullptr, set);
+        ASSERT_EQ(0, ANNOTadd(set, 2, f.title, f.user, 1, 0, "note", "", ""));
+        char path[PATH_SIZE], folder[PATH_SIZE];
+        PATHformat(path, f.catalog, f.root, f.user, f.book);
+        PATHformat(folder, f.catalog == PATH_ANNOT_CATALOG_PRIVATE ? PATH_ANNOT_SET_PRIVATE : PATH_ANNOT_SET_PUBLIC,
+                   f.root, f.user, f.book);
+        ASSERT_GE(OSmakeDirs(folder), 0);
+        ASSERT_EQ(0, ANNOTsave(set, path, 7)); // every owner's annotations
+        ANNOTfreeSet(set);
+    }
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db2.c_str(), "b", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    std::vector<std::string> titles;
+    const char *title, *owner;
+    int16_t access;
+    int64_t time;
+    for (int n = 1; ANNOTgetNth(b->annotations, 2, n, &title, &owner, &access, &time, nullptr, nullptr, nullptr); n++)
+        titles.push_back(title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ((std::vector<std::string>{"ann's", "bob's", "mine"}), titles);
 }
 
 TEST_F(SxlBookTest, AFailedOpenDestroysThePartBuiltBook)
