@@ -22,6 +22,7 @@
 #include "tests/bookstore/booktest.h"
 #include "tests/api/leakcheck.h"
 #include "tests/support/testenv.h"
+#include "winframe/fonts.h"
 
 
 namespace {
@@ -302,6 +303,66 @@ TEST_F(SxlBookTest, SecondViewGetsACopyAndUnchangedSheetsComeFromTheCacheOfFive)
     EXPECT_EQ(nullptr, _SXLloadStyleSheet(b, "fulltext", tv, nullptr, 0));
     EXPECT_TRUE(reports.has(SXL_ERR_NO_STYLESHEET));
     SXLDESTROYBOOK(b);
+}
+
+// A font host whose fonts come out `extra` device units taller than asked.
+class LargerFonts : public PfontHost {
+public:
+    int32_t extra = 0;
+    int32_t asked = 0;
+    intptr_t createFont(const PlogFont &f) override
+    {
+        asked = f.height < 0 ? -f.height : f.height;
+        return 1;
+    }
+    void deleteFont(intptr_t) override {}
+    bool measure(intptr_t, PtextMetric *m) override
+    {
+        *m = PtextMetric{};
+        m->height = asked + extra;
+        m->ascent = m->height * 3 / 4;
+        m->descent = m->height - m->ascent;
+        return true;
+    }
+    int32_t textWidth(intptr_t, const char *, int32_t length) override { return length * 7; }
+    int mappingMode() override { return 1; }
+    double unitsPerPoint() override { return 1.0; }
+};
+
+TEST_F(SxlBookTest, ARealizedFontLargerThanAskedSetsTheStylesSizeAndSpacing)
+{
+    ASSERT_NE(nullptr, server());
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db2.c_str(), "b", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    Eid q = 0;
+    for (Eid e = 1; e && e <= b->book->elementCount; e = ETnextPreorder(b->book, e))
+        if (strcmp(ETgetName(b->book, e), "Q") == 0) q = e;
+    const char *tv = PATHtemplate(PATH_STYLE_V, nullptr);
+    struct Case {
+        int32_t extra;
+        bool larger;
+    } cases[] = {{0, false}, {6, true}};
+    for (const Case &k : cases) {
+        LargerFonts host;
+        host.extra = k.extra;
+        Pfonts fonts(&host, false);
+        ctx->fonts = &fonts;
+        StyleSheet *sheet = _SXLloadStyleSheet(b, "fulltext", tv, nullptr, 0);
+        ASSERT_NE(nullptr, sheet);
+        ComputedStyle *s = STYgetStyle(sheet, nullptr, b->book, q);
+        ASSERT_NE(nullptr, s);
+        int32_t line = 0, actual = 0;
+        bool larger = fonts.actualSize(STYstring(s, STY_FONT_FAMILY), STYstring(s, STY_CHARSET),
+                                       STYkeyword(s, STY_FONT_WEIGHT), STYkeyword(s, STY_FONT_SLANT), 12, 0,
+                                       &line, &actual);
+        EXPECT_EQ(k.larger, larger) << k.extra;
+        EXPECT_EQ(k.larger ? actual : 12, STYpoints(s, STY_FONT_SIZE)) << k.extra;
+        if (k.larger) {
+            EXPECT_GT(STYpoints(s, STY_FONT_SIZE), 12);
+        }
+        STYdestroy(sheet);
+        ctx->fonts = nullptr;
+    }
 }
 
 TEST_F(SxlBookTest, SheetsChangedAfterTheContextWasMadeAreReadEveryTime)
