@@ -78,6 +78,10 @@ void SXLGUIbeep(SxlGui *gui, int32_t count);
 // The About window for a number of seconds.
 void SXLGUIshowSplash(SxlGui *gui, int32_t seconds);
 HINSTANCE SXLGUIinstance(SxlGui *gui);
+// The GUI object's font table (the framework's Pfonts on its device context,
+// em-height flag 0); NULL without one. Freed by SXLGUIdeleteFontTable.
+void *SXLGUInewFontTable(SxlGui *gui);
+void SXLGUIdeleteFontTable(void *fonts);
 // Posts the quit message with the exit code.
 void SXLGUIquit(SxlGui *gui, int code);
 

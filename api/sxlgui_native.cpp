@@ -58,3 +58,5 @@ void SXLGUIbeep(SxlGui *, int32_t) {}
 void SXLGUIshowSplash(SxlGui *, int32_t) {}
 HINSTANCE SXLGUIinstance(SxlGui *) { return nullptr; }
 void SXLGUIquit(SxlGui *, int) {}
+void *SXLGUInewFontTable(SxlGui *) { return nullptr; }
+void SXLGUIdeleteFontTable(void *) {}

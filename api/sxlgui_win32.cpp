@@ -9,7 +9,9 @@
 #include "api/sxlgui.h"
 #include "app/collection/bwin.h"
 #include "core/os.h"
+#include "winframe/fonts.h"
 #include "winframe/frame.h"
+#include "winframe/gdifonts.h"
 #include "winframe/pg.h"
 #include "winframe/pgcache.h"
 #include "winframe/statusline.h"
@@ -349,3 +351,21 @@ void SXLGUIshowSplash(SxlGui *gui, int32_t seconds)
 HINSTANCE SXLGUIinstance(SxlGui *gui) { return gui ? gui->programInstance : nullptr; }
 
 void SXLGUIquit(SxlGui *, int code) { PostQuitMessage(code); }
+
+void *SXLGUInewFontTable(SxlGui *gui)
+{
+    if (!gui || !gui->dc) return nullptr;
+    PgdiFontHost *host = new (std::nothrow) PgdiFontHost(gui);
+    Pfonts *fonts = host ? new (std::nothrow) Pfonts(host, false, gui->dataDir) : nullptr;
+    if (!fonts) delete host;
+    return fonts;
+}
+
+void SXLGUIdeleteFontTable(void *table)
+{
+    Pfonts *fonts = (Pfonts *)table;
+    if (!fonts) return;
+    PfontHost *host = fonts->host();
+    delete fonts;
+    delete host;
+}

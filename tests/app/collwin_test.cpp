@@ -178,6 +178,9 @@ protected:
 
 TEST_F(CollWin, ListsBothCollectionsAndTheBooksOfTheFirstWithAliasesAndEditions)
 {
+    // A context with a GUI object has the window side's font table (styles
+    // are fitted to the fonts it realizes).
+    EXPECT_NE(nullptr, ctx->fonts);
     Bwin *w = open();
     ASSERT_NE(nullptr, w);
     shot(w->hwnd);
