@@ -171,6 +171,29 @@ int SXLMAPMAINWINDOW(_SXLCONTEXT *context);
 // Runs the message loop until the quit message; its exit code (0 without a
 // GUI object).
 int SXLMAINLOOP(_SXLCONTEXT *context);
+// Hides the first collection window (the main frame stays); 0, or 3 when
+// there is none.
+int SXLUNMAPMAINWINDOW(_SXLCONTEXT *context);
+// Processes every pending message (with a GUI object).
+void SXLNEXTEVENTS(_SXLCONTEXT *context);
+// The wait cursor on and off (nested by a count; with a GUI object).
+void SXLSTARTWAIT(_SXLCONTEXT *context);
+void SXLENDWAIT(_SXLCONTEXT *context);
+// Beeps count times (the low 16 bits; with a GUI object).
+void SXLBEEP(_SXLCONTEXT *context, int32_t count);
+// A message text: the GUI object's text cache (with the cache flag kept by
+// number), else the message file ("Message %d" for a missing number).
+const char *SXLLOOKUPSTRING(_SXLCONTEXT *context, int number, int cache);
+// The program's instance handles and its top window: the main frame, or the
+// first collection window without one, or 0. A program-wide record,
+// overwritten by the next call; NULL without a context or GUI object.
+struct SxlGuiRecord {
+    HINSTANCE instance;
+    HINSTANCE instanceAgain;
+    intptr_t zero;
+    HWND window;
+};
+SxlGuiRecord *SXLINQGUI(_SXLCONTEXT *context);
 
 // ---- Books ---------------------------------------------------------------
 

@@ -100,6 +100,7 @@ _SXLCONTEXT *_SXLbuild(SxlGui *gui, const char *dataDir, const char *privateDir,
         c->errorNotice = SXLGUInewNotice(gui, 128, 1, nullptr);
         c->confirmNotice = SXLGUInewNotice(gui, 16, 5, nullptr);
         if (!c->progressNotice || !c->errorNotice || !c->confirmNotice) return _SXLfail(c, SXL_STATUS_GUI);
+        c->fonts = SXLGUInewFontTable(gui); // none: styles keep the sizes they ask for
     }
 
     c->scripts = HASHnew(SXL_TABLE_LOG2);
@@ -192,12 +193,15 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
         }
     }
     ERRsetCallback(nullptr, nullptr, 0);
+    _SXLdestroyCollectionWindows(c);
     ILISTdestroy(c->collectionWindows);
     c->collectionWindows = nullptr;
     HASHdestroyLong(c->recorders);
     delete c->mainFrame;
     c->mainFrame = nullptr;
     _SXLdestroyStyleCache(c);
+    SXLGUIdeleteFontTable(c->fonts);
+    c->fonts = nullptr;
     delete c->errorLogWindow;
     SXLGUIdeleteNotice(c->progressNotice);
     SXLGUIdeleteNotice(c->errorNotice);

@@ -36,6 +36,7 @@ enum {
 enum {
     SXL_BOX_NO_BOOK = 2251,     // a book that cannot be opened (book name)
     SXL_BOX_BOOK_OPEN = 2256,   // a book opened again (book name)
+    SXL_BOX_NOT_OPEN = 2257,    // a book to close that is not open (book name)
     SXL_BOX_NO_HELP = 2258,     // no help book, or one without an index
     SXL_BOX_NO_HELP_VIEW = 2262 // a help view that cannot be made (view name)
 };
@@ -46,7 +47,8 @@ enum {
     SXL_MSG_OPENING = 309,      // progress notice while a book opens
     SXL_MSG_CLOSING = 310,      // progress notice while a book closes
     SXL_MSG_CONFIRM_EXIT = 311, // the question before the reader exits
-    SXL_MSG_HELP_TITLE = 316    // title of a help view (topic)
+    SXL_MSG_HELP_TITLE = 316,   // title of a help view (topic)
+    SXL_MSG_COLLECTION_TITLE = 317 // the first title of a collection window
 };
 
 enum {
@@ -214,6 +216,10 @@ _SXLBOOK *_SXLopenBook(_SXLCONTEXT *context, const char *database, const char *n
 // and with the notice flag the progress notice.
 _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *context, const char *database, const char *name,
                                    const char *title, int32_t flags, bool notice);
+// Loads the book's annotation files into its set: the current user's private
+// file and every public file (each sub-document's, shifted, for a virtual
+// document). Files that are missing are skipped.
+void _SXLloadAnnotationFiles(_SXLBOOK *book);
 // Destroys the book, with the notice flag under the progress notice.
 void _SXLcloseBookWithNotice(_SXLBOOK *book, bool notice);
 // Destroys a live book without the tag report (context teardown).
@@ -224,6 +230,26 @@ _SXLBOOK *_SXLhelpBook(_SXLCONTEXT *context);
 void _SXLrefreshAccents(_SXLCONTEXT *context, _SXLBOOK *book);
 // Calls an application callback slot; its answer, 0 when the slot is empty.
 intptr_t _SXLcall(_SXLCONTEXT *context, int slot, intptr_t a, intptr_t b, intptr_t c, intptr_t d);
+
+// ---- Main window and collection windows (api/sxlmain.cpp) ------------------------
+struct SxlCollWin;
+// A collection window for the list (NULL: the context's) put first in the
+// context's list, with its closer, shown with the flag; NULL on failure
+// (status set).
+SxlCollWin *_SXLcollectionWindowNew(_SXLCONTEXT *context, const char *bookDatabases, const char *className,
+                                    const char *title, bool show);
+// Closes every collection window (context teardown).
+void _SXLdestroyCollectionWindows(_SXLCONTEXT *context);
+// The GUI record {program instance twice, 0, the value} (SXLINQGUI's kind);
+// NULL for a NULL context.
+SxlGuiRecord *_SXLguiRecordWithValue(_SXLCONTEXT *context, HWND value);
+// A preference of the settings store by name ("opt_noconfirm", ...); 0
+// without a GUI object or for another name.
+int _SXLpreference(_SXLCONTEXT *context, const char *name);
+// Sets a preference by name (the low 16 bits); nothing without a GUI object.
+void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value);
+// Options 1 to 3 from their preferences (with a GUI object).
+void _SXLrefreshOptions(_SXLCONTEXT *context);
 
 // ---- Lookups and stylesheets (api/sxllook.cpp) ------------------------------------
 _SXLBOOK *_SXLfindBook(_SXLCONTEXT *context, const char *database, const char *name);

@@ -76,3 +76,58 @@ typedef void (*SxlCancelFn)(intptr_t data);
 SxlProgress *SXLGUIshowProgress(SxlGui *gui, const char *caption, const char *text, SxlCancelFn cancel,
                                 intptr_t data);
 void SXLGUIcloseProgress(SxlProgress *progress);
+
+// ---- Services of the GUI object (nothing, or NULL, without a display) --------------
+// A message text through the GUI object's text cache (kept by number with
+// the cache flag); NULL when the GUI object has none.
+const char *SXLGUIlookupText(SxlGui *gui, int number, bool cache);
+void SXLGUIbeginWait(SxlGui *gui);
+void SXLGUIendWait(SxlGui *gui);
+void SXLGUIbeep(SxlGui *gui, int32_t count);
+// The About window for a number of seconds.
+void SXLGUIshowSplash(SxlGui *gui, int32_t seconds);
+HINSTANCE SXLGUIinstance(SxlGui *gui);
+// The GUI object's font table (the framework's Pfonts on its device context,
+// em-height flag 0); NULL without one. Freed by SXLGUIdeleteFontTable.
+void *SXLGUInewFontTable(SxlGui *gui);
+void SXLGUIdeleteFontTable(void *fonts);
+// Posts the quit message with the exit code.
+void SXLGUIquit(SxlGui *gui, int code);
+
+// ---- Main frame and collection windows ----------------------------------------
+
+// Frame events, each with a 32-bit value (SXL_FRAME_*).
+enum {
+    SXL_FRAME_OPEN_JOURNAL = 0,  // a journal window with its Open Journal command
+    SXL_FRAME_NEW_JOURNAL = 1,   // a journal window without a file
+    SXL_FRAME_NEW_COLLECTION = 2,// a new collection window
+    SXL_FRAME_ABOUT = 3,
+    SXL_FRAME_EXIT = 4,          // exit with confirmation
+    SXL_FRAME_COMMAND = 5,       // a command nobody took (value: its id)
+    SXL_FRAME_HELP = 6,          // a help topic (value: the topic text)
+    SXL_FRAME_SPLASH = 0x20      // mode bit: the About window over the new frame
+};
+typedef void (*SxlFrameEventFn)(SxlFrame *frame, intptr_t data, int event, intptr_t value);
+// The reader's main frame: an MDI frame with a status line whose events go to
+// fn (the one creation call the reader's own frame replaces). NULL when it
+// cannot be made; NULL without a display.
+SxlFrame *SXLGUInewMainFrame(SxlGui *gui, const char *title, uint32_t mode, SxlFrameEventFn fn, intptr_t data);
+
+// A collection window (the window side's object).
+struct SxlCollWin;
+// The collection window's events: (window, data, event, three values).
+typedef void (*SxlCollEventFn)(SxlCollWin *window, intptr_t data, int event, intptr_t a1, intptr_t a2,
+                               intptr_t a3);
+// A collection window in the frame for the collection list, hidden; NULL
+// with *status the reason (also without a display or a frame).
+SxlCollWin *SXLGUInewCollectionWindow(SxlGui *gui, void *context, SxlFrame *frame, const char *className,
+                                      const char *title, SxlCollEventFn fn, intptr_t data, const char *collections,
+                                      int *status);
+void SXLGUIdestroyCollectionWindow(SxlCollWin *window);
+enum { SXL_COLLWIN_HIDE = 0, SXL_COLLWIN_SHOW = 1, SXL_COLLWIN_TOP = 2 };
+void SXLGUIshowCollectionWindow(SxlCollWin *window, int how);
+HWND SXLGUIcollectionWindowHandle(SxlCollWin *window);
+// The title the window's book list gives a book name (the name itself when none).
+const char *SXLGUIcollectionBookTitle(SxlCollWin *window, const char *name);
+// From now on a close of the window calls fn(data) instead.
+void SXLGUIsetCollectionCloser(SxlCollWin *window, void (*fn)(intptr_t), intptr_t data);

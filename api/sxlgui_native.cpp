@@ -39,3 +39,27 @@ SxlFrame *SXLGUInewPlainFrame(SxlGui *, const char *) { return nullptr; }
 
 SxlProgress *SXLGUIshowProgress(SxlGui *, const char *, const char *, SxlCancelFn, intptr_t) { return nullptr; }
 void SXLGUIcloseProgress(SxlProgress *) {}
+
+SxlFrame *SXLGUInewMainFrame(SxlGui *, const char *, uint32_t, SxlFrameEventFn, intptr_t) { return nullptr; }
+
+SxlCollWin *SXLGUInewCollectionWindow(SxlGui *, void *, SxlFrame *, const char *, const char *, SxlCollEventFn,
+                                      intptr_t, const char *, int *status)
+{
+    if (status) *status = 2; // no display: no windows
+    return nullptr;
+}
+void SXLGUIdestroyCollectionWindow(SxlCollWin *) {}
+void SXLGUIshowCollectionWindow(SxlCollWin *, int) {}
+HWND SXLGUIcollectionWindowHandle(SxlCollWin *) { return nullptr; }
+const char *SXLGUIcollectionBookTitle(SxlCollWin *, const char *name) { return name; }
+void SXLGUIsetCollectionCloser(SxlCollWin *, void (*)(intptr_t), intptr_t) {}
+
+const char *SXLGUIlookupText(SxlGui *, int, bool) { return nullptr; }
+void SXLGUIbeginWait(SxlGui *) {}
+void SXLGUIendWait(SxlGui *) {}
+void SXLGUIbeep(SxlGui *, int32_t) {}
+void SXLGUIshowSplash(SxlGui *, int32_t) {}
+HINSTANCE SXLGUIinstance(SxlGui *) { return nullptr; }
+void SXLGUIquit(SxlGui *, int) {}
+void *SXLGUInewFontTable(SxlGui *) { return nullptr; }
+void SXLGUIdeleteFontTable(void *) {}

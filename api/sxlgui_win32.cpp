@@ -4,11 +4,19 @@
 #include <windows.h>
 
 #include <cstring>
+#include <new>
 
 #include "api/sxlgui.h"
+#include "app/collection/bwin.h"
 #include "core/os.h"
 #include "winframe/notice.h"
+#include "app/mainframe/appframe.h"
+#include "winframe/fonts.h"
+#include "winframe/frame.h"
+#include "winframe/gdifonts.h"
 #include "winframe/pg.h"
+#include "winframe/pgcache.h"
+#include "winframe/statusline.h"
 
 namespace {
 
@@ -180,4 +188,140 @@ void SXLGUIcloseProgress(SxlProgress *p)
     p->box->closeCancel();
     delete p->box;
     delete p;
+}
+
+// ---- The main frame ------------------------------------------------------------------
+// The reader's own frame (menu, button bar, status line, settings store,
+// Preferences and About): its events go to the API's handler unchanged, the
+// codes being the same.
+
+namespace {
+
+// One main frame per program (one context at a time).
+struct SxlFrameLink {
+    SxlFrameEventFn fn;
+    intptr_t data;
+} _frameLink = {nullptr, 0};
+
+void _SXLappFrameEvent(AppFrame *frame, intptr_t, int16_t code, intptr_t value)
+{
+    if (_frameLink.fn) _frameLink.fn(frame->main, _frameLink.data, code, value);
+}
+
+// The collection window as the API sees it: the window with the API's
+// event procedure.
+class SxlBwin : public Bwin {
+public:
+    SxlCollEventFn apiFn = nullptr;
+    intptr_t apiData = 0;
+    using Bwin::Bwin;
+    static void relay(Bwin *w, int16_t type, intptr_t a1, intptr_t a2, intptr_t a3)
+    {
+        SxlBwin *b = static_cast<SxlBwin *>(w);
+        if (b->apiFn) b->apiFn(reinterpret_cast<SxlCollWin *>(b), b->apiData, type, a1, a2, a3);
+    }
+};
+
+SxlBwin *_SXLbwin(SxlCollWin *w) { return reinterpret_cast<SxlBwin *>(w); }
+
+} // namespace
+
+SxlFrame *SXLGUInewMainFrame(SxlGui *gui, const char *, uint32_t mode, SxlFrameEventFn fn, intptr_t data)
+{
+    if (!gui) return nullptr;
+    _frameLink = {fn, data};
+    return APPFRAMEnewMain(gui, _SXLappFrameEvent, 0, (mode & SXL_FRAME_SPLASH) ? APPFRAME_SPLASH : 0);
+}
+
+SxlCollWin *SXLGUInewCollectionWindow(SxlGui *gui, void *context, SxlFrame *frame, const char *className,
+                                      const char *title, SxlCollEventFn fn, intptr_t data, const char *collections,
+                                      int *status)
+{
+    int dummy;
+    if (!status) status = &dummy;
+    MdiFrame *mdi = dynamic_cast<MdiFrame *>(frame);
+    if (!mdi) mdi = APPFRAMEof(frame);
+    if (!gui || !mdi) {
+        *status = 2;
+        return nullptr;
+    }
+    SxlBwin *w = new (std::nothrow) SxlBwin(context, gui, mdi, className, title, SxlBwin::relay, data);
+    if (!w) {
+        *status = 4;
+        return nullptr;
+    }
+    w->apiFn = fn;
+    w->apiData = data;
+    *status = w->status;
+    if (!*status) *status = w->restoreLayout(collections);
+    if (*status) {
+        delete w;
+        return nullptr;
+    }
+    return reinterpret_cast<SxlCollWin *>(w);
+}
+
+void SXLGUIdestroyCollectionWindow(SxlCollWin *w) { delete _SXLbwin(w); }
+
+void SXLGUIshowCollectionWindow(SxlCollWin *w, int how)
+{
+    SxlBwin *b = _SXLbwin(w);
+    if (!b) return;
+    if (how == SXL_COLLWIN_HIDE) b->hide();
+    else if (how == SXL_COLLWIN_SHOW) b->show();
+    else b->toTop();
+}
+
+HWND SXLGUIcollectionWindowHandle(SxlCollWin *w) { return w ? _SXLbwin(w)->hwnd : nullptr; }
+
+const char *SXLGUIcollectionBookTitle(SxlCollWin *w, const char *name)
+{
+    return w ? _SXLbwin(w)->bookTitle(name) : name;
+}
+
+void SXLGUIsetCollectionCloser(SxlCollWin *w, void (*fn)(intptr_t), intptr_t data)
+{
+    if (w) _SXLbwin(w)->setCloseCallback(fn, data);
+}
+
+const char *SXLGUIlookupText(SxlGui *gui, int number, bool cache)
+{
+    return gui ? PGCACHElookupText(gui, number, cache) : nullptr;
+}
+void SXLGUIbeginWait(SxlGui *gui)
+{
+    if (gui) gui->beginWait();
+}
+void SXLGUIendWait(SxlGui *gui)
+{
+    if (gui) gui->endWait();
+}
+void SXLGUIbeep(SxlGui *gui, int32_t count)
+{
+    if (gui) gui->beep(count);
+}
+void SXLGUIshowSplash(SxlGui *gui, int32_t seconds)
+{
+    if (gui) gui->showSplash(seconds);
+}
+HINSTANCE SXLGUIinstance(SxlGui *gui) { return gui ? gui->programInstance : nullptr; }
+
+void SXLGUIquit(SxlGui *, int code) { PostQuitMessage(code); }
+
+void *SXLGUInewFontTable(SxlGui *gui)
+{
+    if (!gui || !gui->dc) return nullptr;
+    PgdiFontHost *host = new (std::nothrow) PgdiFontHost(gui);
+    Pfonts *fonts = host ? new (std::nothrow) Pfonts(host, false, gui->dataDir) : nullptr;
+    if (!fonts) delete host;
+    return fonts;
+}
+
+void SXLGUIdeleteFontTable(void *table)
+{
+    Pfonts *fonts = (Pfonts *)table;
+    if (!fonts) return;
+    PfontHost *host = fonts->host();
+    delete fonts;
+    delete host;
 }

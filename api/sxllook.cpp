@@ -12,6 +12,7 @@
 #include "core/os.h"
 #include "style/scr.h"
 #include "style/sty.h"
+#include "winframe/fonts.h"
 
 namespace {
 
@@ -24,6 +25,14 @@ void _SXLfitFontSize(StyleSheet *, intptr_t data, ComputedStyle *style)
 {
     _SXLCONTEXT *c = (_SXLCONTEXT *)data;
     if (!c || !c->fonts || !style) return;
+    int32_t line = 0, actual = 0;
+    if (((Pfonts *)c->fonts)
+            ->actualSize(STYstring(style, STY_FONT_FAMILY), STYstring(style, STY_CHARSET),
+                         STYkeyword(style, STY_FONT_WEIGHT), STYkeyword(style, STY_FONT_SLANT),
+                         STYpoints(style, STY_FONT_SIZE), STYpoints(style, STY_LINE_SPACING), &line, &actual)) {
+        STYsetDimension(style, STY_LINE_SPACING, line);
+        STYsetDimension(style, STY_FONT_SIZE, actual);
+    }
 }
 
 // A book's lookup key for its stylesheet file: the template filled with an

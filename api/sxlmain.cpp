@@ -1,33 +1,189 @@
-// Options of a context, INI values, and the main window as it stands for now:
-// a plain frame titled "Sorvanix" with no collection window, and the message
-// loop of the GUI object.
+// Options of a context, INI values, the main frame and the collection
+// windows with their event handlers (open and close books, exit with
+// confirmation), message texts, the message loop, the wait cursor and the
+// beep. The windows themselves are the window side's (api/sxlgui.h).
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "api/sxlgui.h"
+#include "core/err.h"
 #include "core/hash.h"
+#include "core/ilist.h"
 #include "core/ini.h"
 #include "core/os.h"
-#ifdef _WIN32
-#include "app/mainframe/appframe.h"
-#endif
 
 namespace {
+
+enum { SXL_ANSWER_YES = 6 }; // the Yes button of a message box
 
 // Options that hold texts, interned in the context.
 bool _SXLisTextOption(int id) { return id == 0 || id == 5 || id == 6; }
 
-#ifdef _WIN32
-// The main frame's events until the full main-window API answers them: a
-// close request goes to the application's quit callback.
-void _SXLframeEvent(AppFrame *, intptr_t data, int16_t code, intptr_t)
+// The preference names of options 1, 2 and 3.
+const char *const kOptionPrefs[4] = {nullptr, "opt_feedback", "opt_accent", "opt_noaccent"};
+
+SxlCollWin *_SXLfirstCollectionWindow(_SXLCONTEXT *c)
 {
-    _SXLCONTEXT *context = (_SXLCONTEXT *)data;
-    SxlSlot &quit = context->callbacks[SXL_SLOT_QUIT];
-    if (code == APPFRAME_EV_CLOSE && quit.fn) quit.fn(context, quit.data, 0, 0, 0, 0);
+    return c && c->collectionWindows ? (SxlCollWin *)ILISTheadData(c->collectionWindows) : nullptr;
 }
-#endif
+
+// The quit request: application slot 1 when set, else the quit message.
+void _SXLquitRequest(intptr_t data)
+{
+    _SXLCONTEXT *c = (_SXLCONTEXT *)data;
+    if (!c) return;
+    if (c->callbacks[SXL_SLOT_QUIT].fn) c->callbacks[SXL_SLOT_QUIT].fn(c, c->callbacks[SXL_SLOT_QUIT].data, 0, 0, 0, 0);
+    else SXLGUIquit(c->gui, 0);
+}
+
+// Exit with confirmation: at once with the "Confirm Exit" preference set,
+// else after a Yes to the confirm notice with message 311.
+void _SXLexit(_SXLCONTEXT *c)
+{
+    if (c->gui && _SXLpreference(c, "opt_noconfirm")) {
+        _SXLquitRequest((intptr_t)c);
+        return;
+    }
+    const char *text = _SXLmessage(c, SXL_MSG_CONFIRM_EXIT);
+    if (SXLGUIshowNotice(c->gui, c->confirmNotice, text ? text : "") == SXL_ANSWER_YES) _SXLquitRequest((intptr_t)c);
+}
+
+struct SxlCloser {
+    _SXLCONTEXT *context;
+    SxlCollWin *window;
+};
+
+// The collection-window closer: the window leaves the list and goes.
+void _SXLcloseCollectionWindow(_SXLCONTEXT *c, SxlCollWin *w)
+{
+    if (!c || !w) return;
+    ILISTremoveData(c->collectionWindows, w);
+    SXLGUIdestroyCollectionWindow(w);
+}
+
+void _SXLcloserFn(intptr_t data)
+{
+    SxlCloser *k = (SxlCloser *)data;
+    _SXLCONTEXT *c = k->context;
+    SxlCollWin *w = k->window;
+    OSfree(k);
+    _SXLcloseCollectionWindow(c, w);
+}
+
+// Opens a book from a collection window: raised when open already (box
+// 2256), else the application's slot 5, else opened with messages.
+void _SXLopenFromWindow(_SXLCONTEXT *c, SxlCollWin *w, const char *database, const char *name, const char *query)
+{
+    if (!name) return;
+    if (_SXLBOOK *open = _SXLfindBook(c, database, name)) {
+        (void)open; // the book's windows are raised by its views
+        _SXLerrorBox(c, SXL_BOX_BOOK_OPEN, name);
+        return;
+    }
+    const char *title = SXLGUIcollectionBookTitle(w, name);
+    if (c->callbacks[SXL_SLOT_OPEN_BOOK].fn) {
+        _SXLcall(c, SXL_SLOT_OPEN_BOOK, (intptr_t)database, (intptr_t)name, (intptr_t)title, (intptr_t)query);
+        return;
+    }
+    SXLSTARTWAIT(c);
+    _SXLopenBookWithMessages(c, database, name, title, SXL_BOOK_FIRST_VIEW | SXL_BOOK_TOC_LAYOUT, true);
+    SXLENDWAIT(c);
+}
+
+void _SXLcollectionEvent(SxlCollWin *w, intptr_t data, int event, intptr_t a1, intptr_t a2, intptr_t a3)
+{
+    _SXLCONTEXT *c = (_SXLCONTEXT *)data;
+    if (!c) return;
+    switch (event) {
+    case 0:
+        switch ((int)a2) {
+        case 2: SXLGUIshowSplash(c->gui, 8); break;
+        case 3: SXLSHOWERRORWINDOW(c); break;
+        case 4: _SXLexit(c); break;
+        case 7: _SXLcloseCollectionWindow(c, w); break;
+        default: break; // 0, 1: the journal window is not built here
+        }
+        break;
+    case 1: _SXLopenFromWindow(c, w, (const char *)a1, (const char *)a2, (const char *)a3); break;
+    case 2: {
+        _SXLBOOK *b = _SXLfindBook(c, (const char *)a1, (const char *)a2);
+        if (!b) _SXLerrorBox(c, SXL_BOX_NOT_OPEN, (const char *)(a2 ? a2 : (intptr_t) ""));
+        else if (b->closeCallback) b->closeCallback(b, b->closeData, 0, 0);
+        else _SXLcloseBookWithNotice(b, true);
+        break;
+    }
+    case 3: {
+        if (!c->callbacks[SXL_SLOT_ASK_BOOK].fn || !a3) break;
+        int32_t local = 2;
+        _SXLcall(c, SXL_SLOT_ASK_BOOK, a1, a2, (intptr_t)&local, 0);
+        *(int16_t *)a3 = (int16_t)(local == 0 ? 2 : local == 1 ? 1 : 0);
+        break;
+    }
+    case 6: _SXLcall(c, SXL_SLOT_COMMAND, a1, 0, 0, 0); break;
+    default: break; // 4 nothing; 5 help topics come with the help views
+    }
+}
+
+void _SXLframeEvent(SxlFrame *frame, intptr_t data, int event, intptr_t value)
+{
+    _SXLCONTEXT *c = (_SXLCONTEXT *)data;
+    if (!c) return;
+    // A frame opens its first collection window while it is being made.
+    if (!c->mainFrame) c->mainFrame = frame;
+    switch (event) {
+    case SXL_FRAME_NEW_COLLECTION: _SXLcollectionWindowNew(c, nullptr, nullptr, nullptr, true); break;
+    case SXL_FRAME_ABOUT: SXLGUIshowSplash(c->gui, 8); break;
+    case SXL_FRAME_EXIT: _SXLexit(c); break;
+    case SXL_FRAME_COMMAND: _SXLcall(c, SXL_SLOT_COMMAND, value, 0, 0, 0); break;
+    default: break; // journal windows and help topics are not built here
+    }
+}
 
 } // namespace
+
+// Options 1 to 3 from the preferences, so that a preference changed in the
+// Preferences dialog is seen. Nothing without a GUI object.
+void _SXLrefreshOptions(_SXLCONTEXT *c)
+{
+    if (!c || !c->gui) return;
+    for (int id = 1; id <= 3; id++) c->options[id] = _SXLpreference(c, kOptionPrefs[id]);
+}
+
+SxlCollWin *_SXLcollectionWindowNew(_SXLCONTEXT *c, const char *bookDatabases, const char *className,
+                                    const char *title, bool show)
+{
+    if (!c) return nullptr;
+    if (!c->collectionWindows) c->collectionWindows = ILISTnew(0, 1, nullptr, nullptr);
+    if (!c->collectionWindows) return nullptr;
+    const char *t = title ? title : _SXLmessage(c, SXL_MSG_COLLECTION_TITLE);
+    int status = 0;
+    SxlCollWin *w = SXLGUInewCollectionWindow(c->gui, c, c->mainFrame, className ? className : "sorvanix",
+                                              t ? t : "", _SXLcollectionEvent, (intptr_t)c,
+                                              bookDatabases ? bookDatabases : c->bookDatabases, &status);
+    if (!w) {
+        _SXLsetStatus(status ? status : SXL_STATUS_MEMORY);
+        return nullptr;
+    }
+    if (!ILISTprepend(c->collectionWindows, "", w)) {
+        SXLGUIdestroyCollectionWindow(w);
+        return nullptr;
+    }
+    SxlCloser *k = c->mainFrame ? (SxlCloser *)OSmalloc(sizeof(SxlCloser)) : nullptr;
+    if (k) {
+        *k = {c, w};
+        SXLGUIsetCollectionCloser(w, _SXLcloserFn, (intptr_t)k);
+    } else {
+        SXLGUIsetCollectionCloser(w, _SXLquitRequest, (intptr_t)c);
+    }
+    if (show) SXLGUIshowCollectionWindow(w, SXL_COLLWIN_SHOW);
+    return w;
+}
+
+void _SXLdestroyCollectionWindows(_SXLCONTEXT *c)
+{
+    SxlCollWin *w;
+    while ((w = _SXLfirstCollectionWindow(c)) != nullptr) _SXLcloseCollectionWindow(c, w);
+}
 
 int SXLREADOPTION(_SXLCONTEXT *, const char *iniName, const char *section, const char *key, char *buffer,
                   int size)
@@ -52,12 +208,14 @@ void SXLSETOPTION(_SXLCONTEXT *context, int id, intptr_t value)
 {
     if (!context || id < 0 || id >= SXL_OPTION_COUNT) return;
     if (_SXLisTextOption(id) && value) value = (intptr_t)HASHput(context->strings, (const char *)value, 1);
+    if (id >= 1 && id <= 3) _SXLsetPreference(context, kOptionPrefs[id], (int)(value & 0xFFFF));
     context->options[id] = value;
 }
 
 intptr_t SXLGETOPTION(_SXLCONTEXT *context, int id)
 {
     if (!context || id < 0 || id >= SXL_OPTION_COUNT) return 0;
+    if (id >= 1 && id <= 3) _SXLrefreshOptions(context);
     return context->options[id];
 }
 
@@ -68,25 +226,27 @@ const char *SXLSETBOOKDATABASES(_SXLCONTEXT *context, const char *list)
     return context->bookDatabases;
 }
 
-int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *, const char *title, const char *bookDatabases,
+int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *className, const char *title, const char *bookDatabases,
                         SxlCallback quit, intptr_t data)
 {
     if (!context) return -1;
     SXLSETBOOKDATABASES(context, bookDatabases);
-    if (!context->mainFrame && context->gui) {
-#ifdef _WIN32
-        context->mainFrame = APPFRAMEnewMain(context->gui, _SXLframeEvent, (intptr_t)context,
-                                             (context->flags & SXL_SPLASH) ? APPFRAME_SPLASH : 0);
-        (void)title;
-#else
-        context->mainFrame = SXLGUInewPlainFrame(context->gui, title ? title : "Sorvanix");
-#endif
+    if (!context->mainFrame && context->gui && (context->flags & SXL_IN_FRAME)) {
+        uint32_t mode = (context->flags & SXL_SPLASH) ? SXL_FRAME_SPLASH : 0;
+        context->mainFrame = SXLGUInewMainFrame(context->gui, title, mode, _SXLframeEvent, (intptr_t)context);
         if (context->mainFrame) {
-            // The notices are owned by the frame from now on.
+            // The standing notices are made again with the frame as their owner.
             HWND owner = context->mainFrame->window();
-            for (SxlNotice *n : {context->progressNotice, context->errorNotice, context->confirmNotice})
-                if (n) n->owner = owner;
+            SxlNotice **notices[3] = {&context->errorNotice, &context->confirmNotice, &context->progressNotice};
+            const int kinds[3][2] = {{128, 1}, {16, 5}, {32, 0}};
+            for (int i = 0; i < 3; i++) {
+                SXLGUIdeleteNotice(*notices[i]);
+                *notices[i] = SXLGUInewNotice(context->gui, kinds[i][0], kinds[i][1], owner);
+            }
         }
+    }
+    if (!(context->flags & SXL_JOURNAL_MODE) && !_SXLfirstCollectionWindow(context)) {
+        if (!_SXLcollectionWindowNew(context, nullptr, className, nullptr, false)) return -1;
     }
     context->callbacks[SXL_SLOT_QUIT].fn = quit;
     context->callbacks[SXL_SLOT_QUIT].data = data;
@@ -95,12 +255,78 @@ int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *, const char *title, c
 
 int SXLMAPMAINWINDOW(_SXLCONTEXT *context)
 {
-    if (context && context->mainFrame) context->mainFrame->map();
-    return 3; // no collection window yet
+    if (!context) return 3;
+    if (context->mainFrame) context->mainFrame->map();
+    SxlCollWin *w = _SXLfirstCollectionWindow(context);
+    if (w) SXLGUIshowCollectionWindow(w, SXL_COLLWIN_SHOW);
+    if (!context->mainFrame && w) SXLGUIshowCollectionWindow(w, SXL_COLLWIN_TOP);
+    return w ? 0 : 3;
+}
+
+int SXLUNMAPMAINWINDOW(_SXLCONTEXT *context)
+{
+    SxlCollWin *w = _SXLfirstCollectionWindow(context);
+    if (!w) return 3;
+    SXLGUIshowCollectionWindow(w, SXL_COLLWIN_HIDE);
+    return 0;
 }
 
 int SXLMAINLOOP(_SXLCONTEXT *context)
 {
     if (!context || !context->gui) return 0;
     return SXLGUImessageLoop(context->gui);
+}
+
+void SXLNEXTEVENTS(_SXLCONTEXT *context)
+{
+    if (context && context->gui) SXLGUIprocessPending(context->gui);
+}
+
+void SXLSTARTWAIT(_SXLCONTEXT *context)
+{
+    if (context) SXLGUIbeginWait(context->gui);
+}
+
+void SXLENDWAIT(_SXLCONTEXT *context)
+{
+    if (context) SXLGUIendWait(context->gui);
+}
+
+void SXLBEEP(_SXLCONTEXT *context, int32_t count)
+{
+    if (context) SXLGUIbeep(context->gui, (int16_t)count);
+}
+
+const char *SXLLOOKUPSTRING(_SXLCONTEXT *context, int number, int cache)
+{
+    if (!context) return nullptr;
+    if (context->gui) {
+        const char *t = SXLGUIlookupText(context->gui, number, cache != 0);
+        if (t) return t;
+    }
+    return _SXLmessage(context, number);
+}
+
+namespace {
+// The program-wide record of the GUI record builders, overwritten by each call.
+SxlGuiRecord _sxlGuiRecord;
+
+SxlGuiRecord *_SXLfillGuiRecord(_SXLCONTEXT *c, HWND window)
+{
+    HINSTANCE inst = SXLGUIinstance(c->gui);
+    _sxlGuiRecord = {inst, inst, 0, window};
+    return &_sxlGuiRecord;
+}
+} // namespace
+
+SxlGuiRecord *SXLINQGUI(_SXLCONTEXT *context)
+{
+    if (!context || !context->gui) return nullptr;
+    HWND w = context->mainFrame ? context->mainFrame->window() : SXLGUIcollectionWindowHandle(_SXLfirstCollectionWindow(context));
+    return _SXLfillGuiRecord(context, w);
+}
+
+SxlGuiRecord *_SXLguiRecordWithValue(_SXLCONTEXT *context, HWND value)
+{
+    return context ? _SXLfillGuiRecord(context, value) : nullptr;
 }

@@ -703,8 +703,24 @@ void CtlColList::setColumns(int n, int sort, const int32_t *positions)
 
 int CtlColList::setColumnPositions(const int32_t *positions)
 {
-    if (positions) memcpy(x, positions, sizeof x);
+    if (!positions) return 0;
+    memcpy(x, positions, sizeof x);
+    // The widths follow the starts, the last one bounded by the owner's width.
+    RECT client = {0, 0, 0, 0};
+    if (owner) GetClientRect(owner, &client);
+    CTLRULEcolumnWidths(x, count, client.right - client.left, widths);
     return 0;
+}
+
+void CtlColList::columns(SpgColumns *c)
+{
+    if (!c) return;
+    *c = {};
+    c->count = count;
+    for (int i = 0; i < count && i < SPG_COLUMNS_MAX; i++) {
+        c->start[i] = x[i]; // the first start is the text's indent; the pane keeps it
+        c->width[i] = widths[i];
+    }
 }
 
 int CtlColList::setColumnWidths(const int32_t *w)

@@ -12,6 +12,7 @@
 
 #include "winframe/ctlrule.h"
 #include "winframe/gdifonts.h"
+#include "winframe/listpane.h"
 #include "winframe/pmsg.h"
 
 class Pg;
@@ -153,7 +154,9 @@ struct ColRow {
     uint8_t dimmed;
 };
 
-class CtlColList : public CtlList {
+// The multi-column list also serves a list pane (PcolumnList): the pane
+// reads and sets its column starts and places and sizes it.
+class CtlColList : public CtlList, public PcolumnList {
 public:
     int16_t count = 1, sortColumn = 0;
     int32_t x[CTLRULE_MAX_COLUMNS] = {};
@@ -180,7 +183,16 @@ public:
     virtual LRESULT drawRow(Pmsg m);                   // 8
 
     void setColumns(int count, int sortColumn, const int32_t *positions);
-    int setColumnPositions(const int32_t *positions);
+    int setColumnPositions(const int32_t *positions) override;
+
+    // ---- The list pane's view of the list ------------------------------------
+    HWND listWindow() override { return hwnd; }
+    // The column count, starts (x; the first is the first column's text
+    // indent, which the pane hands back unchanged) and widths.
+    void columns(SpgColumns *c) override;
+    int moveTo(int32_t x, int32_t y) override { return CtlMgr::moveTo(x, y); }
+    int sizeTo(int32_t width, int32_t height) override { return CtlMgr::sizeTo(width, height); }
+    LRESULT drawItem(Pmsg m) override { return CtlMgr::drawItem(m); }
     int setColumnWidths(const int32_t *widths);
     int setFont(HFONT font);
     int setSortColumn(int column);

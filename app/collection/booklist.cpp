@@ -274,3 +274,42 @@ void BKLendSearch(BklSearch *search)
     search->result = nullptr;
     search->lib = nullptr;
 }
+
+int BKLinsideNames(const char *collectionDir, Ilist *names)
+{
+    char dir[PATH_SIZE];
+    if (!collectionDir || !PATHformat(dir, PATH_LIBIDX, collectionDir) || !_BKLisDir(dir))
+        return BKL_STATUS_NO_INDEX;
+    LibIdx *lib = LIBIDXopen(dir, 0, 0);
+    if (!lib) return BKL_STATUS_NO_INDEX;
+    LIBIDXlistElementNames(lib, names);
+    LIBIDXclose(lib);
+    return 0;
+}
+
+char *BKLbookQuery(const char *collectionDir, const char *query, const char *inside, const char *name, char *out)
+{
+    out[0] = '\0';
+    if (!query) return out;
+    char dir[PATH_SIZE];
+    if (!collectionDir || !PATHformat(dir, PATH_LIBIDX, collectionDir) || !_BKLisDir(dir)) {
+        snprintf(out, BKL_QUERY_SIZE, "%s", query);
+        return out;
+    }
+    LibIdx *lib = LIBIDXopen(dir, 0, 0);
+    if (!lib) return out;
+    char expanded[LIBIDX_EXPAND_MAX + 8];
+    if (inside && inside[0] && LIBIDXexpandQuery(lib, inside, query, name, expanded))
+        snprintf(out, BKL_QUERY_SIZE, "%s", expanded);
+    else
+        snprintf(out, BKL_QUERY_SIZE, "%s", query);
+    LIBIDXclose(lib);
+    return out;
+}
+
+char *BKLdateDigits(const BklDate *date, char *out)
+{
+    unsigned y = (unsigned)date->year % 10000u, m = (unsigned)date->month % 100u, d = (unsigned)date->day % 100u;
+    snprintf(out, 16, "%04u%02u%02u", y, m, d);
+    return out;
+}

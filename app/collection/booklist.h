@@ -89,3 +89,18 @@ int BKLsearch(const char *collectionDir, const char *query, const char *inside, 
 // per-book search, when its own index cannot be searched).
 char *BKLhitText(BklSearch *search, const char *database, const char *name, char *text);
 void BKLendSearch(BklSearch *search);
+
+// Appends the element names of the collection's library index to names (an
+// Ilist of the caller). 0 when the index opened (names may be none),
+// BKL_STATUS_NO_INDEX without one.
+struct Ilist;
+int BKLinsideNames(const char *collectionDir, Ilist *names);
+// The query a book opened from the collection runs in its first view (out:
+// at least BKL_QUERY_SIZE bytes): with a library index the query widened to
+// the book's elements for the "Inside:" element (the query itself when the
+// index knows no elements of the book, or without an element); "" when the
+// index does not open; without an index the query itself.
+enum { BKL_QUERY_SIZE = 768 };
+char *BKLbookQuery(const char *collectionDir, const char *query, const char *inside, const char *name, char *out);
+// A date as the digits BKLparseEdition reads (8 digits; out: at least 16 bytes).
+char *BKLdateDigits(const BklDate *date, char *out);

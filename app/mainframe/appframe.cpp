@@ -344,8 +344,18 @@ SxlFrame *APPFRAMEnewMain(Pg *g, AppFrameEventFn callback, intptr_t data, uint32
 {
     AppFrame *f = new (std::nothrow) AppFrame(g, callback, data);
     if (!f) return nullptr;
-    AppMainFrame *main = f->createWindow(flags) ? new (std::nothrow) AppMainFrame(f) : nullptr;
-    if (!main) delete f;
+    AppMainFrame *main = new (std::nothrow) AppMainFrame(f);
+    if (!main) {
+        delete f;
+        return nullptr;
+    }
+    // The frame raises its first events (a collection window) while it is
+    // made: its API view exists before.
+    f->main = main;
+    if (!f->createWindow(flags)) {
+        delete main;
+        return nullptr;
+    }
     return main;
 }
 

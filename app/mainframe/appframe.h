@@ -10,6 +10,7 @@
 
 #include <cstdint>
 
+#include "app/collection/bwin.h"
 #include "winframe/frame.h"
 
 class Pcatalog;
@@ -45,7 +46,7 @@ typedef void (*AppFrameEventFn)(AppFrame *frame, intptr_t data, int16_t code, in
 // Invariants: `pending` is NULL only when its allocation failed (the frame
 // then has no callback and no catalog, and createWindow fails); it holds at
 // most 256 characters. `store` is NULL or a store whose load succeeded.
-class AppFrame : public MdiFrame {
+class AppFrame : public MdiFrame, public BwinFrameHost {
 public:
     int32_t frameStatus = 0;     // the last set-up step's result
     intptr_t data = 0;
@@ -55,6 +56,7 @@ public:
     AppFrameEventFn callback = nullptr;
     Pcatalog *catalog = nullptr;
     uint32_t startFlags = 0;
+    SxlFrame *main = nullptr;    // the API's view of this frame (APPFRAMEnewMain), before any event
 
     AppFrame(Pg *g, AppFrameEventFn callback, intptr_t data);
     ~AppFrame() override;
@@ -69,7 +71,7 @@ public:
     int showRecording(int flag) override;
     // 6000 and above: a task-modal box; below: status pane 1. Nothing for an empty text.
     void showError(const char *text, int number);
-    int openCollectionWindow(const char *name, int32_t value);
+    int openCollectionWindow(const char *name, int32_t value) override;
     int takePendingCollection(char *name, int32_t *value);
     // True when the printer chosen was stored in WIN.INI; *status 0, 4 or 6.
     bool printerSetup(int32_t *status);

@@ -481,4 +481,33 @@ TEST_F(SxlTest, OptionsKeepCopiesOfTheirTexts)
     EXPECT_STREQ("", SXLSETBOOKDATABASES(ctx, nullptr));
 }
 
+TEST_F(SxlTest, ReadOptionCutsToTheBufferAndOptionsOneToThreeFollowThePreferences)
+{
+    std::string ini = TESTjoin(dir, "opts.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, "[svnix]\nLONG=abcdefghijklmnopqrst\nEMPTY=\n"
+                                   "[Searching]\nSearches with Diacritics=1\n"));
+    ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    ASSERT_NE(nullptr, ctx = SXLNEWCONTEXTFROMGUI("test", "Test", data.c_str(), priv.c_str(), pub.c_str(), 0,
+                                                  nullptr));
+    char buf[8];
+    EXPECT_EQ(0, SXLREADOPTION(ctx, "opts.ini", "svnix", "LONG", buf, sizeof buf));
+    EXPECT_STREQ("abcdefg", buf);
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(-1, SXLREADOPTION(ctx, "opts.ini", "svnix", "EMPTY", buf, sizeof buf));
+    EXPECT_STREQ("", buf);
+    EXPECT_EQ(-1, SXLREADOPTION(ctx, "opts.ini", "svnix", "MISSING", buf, sizeof buf));
+    // Read from the preferences on every get; a set stores the low 16 bits there.
+    EXPECT_EQ(1, SXLGETOPTION(ctx, 2));
+    EXPECT_EQ(0, SXLGETOPTION(ctx, 3));
+    SXLSETOPTION(ctx, 3, 0x10005);
+    EXPECT_EQ(5, SXLGETOPTION(ctx, 3));
+    SXLSETOPTION(ctx, 3, 0); // back to the table default for the tests after
+    SXLDESTROYCONTEXT(ctx);
+    // A server context has no preferences: options keep what was set.
+    ctx = server();
+    ASSERT_NE(nullptr, ctx);
+    SXLSETOPTION(ctx, 2, 7);
+    EXPECT_EQ(7, SXLGETOPTION(ctx, 2));
+}
+
 } // namespace

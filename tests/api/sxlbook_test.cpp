@@ -4,12 +4,15 @@
 // the cache of five, and the split of an element's inline script.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/sxl.h"
 #include "api/sxlctx.h"
+#include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -19,6 +22,7 @@
 #include "tests/bookstore/booktest.h"
 #include "tests/api/leakcheck.h"
 #include "tests/support/testenv.h"
+#include "winframe/fonts.h"
 
 
 namespace {
@@ -166,6 +170,44 @@ TEST_F(SxlBookTest, OpenedBookCarriesItsVariablesAndReportsAMissingIndex)
     // An open book left open is destroyed with the context (LSan checks its pool).
 }
 
+TEST_F(SxlBookTest, OpeningLoadsThePrivateFileAndEveryUsersPublicFile)
+{
+    ASSERT_NE(nullptr, server());
+    // Files as the annotation module writes them: one private note of the
+    // current user, public ones of two users, one of another book.
+    struct File {
+        int catalog;
+        const char *root, *user, *book, *title;
+    } files[] = {
+        {PATH_ANNOT_CATALOG_PRIVATE, ctx->privateDir, OSuserName(), "b", "mine"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "ann", "b", "ann's"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "bob", "b", "bob's"},
+        {PATH_ANNOT_CATALOG_PUBLIC, ctx->publicDir, "bob", "other", "not this book"},
+    };
+    for (const File &f : files) {
+        AnnotSet *set = ANNOTnewSet(nullptr, f.book, 0);
+        ASSERT_NE(nullptr, set);
+        ASSERT_EQ(0, ANNOTadd(set, 2, f.title, f.user, 1, 0, "note", "", ""));
+        char path[PATH_SIZE], folder[PATH_SIZE];
+        PATHformat(path, f.catalog, f.root, f.user, f.book);
+        PATHformat(folder, f.catalog == PATH_ANNOT_CATALOG_PRIVATE ? PATH_ANNOT_SET_PRIVATE : PATH_ANNOT_SET_PUBLIC,
+                   f.root, f.user, f.book);
+        ASSERT_GE(OSmakeDirs(folder), 0);
+        ASSERT_EQ(0, ANNOTsave(set, path, 7)); // every owner's annotations
+        ANNOTfreeSet(set);
+    }
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db2.c_str(), "b", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    std::vector<std::string> titles;
+    const char *title, *owner;
+    int16_t access;
+    int64_t time;
+    for (int n = 1; ANNOTgetNth(b->annotations, 2, n, &title, &owner, &access, &time, nullptr, nullptr, nullptr); n++)
+        titles.push_back(title);
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ((std::vector<std::string>{"ann's", "bob's", "mine"}), titles);
+}
+
 TEST_F(SxlBookTest, AFailedOpenDestroysThePartBuiltBook)
 {
     ASSERT_NE(nullptr, server());
@@ -261,6 +303,66 @@ TEST_F(SxlBookTest, SecondViewGetsACopyAndUnchangedSheetsComeFromTheCacheOfFive)
     EXPECT_EQ(nullptr, _SXLloadStyleSheet(b, "fulltext", tv, nullptr, 0));
     EXPECT_TRUE(reports.has(SXL_ERR_NO_STYLESHEET));
     SXLDESTROYBOOK(b);
+}
+
+// A font host whose fonts come out `extra` device units taller than asked.
+class LargerFonts : public PfontHost {
+public:
+    int32_t extra = 0;
+    int32_t asked = 0;
+    intptr_t createFont(const PlogFont &f) override
+    {
+        asked = f.height < 0 ? -f.height : f.height;
+        return 1;
+    }
+    void deleteFont(intptr_t) override {}
+    bool measure(intptr_t, PtextMetric *m) override
+    {
+        *m = PtextMetric{};
+        m->height = asked + extra;
+        m->ascent = m->height * 3 / 4;
+        m->descent = m->height - m->ascent;
+        return true;
+    }
+    int32_t textWidth(intptr_t, const char *, int32_t length) override { return length * 7; }
+    int mappingMode() override { return 1; }
+    double unitsPerPoint() override { return 1.0; }
+};
+
+TEST_F(SxlBookTest, ARealizedFontLargerThanAskedSetsTheStylesSizeAndSpacing)
+{
+    ASSERT_NE(nullptr, server());
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db2.c_str(), "b", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    Eid q = 0;
+    for (Eid e = 1; e && e <= b->book->elementCount; e = ETnextPreorder(b->book, e))
+        if (strcmp(ETgetName(b->book, e), "Q") == 0) q = e;
+    const char *tv = PATHtemplate(PATH_STYLE_V, nullptr);
+    struct Case {
+        int32_t extra;
+        bool larger;
+    } cases[] = {{0, false}, {6, true}};
+    for (const Case &k : cases) {
+        LargerFonts host;
+        host.extra = k.extra;
+        Pfonts fonts(&host, false);
+        ctx->fonts = &fonts;
+        StyleSheet *sheet = _SXLloadStyleSheet(b, "fulltext", tv, nullptr, 0);
+        ASSERT_NE(nullptr, sheet);
+        ComputedStyle *s = STYgetStyle(sheet, nullptr, b->book, q);
+        ASSERT_NE(nullptr, s);
+        int32_t line = 0, actual = 0;
+        bool larger = fonts.actualSize(STYstring(s, STY_FONT_FAMILY), STYstring(s, STY_CHARSET),
+                                       STYkeyword(s, STY_FONT_WEIGHT), STYkeyword(s, STY_FONT_SLANT), 12, 0,
+                                       &line, &actual);
+        EXPECT_EQ(k.larger, larger) << k.extra;
+        EXPECT_EQ(k.larger ? actual : 12, STYpoints(s, STY_FONT_SIZE)) << k.extra;
+        if (k.larger) {
+            EXPECT_GT(STYpoints(s, STY_FONT_SIZE), 12);
+        }
+        STYdestroy(sheet);
+        ctx->fonts = nullptr;
+    }
 }
 
 TEST_F(SxlBookTest, SheetsChangedAfterTheContextWasMadeAreReadEveryTime)

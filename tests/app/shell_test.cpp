@@ -90,9 +90,9 @@ BOOL CALLBACK _findProcessWindow(HWND hwnd, LPARAM lp)
     return TRUE;
 }
 
-// True when the window's title is "Sorvanix" and its client area is drawn:
-// one colour over more than half of it (the MDI client's) and others (the
-// button bar, the status line).
+// True when the window's title is "Sorvanix" and its client area holds more
+// than one colour (the collection window's lists and the frame's workspace
+// around it, or the window colour, with other pixels drawn on them).
 bool _checkWindow(HWND hwnd)
 {
     char title[64] = "";
@@ -104,12 +104,12 @@ bool _checkWindow(HWND hwnd)
     if (w <= 0 || h <= 0) return false;
     HDC dc = GetDC(hwnd);
     bool ok = false;
-    uint32_t window = GetSysColor(COLOR_APPWORKSPACE);
-    window = ((window & 0xFF) << 16) | (window & 0xFF00) | ((window >> 16) & 0xFF);
+    auto rgb = [](COLORREF c) { return (uint32_t)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
+    uint32_t window = rgb(GetSysColor(COLOR_WINDOW)), workspace = rgb(GetSysColor(COLOR_APPWORKSPACE));
     for (int attempt = 0; attempt < 50 && !ok; attempt++) {
         std::vector<uint32_t> px = _grab(dc, w, h);
         int background = 0, other = 0;
-        for (uint32_t p : px) ((p & 0xFFFFFF) == window ? background : other)++;
+        for (uint32_t p : px) (p == window || p == workspace ? background : other)++;
         ok = background > w * h / 2 && other > 20;
         if (!ok) Sleep(100);
     }
@@ -231,7 +231,10 @@ std::string _write(const std::string &scratch, const Fixture &f)
     std::string body = "[svnix]\r\nDATA_DIR=" + (f.dataDir == "@" ? data : f.dataDir) + "\r\nCOLLECTION=" +
                        f.collection + "\r\nBOOK_DBASE=" + f.bookDbase + "\r\nPRIVATE_DIR=" +
                        TESTjoin(scratch, "private") + "\r\nPUBLIC_DIR=" + TESTjoin(scratch, "public") +
-                       "\r\nLOCALE=" + f.locale + "\r\n";
+                       "\r\nLOCALE=" + f.locale + "\r\n" +
+                       // The runs end by closing the frame: without asking (exit
+                       // confirmation is the collection window tests').
+                       "[General Preferences]\r\nConfirm Exit=1\r\n";
     TESTwriteFile(ini, body);
     return ini;
 }

@@ -1,0 +1,74 @@
+// Stand-in for the settings store's option lookup until the main frame's
+// settings store joins: the five named options read straight from the INI
+// file's sections, with their table defaults. Nothing without a GUI object
+// (absent preferences read as 0).
+#include <cstdlib>
+#include <cstring>
+
+#include "api/sxlctx.h"
+#include "core/os.h"
+#include "core/path.h"
+
+namespace {
+
+struct SxlPrefName {
+    const char *name, *section, *key;
+    int defaultValue;
+};
+const SxlPrefName kPrefNames[] = {
+    {"opt_feedback", "Searching", "Search Feedback", 0},
+    {"opt_accent", "Searching", "Searches with Diacritics", 0},
+    {"opt_noaccent", "Searching", "Searches without Diacritics", 0},
+    {"opt_orientation", "Book Window", "View Orientation", 2},
+    {"opt_noconfirm", "General Preferences", "Confirm Exit", 0},
+};
+
+enum { SXL_PREF_COUNT = sizeof kPrefNames / sizeof kPrefNames[0] };
+
+// Values set through the API since the start (as the settings store keeps
+// them in memory until its groups are written).
+struct SxlPrefState {
+    bool set[SXL_PREF_COUNT];
+    int16_t value[SXL_PREF_COUNT];
+    bool registered;
+};
+SxlPrefState _sxlPrefs;
+
+void _SXLresetPreferences() { _sxlPrefs = {}; }
+
+int _SXLprefIndex(const char *name)
+{
+    for (int i = 0; i < SXL_PREF_COUNT; i++)
+        if (name && strcmp(kPrefNames[i].name, name) == 0) return i;
+    return -1;
+}
+
+} // namespace
+
+void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value)
+{
+    int i = _SXLprefIndex(name);
+    if (!context || !context->gui || i < 0) return;
+    if (!_sxlPrefs.registered) {
+        OSatExit(_SXLresetPreferences);
+        _sxlPrefs.registered = true;
+    }
+    _sxlPrefs.set[i] = true;
+    _sxlPrefs.value[i] = (int16_t)value;
+}
+
+int _SXLpreference(_SXLCONTEXT *context, const char *name)
+{
+    if (!context || !context->gui || !name) return 0;
+    int i = _SXLprefIndex(name);
+    if (i >= 0 && _sxlPrefs.set[i]) return _sxlPrefs.value[i];
+    for (const SxlPrefName &p : kPrefNames) {
+        if (strcmp(p.name, name) != 0) continue;
+        const char *ini = OSiniFile(PATHtemplate(PATH_INI_NAME, nullptr));
+        char value[32] = "";
+        if (!ini || !OSreadProfile(ini, p.section, p.key, "", value, sizeof value) || !value[0])
+            return p.defaultValue;
+        return (int)(int16_t)atoi(value); // a value that is not a number reads as 0
+    }
+    return 0;
+}

@@ -1,0 +1,434 @@
+// The collection window under Wine on the sample collections of the native
+// tree, driven through the SXL interface: the lists and title, the book
+// list's aliases and editions, a collection search against tools/bookquery,
+// the "Inside:" list, the selection timer, the multiple view and Refine
+// Search, opening a book twice, exit with and without "Confirm Exit", and
+// journal mode.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "api/sxl.h"
+#include "api/sxlctx.h"
+#include "api/sxlgui.h"
+#include "app/collection/bwin.h"
+#include "app/collection/colpane.h"
+#include "app/collection/ssliver_standin.h"
+#include "core/err.h"
+#include "core/ilist.h"
+#include "core/os.h"
+#include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
+#include "winframe/frame.h"
+#include "winframe/statusline.h"
+
+namespace {
+
+std::string _built(const std::string &rel) { return TESTsourcePath("build/native/sample/data/" + rel); }
+
+// The window object behind a collection window of the context.
+Bwin *_window(_SXLCONTEXT *c, int i = 0)
+{
+    return c->collectionWindows ? (Bwin *)ILISTdataAt(c->collectionWindows, i + 1) : nullptr; // positions from 1
+}
+
+std::vector<std::vector<std::string>> _rows(CtlColList *list)
+{
+    std::vector<std::vector<std::string>> out;
+    int32_t n = 0;
+    list->getCount(&n);
+    for (int32_t i = 0; i < n; i++) {
+        const ColRow *r = (const ColRow *)TWINlistData(list->hwnd, i);
+        std::vector<std::string> row;
+        for (int k = 0; k < 8; k++) row.push_back(r && r->text[k] ? r->text[k] : "");
+        row.push_back(std::to_string(r ? r->level : -1));
+        out.push_back(row);
+    }
+    return out;
+}
+
+// Output of a win64 tool started as a process (stdout through a pipe).
+std::string _run(const std::string &commandLine)
+{
+    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
+    HANDLE rd = nullptr, wr = nullptr;
+    if (!CreatePipe(&rd, &wr, &sa, 0)) return "";
+    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    si.dwFlags = STARTF_USESTDHANDLES;
+    si.hStdOutput = wr;
+    si.hStdError = wr;
+    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
+    PROCESS_INFORMATION pi = {};
+    std::string line = commandLine;
+    BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
+    CloseHandle(wr);
+    std::string out;
+    if (ok) {
+        char buf[512];
+        DWORD n = 0;
+        while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
+        WaitForSingleObject(pi.hProcess, 30000);
+        CloseHandle(pi.hProcess);
+        CloseHandle(pi.hThread);
+    }
+    CloseHandle(rd);
+    return out;
+}
+
+// tools/bookquery's per-book counts of a collection query: book -> count.
+std::map<std::string, std::string> _collectionCounts(const std::string &libidx, const std::string &query)
+{
+    std::map<std::string, std::string> out;
+    std::string text = _run("\"" + TESTbinaryPath("tools/bookquery/bookquery.exe") + "\" -c \"" + libidx + "\" \"" +
+                            query + "\"");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        char book[256];
+        unsigned first, count, length;
+        if (sscanf(l.c_str(), "%u %u %u %255s", &first, &count, &length, book) == 4) out[book] = std::to_string(count);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return out;
+}
+
+intptr_t _quit(_SXLCONTEXT *, intptr_t data, intptr_t, intptr_t, intptr_t, intptr_t)
+{
+    (*(int *)data)++;
+    return 0;
+}
+
+class CollWin : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        linuxdoc = _built("LinuxDoc");
+        manuals = _built("Manuals");
+        ASSERT_EQ(1, OSfileType((linuxdoc + "\\BOOKLIST.TXT").c_str())) << "sample collections not built";
+        dir = TESTscratchDir("collwin");
+        std::string data = TESTsourcePath("sample/data");
+        ERRsetErrorsFile((data + "\\config\\ENU\\ERRORS.TXT").c_str());
+        ERRsetMessagesFile((data + "\\config\\ENU\\MSGS.TXT").c_str());
+        ini = TESTjoin(dir, "sorvanix.ini");
+        writeIni("0");
+        option = "LinuxDoc=" + linuxdoc + ";Manuals=" + manuals;
+        ctx = SXLNEWCONTEXTFROMGUI("collwin", "CollWin", data.c_str(), TESTjoin(dir, "private").c_str(),
+                                   TESTjoin(dir, "public").c_str(), flags, nullptr);
+        ASSERT_NE(nullptr, ctx);
+    }
+    void TearDown() override
+    {
+        SXLDESTROYCONTEXT(ctx);
+        TWINpumpPending();
+    }
+    void writeIni(const char *confirm)
+    {
+        FILE *f = fopen(ini.c_str(), "w");
+        ASSERT_NE(nullptr, f);
+        fprintf(f, "[General Preferences]\nConfirm Exit=%s\n", confirm);
+        fclose(f);
+        ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    }
+    // The main window with its collection window, shown.
+    Bwin *open()
+    {
+        EXPECT_EQ(0, SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, option.c_str(), _quit, (intptr_t)&quits));
+        EXPECT_EQ(0, SXLMAPMAINWINDOW(ctx));
+        Bwin *w = _window(ctx);
+        if (w) TWINpumpUntil([&] { return IsWindowVisible(w->hwnd) != 0; });
+        return w;
+    }
+    void selectCollection(Bwin *w, int row)
+    {
+        CollListPane *c = w->collections;
+        c->columnList->setSel(0, -1);
+        c->columnList->setSel(1, row);
+        c->columnList->setCaretIndex(row);
+        SendMessageA(c->hwnd, WM_COMMAND, MAKEWPARAM(COLPANE_LIST_ID, LBN_SELCHANGE), (LPARAM)c->columnList->hwnd);
+    }
+    void search(Bwin *w, const char *query, const char *inside = nullptr)
+    {
+        int st = 0;
+        w->panel->setText(&st, query, 0);
+        if (inside) {
+            LRESULT i = SendMessageA(w->panel->choice, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)inside);
+            SendMessageA(w->panel->choice, CB_SETCURSEL, (WPARAM)i, 0);
+        }
+        SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_FIND, 0), 0);
+    }
+    bool shot(HWND h)
+    {
+        TwinCapture c;
+        return TWINcapture(h, &c);
+    }
+    std::string linuxdoc, manuals, dir, ini, option;
+    int32_t flags = 0;
+    int quits = 0;
+    _SXLCONTEXT *ctx = nullptr;
+};
+
+TEST_F(CollWin, ListsBothCollectionsAndTheBooksOfTheFirstWithAliasesAndEditions)
+{
+    // A context with a GUI object has the window side's font table (styles
+    // are fitted to the fonts it realizes).
+    EXPECT_NE(nullptr, ctx->fonts);
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    shot(w->hwnd);
+    EXPECT_EQ("Collection - LinuxDoc", TWINtext(w->hwnd));
+    auto colls = _rows(w->collections->columnList);
+    ASSERT_EQ(2u, colls.size());
+    EXPECT_EQ("LinuxDoc", colls[0][0]);
+    EXPECT_EQ(linuxdoc, colls[0][7]);
+    EXPECT_EQ("Manuals", colls[1][0]);
+    auto books = _rows(w->books->columnList);
+    ASSERT_EQ(3u, books.size());
+    // Sorted by title (case-blind); each with its book name and a date.
+    EXPECT_EQ("Example LinuxDoc Document", books[0][0]);
+    EXPECT_EQ("EXAMPLE", books[0][7]);
+    EXPECT_EQ("LinuxDoc-Tools User's Guide", books[1][0]); // '-' sorts before ':'
+    EXPECT_EQ("GUIDE", books[1][7]);
+    EXPECT_EQ("LinuxDoc: Guide and Example", books[2][0]);
+    EXPECT_EQ("LINUXDOC", books[2][7]);
+    for (auto &b : books) {
+        EXPECT_FALSE(b[2].empty()) << b[7];
+        EXPECT_EQ(linuxdoc, b[6]);
+    }
+    // The title a book request carries is the book list's.
+    EXPECT_STREQ("LinuxDoc-Tools User's Guide", w->bookTitle("guide"));
+    // The status line tells which book of how many.
+    int st = 0;
+    const char *status = w->mainFrame()->statusLine->getPaneText(&st, FRAME_HELP_PANE);
+    EXPECT_STREQ("Book 1 of 3 in Collection, LinuxDoc", status ? status : "");
+    // Column titles above the book list.
+    EXPECT_STREQ("Title", w->books->titles[0]);
+    EXPECT_STREQ("Hits", w->books->titles[1]);
+    EXPECT_STREQ("Edition", w->books->titles[2]);
+}
+
+TEST_F(CollWin, SearchHitsAreTheCountsOfBookqueryAndInsideOffersTheIndexElements)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    ASSERT_NE(nullptr, w->panel);
+    // "Inside:" offers "(none)" first, then the element names of the index.
+    ASSERT_NE(nullptr, w->panel->choice);
+    EXPECT_TRUE(IsWindowVisible(w->panel->choice));
+    LRESULT n = SendMessageA(w->panel->choice, CB_GETCOUNT, 0, 0);
+    ASSERT_GT(n, 1);
+    char first[64] = "";
+    SendMessageA(w->panel->choice, CB_GETLBTEXT, 0, (LPARAM)first);
+    EXPECT_STREQ("(none)", first);
+    for (const char *query : {"sgml", "document"}) {
+        SCOPED_TRACE(query);
+        auto expected = _collectionCounts(linuxdoc + "\\LIBIDX", query);
+        ASSERT_FALSE(expected.empty()) << "bookquery gave no counts";
+        TwinBoxes boxes;
+        search(w, query, "(none)");
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_TRUE(w->searchActive);
+        for (auto &b : _rows(w->books->columnList)) {
+            if (b[7] == "LINUXDOC") EXPECT_EQ("-", b[1]); // not in the index's book list
+            else EXPECT_EQ(expected.count(b[7]) ? expected[b[7]] : "0", b[1]) << b[7];
+        }
+    }
+    // Clear Search drops the hit counts.
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLEAR, 0), 0);
+    EXPECT_FALSE(w->searchActive);
+    for (auto &b : _rows(w->books->columnList)) EXPECT_EQ("", b[1]);
+    // A search for nothing that exists shows box 254 and leaves the hits empty.
+    TwinBoxes boxes;
+    search(w, "qqqzzzxxx");
+    ASSERT_EQ(1u, boxes.boxes.size());
+    EXPECT_FALSE(w->searchActive);
+}
+
+TEST_F(CollWin, ThreeSelectionChangesWithinTheTimerRefillTheBookListOnce)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    ColRow *before = w->books->rowAt(0);
+    TwinTrace trace(w->collections->hwnd);
+    selectCollection(w, 1);
+    selectCollection(w, 0);
+    selectCollection(w, 1);
+    EXPECT_EQ(0, w->collections->current); // nothing refilled yet
+    EXPECT_EQ(before, w->books->rowAt(0));
+    ASSERT_TRUE(TWINpumpUntil([&] { return w->collections->current == 1; }, 3000));
+    TWINpumpFor(400);
+    EXPECT_EQ(1, trace.count(WM_TIMER));
+    EXPECT_EQ("Collection - Manuals", TWINtext(w->hwnd));
+    auto books = _rows(w->books->columnList);
+    ASSERT_EQ(1u, books.size());
+    EXPECT_EQ("MANPAGE", books[0][0]);
+}
+
+TEST_F(CollWin, ViewMultipleListsHeadersWithTheirBooksAndRefineKeepsBooksWithHits)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    // Both collections selected: View Multiple opens the multiple view.
+    w->collections->columnList->setSel(1, 1);
+    SendMessageA(w->collections->hwnd, WM_COMMAND, MAKEWPARAM(COLPANE_LIST_ID, LBN_SELCHANGE),
+                 (LPARAM)w->collections->columnList->hwnd);
+    EXPECT_TRUE(w->multipleEnabled);
+    EXPECT_FALSE(IsWindowEnabled(w->books->columnList->hwnd));
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_MULTIPLE, 0), 0);
+    ASSERT_EQ(2, ILISTcount(ctx->collectionWindows));
+    Bwin *m = _window(ctx, 0);
+    ASSERT_EQ(BWIN_MULTIPLE, m->viewMode);
+    EXPECT_EQ("Multiple Collection View", TWINtext(m->hwnd));
+    EXPECT_EQ(BWIN_MULTIPLE_WIDTH, m->width);
+    auto rows = _rows(m->books->columnList);
+    ASSERT_EQ(6u, rows.size());
+    // Header (level 1) first, its books in title order, then the next collection.
+    EXPECT_EQ("LinuxDoc", rows[0][0]);
+    EXPECT_EQ("1", rows[0][8]);
+    EXPECT_EQ("Example LinuxDoc Document", rows[1][0]);
+    EXPECT_EQ("LinuxDoc-Tools User's Guide", rows[2][0]);
+    EXPECT_EQ("LinuxDoc: Guide and Example", rows[3][0]);
+    EXPECT_EQ("Manuals", rows[4][0]);
+    EXPECT_EQ("1", rows[4][8]);
+    EXPECT_EQ("MANPAGE", rows[5][0]);
+    EXPECT_EQ("2", rows[5][8]);
+    EXPECT_EQ(1, TWINlistSelection(m->books->columnList->hwnd));
+
+    // Refine Search in the single view: the caret collection's books with hits.
+    w->collections->restoreSelection();
+    search(w, "sgml");
+    ASSERT_TRUE(w->searchActive);
+    int withHits = 0;
+    for (auto &b : _rows(w->books->columnList)) withHits += b[1] != "" && b[1] != "0" && b[1] != "-";
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_REFINE, 0), 0);
+    ASSERT_EQ(3, ILISTcount(ctx->collectionWindows));
+    Bwin *r = _window(ctx, 0);
+    auto refined = _rows(r->books->columnList);
+    ASSERT_EQ((size_t)withHits + 1, refined.size());
+    EXPECT_EQ("1", refined[0][8]);
+    for (size_t i = 1; i < refined.size(); i++) EXPECT_NE("0", refined[i][1]);
+    EXPECT_TRUE(r->searchActive);
+    EXPECT_STREQ("sgml", r->query);
+}
+
+TEST_F(CollWin, EnterOpensTheBookAndAgainRaisesItWithBox2256)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    TwinBoxes boxes;
+    int32_t row = -1;
+    auto rows = _rows(w->books->columnList);
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i][7] == "GUIDE") row = (int32_t)i;
+    ASSERT_GE(row, 0);
+    w->books->columnList->setCurSel(row);
+    SendMessageA(w->books->hwnd, WM_CHARTOITEM, MAKEWPARAM('\r', row), (LPARAM)w->books->columnList->hwnd);
+    _SXLBOOK *b = _SXLfindBook(ctx, linuxdoc.c_str(), "GUIDE");
+    ASSERT_NE(nullptr, b);
+    EXPECT_STREQ("LinuxDoc-Tools User's Guide", b->title);
+    for (auto &x : boxes.boxes) EXPECT_EQ(std::string::npos, x.text.find("cannot")) << x.text;
+    size_t before = boxes.boxes.size();
+    SendMessageA(w->books->hwnd, WM_CHARTOITEM, MAKEWPARAM('\r', row), (LPARAM)w->books->columnList->hwnd);
+    ASSERT_EQ(before + 1, boxes.boxes.size());
+    EXPECT_NE(std::string::npos, boxes.boxes.back().text.find("GUIDE")) << boxes.boxes.back().text;
+    EXPECT_EQ(b, _SXLfindBook(ctx, linuxdoc.c_str(), "GUIDE"));
+}
+
+TEST_F(CollWin, ExitAsksWithBox311UnlessConfirmExitIsSet)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    HWND frame = ctx->mainFrame->window();
+    {
+        TwinBoxes boxes({IDNO});
+        SendMessageA(frame, WM_CLOSE, 0, 0);
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ("Do you want to exit the reader?", boxes.boxes[0].text);
+        EXPECT_EQ(0, quits);
+    }
+    {
+        TwinBoxes boxes({IDYES});
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(112, 0), 0); // File, Exit
+        ASSERT_EQ(1u, boxes.boxes.size());
+        EXPECT_EQ(1, quits);
+    }
+    writeIni("1");
+    {
+        TwinBoxes boxes;
+        SendMessageA(frame, WM_CLOSE, 0, 0);
+        EXPECT_TRUE(boxes.boxes.empty());
+        EXPECT_EQ(2, quits);
+    }
+    // Close on the collection window goes to its closer: the window leaves the list.
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLOSE, 0), 0);
+    EXPECT_EQ(0, ILISTcount(ctx->collectionWindows));
+    EXPECT_EQ(3, SXLMAPMAINWINDOW(ctx));
+}
+
+TEST_F(CollWin, CommandsNotTakenAndASecondMainWindowMakesNothing)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ(BWIN_NOT_TAKEN, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(164, 0), 0));
+    int other = 0;
+    EXPECT_EQ(0, SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, option.c_str(), _quit, (intptr_t)&other));
+    EXPECT_EQ(1, ILISTcount(ctx->collectionWindows));
+    EXPECT_EQ((intptr_t)&other, ctx->callbacks[SXL_SLOT_QUIT].data);
+    // The frame's File, Open, Collection makes a second window, shown.
+    SendMessageA(ctx->mainFrame->window(), WM_COMMAND, MAKEWPARAM(102, 0), 0);
+    EXPECT_EQ(2, ILISTcount(ctx->collectionWindows));
+    EXPECT_TRUE(IsWindowVisible(_window(ctx, 0)->hwnd));
+    SxlGuiRecord *g = SXLINQGUI(ctx);
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(ctx->mainFrame->window(), g->window);
+    EXPECT_EQ(0, SXLUNMAPMAINWINDOW(ctx));
+    EXPECT_FALSE(IsWindowVisible(_window(ctx, 0)->hwnd));
+    // Typing a letter while the panel is hidden does nothing.
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_PANEL, 0), 0);
+    EXPECT_FALSE(w->panelVisible);
+    SendMessageA(w->hwnd, WM_CHAR, 'a', 0);
+    EXPECT_STREQ("", w->panel->getText());
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_PANEL, 0), 0);
+    SendMessageA(w->hwnd, WM_CHAR, 'a', 0);
+    EXPECT_STREQ("a", w->panel->getText());
+}
+
+class CollWinJournal : public CollWin {
+protected:
+    void SetUp() override
+    {
+        flags = SXL_JOURNAL_MODE;
+        CollWin::SetUp();
+    }
+};
+
+// In journal mode the API makes no collection window: the one there is the
+// frame's own first window (its File, Open, Collection at start-up).
+TEST_F(CollWinJournal, OnlyTheFrameMakesACollectionWindowAndMapReturns3WithoutOne)
+{
+    EXPECT_EQ(0, SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, option.c_str(), _quit, (intptr_t)&quits));
+    ASSERT_NE(nullptr, ctx->mainFrame);
+    ASSERT_EQ(1, ILISTcount(ctx->collectionWindows));
+    Bwin *w = _window(ctx);
+    EXPECT_EQ(0, SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, option.c_str(), _quit, (intptr_t)&quits));
+    EXPECT_EQ(1, ILISTcount(ctx->collectionWindows));
+    EXPECT_EQ(0, SXLMAPMAINWINDOW(ctx));
+    EXPECT_TRUE(IsWindowVisible(ctx->mainFrame->window()));
+    EXPECT_TRUE(IsWindowVisible(w->hwnd));
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLOSE, 0), 0);
+    EXPECT_EQ(0, ILISTcount(ctx->collectionWindows));
+    EXPECT_EQ(3, SXLMAPMAINWINDOW(ctx));
+    // Journal mode still makes none.
+    EXPECT_EQ(0, SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, option.c_str(), _quit, (intptr_t)&quits));
+    EXPECT_EQ(0, ILISTcount(ctx->collectionWindows));
+}
+
+} // namespace
