@@ -1,0 +1,16 @@
+// Stand-ins of the book window's neighbours that are not built yet: the
+// search panel strip (none: a window without a panel) and the settings store
+// of the "Book Window" preferences (a table of three values a test or the
+// program may fill; NULL settings: no store).
+#include "app/bookwin/ftwin.h"
+#include "app/bookwin/ftwin_standin.h"
+
+FtwinPanel *FTWINnewPanel(Ftwin *) { return nullptr; }
+
+int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
+{
+    FtwinStandinPrefs *p = (FtwinStandinPrefs *)settings;
+    if (present) *present = p != nullptr;
+    if (!p || item < 0 || item > 2 || !p->set[item]) return def;
+    return p->values[item];
+}
