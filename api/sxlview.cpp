@@ -352,6 +352,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     HISTfree(v->backList);
     v->backList = nullptr;
     bool closing = closeBook && (v->flags & SXL_VIEW_CLOSES_BOOK) && b && _SXLviewsOf(b).empty();
+    if (v->bookWindow) v->bookWindow->forgetPanes();
     delete v->textView;
     delete v->tocView;
     delete v->selectionToc;

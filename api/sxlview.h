@@ -103,6 +103,8 @@ public:
     virtual HWND window() = 0;
     virtual bool setPanes(SxlTocPane *toc, SxlTextPane *text) = 0;
     virtual bool setSinglePane(SxlTocPane *toc, SxlTextPane *text) = 0; // the one that is not NULL
+    // Lets go of the panes before the view destroys them.
+    virtual void forgetPanes() = 0;
     virtual bool initMenus(int flags, const char *formFile, const char *privateDir, const char *publicDir) = 0;
     virtual void setStyleChoices(int list, Ilist *names) = 0;
     virtual void setPrintStyleChoices(Ilist *names) = 0;

@@ -43,6 +43,7 @@ public:
     HWND window() override { return w->hwnd; }
     bool setPanes(SxlTocPane *toc, SxlTextPane *text) override;
     bool setSinglePane(SxlTocPane *toc, SxlTextPane *text) override;
+    void forgetPanes() override { w->forgetPanes(); }
     bool initMenus(int flags, const char *form, const char *priv, const char *pub) override
     {
         return w->initMenus(flags, form, priv, pub);

@@ -72,12 +72,9 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
 
 Ftwin::~Ftwin()
 {
-    // The panes belong to the view.
-    tocPane = mainPane = nullptr;
-    if (splitter) {
-        splitter->first = splitter->second = nullptr;
-        delete splitter;
-    }
+    forgetPanes();
+    delete splitter;
+    splitter = nullptr;
     delete panel;
     delete catalog;
     for (Ilist *&l : styleLists) {
@@ -85,6 +82,12 @@ Ftwin::~Ftwin()
         l = nullptr;
     }
     OSfree(kinds);
+}
+
+void Ftwin::forgetPanes()
+{
+    tocPane = mainPane = nullptr;
+    if (splitter) splitter->first = splitter->second = nullptr;
 }
 
 void Ftwin::_raise(int16_t event, intptr_t a, intptr_t b, intptr_t c)

@@ -157,6 +157,8 @@ public:
 
     bool setPanes(Pwin *toc, Pwin *main);
     bool setSinglePane(Pwin *pane);
+    // Lets go of the panes (they belong to the view, which destroys them).
+    void forgetPanes();
     void setOrientation(int orientation);
     void layout();
     bool initMenus(int flags, const char *formFile, const char *privateDir, const char *publicDir);

@@ -91,6 +91,7 @@ public:
     HWND window() override { return (HWND)this; }
     bool setPanes(SxlTocPane *, SxlTextPane *) override { return true; }
     bool setSinglePane(SxlTocPane *, SxlTextPane *) override { return true; }
+    void forgetPanes() override {}
     bool initMenus(int, const char *, const char *, const char *) override { return true; }
     void setStyleChoices(int, Ilist *) override {}
     void setPrintStyleChoices(Ilist *) override {}

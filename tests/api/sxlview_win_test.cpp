@@ -1,0 +1,330 @@
+// Views in real windows under Wine: the sample book GUIDE opened through the
+// SXL interface in a book window, its text and TOC read back from the panes
+// and their pixels; titles, a view without a TOC stylesheet, scrolling, the
+// window's menus on activation, the orientation preference and minimising.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/sxl.h"
+#include "api/sxlview.h"
+#include "app/bookwin/ftwin.h"
+#include "app/bookwin/ftwin_standin.h"
+#include "app/bookwin/tocpane_standin.h"
+#include "bookstore/etnav.h"
+#include "bookstore/toc.h"
+#include "core/os.h"
+#include "core/tree.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
+#include "views/tvwin.h"
+#include "winframe/menumgr.h"
+#include "winframe/pg.h"
+#include "winframe/pwin.h"
+
+namespace {
+
+std::string Squeeze(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (!isspace((unsigned char)c)) out += c;
+    return out;
+}
+
+HWND ChildOfClass(HWND parent, const char *cls)
+{
+    struct Find {
+        const char *cls;
+        HWND found;
+    } f = {cls, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            Find *f = (Find *)p;
+            char name[64];
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, f->cls) == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&f);
+    return f.found;
+}
+
+std::vector<std::pair<int16_t, intptr_t>> _events;
+void _record(Ftwin *, int16_t event, intptr_t a, intptr_t, intptr_t) { _events.push_back({event, a}); }
+
+class SxlViewWin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string data = TESTsourcePath("sample/data");
+        dir = new std::string(TESTscratchDir("sxlviewwin"));
+        TWINmake([&] {
+            if (!ctx)
+                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
+                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
+            if (ctx && !ctx->mainFrame) SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0);
+            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        SXLDESTROYCONTEXT(ctx);
+        ctx = nullptr;
+        delete dir;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, ctx);
+        std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+        book = SXLGETBOOK(ctx, db.c_str(), "GUIDE");
+        if (!book) book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
+        ASSERT_NE(nullptr, book) << "sample books not built";
+    }
+    // GUIDE's first view as a book opens it, mapped and painted.
+    _SXLVIEW *open(int32_t flags = 0x69, const char *title = nullptr)
+    {
+        // A view of flag 0x08 closed the book with itself.
+        SetUp();
+        _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", title, "fulltext", 1, nullptr, 0, flags);
+        if (!v) return nullptr;
+        SXLMAPVIEW(v);
+        TWINpumpFor(300);
+        return v;
+    }
+    Ftwin *window(_SXLVIEW *v) { return dynamic_cast<Ftwin *>(Pwin::fromHwnd(v->bookWindow->window())); }
+    static _SXLCONTEXT *ctx;
+    static std::string *dir;
+    _SXLBOOK *book = nullptr;
+};
+_SXLCONTEXT *SxlViewWin::ctx = nullptr;
+std::string *SxlViewWin::dir = nullptr;
+
+TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocView);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(text, GWLP_USERDATA);
+    ASSERT_TRUE(tv && tv->view);
+    EtBook *et = book->book;
+
+    // (1) The boxes of the first heading hold its content text, inside the
+    // client area, and their pixels hold the text colour.
+    TwinCapture shot;
+    std::vector<DisplayBox> boxes;
+    Eid heading = 0;
+    ASSERT_TRUE(TWINcaptureUntil(text, &shot, [&](const TwinCapture &) {
+        boxes.clear();
+        void *d;
+        if (tv->view->list && TREEfirst(tv->view->list->screen, nullptr))
+            while (TREEnext(tv->view->list->screen, &d)) boxes.push_back(*(DisplayBox *)d);
+        return !boxes.empty();
+    }));
+    for (const DisplayBox &b : boxes)
+        if (b.kind == BOX_TEXT && !heading) heading = ETparent(et, b.element);
+    ASSERT_NE(0, heading);
+    char *content = ETgetContentText(et, heading, 4096);
+    ASSERT_NE(nullptr, content);
+    std::string want = Squeeze(content);
+    OSfree(content);
+    std::string got;
+    RECT client;
+    GetClientRect(text, &client);
+    RECT ink = {client.right, client.bottom, 0, 0};
+    for (const DisplayBox &b : boxes) {
+        if (b.kind != BOX_TEXT || b.element < heading || b.element > ETlastDescendant(et, heading)) continue;
+        got += tv->view->boxText(&b, nullptr).substr(0, (size_t)b.length);
+        EXPECT_GE(b.left, 0);
+        EXPECT_LE(b.right, client.right);
+        EXPECT_GE(b.lineTop, 0);
+        EXPECT_LE(b.bottom, client.bottom);
+        ink = {std::min(ink.left, (LONG)b.left), std::min(ink.top, (LONG)b.lineTop),
+               std::max(ink.right, (LONG)b.right), std::max(ink.bottom, (LONG)(b.bottom + b.extra))};
+    }
+    EXPECT_EQ(want, Squeeze(got));
+    EXPECT_NE(std::string::npos, want.find("LinuxDoc-Tools"));
+    EXPECT_GT(shot.count(ink, GetSysColor(COLOR_WINDOWTEXT), 80), 20);
+
+    // (2) The TOC pane's lines are TOC records in order, every top-level
+    // record among them, and each visible line holds ink.
+    HWND tocWindow = v->tocView->window();
+    TocPaneStandin *pane = (TocPaneStandin *)GetWindowLongPtrA(tocWindow, GWLP_USERDATA);
+    ASSERT_TRUE(pane && pane->view);
+    std::vector<Eid> records, topLevel;
+    int32_t minLevel = 1 << 30;
+    std::vector<std::pair<Eid, int32_t>> all;
+    ASSERT_TRUE(ETseekTocEntry(et, 0));
+    uint32_t index;
+    Eid element;
+    int32_t level, count;
+    while (ETnextTocEntry(et, &index, &element, &level, &count)) all.push_back({element, level}), minLevel = std::min(minLevel, level);
+    for (auto &r : all) {
+        records.push_back(r.first);
+        if (r.second == minLevel) topLevel.push_back(r.first);
+    }
+    ASSERT_GT(pane->view->lineCount(), 3);
+    size_t at = 0;
+    std::vector<Eid> lines;
+    for (int32_t i = 0; i < pane->view->lineCount(); i++) {
+        Eid e = pane->view->elementAtLine(i);
+        lines.push_back(e);
+        while (at < records.size() && records[at] != e) at++;
+        EXPECT_LT(at, records.size()) << "line " << i << " is no TOC record in order";
+    }
+    for (Eid e : topLevel) EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), e));
+    TwinCapture tocShot;
+    ASSERT_TRUE(TWINcapture(tocWindow, &tocShot));
+    RECT tocClient;
+    GetClientRect(tocWindow, &tocClient);
+    int visible = 0;
+    int32_t first = pane->view->lineOfEntry(pane->view->top), last = pane->view->lastVisibleLine();
+    for (int32_t i = first; i <= last && i < pane->view->lineCount(); i++) {
+        TocEntry *e = pane->view->entryAtLine(i);
+        if (!e || e->lineTop < 0 || e->lineBottom > tocClient.bottom) continue;
+        RECT r = {e->titleX, e->lineTop, tocClient.right, e->lineBottom};
+        EXPECT_GT(tocShot.countOther(r, GetSysColor(COLOR_WINDOW), 40), 0) << "line " << i;
+        visible++;
+    }
+    EXPECT_GT(visible, 5);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, TitleDefaultsToTheViewMessage)
+{
+    _SXLVIEW *v = open(0x49);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(std::string(book->title) + " - fulltext", TWINtext(v->bookWindow->window()));
+    EXPECT_EQ(nullptr, v->tocView);
+    SXLDESTROYVIEW(v);
+    _SXLVIEW *w = open(0x49, "Given");
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("Given", TWINtext(w->bookWindow->window()));
+    SXLDESTROYVIEW(w);
+}
+
+TEST_F(SxlViewWin, WithoutTocStylesheetTheViewHasTheTextAlone)
+{
+    std::string db = TESTjoin(*dir, "db");
+    ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+    ASSERT_TRUE(BOOKTESTwrite(db, "notoc", "<R><P>alpha</><P>beta</></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "notoc"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, "fulltext.V"), "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n"));
+    TwinBoxes boxes; // the missing TOC stylesheet is reported
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "notoc", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x20);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(nullptr, v->tocView);
+    EXPECT_NE(nullptr, SXLINQVIEWHWND(v));
+    EXPECT_EQ(nullptr, ChildOfClass(v->bookWindow->window(), "toc"));
+    bool reported = false;
+    for (const TwinBox &box : boxes.boxes) reported = reported || box.text.find("toc") != std::string::npos;
+    EXPECT_TRUE(reported);
+    SXLDESTROYBOOK(b); // the view goes with its book
+    TWINpumpPending();
+}
+
+TEST_F(SxlViewWin, ScrollToTheRootAndItsLastDescendant)
+{
+    _SXLVIEW *v = open(0x49);
+    ASSERT_NE(nullptr, v);
+    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(SXLINQVIEWHWND(v), GWLP_USERDATA);
+    Eid last = ETlastDescendant(book->book, 1);
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, 1, 1));
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, last, 1));
+    Eid top = tv->view->top.element;
+    EXPECT_GT(top, 1);
+    EXPECT_EQ(9, SXLSCROLLVIEW(v, last + 1, 1));
+    EXPECT_EQ(top, tv->view->top.element);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, w);
+    w->activate();
+    TWINpumpFor(100);
+    ASSERT_NE(nullptr, w->menu);
+    HMENU installed = GetMenu(w->frame->hwnd);
+    EXPECT_EQ(w->menu, installed);
+    EXPECT_EQ(0u, TWINmenuState(installed, 107) & MF_GRAYED); // print styles exist
+    EXPECT_NE(0u, TWINmenuState(installed, 140) & MF_GRAYED); // no search panel
+    EXPECT_EQ("fulltext", TWINmenuText(installed, 435));
+    EXPECT_NE(0u, TWINmenuState(installed, 435) & MF_CHECKED);
+    EXPECT_EQ("toc", TWINmenuText(installed, 400));
+    EXPECT_EQ("Add Bookmark", TWINmenuText(installed, 490));
+    EXPECT_EQ("End Hyperlink", TWINmenuText(installed, 492));
+    EXPECT_EQ("Add Note", TWINmenuText(installed, 493));
+    // Choosing the checked stylesheet again raises nothing.
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 435, 0));
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, 490 + w->kinds->count, 0));
+    w->events = kept;
+    // Deactivated, the frame's own menu comes back.
+    SendMessageA(w->hwnd, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    EXPECT_EQ(nullptr, w->menu);
+    EXPECT_NE(installed, GetMenu(w->frame->hwnd));
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    HWND toc = v->tocView->window(), text = SXLINQVIEWHWND(v);
+    RECT t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
+    EXPECT_LT(t.right, x.left + 1); // left of the text
+    FtwinStandinPrefs prefs = {{0, 1, 1}, {true, true, true}};
+    ctx->gui->settings = &prefs;
+    SendMessageA(w->hwnd, Pwin::prefMessage(), 1, 0);
+    TWINpumpFor(100);
+    t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
+    EXPECT_LE(t.bottom, x.top);
+    EXPECT_EQ(0, w->orientation);
+    ctx->gui->settings = nullptr;
+    // Minimised: event 14; restored: 15.
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    SendMessageA(w->frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    ShowWindow(w->hwnd, SW_MINIMIZE);
+    TWINpumpFor(100);
+    ShowWindow(w->hwnd, SW_RESTORE);
+    TWINpumpFor(100);
+    w->events = kept;
+    std::vector<int16_t> codes;
+    for (auto &e : _events) codes.push_back(e.first);
+    EXPECT_EQ((std::vector<int16_t>{14, 15}), codes);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, CloseCommandDestroysTheView)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    HWND w = v->bookWindow->window();
+    EXPECT_EQ(v, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
+    SendMessageA(w, WM_COMMAND, 104, 0);
+    TWINpumpPending();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(nullptr, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
+}
+
+} // namespace
