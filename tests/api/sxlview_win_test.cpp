@@ -58,6 +58,7 @@ HWND ChildOfClass(HWND parent, const char *cls)
 }
 
 std::vector<std::pair<int16_t, intptr_t>> _events;
+std::string _chosen;
 void _record(Ftwin *, int16_t event, intptr_t a, intptr_t, intptr_t) { _events.push_back({event, a}); }
 
 class SxlViewWin : public ::testing::Test {
@@ -325,6 +326,49 @@ TEST_F(SxlViewWin, CloseCommandDestroysTheView)
     TWINpumpPending();
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(nullptr, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
+}
+
+TEST_F(SxlViewWin, ChoosingAnotherStylesheetRaisesItsText)
+{
+    std::string db = TESTjoin(*dir, "styled");
+    ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+    ASSERT_TRUE(BOOKTESTwrite(db, "two", "<R><P>alpha</><P>beta</></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "two"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    for (const char *f : {"fulltext.V", "other.V", "toc.TV"})
+        ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n"));
+    TwinBoxes boxes;
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "two", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x20);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    Ftwin *w = window(v);
+    w->activate();
+    TWINpumpFor(100);
+    ASSERT_NE(nullptr, w->menu);
+    int other = TWINmenuText(w->menu, 435) == "other" ? 435 : 436;
+    ASSERT_EQ("other", TWINmenuText(w->menu, (UINT)other));
+    int current = other == 435 ? 436 : 435;
+    EXPECT_EQ("fulltext", TWINmenuText(w->menu, (UINT)current));
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = [](Ftwin *, int16_t event, intptr_t a, intptr_t b, intptr_t) {
+        _events.push_back({event, a});
+        if (event == 4) _chosen = (const char *)b;
+    };
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)current, 0)); // checked already: nothing
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)other, 0));
+    ASSERT_EQ(1u, _events.size());
+    EXPECT_EQ(4, _events[0].first);
+    EXPECT_EQ(0, _events[0].second); // the main list
+    EXPECT_EQ("other", _chosen);
+    EXPECT_NE(0u, TWINmenuState(w->menu, (UINT)other) & MF_CHECKED);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, (UINT)current) & MF_CHECKED);
+    w->events = kept;
+    SXLDESTROYBOOK(b);
+    TWINpumpPending();
 }
 
 } // namespace
