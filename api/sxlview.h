@@ -124,6 +124,8 @@ public:
     virtual void resize(int32_t width, int32_t height) = 0;
     virtual void startWait() = 0;
     virtual void endWait() = 0;
+    // A warning box owned by the window.
+    virtual void errorMessage(const char *text) = 0;
 };
 
 // The book window's view events: (window, event, three values).
@@ -156,6 +158,15 @@ void _SXLviewEvent(SxlBookWindow *window, int16_t event, intptr_t a, intptr_t b,
 // The click callback of every TOC pane.
 void _SXLtocPaneClick(_SXLVIEW *view, Eid element, int count);
 int _SXLresetView(_SXLVIEW *view, Eid root, const char *name, bool scroll);
+// The error text of the number formatted with the arguments, in a warning
+// box of the view's book window; nothing without one.
+void _SXLviewErrorArgs(_SXLVIEW *view, int number, const FmtArg *args, int nargs);
+template <class... A>
+inline void _SXLviewError(_SXLVIEW *view, int number, const A &...a)
+{
+    FmtArg v[sizeof...(A) + 1] = {_FMTarg(a)...};
+    _SXLviewErrorArgs(view, number, v, (int)sizeof...(A));
+}
 // Removes every entry of the view from the table; with a key the newest
 // remaining view of that key goes to the front again, so lookups find it.
 void _SXLunlistView(HashTable *table, _SXLVIEW *view, const char *key);

@@ -73,6 +73,7 @@ public:
     void resize(int32_t width, int32_t height) override { w->resize(width, height); }
     void startWait() override { w->startWait(); }
     void endWait() override { w->endWait(); }
+    void errorMessage(const char *text) override { w->errorMessage(text); }
 };
 
 class WinTextPane : public SxlTextPane {

@@ -7,6 +7,7 @@
 
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
+#include "core/err.h"
 #include "core/hash.h"
 #include "core/path.h"
 #include "style/sty.h"
@@ -71,6 +72,16 @@ int _SXLresetView(_SXLVIEW *v, Eid root, const char *name, bool scroll)
     _SXLsetViewVariable(v, "root", text);
     if (v->bookWindow) _SXLretitle(v);
     return 0;
+}
+
+void _SXLviewErrorArgs(_SXLVIEW *v, int number, const FmtArg *args, int nargs)
+{
+    if (!v || !v->bookWindow) return;
+    const char *format = nullptr;
+    ERRerrorText(nullptr, number, &format, nullptr);
+    char text[TITLE_SIZE];
+    FMTformat(text, sizeof text, format ? format : "", args, nargs);
+    v->bookWindow->errorMessage(text);
 }
 
 void _SXLtocPaneClick(_SXLVIEW *v, Eid element, int)

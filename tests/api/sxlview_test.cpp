@@ -29,6 +29,7 @@ struct Record {
     std::string title;
     std::vector<std::string> kinds;
     int destroyed = 0;
+    std::vector<std::string> boxes;
 };
 
 class FakeText : public SxlTextPane {
@@ -114,6 +115,7 @@ public:
     void resize(int32_t, int32_t) override {}
     void startWait() override {}
     void endWait() override {}
+    void errorMessage(const char *text) override { rec->boxes.push_back(text); }
 };
 
 const char *const SHEET = "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n";
@@ -320,6 +322,17 @@ TEST_F(SxlViewTest, RefusedTocResetKeepsTheOldSheetAlive)
     SXLDESTROYVIEW(v);
     _SXLVIEW *single = make("fulltext");
     EXPECT_EQ(-1, SXLRESETVIEWTOC(single, 0, "second"));
+}
+
+TEST_F(SxlViewTest, ViewErrorIsFormattedIntoTheWindowsBox)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _SXLviewError(v, 2251, "GUIDE");
+    ASSERT_EQ(1u, rec.boxes.size());
+    EXPECT_NE(std::string::npos, rec.boxes[0].find("GUIDE"));
+    _SXLviewError(nullptr, 2251, "x");
+    EXPECT_EQ(1u, rec.boxes.size());
 }
 
 TEST_F(SxlViewTest, KindItemsFollowTheRegistry)

@@ -371,4 +371,25 @@ TEST_F(SxlViewWin, ChoosingAnotherStylesheetRaisesItsText)
     TWINpumpPending();
 }
 
+TEST_F(SxlViewWin, WhileSearchingOnlyClearSearchIsTaken)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    w->searching = 1; // as while a panel query runs
+    for (int command : {104, 121, 146, 435, 490, 102})
+        EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)command, 0)) << command;
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 144, 0));
+    EXPECT_EQ(0, w->searching);
+    ASSERT_EQ(1u, _events.size());
+    EXPECT_EQ(0, _events[0].first);
+    EXPECT_EQ(144, _events[0].second);
+    w->events = kept;
+    SXLDESTROYVIEW(v);
+}
+
 } // namespace
