@@ -58,7 +58,7 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
         status = 2;
         return;
     }
-    if (flags == 2) {
+    if (flags & 2) { // a bit: with a TOC pane the flags are 3
         panel = FTWINnewPanel(this);
         if (panel) {
             panelVisible = FTWIN_PANEL_UNSET;
@@ -508,10 +508,7 @@ LRESULT Ftwin::onCommand(Pmsg m)
         // The search dialog is the search controller's; without it nothing opens.
         return 0;
     case FTWIN_CMD_CLEAR:
-        if (searching) {
-            searching = 0;
-            if (savedCursor) SetCursor(savedCursor);
-        }
+        if (searching) _endSearch();
         if (panel) panel->clear();
         _raise(FTWIN_EV_COMMAND, FTWIN_CMD_CLEAR);
         return 0;
@@ -525,6 +522,44 @@ LRESULT Ftwin::onCommand(Pmsg m)
         return 0;
     default:
         return FTWIN_NOT_TAKEN;
+    }
+}
+
+void Ftwin::_endSearch()
+{
+    if (frame && frame->statusLine) frame->statusLine->clearPane(1);
+    searching = 0;
+    if (savedCursor) SetCursor(savedCursor);
+    ReleaseCapture();
+}
+
+void Ftwin::panelEvent(int event, const char *text)
+{
+    switch (event) {
+    case 0:
+        if (!text || !text[0]) return;
+        focusIndex = FTW_FOCUS_PANEL;
+        _setItem(FTWIN_CMD_CLEAR, true);
+        savedCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
+        if (frame && frame->bar && frame->bar->shown && frame->bar->hwnd) {
+            // The bar keeps its Clear button usable while the query runs.
+            SetCapture(frame->bar->hwnd);
+            if (frame->statusLine) frame->statusLine->showString(1, FTWIN_STR_SEARCHING);
+        } else {
+            SetCapture(hwnd);
+        }
+        searching = 1;
+        _raise(FTWIN_EV_QUERY, (intptr_t)text); // the query runs inside this call
+        if (searching) _endSearch();
+        return;
+    case 1: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_CLEAR); return;
+    case 2: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_NEXT); return;
+    case 3: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_PREVIOUS); return;
+    case 4:
+        if (tocPane) tocPane->setBusy(0);
+        if (mainPane) mainPane->setBusy(0);
+        return;
+    default: return;
     }
 }
 

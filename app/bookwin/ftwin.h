@@ -84,6 +84,7 @@ enum {
     FTWIN_STR_OPEN = 2603,
     FTWIN_STR_DELETE = 2604,
     FTWIN_STR_REFRESH = 2605,
+    FTWIN_STR_SEARCHING = 2606,
     FTWIN_STR_END_LINK = 2616,
     FTWIN_STR_DELETE_ANY = 2617,
     FTWIN_STR_DELETE_NAMED = 2618,
@@ -111,8 +112,12 @@ public:
     virtual void insertText(const char *text) = 0;
     virtual bool hasFocus() = 0;
 };
-// The search panel of a window (NULL: the window has none).
+// The search panel of a window (NULL: the window has none). The panel
+// reports to Ftwin::panelEvent.
 FtwinPanel *FTWINnewPanel(Ftwin *window);
+// Replaces the panel maker (NULL: the default).
+typedef FtwinPanel *(*FtwinPanelMaker)(Ftwin *window);
+void FTWINsetPanelMaker(FtwinPanelMaker maker);
 
 // The "Book Window" preference item of the settings store, or def when there
 // is no such value; present (may be NULL) tells whether the store exists.
@@ -150,7 +155,7 @@ public:
     Pcatalog *catalog = nullptr;
 
     // The window of the name (class name and placement key) and title;
-    // flags 2 asks for a search panel. A missing catalog string or no memory
+    // flag bit 2 asks for a search panel. A missing catalog string or no memory
     // leaves the object without a window (status non-zero).
     Ftwin(Pg *g, MdiFrame *frame, const char *name, const char *title, FtwinEventFn events, int flags);
     ~Ftwin() override;
@@ -175,6 +180,9 @@ public:
     void confirmDeleteAnnotation(const char *typeName, const char *annotationName);
     // Print (0) or export (1) sections; needs the dialogs.
     void printSections(int exportFlag);
+    // A search-panel event: 0 run the text, 1 clear, 2 next, 3 previous,
+    // 4 the panel's dialog closed.
+    void panelEvent(int event, const char *text);
     // The pane of the focus index (NULL when none there).
     Pwin *focusPane(int index);
 
@@ -190,6 +198,7 @@ public:
     int frameActivated(int flag) override;
 
 private:
+    void _endSearch();
     void _raise(int16_t event, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
     void _setItem(int id, bool enable);
     void _fillStyleMenu(HMENU viewMenu, int list);

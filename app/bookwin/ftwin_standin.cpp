@@ -1,11 +1,17 @@
 // Stand-ins of the book window's neighbours that are not built yet: the
-// search panel strip (none: a window without a panel) and the settings store
+// search panel strip (none unless a maker is set: a window without a panel) and the settings store
 // of the "Book Window" preferences (a table of three values a test or the
 // program may fill; NULL settings: no store).
 #include "app/bookwin/ftwin.h"
 #include "app/bookwin/ftwin_standin.h"
 
-FtwinPanel *FTWINnewPanel(Ftwin *) { return nullptr; }
+namespace {
+FtwinPanelMaker _ftwinPanelMaker = nullptr;
+}
+
+void FTWINsetPanelMaker(FtwinPanelMaker maker) { _ftwinPanelMaker = maker; }
+
+FtwinPanel *FTWINnewPanel(Ftwin *window) { return _ftwinPanelMaker ? _ftwinPanelMaker(window) : nullptr; }
 
 int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
 {

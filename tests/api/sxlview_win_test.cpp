@@ -24,6 +24,7 @@
 #include "winframe/menumgr.h"
 #include "winframe/pg.h"
 #include "winframe/pwin.h"
+#include "winframe/splitter.h"
 
 namespace {
 
@@ -371,25 +372,86 @@ TEST_F(SxlViewWin, ChoosingAnotherStylesheetRaisesItsText)
     TWINpumpPending();
 }
 
-TEST_F(SxlViewWin, WhileSearchingOnlyClearSearchIsTaken)
+// A search panel that keeps its text and runs it through the window.
+class FakePanel : public FtwinPanel {
+public:
+    explicit FakePanel(Ftwin *window) : w(window)
+    {
+        HWND h = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 24, window->hwnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        p = Pwin::attach(window->g, h);
+    }
+    ~FakePanel() override
+    {
+        HWND h = p->hwnd;
+        delete p;
+        DestroyWindow(h);
+    }
+    Ftwin *w;
+    Pwin *p;
+    std::string text;
+    Pwin *pane() override { return p; }
+    int32_t height() override { return 24; }
+    void setHasHits(bool) override {}
+    void clear() override { text.clear(); }
+    void run() override { w->panelEvent(0, text.c_str()); }
+    void insertText(const char *t) override { text += t; }
+    bool hasFocus() override { return false; }
+};
+
+std::vector<std::pair<int, LRESULT>> _duringQuery;
+Ftwin *_searched = nullptr;
+void _query(Ftwin *w, int16_t event, intptr_t a, intptr_t, intptr_t)
 {
-    _SXLVIEW *v = open();
-    ASSERT_NE(nullptr, v);
-    Ftwin *w = window(v);
-    FtwinEventFn kept = w->events;
-    _events.clear();
-    w->events = _record;
-    w->searching = 1; // as while a panel query runs
-    for (int command : {104, 121, 146, 435, 490, 102})
-        EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)command, 0)) << command;
-    EXPECT_TRUE(_events.empty());
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 144, 0));
-    EXPECT_EQ(0, w->searching);
-    ASSERT_EQ(1u, _events.size());
-    EXPECT_EQ(0, _events[0].first);
-    EXPECT_EQ(144, _events[0].second);
-    w->events = kept;
-    SXLDESTROYVIEW(v);
+    _events.push_back({event, a});
+    if (event != 1) return;
+    _chosen = (const char *)a;
+    EXPECT_EQ(1, w->searching);
+    for (int command : {104, 121, 146, 435, 490, 102, 144})
+        _duringQuery.push_back({command, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)command, 0)});
 }
 
+TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
+{
+    FTWINsetPanelMaker([](Ftwin *w) -> FtwinPanel * { return new FakePanel(w); });
+    _SXLVIEW *v = open();
+    FTWINsetPanelMaker(nullptr);
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, w->panel);
+    EXPECT_EQ(1, w->panelVisible);
+    EXPECT_EQ(0x28Au, w->commandFlags & 0x28Au); // paste, find, history, panel
+    w->activate();
+    TWINpumpFor(50);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, 140) & MF_GRAYED);
+    EXPECT_NE(0u, TWINmenuState(w->menu, 146) & MF_CHECKED);
+    // The panel lies under the splitter, across the window.
+    RECT panel = TWINrectIn(w->panel->pane()->hwnd, w->hwnd), split = TWINrectIn(w->splitter->hwnd, w->hwnd);
+    EXPECT_EQ(split.bottom, panel.top);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    _duringQuery.clear();
+    w->events = _query;
+    SendMessageA(w->hwnd, WM_CHAR, 'q', 0); // typed into the panel
+    SendMessageA(w->hwnd, WM_CHAR, 13, 0);  // Enter runs it
+    w->events = kept;
+    EXPECT_EQ("q", _chosen);
+    std::vector<std::pair<int, LRESULT>> want = {{104, 81}, {121, 81}, {146, 81}, {435, 81}, {490, 81},
+                                                 {102, 81}, {144, 0}};
+    EXPECT_EQ(want, _duringQuery);
+    EXPECT_EQ(0, w->searching);
+    EXPECT_EQ(FTW_FOCUS_PANEL, w->focusIndex);
+    ASSERT_EQ(2u, _events.size());
+    EXPECT_EQ(1, _events[0].first);
+    EXPECT_EQ(0, _events[1].first);
+    EXPECT_EQ(144, _events[1].second);
+    EXPECT_TRUE(IsWindow(w->hwnd)); // 104 was not taken
+    // Command 146 hides the panel: the splitter takes the whole client.
+    SendMessageA(w->hwnd, WM_COMMAND, 146, 0);
+    RECT client;
+    GetClientRect(w->hwnd, &client);
+    EXPECT_EQ(client.bottom, TWINrectIn(w->splitter->hwnd, w->hwnd).bottom);
+    EXPECT_FALSE(IsWindowVisible(w->panel->pane()->hwnd));
+    SXLDESTROYVIEW(v);
+}
 } // namespace
