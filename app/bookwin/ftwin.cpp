@@ -565,9 +565,67 @@ void Ftwin::panelEvent(int event, const char *text)
 
 void Ftwin::printSections(int exportFlag)
 {
-    // The print and export dialogs are not built yet: without a dialog the
-    // action ends before any event (a lent pane would stay lent otherwise).
-    (void)exportFlag;
+    if (!events || !catalog) return;
+    Pwin *lent = nullptr;
+    if (tocPane) _raise(FTWIN_EV_LEND_TOC, 1, (intptr_t)&lent);
+    Ilist *formats = styleLists[2];
+    Ilist *exports = nullptr;
+    if (exportFlag) {
+        exports = formats = ILISTnew(0, 1, nullptr, nullptr);
+        for (int i = 0; formats && i < 4; i++)
+            ILISTappend(formats, catalog->get(FTWIN_STR_TITLES + i), (void *)(intptr_t)(FTWIN_FORMAT_TITLES + i));
+    }
+    FtwinSectionDialog *d = formats ? FTWINnewSectionDialog(this, exportFlag != 0, formats, lent) : nullptr;
+    if (d && d->run() == 1) {
+        if (!exportFlag) {
+            if (lent) lent->hide();
+            const char *f = d->format() ? d->format() : "";
+            char *copy = (char *)OSmalloc(strlen(f) + 1);
+            if (copy) memcpy(copy, f, strlen(f) + 1);
+            _raise(FTWIN_EV_PRINT, (intptr_t)copy, 0, d->printNotes());
+        } else {
+            intptr_t value = (intptr_t)ILISTget(formats, d->format() ? d->format() : "");
+            const char *n = d->fileName() ? d->fileName() : "";
+            char *copy = (char *)OSmalloc(strlen(n) + 1);
+            if (copy) memcpy(copy, n, strlen(n) + 1);
+            _raise(FTWIN_EV_EXPORT, value, (intptr_t)copy);
+        }
+    }
+    delete d;
+    // A lent pane comes back also when the dialog could not be made.
+    if (lent) _raise(FTWIN_EV_LEND_TOC, 0);
+    ILISTdestroy(exports);
+}
+
+void Ftwin::askNewAnnotation(const char *typeName, bool link, const char *takenName, bool taken)
+{
+    if (!catalog) return;
+    const char *type = typeName ? typeName : "";
+    if (taken) {
+        char text[256];
+        FmtArg a[2] = {_FMTarg(type), _FMTarg(takenName ? takenName : "")};
+        FMTformat(text, sizeof text, catalog->get(FTWIN_STR_TAKEN), a, 2);
+        OSmessageBox(hwnd, text, catalog->get(FTWIN_STR_CAPTION), MB_OK | MB_ICONEXCLAMATION);
+    }
+    char caption[128], label[128];
+    FmtArg a = _FMTarg(type);
+    FMTformat(caption, sizeof caption, catalog->get(FTWIN_STR_CREATE), &a, 1);
+    FMTformat(label, sizeof label, catalog->get(FTWIN_STR_NAME_OF), &a, 1);
+    FtwinNameDialog *d = FTWINnewNameDialog(this, link, caption, label);
+    if (d && d->run() == 1) {
+        intptr_t code = d->access() == 2 ? 1 : 2;
+        if (link && d->direction() == 2) code = -code;
+        _raise(FTWIN_EV_NEW_ANNOT, (intptr_t)(d->name() ? d->name() : ""), code);
+    }
+    delete d;
+}
+
+void Ftwin::selectAnnotation(AnnotSet *set, int32_t element)
+{
+    int index = -1;
+    int answer = FTWINselectAnnotation(this, set, element, &index);
+    if (answer == 1) _raise(FTWIN_EV_OPEN_ANNOT, index + 1);
+    if (answer == 2) _raise(FTWIN_EV_DELETE_ANNOT, index + 1);
 }
 
 void Ftwin::confirmDeleteAnnotation(const char *typeName, const char *annotationName)

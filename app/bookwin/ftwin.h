@@ -77,6 +77,7 @@ enum {
     FTWIN_CMD_OBJECT = 475,
     FTWIN_CMD_OPEN_OBJECT = 476,
     FTWIN_CMD_DELETE_OBJECT = 477,
+    FTWIN_FORMAT_TITLES = 478, // 478-481 export formats
     FTWIN_NOT_TAKEN = 81,
     FTWIN_STR_FIRST = 2601,
     FTWIN_STR_CAPTION = 2601,
@@ -85,6 +86,10 @@ enum {
     FTWIN_STR_DELETE = 2604,
     FTWIN_STR_REFRESH = 2605,
     FTWIN_STR_SEARCHING = 2606,
+    FTWIN_STR_TITLES = 2609, // 2609-2612 the export formats
+    FTWIN_STR_TAKEN = 2613,
+    FTWIN_STR_NAME_OF = 2614,
+    FTWIN_STR_CREATE = 2615,
     FTWIN_STR_END_LINK = 2616,
     FTWIN_STR_DELETE_ANY = 2617,
     FTWIN_STR_DELETE_NAMED = 2618,
@@ -118,6 +123,34 @@ FtwinPanel *FTWINnewPanel(Ftwin *window);
 // Replaces the panel maker (NULL: the default).
 typedef FtwinPanel *(*FtwinPanelMaker)(Ftwin *window);
 void FTWINsetPanelMaker(FtwinPanelMaker maker);
+
+// The print and export section dialogs as the window uses them: run gives 1
+// for Print (OK), 0 for anything else; the answers stay valid until delete.
+class FtwinSectionDialog {
+public:
+    virtual ~FtwinSectionDialog() {}
+    virtual int run() = 0;
+    virtual const char *format() = 0;   // the chosen format's name
+    virtual bool printNotes() = 0;
+    virtual const char *fileName() = 0; // export only
+};
+// The dialog over the format names (export: data = the format value) and a
+// lent TOC pane (NULL: the dialog without one); NULL when it cannot be made.
+FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *window, bool exportDialog, Ilist *formats, Pwin *toc);
+// The new-annotation dialog: run gives 1 for OK; access 2 is Private,
+// direction 2 Two-Way.
+class FtwinNameDialog {
+public:
+    virtual ~FtwinNameDialog() {}
+    virtual int run() = 0;
+    virtual const char *name() = 0;
+    virtual int access() = 0;
+    virtual int direction() = 0;
+};
+FtwinNameDialog *FTWINnewNameDialog(Ftwin *window, bool link, const char *caption, const char *label);
+// The select-annotation dialog over the annotations of the set at the
+// element: 1 Open, 2 Delete (index the chosen 0-based position), 0 else.
+int FTWINselectAnnotation(Ftwin *window, struct AnnotSet *set, int32_t element, int *index);
 
 // The "Book Window" preference item of the settings store, or def when there
 // is no such value; present (may be NULL) tells whether the store exists.
@@ -178,8 +211,12 @@ public:
     void applyPreferences();
     // Yes/No question; Yes raises event 11.
     void confirmDeleteAnnotation(const char *typeName, const char *annotationName);
-    // Print (0) or export (1) sections; needs the dialogs.
+    // Print (0) or export (1) sections through the section dialog.
     void printSections(int exportFlag);
+    // The annotation dialogs: a new name (events 8), the choice among the
+    // annotations at an element (9 open, 10 delete).
+    void askNewAnnotation(const char *typeName, bool link, const char *takenName, bool taken);
+    void selectAnnotation(struct AnnotSet *set, int32_t element);
     // A search-panel event: 0 run the text, 1 clear, 2 next, 3 previous,
     // 4 the panel's dialog closed.
     void panelEvent(int event, const char *text);

@@ -1,5 +1,6 @@
 // Stand-ins of the book window's neighbours that are not built yet: the
-// search panel strip (none unless a maker is set: a window without a panel) and the settings store
+// search panel strip (none unless a maker is set: a window without a panel),
+// the print, export and annotation dialogs (none: the actions end there) and the settings store
 // of the "Book Window" preferences (a table of three values a test or the
 // program may fill; NULL settings: no store).
 #include "app/bookwin/ftwin.h"
@@ -20,3 +21,9 @@ int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
     if (!p || item < 0 || item > 2 || !p->set[item]) return def;
     return p->values[item];
 }
+
+FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *, bool, Ilist *, Pwin *) { return nullptr; }
+
+FtwinNameDialog *FTWINnewNameDialog(Ftwin *, bool, const char *, const char *) { return nullptr; }
+
+int FTWINselectAnnotation(Ftwin *, AnnotSet *, int32_t, int *) { return 0; }

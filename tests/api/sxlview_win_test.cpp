@@ -400,7 +400,6 @@ public:
 };
 
 std::vector<std::pair<int, LRESULT>> _duringQuery;
-Ftwin *_searched = nullptr;
 void _query(Ftwin *w, int16_t event, intptr_t a, intptr_t, intptr_t)
 {
     _events.push_back({event, a});
@@ -454,4 +453,22 @@ TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
     EXPECT_FALSE(IsWindowVisible(w->panel->pane()->hwnd));
     SXLDESTROYVIEW(v);
 }
+TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 107, 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 108, 0));
+    w->events = kept;
+    // Without the section dialogs nothing is printed; each lend is undone
+    // (nobody lent a pane here, so nothing needs taking back).
+    std::vector<std::pair<int16_t, intptr_t>> want = {{7, 1}, {7, 1}};
+    EXPECT_EQ(want, _events);
+    SXLDESTROYVIEW(v);
+}
+
 } // namespace
