@@ -24,6 +24,16 @@ struct _SXLTOCVIEW;
 // pointer-sized.
 typedef intptr_t (*SxlCallback)(_SXLCONTEXT *context, intptr_t data, intptr_t a, intptr_t b, intptr_t c,
                                 intptr_t d);
+// A view callback slot: (view, the slot's data, three values whose meaning
+// the slot gives).
+typedef intptr_t (*SxlViewCallback)(_SXLVIEW *view, intptr_t data, intptr_t a, intptr_t b, intptr_t c);
+// The window record of the API: program instance twice, 0, a window.
+struct SxlWindowRecord {
+    HINSTANCE instance;
+    HINSTANCE previous;
+    intptr_t reserved;
+    HWND window;
+};
 // A book's close callback: (book, its data, 0, 0), when the book is destroyed
 // or a collection window asks to close it.
 typedef intptr_t (*SxlBookCallback)(_SXLBOOK *book, intptr_t data, intptr_t a, intptr_t b);
@@ -234,5 +244,65 @@ _SXLTOCVIEW *SXLGETTOCVIEW(_SXLCONTEXT *context, const char *database, const cha
 // be NULL; size bytes each). The type buffer, or NULL when the element has no
 // script (the buffers then untouched) or the view has no stylesheet.
 char *SXLGETELEMENTSCRIPT(_SXLVIEW *view, Eid element, char *type, char *argument, int16_t size);
+
+// ---- Views -----------------------------------------------------------------
+
+// A book window showing the book from the root with the stylesheet of the
+// view name: window name (also the text view's name), title (NULL: message
+// 321 with the document and view names), destroy callback (slot 0) and view
+// flags. NULL with status 2 (no windows, main frame or text view), 10 (no
+// stylesheet) or 9 (the text view refuses the book).
+_SXLVIEW *SXLNEWVIEW(_SXLBOOK *book, const char *windowName, const char *title, const char *viewName, Eid root,
+                     SxlViewCallback destroyed, intptr_t data, int32_t flags);
+// A bare text view inside the record's window; NULL as SXLNEWVIEW.
+_SXLVIEW *SXLNEWVIEWFROMGUI(_SXLBOOK *book, const SxlWindowRecord *record, const char *viewName, Eid root,
+                            SxlViewCallback destroyed, intptr_t data, int32_t flags);
+_SXLVIEW *SXLNEWVIEWFROMWINDOWS(_SXLBOOK *book, HWND window, const char *viewName, Eid root,
+                                SxlViewCallback destroyed, intptr_t data, int32_t flags);
+// Destroys the view with its windows; with view flag 0x08 the book's last
+// view also closes the book. A handle that is not a live view is reported (8011).
+void SXLDESTROYVIEW(_SXLVIEW *view);
+// The text view's window; 0 for NULL or a view without one.
+HWND SXLINQVIEWHWND(_SXLVIEW *view);
+// Sets slot 0 (destroyed), 1 (position changed) or 2 (size changed); 0, or -1.
+int SXLADDVIEWCALLBACK(_SXLVIEW *view, int16_t slot, SxlViewCallback fn, intptr_t data);
+
+// View operations: 0 for success and -1 for failure unless said otherwise.
+int16_t SXLREDRAWVIEW(_SXLVIEW *view);
+int16_t SXLREBUILDVIEW(_SXLVIEW *view);
+// 9 for an element outside the view's root subtree (nothing moves), else 0.
+int16_t SXLSCROLLVIEW(_SXLVIEW *view, Eid element, uint8_t forward);
+int16_t SXLSETVIEWMODE(_SXLVIEW *view, int16_t mode);
+int16_t SXLGETVIEWSELECTION(_SXLVIEW *view, Eid *start, int32_t *startOffset, Eid *end, int32_t *endOffset);
+int16_t SXLSETVIEWSELECTION(_SXLVIEW *view, Eid start, int32_t startOffset, Eid end, int32_t endOffset);
+int16_t SXLCOPYVIEW(_SXLVIEW *view, int16_t kind);
+int16_t SXLSETVIEWZOOMFACTOR(_SXLVIEW *view, double factor);
+int16_t SXLZOOMVIEW(_SXLVIEW *view, double factor);
+int16_t SXLMAPVIEW(_SXLVIEW *view);
+int16_t SXLRAISEVIEW(_SXLVIEW *view);
+int16_t SXLUNMAPVIEW(_SXLVIEW *view);
+int16_t SXLENABLEVIEW(_SXLVIEW *view, int16_t flag);
+int16_t SXLSUGGESTVIEWGEOMETRY(_SXLVIEW *view, int32_t width, int32_t height);
+int16_t SXLSTARTVIEWWAIT(_SXLVIEW *view);
+int16_t SXLENDVIEWWAIT(_SXLVIEW *view);
+// The window record of the book window (else the text view); overwritten by the next call.
+const SxlWindowRecord *SXLINQVIEWGUI(_SXLVIEW *view);
+int16_t SXLREMOVEVIEWSCROLLBARS(_SXLVIEW *view);
+int16_t SXLSCROLLVIEWUP(_SXLVIEW *view);
+int16_t SXLSCROLLVIEWDOWN(_SXLVIEW *view);
+int16_t SXLLINESCROLLVIEWUP(_SXLVIEW *view);
+int16_t SXLLINESCROLLVIEWDOWN(_SXLVIEW *view);
+int16_t SXLMAPVIEWTOC(_SXLVIEW *view);
+int16_t SXLUNMAPVIEWTOC(_SXLVIEW *view);
+// Another root (0: the same) or stylesheet (NULL: the same); 0, 9 (root past
+// the book, or refused) or 10 (no such stylesheet); the view is unchanged on failure.
+int16_t SXLRESETVIEW(_SXLVIEW *view, Eid root, const char *viewName);
+int16_t SXLRESETREVELATORYVIEW(_SXLVIEW *view, int16_t flag);
+// Another root or TOC stylesheet for the TOC pane; on a refusal the pane
+// keeps its old stylesheet. 0 or -1.
+int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName);
+_SXLBOOK *SXLINQBOOK(_SXLVIEW *view);
+const char *SXLINQVIEWNAME(_SXLVIEW *view);
+Eid SXLINQROOTELEMENT(_SXLVIEW *view);
 
 } // extern "C"

@@ -54,6 +54,7 @@ void _SXLdestroy(_SXLBOOK *b)
     b->variables = nullptr;
     if (c && c->openBooks) HASHforgetValue(c->openBooks, (intptr_t)b);
     // The views belong to the view module; here they only lose their book.
+    _SXLdestroyViewsOfBook(b);
     intptr_t value;
     if (b->views && HASHfirst(b->views))
         while (HASHnext(b->views, nullptr, &value))
@@ -113,6 +114,7 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
     int status = SXL_STATUS_NO_BOOK;
     char path[PATH_SIZE];
     const char *tocName;
+    _SXLVIEW *first = nullptr;
     b->book = ETopenBook(database, name, 0);
     if (!b->book) goto fail;
     _SXLpending(c);
@@ -140,7 +142,12 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
     // The first view comes from the view module; without it a book opens
     // without one.
     if (!_SXLmakeVariables(b, database, name)) goto fail;
+    if (c->gui && (flags & SXL_BOOK_FIRST_VIEW) && !(first = _SXLnewFirstView(b))) {
+        status = SXL_STATUS_NO_BOOK;
+        goto fail;
+    }
     _SXLcall(c, SXL_SLOT_BOOK_OPENED, (intptr_t)b, 0, 0, 0);
+    if (first) SXLMAPVIEW(first);
     return b;
 fail:
     _SXLsetStatus(status);

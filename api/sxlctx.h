@@ -18,6 +18,10 @@ struct Ilist;
 struct Index;
 struct AnnotSet;
 struct StyleSheet;
+struct HistList;
+class SxlTextPane;
+class SxlTocPane;
+class SxlBookWindow;
 
 // Tag words of the destroyable handles (context, book, view, TOC view,
 // graphic): both SXL_TAG_ALIVE from creation on, both SXL_TAG_DYING from the
@@ -60,6 +64,10 @@ enum {
 
 struct SxlSlot {
     SxlCallback fn;
+    intptr_t data;
+};
+struct SxlViewSlot {
+    SxlViewCallback fn;
     intptr_t data;
 };
 
@@ -117,6 +125,27 @@ struct _SXLVIEW {
     StyleSheet *styleSheet;
     char tocStyleFile[PATH_SIZE];
     StyleSheet *tocStyleSheet;
+    // The rest is the view module's (api/sxlview.h). Invariants: `name` and
+    // `tocName` are interned in the context's strings; while `tag` is alive
+    // the book's view table holds the view under "%s|%ld" of name and root;
+    // `textView` is set for every made view, `bookWindow` only for views of
+    // SXLNEWVIEW; the panes and window belong to the view.
+    const char *name;
+    Eid root;
+    StyleSheet *selectionStyleSheet;
+    SxlTextPane *textView;
+    SxlTocPane *tocView;
+    SxlTocPane *selectionToc;
+    SxlBookWindow *bookWindow;
+    const char *tocName;
+    void *annotManager;
+    AnnotSet *annotSet;
+    void *query;
+    LongHashTable *exrefs;
+    HistList *backList;
+    int16_t backState;
+    SxlViewSlot callbacks[3];     // 0 destroyed, 1 position changed, 2 size changed
+    int32_t flags;
 };
 struct _SXLTOCVIEW {
     uint16_t tag[2];
@@ -250,6 +279,12 @@ int _SXLpreference(_SXLCONTEXT *context, const char *name);
 void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value);
 // Options 1 to 3 from their preferences (with a GUI object).
 void _SXLrefreshOptions(_SXLCONTEXT *context);
+// ---- Views (api/sxlview.cpp) ------------------------------------------------------
+// Every view of the book destroyed without closing it (the book's teardown).
+void _SXLdestroyViewsOfBook(_SXLBOOK *book);
+// A book's first view: name and title message 27, root 1, view flags 0x49, or
+// 0x69 with the book's TOC-layout flag; NULL when it cannot be made.
+_SXLVIEW *_SXLnewFirstView(_SXLBOOK *book);
 
 // ---- Lookups and stylesheets (api/sxllook.cpp) ------------------------------------
 _SXLBOOK *_SXLfindBook(_SXLCONTEXT *context, const char *database, const char *name);

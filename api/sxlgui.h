@@ -16,6 +16,7 @@ using SxlGui = Pg;
 #else
 struct SxlGui; // headless: no display
 #endif
+class MdiFrame; // the window framework's MDI frame (win64 only)
 
 // A standing notice: a message box of one type and button set, shown with a
 // text; its owner is the main frame once one exists.
@@ -34,6 +35,8 @@ public:
     // Shows the frame and paints it; false when it cannot be shown.
     virtual bool map() = 0;
     virtual HWND window() = 0;
+    // The MDI frame book windows are made in; NULL while the frame has none.
+    virtual MdiFrame *mdiFrame() { return nullptr; }
 };
 
 // The error-log window as the error sink sees it.

@@ -86,6 +86,11 @@ inline int PmsgKey(const Pmsg &m) { return (int)m.wParam; }
 // The repeat count of a key message.
 inline int PmsgKeyRepeat(const Pmsg &m) { return (int)LOWORD(m.lParam); }
 
+// ---- WM_INITMENUPOPUP --------------------------------------------------------
+// The popup about to open and its position in its parent menu.
+inline HMENU PmsgPopupMenu(const Pmsg &m) { return (HMENU)m.wParam; }
+inline int PmsgPopupPosition(const Pmsg &m) { return (int)LOWORD(m.lParam); }
+
 // ---- WM_TIMER --------------------------------------------------------------
 inline UINT_PTR PmsgTimerId(const Pmsg &m) { return (UINT_PTR)m.wParam; }
 

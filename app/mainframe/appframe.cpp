@@ -106,6 +106,7 @@ public:
         return true;
     }
     HWND window() override { return frame->hwnd; }
+    MdiFrame *mdiFrame() override { return frame; }
 };
 
 } // namespace

@@ -39,6 +39,7 @@ struct ShellRun {
     _SXLDDEMGR *dde; // the DDE service's manager, NULL without DDE
     bool mainShown; // afterwards the main frame reports errors itself
     bool boxShown;  // the error callback has shown a box
+    char openBook[260]; // -open NAME: the book opened once the main window is mapped
 };
 
 // ---- Message boxes ---------------------------------------------------------------
@@ -170,8 +171,10 @@ bool _SHELLcheckTextFile(ShellRun *run, const char *file, int id)
 bool _SHELLsettings(ShellRun *run, const char *commandLine)
 {
     SXLSETERRCALLBACK(nullptr, _SHELLerrorCallback, (intptr_t)run);
-    char words[3][260];
-    int count = SHELLsplitWords(commandLine ? commandLine : "", words, 3);
+    char words[6][260];
+    int count = SHELLsplitWords(commandLine ? commandLine : "", words, 6);
+    for (int i = 0; i + 1 < count; i++)
+        if (strcmp(words[i], "-open") == 0) snprintf(run->openBook, sizeof run->openBook, "%s", words[i + 1]);
     if (count >= 2 && strcmp(words[0], "-ini") == 0 && words[1][0]) {
         if (OSfileType(words[1]) != 1 || !OSsetIniFile(words[1])) {
             _SHELLbox(run, SHELL_STR_NO_INI);
@@ -243,6 +246,16 @@ void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int
     SXLMAPMAINWINDOW(run->context);
     run->mainShown = true;
     if (!_SHELLopenDde(run)) _SHELLbox(run, SHELL_STR_NO_DDE); // the run goes on without DDE
+    if (run->openBook[0]) {
+        // As a collection window's open request: the book with its first
+        // view in the book-window layout, painted before anyone looks.
+        SXLNEWBOOK(run->context, nullptr, run->openBook, nullptr, 0, SXL_BOOK_TOC_LAYOUT | SXL_BOOK_FIRST_VIEW);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
     // The main window has painted (mapping paints it) and the DDE service
     // answers: whoever waits for the reader may look now.
     const char *ready = OSgetenv("SVNIX_READY_FILE");

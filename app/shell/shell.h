@@ -33,7 +33,9 @@ enum {
 // as a line "caption|text" (line ends in the text written as "\n") and answered
 // with its default button. When SVNIX_READY_FILE names a file, it is created
 // once the main window has been shown and painted and the DDE service
-// is open.
+// is open. With "-open NAME" the book of that name (searched in the
+// book-database list) is opened with its first view in the book-window
+// layout once the main window is mapped.
 int SHELLrun(HINSTANCE instance, HINSTANCE previous, const char *commandLine, int show);
 
 // Splits a command line into words as program launch does: blanks separate,

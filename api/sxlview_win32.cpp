@@ -1,0 +1,279 @@
+// The window side of views (win64): the book window over Ftwin, the text
+// view over its window, the TOC pane over the TOC window, and the MDI frame
+// book windows go into while the main frame has none of its own.
+#include <windows.h>
+
+#include <new>
+
+#include "api/sxlview.h"
+#include "api/sxlview_standin.h"
+#include "app/bookwin/ftwin.h"
+#include "app/bookwin/tocpane_standin.h"
+#include "views/tvwin.h"
+#include "winframe/pg.h"
+
+namespace {
+
+const char *kPaneProp = "SxlTextPane";
+
+class WinTextPane;
+class WinTocPane;
+
+class WinBookWindow : public SxlBookWindow {
+public:
+    Ftwin *w;
+    _SXLVIEW *v = nullptr;
+    SxlViewEventFn events;
+    WinBookWindow(Ftwin *ftwin, SxlViewEventFn fn) : w(ftwin), events(fn)
+    {
+        w->callbackData = (intptr_t)this;
+        w->events = _event;
+    }
+    ~WinBookWindow() override { delete w; }
+    static void _event(Ftwin *f, int16_t event, intptr_t a, intptr_t b, intptr_t c)
+    {
+        WinBookWindow *self = (WinBookWindow *)f->callbackData;
+        if (self && self->events) self->events(self, event, a, b, c);
+    }
+    static void _close(intptr_t data)
+    {
+        WinBookWindow *self = (WinBookWindow *)data;
+        if (self->v) _SXLdestroyView(self->v, true);
+    }
+    HWND window() override { return w->hwnd; }
+    bool setPanes(SxlTocPane *toc, SxlTextPane *text) override;
+    bool setSinglePane(SxlTocPane *toc, SxlTextPane *text) override;
+    void forgetPanes() override { w->forgetPanes(); }
+    bool initMenus(int flags, const char *form, const char *priv, const char *pub) override
+    {
+        return w->initMenus(flags, form, priv, pub);
+    }
+    void setStyleChoices(int list, Ilist *names) override { w->setStyleChoices(list, names); }
+    void setPrintStyleChoices(Ilist *names) override { w->setPrintStyleChoices(names); }
+    void setHasHits(bool flag) override { w->setHasHits(flag); }
+    void enableCopy(bool flag) override { w->enableCopy(flag, false, false); }
+    void enableGoBack(bool flag) override { w->enableGoBack(flag); }
+    void addAnnotationKind(int16_t code, const char *text, intptr_t data) override
+    {
+        w->addAnnotationKind(code, text, data);
+    }
+    void enableAnnotationKind(int kind, bool flag) override { w->enableAnnotationKind(kind, flag); }
+    void setView(_SXLVIEW *view) override
+    {
+        v = view;
+        w->viewHandle = (intptr_t)view;
+        w->setCloseCallback(_close, (intptr_t)this);
+    }
+    _SXLVIEW *view() override { return v; }
+    void setOption(int option) override { w->setOption(option); }
+    void setTitle(const char *title) override { w->setTitle(title); }
+    void show() override { w->show(); }
+    void hide() override { w->hide(); }
+    void toTop() override { w->toTop(); }
+    void resize(int32_t width, int32_t height) override { w->resize(width, height); }
+    void startWait() override { w->startWait(); }
+    void endWait() override { w->endWait(); }
+    void errorMessage(const char *text) override { w->errorMessage(text); }
+};
+
+class WinTextPane : public SxlTextPane {
+public:
+    Pg *g;
+    TvWindow *tv;
+    Pwin *pane;
+    _SXLVIEW *v = nullptr;
+    WNDPROC oldProc = nullptr;
+    SxlTextServices services = {};
+
+    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(Pwin::attach(pg, window->hwnd))
+    {
+        SetPropA(tv->hwnd, kPaneProp, (HANDLE)this);
+        oldProc = (WNDPROC)SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)_proc);
+    }
+    ~WinTextPane() override
+    {
+        if (tv->hwnd) {
+            SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)oldProc);
+            RemovePropA(tv->hwnd, kPaneProp);
+        }
+        delete pane;
+        delete tv;
+    }
+    // After the text view has taken a new size, the view hears of it.
+    static LRESULT CALLBACK _proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+    {
+        WinTextPane *self = (WinTextPane *)GetPropA(hwnd, kPaneProp);
+        if (!self) return DefWindowProcA(hwnd, message, wParam, lParam);
+        LRESULT r = CallWindowProcA(self->oldProc, hwnd, message, wParam, lParam);
+        if (message == WM_SIZE && self->v && self->tv->view)
+            _SXLviewSized(self->v, self->tv->view->layoutWidth - 50, self->tv->view->clientHeight,
+                          _SXLpixelsPerPoint(self->v->book ? self->v->book->context : nullptr));
+        return r;
+    }
+    static void _moved(TextView *, void *data, Eid top, int reason) { _SXLviewMoved((_SXLVIEW *)data, top, reason); }
+    HWND window() override { return tv->hwnd; }
+    bool setBook(EtBook *book, Eid root, StyleSheet *sheet, _SXLVIEW *view) override
+    {
+        if (!tv->view->setBook(book, root, sheet)) return false;
+        v = view;
+        tv->view->setPositionCallback(_moved, view);
+        RECT r;
+        GetClientRect(tv->hwnd, &r);
+        tv->view->onSize(r.right, r.bottom);
+        return true;
+    }
+    bool reset(Eid root, StyleSheet *sheet, bool scroll) override
+    {
+        bool ok = tv->view->reset(root, sheet, scroll);
+        if (ok) InvalidateRect(tv->hwnd, nullptr, TRUE);
+        return ok;
+    }
+    void redraw() override { InvalidateRect(tv->hwnd, nullptr, TRUE); }
+    void rebuild() override
+    {
+        RECT r;
+        GetClientRect(tv->hwnd, &r);
+        tv->view->onSize(r.right, r.bottom);
+        InvalidateRect(tv->hwnd, nullptr, TRUE);
+    }
+    void scrollTo(Eid element, bool redraw, bool forward) override
+    {
+        tv->view->scrollTo(element, redraw, forward);
+        if (redraw) InvalidateRect(tv->hwnd, nullptr, TRUE);
+    }
+    void show() override { pane->show(); }
+    void hide() override { pane->hide(); }
+    void toTop() override { pane->toTop(); }
+    void setActive(int flag) override { pane->setActive(flag); }
+    void startWait() override
+    {
+        if (g) g->beginWait();
+    }
+    void endWait() override
+    {
+        if (g) g->endWait();
+    }
+    void removeScrollBars() override { ShowScrollBar(tv->hwnd, SB_BOTH, FALSE); }
+    void pageUp() override { tv->view->pageBack(); }
+    void pageDown() override { tv->view->pageForward(); }
+    void lineUp() override { tv->view->lineBack(); }
+    void lineDown() override { tv->view->lineForward(); }
+    int setInputMode(int mode) override { return SXLTEXTsetInputMode(&services, tv->view, mode); }
+    bool getSelection(Eid *s, int32_t *so, Eid *e, int32_t *eo) override
+    {
+        return SXLTEXTgetSelection(&services, tv->view, s, so, e, eo);
+    }
+    bool setSelection(Eid s, int32_t so, Eid e, int32_t eo) override
+    {
+        return SXLTEXTsetSelection(&services, tv->view, s, so, e, eo);
+    }
+    int copy(int kind) override { return SXLTEXTcopy(&services, tv->view, kind); }
+    void setCopyFormat(int format) override { services.copyFormat = format; }
+    void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(nullptr, set); }
+};
+
+class WinTocPane : public SxlTocPane {
+public:
+    TocPaneStandin *toc;
+    Pwin *pane;
+    _SXLCONTEXT *c;
+    WinTocPane(_SXLCONTEXT *context, TocPaneStandin *t)
+        : toc(t), pane(Pwin::attach(context->gui, t->hwnd)), c(context)
+    {
+        toc->view->setTextLookup(_lookup, context);
+    }
+    ~WinTocPane() override
+    {
+        delete pane;
+        delete toc;
+    }
+    static const char *_lookup(void *context, int number) { return _SXLmessage((_SXLCONTEXT *)context, number); }
+    static void _click(TocView *, intptr_t data, Eid element, int count)
+    {
+        _SXLtocPaneClick((_SXLVIEW *)data, element, count);
+    }
+    HWND window() override { return toc->hwnd; }
+    bool setBook(EtBook *book, Eid root, const char *tocName, StyleSheet *sheet, _SXLVIEW *view) override
+    {
+        if (!toc->view->setBook(book, root, tocName, sheet, (intptr_t)view, _click, nullptr)) return false;
+        RECT r;
+        GetClientRect(toc->hwnd, &r);
+        toc->view->onSize(r.right, r.bottom);
+        return true;
+    }
+    int reset(EtBook *book, Eid root, const char *tocName, StyleSheet *sheet) override
+    {
+        // The pane keeps its present stylesheet when none is given.
+        int done = toc->view->reset(book, root, tocName, sheet ? sheet : toc->view->stylesheet);
+        InvalidateRect(toc->hwnd, nullptr, TRUE);
+        return done ? 0 : -1;
+    }
+    void setCurrentElement(Eid element) override { toc->view->setCurrentElement(element); }
+    void show() override { pane->show(); }
+    void hide() override { pane->hide(); }
+    void setActive(int flag) override
+    {
+        pane->setActive(flag);
+        toc->view->setActive(flag != 0);
+    }
+};
+
+bool WinBookWindow::setPanes(SxlTocPane *toc, SxlTextPane *text)
+{
+    return w->setPanes(static_cast<WinTocPane *>(toc)->pane, static_cast<WinTextPane *>(text)->pane);
+}
+
+bool WinBookWindow::setSinglePane(SxlTocPane *toc, SxlTextPane *text)
+{
+    Pwin *p = toc ? static_cast<WinTocPane *>(toc)->pane : text ? static_cast<WinTextPane *>(text)->pane : nullptr;
+    return p && w->setSinglePane(p);
+}
+
+} // namespace
+
+double _SXLpixelsPerPoint(_SXLCONTEXT *c)
+{
+    return c && c->gui && c->gui->pixelsPerPointX > 0 ? c->gui->pixelsPerPointX : 1.0;
+}
+
+SxlBookWindow *SXLGUInewBookWindow(_SXLCONTEXT *c, const char *name, const char *title, SxlViewEventFn events,
+                                   int flags)
+{
+    if (!c || !c->gui || !c->mainFrame) return nullptr;
+    MdiFrame *frame = c->mainFrame->mdiFrame();
+    if (!frame) return nullptr;
+    Ftwin *w = new (std::nothrow) Ftwin(c->gui, frame, name, title, nullptr, flags);
+    if (!w) return nullptr;
+    if (w->status || !w->hwnd) {
+        delete w;
+        return nullptr;
+    }
+    return new (std::nothrow) WinBookWindow(w, events);
+}
+
+SxlTocPane *SXLGUInewTocPane(_SXLCONTEXT *c, const char *, SxlBookWindow *window)
+{
+    if (!c || !c->gui || !window) return nullptr;
+    TocPaneStandin *t = new (std::nothrow) TocPaneStandin(c->gui, window->window(), c->dataDir);
+    if (!t || !t->hwnd) {
+        delete t;
+        return nullptr;
+    }
+    return new (std::nothrow) WinTocPane(c, t);
+}
+
+SxlTextPane *SXLGUInewTextPane(_SXLCONTEXT *c, const char *, SxlBookWindow *window, HWND inside, uint32_t mode)
+{
+    if (!c || !c->gui) return nullptr;
+    HWND parent = window ? window->window() : inside;
+    if (!parent || !TvWindow::registerClass(GetModuleHandleA(nullptr))) return nullptr;
+    RECT r = {};
+    if (!window) GetClientRect(parent, &r);
+    TvWindow *tv = new (std::nothrow) TvWindow(c->gui, parent, WS_CHILD | WS_CLIPSIBLINGS | (window ? 0 : WS_VISIBLE),
+                                               0, 0, r.right, r.bottom, mode & TV_MODE_HSCROLL, c->dataDir);
+    if (!tv || !tv->hwnd || !tv->view) {
+        delete tv;
+        return nullptr;
+    }
+    return new (std::nothrow) WinTextPane(c->gui, tv);
+}

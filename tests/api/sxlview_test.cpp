@@ -1,0 +1,359 @@
+// Views of the SXL interface in-process, over panes that record what the API
+// asks of them: the book-window flags and name, the size hook, the view
+// table with two views of one key, the book closed with its last view, a
+// destroy from inside the destroy callback, the scroll bounds, re-rooting and
+// re-styling a view and its TOC pane, and the annotation-kind items.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "api/sxl.h"
+#include "api/sxlview.h"
+#include "app/bookwin/ftwincore.h"
+#include "bookstore/etnav.h"
+#include "core/hash.h"
+#include "core/os.h"
+#include "style/sty.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
+
+namespace {
+
+struct Record {
+    std::vector<Eid> scrolls;
+    int resets = 0;
+    bool refuseReset = false;
+    bool refuseBook = false;
+    StyleSheet *tocSheetAtReset = nullptr;
+    std::string title;
+    std::vector<std::string> kinds;
+    int destroyed = 0;
+    std::vector<std::string> boxes;
+};
+
+class FakeText : public SxlTextPane {
+public:
+    explicit FakeText(Record *r) : rec(r) {}
+    Record *rec;
+    HWND window() override { return (HWND)this; }
+    bool setBook(EtBook *, Eid, StyleSheet *, _SXLVIEW *) override { return !rec->refuseBook; }
+    bool reset(Eid, StyleSheet *, bool) override { return ++rec->resets, !rec->refuseReset; }
+    void redraw() override {}
+    void rebuild() override {}
+    void scrollTo(Eid e, bool, bool) override { rec->scrolls.push_back(e); }
+    void show() override {}
+    void hide() override {}
+    void toTop() override {}
+    void setActive(int) override {}
+    void startWait() override {}
+    void endWait() override {}
+    void removeScrollBars() override {}
+    void pageUp() override {}
+    void pageDown() override {}
+    void lineUp() override {}
+    void lineDown() override {}
+    int setInputMode(int) override { return 0; }
+    bool getSelection(Eid *, int32_t *, Eid *, int32_t *) override { return false; }
+    bool setSelection(Eid, int32_t, Eid, int32_t) override { return false; }
+    int copy(int) override { return -1; }
+    void setCopyFormat(int) override {}
+    void setAnnotations(AnnotSet *) override {}
+};
+
+class FakeToc : public SxlTocPane {
+public:
+    explicit FakeToc(Record *r) : rec(r) {}
+    Record *rec;
+    StyleSheet *sheet = nullptr;
+    HWND window() override { return (HWND)this; }
+    bool setBook(EtBook *, Eid, const char *, StyleSheet *s, _SXLVIEW *) override { return sheet = s, true; }
+    int reset(EtBook *, Eid, const char *, StyleSheet *s) override
+    {
+        rec->tocSheetAtReset = sheet;
+        if (rec->refuseReset) return -1;
+        if (s) sheet = s;
+        return 0;
+    }
+    void setCurrentElement(Eid) override {}
+    void show() override {}
+    void hide() override {}
+    void setActive(int) override {}
+};
+
+// Labels the kinds as the book window does.
+class FakeWindow : public SxlBookWindow {
+public:
+    explicit FakeWindow(Record *r) : rec(r) {}
+    ~FakeWindow() override { rec->destroyed++; }
+    Record *rec;
+    _SXLVIEW *v = nullptr;
+    FtwKinds table = {};
+    HWND window() override { return (HWND)this; }
+    bool setPanes(SxlTocPane *, SxlTextPane *) override { return true; }
+    bool setSinglePane(SxlTocPane *, SxlTextPane *) override { return true; }
+    void forgetPanes() override {}
+    bool initMenus(int, const char *, const char *, const char *) override { return true; }
+    void setStyleChoices(int, Ilist *) override {}
+    void setPrintStyleChoices(Ilist *) override {}
+    void setHasHits(bool) override {}
+    void enableCopy(bool) override {}
+    void enableGoBack(bool) override {}
+    void addAnnotationKind(int16_t code, const char *text, intptr_t data) override
+    {
+        const char *label = FTWkindLabel(&table, code, data, text, "End Hyperlink");
+        if (label && FTWkindAdd(&table, code, data) >= 0) rec->kinds.push_back(label);
+    }
+    void enableAnnotationKind(int, bool) override {}
+    void setView(_SXLVIEW *view) override { v = view; }
+    _SXLVIEW *view() override { return v; }
+    void setOption(int) override {}
+    void setTitle(const char *t) override { rec->title = t; }
+    void show() override {}
+    void hide() override {}
+    void toTop() override {}
+    void resize(int32_t, int32_t) override {}
+    void startWait() override {}
+    void endWait() override {}
+    void errorMessage(const char *text) override { rec->boxes.push_back(text); }
+};
+
+const char *const SHEET = "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n";
+
+int _slot0Calls = 0;
+intptr_t _destroyAgain(_SXLVIEW *view, intptr_t, intptr_t, intptr_t, intptr_t)
+{
+    _slot0Calls++;
+    SXLDESTROYVIEW(view); // absorbed: the view is being destroyed
+    return 0;
+}
+int _sizeCalls = 0;
+intptr_t _sized(_SXLVIEW *, intptr_t data, intptr_t, intptr_t, intptr_t)
+{
+    _sizeCalls += (int)data;
+    return 0;
+}
+
+class SxlViewTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        dir = TESTscratchDir("sxlview");
+        db = TESTjoin(dir, "db");
+        ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+        ASSERT_TRUE(BOOKTESTwrite(db, "b", "<R><S><P>x</><P>y</></><S><P>z</></></>"));
+        std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "STYLES");
+        ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+        for (const char *f : {"fulltext.V", "other.V", "toc.TV", "second.TV"})
+            ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), SHEET));
+        ctx = SXLNEWCONTEXTSERVER(TESTsourcePath("sample/data").c_str(), TESTjoin(dir, "p").c_str(),
+                                  TESTjoin(dir, "q").c_str(), 0);
+        ASSERT_NE(nullptr, ctx);
+        book = SXLNEWBOOK(ctx, db.c_str(), "b", nullptr, 0, 0);
+        ASSERT_NE(nullptr, book);
+    }
+    void TearDown() override { SXLDESTROYCONTEXT(ctx); }
+    _SXLVIEW *make(const char *name, Eid root = 1, int32_t flags = 0, bool toc = false, SxlViewCallback cb = nullptr)
+    {
+        return _SXLbuildView(book, new FakeWindow(&rec), new FakeText(&rec), toc ? new FakeToc(&rec) : nullptr, name,
+                             root, cb, 0, flags);
+    }
+    _SXLVIEW *find(const char *name, Eid root = 1) { return SXLGETVIEW(ctx, db.c_str(), "b", name, root); }
+    std::string dir, db;
+    _SXLCONTEXT *ctx = nullptr;
+    _SXLBOOK *book = nullptr;
+    Record rec;
+};
+
+TEST(SxlViewWindow, FlagsAndNameFollowTheViewFlags)
+{
+    struct {
+        int32_t flags;
+        bool index;
+        int32_t orientation;
+        int windowFlags;
+        const char *name;
+    } cases[] = {
+        {0x69, true, 2, 3, "fulltext_v"}, {0x69, false, 2, 1, "fulltext_v"}, {0x29, true, 0, 3, "fulltext_h"},
+        {0x49, true, 2, 2, "fulltext"},   {0x49, false, 2, 0, "fulltext"},   {0x09, true, 1, 0, "fulltext"},
+        {0x20, false, -1, 1, "fulltext_h"},
+    };
+    for (const auto &c : cases) {
+        char name[64];
+        EXPECT_EQ(c.windowFlags, _SXLbookWindowFlags(c.flags, c.index)) << std::hex << c.flags;
+        EXPECT_STREQ(c.name, _SXLbookWindowName(name, sizeof name, "fulltext", c.flags, c.orientation));
+    }
+}
+
+TEST_F(SxlViewTest, SizeHookWritesPointsAndCallsSlotTwo)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _sizeCalls = 0;
+    ASSERT_EQ(0, SXLADDVIEWCALLBACK(v, 2, _sized, 1));
+    _SXLviewSized(v, 350, 100, 1.5);
+    EXPECT_STREQ("233", (const char *)HASHget(v->variables, "hsize"));
+    EXPECT_STREQ("66", (const char *)HASHget(v->variables, "vsize"));
+    EXPECT_EQ(1, _sizeCalls);
+    EXPECT_STREQ("1", (const char *)HASHget(v->variables, "root"));
+    EXPECT_STREQ("b", (const char *)HASHget(v->variables, "book_name"));
+    EXPECT_EQ(-1, SXLADDVIEWCALLBACK(v, 3, _sized, 1));
+    EXPECT_EQ(-1, SXLADDVIEWCALLBACK(v, -1, _sized, 1));
+    EXPECT_EQ(-1, SXLADDVIEWCALLBACK(nullptr, 0, _sized, 1));
+}
+
+TEST_F(SxlViewTest, TwoViewsOfOneKeyAreBothFindable)
+{
+    _SXLVIEW *a = make("fulltext");
+    _SXLVIEW *b = make("fulltext");
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(b, find("fulltext"));
+    SXLDESTROYVIEW(b);
+    EXPECT_EQ(a, find("fulltext"));
+    _SXLVIEW *c = make("fulltext");
+    EXPECT_EQ(c, find("fulltext"));
+    SXLDESTROYVIEW(a);
+    EXPECT_EQ(c, find("fulltext"));
+    SXLDESTROYVIEW(c);
+    EXPECT_EQ(nullptr, find("fulltext"));
+    EXPECT_EQ(3, rec.destroyed);
+}
+
+TEST_F(SxlViewTest, CloseFlagClosesTheBookOnlyWithItsLastView)
+{
+    _SXLVIEW *a = make("fulltext", 1, SXL_VIEW_CLOSES_BOOK);
+    _SXLVIEW *b = make("other", 1, SXL_VIEW_CLOSES_BOOK);
+    ASSERT_TRUE(a && b);
+    SXLDESTROYVIEW(a);
+    EXPECT_EQ(book, SXLGETBOOK(ctx, db.c_str(), "b"));
+    SXLDESTROYVIEW(b);
+    EXPECT_EQ(nullptr, SXLGETBOOK(ctx, db.c_str(), "b"));
+}
+
+TEST_F(SxlViewTest, ViewsWithoutTheFlagLeaveTheBookAndDieWithIt)
+{
+    _SXLVIEW *a = make("fulltext");
+    ASSERT_NE(nullptr, a);
+    SXLDESTROYVIEW(a);
+    EXPECT_EQ(book, SXLGETBOOK(ctx, db.c_str(), "b"));
+    ASSERT_NE(nullptr, make("fulltext", 1, 0, true));
+    SXLDESTROYBOOK(book); // destroys the view with its panes (the sanitizer sees any leak)
+    EXPECT_EQ(2, rec.destroyed);
+}
+
+TEST_F(SxlViewTest, DestroyFromTheDestroyCallbackReturnsAtOnce)
+{
+    _slot0Calls = 0;
+    _SXLVIEW *v = make("fulltext", 1, 0, false, _destroyAgain);
+    ASSERT_NE(nullptr, v);
+    SXLDESTROYVIEW(v);
+    EXPECT_EQ(1, _slot0Calls);
+    EXPECT_EQ(1, rec.destroyed);
+}
+
+TEST_F(SxlViewTest, MissingStylesheetOrRefusedBookMakesNoView)
+{
+    EXPECT_EQ(nullptr, make("absent"));
+    EXPECT_EQ(10, SXLGETERROR(ctx));
+    rec.refuseBook = true;
+    EXPECT_EQ(nullptr, make("fulltext"));
+    EXPECT_EQ(9, SXLGETERROR(ctx));
+    EXPECT_EQ(nullptr, find("fulltext"));
+    EXPECT_EQ(2, rec.destroyed);
+}
+
+TEST_F(SxlViewTest, ScrollStaysInsideTheRootSubtree)
+{
+    EtBook *et = book->book;
+    Eid section = ETfirstChild(et, 1);
+    _SXLVIEW *v = make("fulltext", section);
+    ASSERT_NE(nullptr, v);
+    Eid last = ETlastDescendant(et, section);
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, section, 1));
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, last, 1));
+    EXPECT_EQ(9, SXLSCROLLVIEW(v, last + 1, 1));
+    EXPECT_EQ(9, SXLSCROLLVIEW(v, section - 1, 1));
+    EXPECT_EQ((std::vector<Eid>{section, last}), rec.scrolls);
+}
+
+TEST_F(SxlViewTest, ResetWithAnotherSheetRenamesAndRetitles)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    StyleSheet *old = v->styleSheet;
+    EXPECT_EQ(10, SXLRESETVIEW(v, 0, "absent"));
+    EXPECT_STREQ("fulltext", SXLINQVIEWNAME(v));
+    EXPECT_EQ(old, v->styleSheet);
+    EXPECT_EQ(1, SXLINQROOTELEMENT(v));
+    EXPECT_EQ(v, find("fulltext"));
+    EXPECT_EQ(0, SXLRESETVIEW(v, 0, "other"));
+    EXPECT_STREQ("other", SXLINQVIEWNAME(v));
+    EXPECT_EQ(v, find("other"));
+    EXPECT_EQ(nullptr, find("fulltext"));
+    EXPECT_NE(std::string::npos, rec.title.find("other"));
+    // A refused reset keeps name, sheet and root.
+    rec.refuseReset = true;
+    StyleSheet *kept = v->styleSheet;
+    EXPECT_EQ(9, SXLRESETVIEW(v, 0, "fulltext"));
+    EXPECT_STREQ("other", SXLINQVIEWNAME(v));
+    EXPECT_EQ(kept, v->styleSheet);
+    EXPECT_EQ(9, SXLRESETVIEW(v, ETlastDescendant(book->book, 1) + 1, nullptr));
+}
+
+TEST_F(SxlViewTest, RefusedTocResetKeepsTheOldSheetAlive)
+{
+    _SXLVIEW *v = make("fulltext", 1, SXL_VIEW_TWO_PANES, true);
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocView);
+    StyleSheet *old = v->tocStyleSheet;
+    ASSERT_NE(nullptr, old);
+    rec.refuseReset = true;
+    EXPECT_EQ(-1, SXLRESETVIEWTOC(v, 0, "second"));
+    EXPECT_EQ(old, v->tocStyleSheet);
+    EXPECT_EQ(old, ((FakeToc *)v->tocView)->sheet);
+    // The pane still draws with it: styles come from a live sheet.
+    EXPECT_NE(nullptr, STYgetStyle(old, nullptr, book->book, 1));
+    EXPECT_EQ(-1, SXLRESETVIEWTOC(v, 0, "absent"));
+    EXPECT_EQ(10, SXLGETERROR(ctx));
+    rec.refuseReset = false;
+    EXPECT_EQ(0, SXLRESETVIEWTOC(v, 0, "second"));
+    EXPECT_NE(old, v->tocStyleSheet);
+    EXPECT_STREQ("second", v->tocName);
+    SXLDESTROYVIEW(v);
+    _SXLVIEW *single = make("fulltext");
+    EXPECT_EQ(-1, SXLRESETVIEWTOC(single, 0, "second"));
+}
+
+TEST_F(SxlViewTest, ViewErrorIsFormattedIntoTheWindowsBox)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _SXLviewError(v, 2251, "GUIDE");
+    ASSERT_EQ(1u, rec.boxes.size());
+    EXPECT_NE(std::string::npos, rec.boxes[0].find("GUIDE"));
+    _SXLviewError(nullptr, 2251, "x");
+    EXPECT_EQ(1u, rec.boxes.size());
+}
+
+TEST_F(SxlViewTest, KindItemsFollowTheRegistry)
+{
+    // The headless context has no GUI object; the items need one, so a
+    // stand-in address serves (nothing draws).
+    int dummy;
+    ctx->gui = (SxlGui *)&dummy;
+    auto items = [&]() {
+        rec.kinds.clear();
+        _SXLVIEW *v = make("fulltext");
+        _SXLaddAnnotationKinds(v);
+        std::string out;
+        for (const std::string &k : rec.kinds) out += (out.empty() ? "" : "|") + k;
+        SXLDESTROYVIEW(v);
+        return out;
+    };
+    EXPECT_EQ("Add Bookmark|Start Hyperlink|End Hyperlink|Add Note", items());
+    ASSERT_EQ(0, SXLADDANNOTSCRIPT(ctx, "bookmark", nullptr, nullptr, nullptr, 0));
+    EXPECT_EQ("Start Hyperlink|End Hyperlink|Add Note", items());
+    ctx->gui = nullptr;
+}
+
+} // namespace

@@ -1,0 +1,474 @@
+// Views in real windows under Wine: the sample book GUIDE opened through the
+// SXL interface in a book window, its text and TOC read back from the panes
+// and their pixels; titles, a view without a TOC stylesheet, scrolling, the
+// window's menus on activation, the orientation preference and minimising.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "api/sxl.h"
+#include "api/sxlview.h"
+#include "app/bookwin/ftwin.h"
+#include "app/bookwin/ftwin_standin.h"
+#include "app/bookwin/tocpane_standin.h"
+#include "bookstore/etnav.h"
+#include "bookstore/toc.h"
+#include "core/os.h"
+#include "core/tree.h"
+#include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
+#include "views/tvwin.h"
+#include "winframe/menumgr.h"
+#include "winframe/pg.h"
+#include "winframe/pwin.h"
+#include "winframe/splitter.h"
+
+namespace {
+
+std::string Squeeze(const std::string &s)
+{
+    std::string out;
+    for (char c : s)
+        if (!isspace((unsigned char)c)) out += c;
+    return out;
+}
+
+HWND ChildOfClass(HWND parent, const char *cls)
+{
+    struct Find {
+        const char *cls;
+        HWND found;
+    } f = {cls, nullptr};
+    EnumChildWindows(
+        parent,
+        [](HWND w, LPARAM p) -> BOOL {
+            Find *f = (Find *)p;
+            char name[64];
+            GetClassNameA(w, name, sizeof name);
+            if (lstrcmpiA(name, f->cls) == 0) {
+                f->found = w;
+                return FALSE;
+            }
+            return TRUE;
+        },
+        (LPARAM)&f);
+    return f.found;
+}
+
+std::vector<std::pair<int16_t, intptr_t>> _events;
+std::string _chosen;
+void _record(Ftwin *, int16_t event, intptr_t a, intptr_t, intptr_t) { _events.push_back({event, a}); }
+
+class SxlViewWin : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        std::string data = TESTsourcePath("sample/data");
+        dir = new std::string(TESTscratchDir("sxlviewwin"));
+        TWINmake([&] {
+            if (!ctx)
+                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
+                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
+            if (ctx && !ctx->mainFrame) SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0);
+            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
+        });
+    }
+    static void TearDownTestSuite()
+    {
+        SXLDESTROYCONTEXT(ctx);
+        ctx = nullptr;
+        delete dir;
+    }
+    void SetUp() override
+    {
+        ASSERT_NE(nullptr, ctx);
+        std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+        book = SXLGETBOOK(ctx, db.c_str(), "GUIDE");
+        if (!book) book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
+        ASSERT_NE(nullptr, book) << "sample books not built";
+    }
+    // GUIDE's first view as a book opens it, mapped and painted.
+    _SXLVIEW *open(int32_t flags = 0x69, const char *title = nullptr)
+    {
+        // A view of flag 0x08 closed the book with itself.
+        SetUp();
+        _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", title, "fulltext", 1, nullptr, 0, flags);
+        if (!v) return nullptr;
+        SXLMAPVIEW(v);
+        TWINpumpFor(300);
+        return v;
+    }
+    Ftwin *window(_SXLVIEW *v) { return dynamic_cast<Ftwin *>(Pwin::fromHwnd(v->bookWindow->window())); }
+    static _SXLCONTEXT *ctx;
+    static std::string *dir;
+    _SXLBOOK *book = nullptr;
+};
+_SXLCONTEXT *SxlViewWin::ctx = nullptr;
+std::string *SxlViewWin::dir = nullptr;
+
+TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocView);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(text, GWLP_USERDATA);
+    ASSERT_TRUE(tv && tv->view);
+    EtBook *et = book->book;
+
+    // (1) The boxes of the first heading hold its content text, inside the
+    // client area, and their pixels hold the text colour.
+    TwinCapture shot;
+    std::vector<DisplayBox> boxes;
+    Eid heading = 0;
+    ASSERT_TRUE(TWINcaptureUntil(text, &shot, [&](const TwinCapture &) {
+        boxes.clear();
+        void *d;
+        if (tv->view->list && TREEfirst(tv->view->list->screen, nullptr))
+            while (TREEnext(tv->view->list->screen, &d)) boxes.push_back(*(DisplayBox *)d);
+        return !boxes.empty();
+    }));
+    for (const DisplayBox &b : boxes)
+        if (b.kind == BOX_TEXT && !heading) heading = ETparent(et, b.element);
+    ASSERT_NE(0, heading);
+    char *content = ETgetContentText(et, heading, 4096);
+    ASSERT_NE(nullptr, content);
+    std::string want = Squeeze(content);
+    OSfree(content);
+    std::string got;
+    RECT client;
+    GetClientRect(text, &client);
+    RECT ink = {client.right, client.bottom, 0, 0};
+    for (const DisplayBox &b : boxes) {
+        if (b.kind != BOX_TEXT || b.element < heading || b.element > ETlastDescendant(et, heading)) continue;
+        got += tv->view->boxText(&b, nullptr).substr(0, (size_t)b.length);
+        EXPECT_GE(b.left, 0);
+        EXPECT_LE(b.right, client.right);
+        EXPECT_GE(b.lineTop, 0);
+        EXPECT_LE(b.bottom, client.bottom);
+        ink = {std::min(ink.left, (LONG)b.left), std::min(ink.top, (LONG)b.lineTop),
+               std::max(ink.right, (LONG)b.right), std::max(ink.bottom, (LONG)(b.bottom + b.extra))};
+    }
+    EXPECT_EQ(want, Squeeze(got));
+    EXPECT_NE(std::string::npos, want.find("LinuxDoc-Tools"));
+    EXPECT_GT(shot.count(ink, GetSysColor(COLOR_WINDOWTEXT), 80), 20);
+
+    // (2) The TOC pane's lines are TOC records in order, every top-level
+    // record among them, and each visible line holds ink.
+    HWND tocWindow = v->tocView->window();
+    TocPaneStandin *pane = (TocPaneStandin *)GetWindowLongPtrA(tocWindow, GWLP_USERDATA);
+    ASSERT_TRUE(pane && pane->view);
+    std::vector<Eid> records, topLevel;
+    int32_t minLevel = 1 << 30;
+    std::vector<std::pair<Eid, int32_t>> all;
+    ASSERT_TRUE(ETseekTocEntry(et, 0));
+    uint32_t index;
+    Eid element;
+    int32_t level, count;
+    while (ETnextTocEntry(et, &index, &element, &level, &count)) all.push_back({element, level}), minLevel = std::min(minLevel, level);
+    for (auto &r : all) {
+        records.push_back(r.first);
+        if (r.second == minLevel) topLevel.push_back(r.first);
+    }
+    ASSERT_GT(pane->view->lineCount(), 3);
+    size_t at = 0;
+    std::vector<Eid> lines;
+    for (int32_t i = 0; i < pane->view->lineCount(); i++) {
+        Eid e = pane->view->elementAtLine(i);
+        lines.push_back(e);
+        while (at < records.size() && records[at] != e) at++;
+        EXPECT_LT(at, records.size()) << "line " << i << " is no TOC record in order";
+    }
+    for (Eid e : topLevel) EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), e));
+    TwinCapture tocShot;
+    ASSERT_TRUE(TWINcapture(tocWindow, &tocShot));
+    RECT tocClient;
+    GetClientRect(tocWindow, &tocClient);
+    int visible = 0;
+    int32_t first = pane->view->lineOfEntry(pane->view->top), last = pane->view->lastVisibleLine();
+    for (int32_t i = first; i <= last && i < pane->view->lineCount(); i++) {
+        TocEntry *e = pane->view->entryAtLine(i);
+        if (!e || e->lineTop < 0 || e->lineBottom > tocClient.bottom) continue;
+        RECT r = {e->titleX, e->lineTop, tocClient.right, e->lineBottom};
+        EXPECT_GT(tocShot.countOther(r, GetSysColor(COLOR_WINDOW), 40), 0) << "line " << i;
+        visible++;
+    }
+    EXPECT_GT(visible, 5);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, TitleDefaultsToTheViewMessage)
+{
+    _SXLVIEW *v = open(0x49);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(std::string(book->title) + " - fulltext", TWINtext(v->bookWindow->window()));
+    EXPECT_EQ(nullptr, v->tocView);
+    SXLDESTROYVIEW(v);
+    _SXLVIEW *w = open(0x49, "Given");
+    ASSERT_NE(nullptr, w);
+    EXPECT_EQ("Given", TWINtext(w->bookWindow->window()));
+    SXLDESTROYVIEW(w);
+}
+
+TEST_F(SxlViewWin, WithoutTocStylesheetTheViewHasTheTextAlone)
+{
+    std::string db = TESTjoin(*dir, "db");
+    ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+    ASSERT_TRUE(BOOKTESTwrite(db, "notoc", "<R><P>alpha</><P>beta</></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "notoc"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, "fulltext.V"), "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n"));
+    TwinBoxes boxes; // the missing TOC stylesheet is reported
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "notoc", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x20);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(nullptr, v->tocView);
+    EXPECT_NE(nullptr, SXLINQVIEWHWND(v));
+    EXPECT_EQ(nullptr, ChildOfClass(v->bookWindow->window(), "toc"));
+    bool reported = false;
+    for (const TwinBox &box : boxes.boxes) reported = reported || box.text.find("toc") != std::string::npos;
+    EXPECT_TRUE(reported);
+    SXLDESTROYBOOK(b); // the view goes with its book
+    TWINpumpPending();
+}
+
+TEST_F(SxlViewWin, ScrollToTheRootAndItsLastDescendant)
+{
+    _SXLVIEW *v = open(0x49);
+    ASSERT_NE(nullptr, v);
+    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(SXLINQVIEWHWND(v), GWLP_USERDATA);
+    Eid last = ETlastDescendant(book->book, 1);
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, 1, 1));
+    EXPECT_EQ(0, SXLSCROLLVIEW(v, last, 1));
+    Eid top = tv->view->top.element;
+    EXPECT_GT(top, 1);
+    EXPECT_EQ(9, SXLSCROLLVIEW(v, last + 1, 1));
+    EXPECT_EQ(top, tv->view->top.element);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, w);
+    w->activate();
+    TWINpumpFor(100);
+    ASSERT_NE(nullptr, w->menu);
+    HMENU installed = GetMenu(w->frame->hwnd);
+    EXPECT_EQ(w->menu, installed);
+    EXPECT_EQ(0u, TWINmenuState(installed, 107) & MF_GRAYED); // print styles exist
+    EXPECT_NE(0u, TWINmenuState(installed, 140) & MF_GRAYED); // no search panel
+    EXPECT_EQ("fulltext", TWINmenuText(installed, 435));
+    EXPECT_NE(0u, TWINmenuState(installed, 435) & MF_CHECKED);
+    EXPECT_EQ("toc", TWINmenuText(installed, 400));
+    EXPECT_EQ("Add Bookmark", TWINmenuText(installed, 490));
+    EXPECT_EQ("End Hyperlink", TWINmenuText(installed, 492));
+    EXPECT_EQ("Add Note", TWINmenuText(installed, 493));
+    // Choosing the checked stylesheet again raises nothing.
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 435, 0));
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, 490 + w->kinds->count, 0));
+    w->events = kept;
+    // Deactivated, the frame's own menu comes back.
+    SendMessageA(w->hwnd, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    EXPECT_EQ(nullptr, w->menu);
+    EXPECT_NE(installed, GetMenu(w->frame->hwnd));
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    HWND toc = v->tocView->window(), text = SXLINQVIEWHWND(v);
+    RECT t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
+    EXPECT_LT(t.right, x.left + 1); // left of the text
+    FtwinStandinPrefs prefs = {{0, 1, 1}, {true, true, true}};
+    ctx->gui->settings = &prefs;
+    SendMessageA(w->hwnd, Pwin::prefMessage(), 1, 0);
+    TWINpumpFor(100);
+    t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
+    EXPECT_LE(t.bottom, x.top);
+    EXPECT_EQ(0, w->orientation);
+    ctx->gui->settings = nullptr;
+    // Minimised: event 14; restored: 15.
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    SendMessageA(w->frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    ShowWindow(w->hwnd, SW_MINIMIZE);
+    TWINpumpFor(100);
+    ShowWindow(w->hwnd, SW_RESTORE);
+    TWINpumpFor(100);
+    w->events = kept;
+    std::vector<int16_t> codes;
+    for (auto &e : _events) codes.push_back(e.first);
+    EXPECT_EQ((std::vector<int16_t>{14, 15}), codes);
+    SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlViewWin, CloseCommandDestroysTheView)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    HWND w = v->bookWindow->window();
+    EXPECT_EQ(v, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
+    SendMessageA(w, WM_COMMAND, 104, 0);
+    TWINpumpPending();
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(nullptr, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
+}
+
+TEST_F(SxlViewWin, ChoosingAnotherStylesheetRaisesItsText)
+{
+    std::string db = TESTjoin(*dir, "styled");
+    ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+    ASSERT_TRUE(BOOKTESTwrite(db, "two", "<R><P>alpha</><P>beta</></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "two"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    for (const char *f : {"fulltext.V", "other.V", "toc.TV"})
+        ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n"));
+    TwinBoxes boxes;
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "two", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x20);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    Ftwin *w = window(v);
+    w->activate();
+    TWINpumpFor(100);
+    ASSERT_NE(nullptr, w->menu);
+    int other = TWINmenuText(w->menu, 435) == "other" ? 435 : 436;
+    ASSERT_EQ("other", TWINmenuText(w->menu, (UINT)other));
+    int current = other == 435 ? 436 : 435;
+    EXPECT_EQ("fulltext", TWINmenuText(w->menu, (UINT)current));
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = [](Ftwin *, int16_t event, intptr_t a, intptr_t b, intptr_t) {
+        _events.push_back({event, a});
+        if (event == 4) _chosen = (const char *)b;
+    };
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)current, 0)); // checked already: nothing
+    EXPECT_TRUE(_events.empty());
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)other, 0));
+    ASSERT_EQ(1u, _events.size());
+    EXPECT_EQ(4, _events[0].first);
+    EXPECT_EQ(0, _events[0].second); // the main list
+    EXPECT_EQ("other", _chosen);
+    EXPECT_NE(0u, TWINmenuState(w->menu, (UINT)other) & MF_CHECKED);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, (UINT)current) & MF_CHECKED);
+    w->events = kept;
+    SXLDESTROYBOOK(b);
+    TWINpumpPending();
+}
+
+// A search panel that keeps its text and runs it through the window.
+class FakePanel : public FtwinPanel {
+public:
+    explicit FakePanel(Ftwin *window) : w(window)
+    {
+        HWND h = CreateWindowA("STATIC", "", WS_CHILD, 0, 0, 10, 24, window->hwnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        p = Pwin::attach(window->g, h);
+    }
+    ~FakePanel() override
+    {
+        HWND h = p->hwnd;
+        delete p;
+        DestroyWindow(h);
+    }
+    Ftwin *w;
+    Pwin *p;
+    std::string text;
+    Pwin *pane() override { return p; }
+    int32_t height() override { return 24; }
+    void setHasHits(bool) override {}
+    void clear() override { text.clear(); }
+    void run() override { w->panelEvent(0, text.c_str()); }
+    void insertText(const char *t) override { text += t; }
+    bool hasFocus() override { return false; }
+};
+
+std::vector<std::pair<int, LRESULT>> _duringQuery;
+void _query(Ftwin *w, int16_t event, intptr_t a, intptr_t, intptr_t)
+{
+    _events.push_back({event, a});
+    if (event != 1) return;
+    _chosen = (const char *)a;
+    EXPECT_EQ(1, w->searching);
+    for (int command : {104, 121, 146, 435, 490, 102, 144})
+        _duringQuery.push_back({command, SendMessageA(w->hwnd, WM_COMMAND, (WPARAM)command, 0)});
+}
+
+TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
+{
+    FTWINsetPanelMaker([](Ftwin *w) -> FtwinPanel * { return new FakePanel(w); });
+    _SXLVIEW *v = open();
+    FTWINsetPanelMaker(nullptr);
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, w->panel);
+    EXPECT_EQ(1, w->panelVisible);
+    EXPECT_EQ(0x28Au, w->commandFlags & 0x28Au); // paste, find, history, panel
+    w->activate();
+    TWINpumpFor(50);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, 140) & MF_GRAYED);
+    EXPECT_NE(0u, TWINmenuState(w->menu, 146) & MF_CHECKED);
+    // The panel lies under the splitter, across the window.
+    RECT panel = TWINrectIn(w->panel->pane()->hwnd, w->hwnd), split = TWINrectIn(w->splitter->hwnd, w->hwnd);
+    EXPECT_EQ(split.bottom, panel.top);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    _duringQuery.clear();
+    w->events = _query;
+    SendMessageA(w->hwnd, WM_CHAR, 'q', 0); // typed into the panel
+    SendMessageA(w->hwnd, WM_CHAR, 13, 0);  // Enter runs it
+    w->events = kept;
+    EXPECT_EQ("q", _chosen);
+    std::vector<std::pair<int, LRESULT>> want = {{104, 81}, {121, 81}, {146, 81}, {435, 81}, {490, 81},
+                                                 {102, 81}, {144, 0}};
+    EXPECT_EQ(want, _duringQuery);
+    EXPECT_EQ(0, w->searching);
+    EXPECT_EQ(FTW_FOCUS_PANEL, w->focusIndex);
+    ASSERT_EQ(2u, _events.size());
+    EXPECT_EQ(1, _events[0].first);
+    EXPECT_EQ(0, _events[1].first);
+    EXPECT_EQ(144, _events[1].second);
+    EXPECT_TRUE(IsWindow(w->hwnd)); // 104 was not taken
+    // Command 146 hides the panel: the splitter takes the whole client.
+    SendMessageA(w->hwnd, WM_COMMAND, 146, 0);
+    RECT client;
+    GetClientRect(w->hwnd, &client);
+    EXPECT_EQ(client.bottom, TWINrectIn(w->splitter->hwnd, w->hwnd).bottom);
+    EXPECT_FALSE(IsWindowVisible(w->panel->pane()->hwnd));
+    SXLDESTROYVIEW(v);
+}
+TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 107, 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 108, 0));
+    w->events = kept;
+    // Without the section dialogs nothing is printed; each lend is undone
+    // (nobody lent a pane here, so nothing needs taking back).
+    std::vector<std::pair<int16_t, intptr_t>> want = {{7, 1}, {7, 1}};
+    EXPECT_EQ(want, _events);
+    SXLDESTROYVIEW(v);
+}
+
+} // namespace
