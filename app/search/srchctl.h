@@ -67,7 +67,7 @@ class SearchDialog {
 public:
     virtual ~SearchDialog() {}
     // Hides the dialog; the dialog then calls SearchCtl::dialogHidden.
-    virtual int hide() = 0;
+    virtual int hideDialog() = 0;
     // Creates the window when needed and places it (a negative coordinate:
     // where it was), enables its action buttons by the flag and, with the
     // show flag, shows it. 0 or a status.

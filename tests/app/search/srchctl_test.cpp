@@ -54,7 +54,7 @@ public:
     bool shown = false;
     int enabled = -1;
     explicit FakeDialog(SearchCtl *c) : ctl(c) {}
-    int hide() override
+    int hideDialog() override
     {
         shown = false;
         ctl->dialogHidden();
@@ -98,7 +98,7 @@ public:
     // The dialog's Close: hide, then action 4.
     void close()
     {
-        hide();
+        hideDialog();
         ctl->run(nullptr, SRCH_CLOSE, nullptr);
     }
 };
