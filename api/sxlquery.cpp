@@ -5,6 +5,7 @@
 // highlighted and counted by the views, not here.
 #include "api/sxlquery.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "api/sxlctx.h"
@@ -253,4 +254,77 @@ int SXLQUERYUPDATETOCVIEW(_SXLQUERY *query, _SXLTOCVIEW *tocView, int32_t mode)
     if (!tocView || !tocView->book || (query && !query->book)) return -1;
     uint32_t display = _SXLtocHitMode(tocView->book->context, mode);
     return _SXLops()->showTocViewHits(tocView, query ? query->hits : nullptr, display) ? 0 : -1;
+}
+
+// ---- The view's search ----------------------------------------------------------------
+
+void _SXLclearSearch(_SXLVIEW *view, _SXLQUERY **query, uint8_t repaint)
+{
+    if (!view) return;
+    if (view->book) SXLCANCELQUERY(view->book);
+    const SxlQueryViewOps *ops = _SXLops();
+    _SXLCONTEXT *c = view->book ? view->book->context : nullptr;
+    ops->showTocHits(view, nullptr, _SXLtocHitMode(c, -1));
+    ops->setHitList(view, nullptr);
+    if (repaint) ops->repaint(view);
+    if (query) {
+        SXLDESTROYQUERY(*query);
+        *query = nullptr;
+    }
+    ops->setHasHits(view, 0);
+}
+
+int _SXLviewQuery(_SXLVIEW *view, _SXLQUERY **query, const char *text)
+{
+    if (!view || !query) return 0;
+    const SxlQueryViewOps *ops = _SXLops();
+    if (!text || !text[0]) {
+        ops->beep(view, 2);
+        _SXLclearSearch(view, query, 1);
+        return 0;
+    }
+    _SXLBOOK *b = view->book;
+    _SXLCONTEXT *c = b ? b->context : nullptr;
+    // Longer texts are refused whole: a cut query would be another query.
+    if (strlen(text) > SXL_QUERY_TEXT_MAX) {
+        ops->showError(view, SXL_BOX_QUERY_TOO_LONG);
+        return 0;
+    }
+    const char *run = text;
+    if (c && c->callbacks[SXL_SLOT_QUERY_TYPED].fn && c->scratchLarge) {
+        snprintf(c->scratchLarge, SXL_SCRATCH_LARGE_SIZE, "%s", text);
+        _SXLcall(c, SXL_SLOT_QUERY_TYPED, (intptr_t)b, (intptr_t)c->scratchLarge, 0, 0);
+        c->scratchLarge[SXL_SCRATCH_LARGE_SIZE - 1] = 0; // whatever the callback wrote
+        run = c->scratchLarge;
+    }
+    _SXLQUERY *q = SXLNEWQUERY(b, run, 0);
+    int status = SXLGETERROR(c);
+    static const struct {
+        int status, box;
+    } boxes[] = {{SXL_STATUS_QUERY_MEMORY, SXL_BOX_QUERY_MEMORY},   {SXL_STATUS_QUERY_MISSING, SXL_BOX_QUERY_MISSING},
+                 {SXL_STATUS_QUERY_FAILED, SXL_BOX_QUERY_SYNTAX},   {SXL_STATUS_QUERY_NO_WORDS, SXL_BOX_QUERY_NO_WORDS},
+                 {SXL_STATUS_QUERY_NO_HITS, SXL_BOX_QUERY_NO_HITS}};
+    for (auto &e : boxes)
+        if (e.status == status && (!q || status == SXL_STATUS_QUERY_MISSING)) ops->showError(view, e.box);
+    if (!q) {
+        if (*query) _SXLclearSearch(view, query, 1);
+        return 0;
+    }
+    SXLDESTROYQUERY(*query);
+    *query = q;
+    SXLQUERYUPDATEFULLTEXTNEXT(q, view, 1);
+    ops->setHasHits(view, 1);
+    return 0;
+}
+
+int _SXLviewStepHit(_SXLVIEW *view, _SXLQUERY *query, bool next)
+{
+    if (!view) return 0;
+    if (!query) {
+        _SXLops()->showError(view, SXL_BOX_NO_SEARCH);
+        return 0;
+    }
+    int r = next ? SXLQUERYNEXTFULLTEXT(query, view) : SXLQUERYPREVIOUSFULLTEXT(query, view);
+    if (r != 0) _SXLops()->beep(view, 2);
+    return 0;
 }

@@ -48,6 +48,12 @@ struct SxlQueryViewOps {
     int (*previousHit)(_SXLVIEW *view);
     bool (*showTocHits)(_SXLVIEW *view, HitList *hits, uint32_t mode);
     bool (*showTocViewHits)(_SXLTOCVIEW *tocView, HitList *hits, uint32_t mode);
+    // The book window's hits flag (its Next and Previous commands).
+    void (*setHasHits)(_SXLVIEW *view, int flag);
+    // Beeps count times.
+    void (*beep)(_SXLVIEW *view, int count);
+    // An error box of the number, owned by the view's book window.
+    void (*showError)(_SXLVIEW *view, int number);
 };
 // The operations of the views module (the stand-in answers without panes).
 const SxlQueryViewOps *_SXLqueryViewOps(void);
@@ -58,6 +64,32 @@ void _SXLsetQueryViewOps(const SxlQueryViewOps *ops);
 // messages (tests; NULL: none).
 typedef void (*SxlQueryPumpHook)(_SXLBOOK *book, intptr_t data);
 void _SXLsetQueryPumpHook(SxlQueryPumpHook hook, intptr_t data);
+
+// ---- The view's search (the query entries of the view command dispatcher) ----
+// The view's query lives in the view record; these take its slot.
+
+enum {
+    SXL_QUERY_TEXT_MAX = 1023,      // characters of a query text from a view
+    SXL_BOX_NO_SEARCH = 2270,       // next or previous hit without a query
+    SXL_BOX_QUERY_MEMORY = 4257,    // status 4
+    SXL_BOX_QUERY_MISSING = 252,    // status 11
+    SXL_BOX_QUERY_SYNTAX = 4263,    // status 12
+    SXL_BOX_QUERY_NO_WORDS = 255,   // status 13
+    SXL_BOX_QUERY_NO_HITS = 254,    // status 14
+    SXL_BOX_QUERY_TOO_LONG = 4265   // a query text over the limit (the limit)
+};
+// Event 1: runs the text as the view's query. An empty text beeps twice and
+// clears the search; application slot 12 may rewrite a copy of the text
+// first; a refused query shows its status's message and clears the old
+// search; a new one replaces the old, its hits given to the view with the
+// step to the first hit at or after the top. 0.
+int _SXLviewQuery(_SXLVIEW *view, _SXLQUERY **query, const char *text);
+// Commands 142 and 143: the next (previous) hit of the view's query; box
+// 2270 without a query, two beeps when there is no such hit. 0.
+int _SXLviewStepHit(_SXLVIEW *view, _SXLQUERY *query, bool next);
+// Ends the view's search: a running query is cancelled, the TOC counts and
+// the text pane's hits go (repainted with the flag), the query is destroyed.
+void _SXLclearSearch(_SXLVIEW *view, _SXLQUERY **query, uint8_t repaint);
 
 // The status the evaluator's flags leave with its result (the later checks
 // overwrite the earlier): 12 syntax, 4 memory, 14 empty, 11 missing words

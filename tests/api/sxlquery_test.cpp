@@ -48,7 +48,11 @@ bool _tocView(_SXLTOCVIEW *, HitList *, uint32_t mode)
     _log.mode = mode;
     return _log.hasToc;
 }
-const SxlQueryViewOps _ops = {_setHitList, _repaint, _first, _next, _previous, _toc, _tocView};
+void _hasHits(_SXLVIEW *, int flag) { _log.calls.push_back(flag ? "has hits" : "no has hits"); }
+void _beep(_SXLVIEW *, int count) { _log.calls.push_back("beep " + std::to_string(count)); }
+void _error(_SXLVIEW *, int number) { _log.calls.push_back("box " + std::to_string(number)); }
+const SxlQueryViewOps _ops = {_setHitList, _repaint, _first, _next, _previous, _toc, _tocView,
+                              _hasHits,    _beep,    _error};
 
 // The pump hook's action for one test.
 enum PumpAction { PUMP_NONE, PUMP_QUERY_AGAIN, PUMP_CANCEL, PUMP_DESTROY };
@@ -332,4 +336,65 @@ TEST_F(SxlQueryTest, UpdatesReachTheTextPaneAndTheToc)
     EXPECT_EQ(-1, SXLQUERYUPDATETOCVIEW(q, &toc, 0));
     EXPECT_EQ(-1, SXLQUERYUPDATETOC(1, 2, 3, 4));
     SXLDESTROYQUERY(q);
+}
+
+// ---- The view's search ------------------------------------------------------------
+
+namespace {
+std::string _rewriteTo;
+intptr_t _rewrite(_SXLCONTEXT *, intptr_t, intptr_t, intptr_t text, intptr_t, intptr_t)
+{
+    snprintf((char *)text, SXL_SCRATCH_LARGE_SIZE, "%s", _rewriteTo.c_str());
+    return 0;
+}
+} // namespace
+
+TEST_F(SxlQueryTest, ViewQueriesReplaceClearAndReport)
+{
+    view.book = book;
+    _SXLQUERY *query = nullptr;
+    struct {
+        const char *text;
+        bool kept; // the view holds a query afterwards
+        std::vector<std::string> calls;
+    } cases[] = {
+        {"alpha", true, {"hits", "toc", "first", "has hits"}},
+        {"(alpha", false, {"box 4263", "toc", "no hits", "repaint", "no has hits"}}, // refused: the old search goes
+        {"beta", true, {"hits", "toc", "first", "has hits"}},
+        {"", false, {"beep 2", "toc", "no hits", "repaint", "no has hits"}},
+        {"nowhere", false, {"box 254"}}, // no search to clear
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        _log.calls.clear();
+        EXPECT_EQ(0, _SXLviewQuery(&view, &query, c.text));
+        EXPECT_EQ(c.kept, query != nullptr);
+        EXPECT_EQ(c.calls, _log.calls);
+    }
+    // Next and previous: box 2270 without a query; two beeps past the last hit.
+    _log.calls.clear();
+    _SXLviewStepHit(&view, query, true);
+    EXPECT_EQ((std::vector<std::string>{"box 2270"}), _log.calls);
+    ASSERT_EQ(0, _SXLviewQuery(&view, &query, "alpha"));
+    _log.calls.clear();
+    _log.stepResult = 0;
+    _SXLviewStepHit(&view, query, true);
+    _log.stepResult = -1;
+    _SXLviewStepHit(&view, query, true);
+    _SXLviewStepHit(&view, query, false);
+    EXPECT_EQ((std::vector<std::string>{"next", "next", "beep 2", "previous", "beep 2"}), _log.calls);
+    // Slot 12 rewrites the text that runs.
+    _rewriteTo = "gamma";
+    ASSERT_EQ(0, SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_QUERY_TYPED, _rewrite, 0));
+    ASSERT_EQ(0, _SXLviewQuery(&view, &query, "alpha"));
+    ASSERT_NE(nullptr, query);
+    EXPECT_EQ(direct("gamma"), SEARCHTESThits(query->hits));
+    // A text over 1023 characters is refused whole; the search stays.
+    _log.calls.clear();
+    std::string longText(1024, 'a');
+    EXPECT_EQ(0, _SXLviewQuery(&view, &query, longText.c_str()));
+    EXPECT_EQ((std::vector<std::string>{"box 4265"}), _log.calls);
+    EXPECT_NE(nullptr, query);
+    _SXLclearSearch(&view, &query, 0);
+    EXPECT_EQ(nullptr, query);
 }
