@@ -8,11 +8,9 @@
 
 #include <cstdint>
 
-#ifdef _WIN32
-#include <windows.h>
-#else
-typedef void *HWND;
-#endif
+// The window handle type, declared as <windows.h> declares it.
+struct HWND__;
+typedef HWND__ *HWND;
 
 struct _SXLCONTEXT;
 struct Ilist;
