@@ -361,6 +361,21 @@ TEST_F(SsliverTest, SearchFormsBuildTheirQuery)
     EXPECT_EQ(GetFocus(), year);
     SendMessageA(year, WM_CHAR, VK_RETURN, 1);
     EXPECT_EQ(2u, _calls.size());
+    // Tab and Shift+Tab move between the fields only, never past the ends.
+    SendMessageA(year, WM_CHAR, VK_TAB, 1);
+    EXPECT_EQ(GetFocus(), year);
+    {
+        TwinKeys keys;
+        keys.press(VK_SHIFT);
+        SendMessageA(year, WM_CHAR, VK_TAB, 1);
+        EXPECT_EQ(GetFocus(), name);
+        SendMessageA(name, WM_CHAR, VK_TAB, 1);
+        EXPECT_EQ(GetFocus(), name);
+    }
+    SendMessageA(name, WM_CHAR, VK_TAB, 1);
+    EXPECT_EQ(GetFocus(), year);
+    // The fields are subclassed by the dialog's procedure.
+    EXPECT_EQ((LONG_PTR)DlogForm::editCtlWndProc, GetWindowLongPtrA(name, GWLP_WNDPROC));
     // Back to the standard form, then the recorded label fills Subject again.
     SendMessageA(forms, CB_SETCURSEL, 0, 0);
     _command(d->hwnd, FORMDLG_FORMS, CBN_SELCHANGE);
