@@ -61,6 +61,7 @@ _SXLQUERY *_SXLnewRecord(_SXLBOOK *b, HitList *hits)
 {
     _SXLQUERY *q = (_SXLQUERY *)OScalloc(sizeof(_SXLQUERY));
     if (!q) {
+        OSfree(q);
         QRYfreeResult(hits);
         _SXLsetStatus(SXL_STATUS_QUERY_MEMORY);
         return nullptr;
@@ -189,6 +190,7 @@ _SXLQUERY *SXLNEWFAKEQUERY(_SXLBOOK *book, int32_t count, const int32_t *ids)
     if (count <= 0 || !ids || !_SXLbookAlive(book) || !book->index) return nullptr;
     uint32_t *elements = (uint32_t *)OSmalloc((size_t)count * sizeof(uint32_t));
     if (!elements) {
+        OSfree(elements);
         _SXLsetStatus(SXL_STATUS_QUERY_MEMORY);
         return nullptr;
     }

@@ -130,7 +130,7 @@ int DlogForm::showForm(int32_t index)
     labels = (HWND *)OScalloc((size_t)form->fieldCount * sizeof(HWND));
     edits = (HWND *)OScalloc((size_t)form->fieldCount * sizeof(HWND));
     if (!labels || !edits) {
-        OSrelease(labels), OSrelease(edits);
+        OSfree(labels), OSfree(edits); // both were asked for
         labels = edits = nullptr;
         return SRCH_NO_MEMORY;
     }
@@ -174,11 +174,19 @@ int DlogForm::runForm(int record)
     char **values = (char **)OScalloc((size_t)shown * sizeof(char *));
     const char **variables = (const char **)OScalloc((size_t)shown * sizeof(char *));
     int result = 0;
-    if (!values || !variables) result = SRCH_NO_MEMORY;
+    if (!values || !variables) {
+        OSfree(values), OSfree(variables); // both were asked for
+        values = nullptr;
+        variables = nullptr;
+        result = SRCH_NO_MEMORY;
+    }
     for (int32_t i = 0; result == 0 && i < shown; i++) {
         variables[i] = ILISTnameAt(form->fields, i + 1);
         int n = GetWindowTextLengthA(edits[i]);
-        if (!(values[i] = (char *)OSmalloc((size_t)n + 1))) result = SRCH_NO_MEMORY;
+        if (!(values[i] = (char *)OSmalloc((size_t)n + 1))) {
+            OSfree(values[i]);
+            result = SRCH_NO_MEMORY;
+        }
         else if (GetWindowTextA(edits[i], values[i], n + 1) < 0 || n == 0) values[i][0] = 0;
     }
     char *label = nullptr, *query = nullptr;
@@ -325,6 +333,7 @@ int DlogForm::takeSelected()
     SendMessageA(GetDlgItem(hwnd, FORMDLG_FORMS), CB_SETCURSEL, (WPARAM)index, 0);
     if (shown > 0) {
         char **pieces = (char **)OScalloc((size_t)shown * sizeof(char *));
+        if (!pieces) OSfree(pieces);
         int n = pieces ? SRCHlabelPieces(label, index == 0, pieces, shown) : -1;
         for (int i = 0; i < n; i++) {
             SetWindowTextA(edits[i], pieces[i]);

@@ -35,7 +35,10 @@ const char *DlogSearchHist::controlText(HWND control)
     // The whole text: a query longer than any fixed buffer comes back whole.
     int n = control ? GetWindowTextLengthA(control) : 0;
     char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) return nullptr;
+    if (!t) {
+        OSfree(t);
+        return nullptr;
+    }
     t[0] = 0;
     if (n > 0) GetWindowTextA(control, t, n + 1);
     OSrelease(text);
@@ -51,7 +54,10 @@ char *DlogSearchHist::selectedPast()
     LRESULT n = SendMessageA(list, LB_GETTEXTLEN, (WPARAM)i, 0);
     if (n == LB_ERR) return nullptr;
     char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) return nullptr;
+    if (!t) {
+        OSfree(t);
+        return nullptr;
+    }
     if (SendMessageA(list, LB_GETTEXT, (WPARAM)i, (LPARAM)t) == LB_ERR) t[0] = 0;
     return t;
 }

@@ -141,7 +141,7 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     char *keyword = (char *)OSmalloc(KEYWORD_SIZE), *data = (char *)OSmalloc(TEXT_SIZE);
     char *attrs = (char *)OSmalloc(ATTR_SIZE);
     if (!keyword || !data || !attrs) {
-        OSrelease(keyword), OSrelease(data), OSrelease(attrs);
+        OSfree(keyword), OSfree(data), OSfree(attrs); // all three were asked for
         TOKdestroy(tok);
         *status = 4;
         return s;
@@ -247,7 +247,10 @@ char *SRCHbuildLabel(int32_t formIndex, const char *formName, const char *const 
     size_t size = strlen(formName ? formName : "") + 3;
     for (int32_t i = 0; i < n; i++) size += (values[i] && values[i][0] ? strlen(values[i]) : 1) + 1;
     char *label = (char *)OSmalloc(size);
-    if (!label) return nullptr;
+    if (!label) {
+        OSfree(label);
+        return nullptr;
+    }
     char *p = label;
     p += snprintf(p, size, "%s(", formName ? formName : "");
     for (int32_t i = 0; i < n; i++) {
@@ -282,6 +285,7 @@ int32_t SRCHlabelPieces(const char *label, bool standard, char **pieces, int32_t
         if (j > i) {
             char *piece = (char *)OSmalloc(j - i + 1);
             if (!piece) {
+                OSfree(piece);
                 while (count > 0) OSfree(pieces[--count]);
                 return -1;
             }
@@ -356,7 +360,10 @@ char *SRCHexpandTemplate(const char *query, const char *const *variables, const 
             out[k] = 0;
             break;
         }
-        if (!(out = (char *)OSmalloc(k + 1))) return nullptr;
+        if (!(out = (char *)OSmalloc(k + 1))) {
+            OSfree(out);
+            return nullptr;
+        }
     }
     return out;
 }

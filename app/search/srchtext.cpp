@@ -9,7 +9,10 @@ char *SRCHnormalize(const char *text)
 {
     size_t n = text ? strlen(text) : 0;
     char *out = (char *)OSmalloc(n + 1);
-    if (!out) return nullptr;
+    if (!out) {
+        OSfree(out);
+        return nullptr;
+    }
     size_t k = 0;
     bool started = false; // a character other than CR or LF has come
     for (size_t i = 0; i < n; i++) {

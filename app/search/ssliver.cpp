@@ -190,7 +190,10 @@ const char *SSliver::selectedChoice()
     LRESULT n = SendMessageA(choice, CB_GETLBTEXTLEN, (WPARAM)i, 0);
     if (n == CB_ERR) return nullptr;
     char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) return nullptr;
+    if (!t) {
+        OSfree(t);
+        return nullptr;
+    }
     SendMessageA(choice, CB_GETLBTEXT, (WPARAM)i, (LPARAM)t);
     OSrelease(choiceText);
     choiceText = t;
@@ -202,7 +205,10 @@ const char *SSliver::getText()
     // The whole field: the query limit is the dispatcher's, not the panel's.
     int n = edit ? GetWindowTextLengthA(edit) : 0;
     char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) return query ? query : "";
+    if (!t) {
+        OSfree(t);
+        return query ? query : "";
+    }
     t[0] = 0;
     if (n > 0) GetWindowTextA(edit, t, n + 1);
     OSrelease(query);

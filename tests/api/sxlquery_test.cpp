@@ -398,3 +398,4 @@ TEST_F(SxlQueryTest, ViewQueriesReplaceClearAndReport)
     _SXLclearSearch(&view, &query, 0);
     EXPECT_EQ(nullptr, query);
 }
+

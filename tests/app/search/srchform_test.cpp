@@ -12,6 +12,7 @@
 #include "core/ilist.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 #ifndef _WIN32
 #include "tests/bookstore/markpeer.h"
@@ -281,4 +282,44 @@ TEST(SrchFormTest, TemplatesExpandEveryReference)
     char *q = SRCHexpandTemplate("#name or $name", vars, bigVals, 2);
     EXPECT_EQ("(" + big + ") or " + big, std::string(q));
     OSfree(q);
+}
+
+TEST(SrchFormTest, EveryAllocationFailureIsReportedAndLeaksNothing)
+{
+    std::string dir = TESTscratchDir("srchform_fault"), path = TESTjoin(dir, "forms.qrs");
+    ASSERT_TRUE(TESTwriteFile(path, _fixtures()[0].text + _fixtures()[3].text));
+    ERRsetMessagesFile(TESTsourcePath("sample/data/config/C/MSGS.TXT").c_str());
+    int runs = FAULTeachAllocation([&](int) {
+        BookTestReports quiet;
+        Ilist *names = ILISTnew(0, 1, nullptr, nullptr);
+        int status = -1;
+        SearchForms *f = names ? SearchForms::read(&status, nullptr, path.c_str(), names) : nullptr;
+        bool ok = f && status == 0 && f->count == 3 && ILISTcount(names) == 3;
+        if (!OSallocsRefused()) EXPECT_TRUE(ok);
+        else if (f) {
+            EXPECT_TRUE(ok || status == 4 || status == 1) << status; // 1: the tokenizer could not open it
+        }
+        delete f;
+        ILISTdestroy(names);
+        return ok;
+    });
+    EXPECT_GT(runs, 5);
+}
+
+TEST(SrchFormTest, TextsOfAFormLeakNothingWhenMemoryRunsOut)
+{
+    const char *vars[] = {"name", "year"};
+    const char *vals[] = {"printers", ""};
+    FAULTeachAllocation([&](int) {
+        char *label = SRCHbuildLabel(1, "Subject", vals, 2);
+        char *query = SRCHexpandTemplate("$name #year", vars, vals, 2);
+        char *pieces[2] = {};
+        int n = label ? SRCHlabelPieces(label, false, pieces, 2) : -1;
+        bool ok = label && query && n == 2 && std::string(label) == "Subject(printers, )" &&
+                  std::string(query) == "printers ()";
+        for (int i = 0; i < n; i++) OSfree(pieces[i]);
+        OSrelease(label);
+        OSrelease(query);
+        return ok;
+    });
 }
