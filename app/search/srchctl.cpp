@@ -57,6 +57,12 @@ int SearchCtl::keepLast(const char *text, int action)
     return SRCH_OK;
 }
 
+int SearchCtl::recordPast(const char *text)
+{
+    if (!text || !text[0]) return SRCH_BAD_ARGUMENT;
+    return record(text, 1);
+}
+
 int SearchCtl::run(const char *text, int action, const char *choice)
 {
     if (action == SRCH_LIST_FIND) action = SRCH_FIND;

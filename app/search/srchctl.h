@@ -136,6 +136,9 @@ public:
     // none was recorded (status 0).
     int pastFormIndex(int *status, const char *label);
     const char *lastQuery() { return lastQuery_; }
+    // Records a query the owner ran by other means (data 1) without running
+    // it; 0, 4 without memory, 2 for an empty text.
+    int recordPast(const char *text);
 
 private:
     int makeDialog();

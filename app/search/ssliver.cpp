@@ -283,6 +283,8 @@ int SSliver::openDialog(int32_t px, int32_t py, int enable)
 
 int SSliver::enableDialogButtons(int flag) { return controller ? controller->enableDialogButtons(flag) : SRCH_NO_DIALOG; }
 
+int SSliver::addQuery(const char *text) { return controller ? controller->recordPast(text) : SRCH_NO_DIALOG_MADE; }
+
 const char *SSliver::lastQuery() { return controller ? controller->lastQuery() : nullptr; }
 
 void SSliver::runSearch()

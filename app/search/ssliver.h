@@ -76,6 +76,8 @@ public:
     int openDialog(int32_t x, int32_t y, int enable);
     int enableDialogButtons(int flag);
     const char *lastQuery();
+    // Records a query the owner ran itself among the past searches.
+    int addQuery(const char *text);
 
     LRESULT onCommand(Pmsg m) override;
     LRESULT onPaint(Pmsg m) override;

@@ -281,6 +281,12 @@ TEST(SearchCtlTest, FormLabelsAreRecordedWithTheirFormIndex)
     EXPECT_EQ(0, f.ctl.pastFormIndex(&status, "Subject(printers,1990)"));
     EXPECT_EQ(0, status);
     EXPECT_EQ(-1, f.ctl.pastFormIndex(&status, "Other(x)"));
+    // A query the owner ran itself is recorded without a callback.
+    size_t calls = _calls.size();
+    EXPECT_EQ(0, f.ctl.recordPast("elsewhere"));
+    EXPECT_EQ(SRCH_BAD_ARGUMENT, f.ctl.recordPast(""));
+    EXPECT_EQ(calls, _calls.size());
+    EXPECT_EQ(0, f.ctl.pastFormIndex(&status, "elsewhere"));
     EXPECT_EQ("printers and 1990", _calls[0].text); // the query went to the owner, the label to the list
     EXPECT_EQ("Subject(printers,1990)", _s(f.ctl.lastQuery()));
 }

@@ -303,6 +303,9 @@ TEST_F(SsliverTest, SearchHistoryListsFindsAndGivesTheQueryBack)
     SetWindowTextA(edit, "");
     _command(d->hwnd, SRCHDLG_CLOSE);
     EXPECT_EQ(longQuery, TWINtext(strip->edit));
+    // A query the owner ran itself joins the list.
+    EXPECT_EQ(0, strip->addQuery("own"));
+    EXPECT_EQ("own", TWINlistItems(list).back());
 }
 
 TEST_F(SsliverTest, SearchFormsBuildTheirQuery)
