@@ -18,6 +18,7 @@ struct _SXLCONTEXT;
 struct _SXLBOOK;
 struct _SXLVIEW;
 struct _SXLTOCVIEW;
+struct _SXLQUERY;
 
 // An application callback: (context or NULL, the slot's data, four values
 // whose meaning the slot gives). Values that can carry a pointer are
@@ -304,5 +305,43 @@ int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName);
 _SXLBOOK *SXLINQBOOK(_SXLVIEW *view);
 const char *SXLINQVIEWNAME(_SXLVIEW *view);
 Eid SXLINQROOTELEMENT(_SXLVIEW *view);
+// ---- Queries ---------------------------------------------------------------
+
+// Runs a query text on the book's full-text index; the query with its hits,
+// or NULL. SXLGETERROR then gives 0, 11 (some words do not occur; hits may
+// still be there), 12 (syntax error, the book busy with another query, or no
+// index), 13 (no word occurs), 14 (no hits) or 4 (memory). While it runs the
+// context's pending messages are processed. The third argument is not used.
+_SXLQUERY *SXLNEWQUERY(_SXLBOOK *book, const char *text, int16_t unused);
+// A new query on the first one's book: 0 first inside second, 1 first not
+// inside second, 2 first containing second, 3 first not containing second,
+// 4 union, 5 proximity; any other operator means 4. The operands stay.
+_SXLQUERY *SXLMERGEQUERIES(_SXLQUERY *first, _SXLQUERY *second, int32_t op);
+// A query whose hits are the whole elements of the ids (copied); NULL for a
+// count of 0 or less or a book without index.
+_SXLQUERY *SXLNEWFAKEQUERY(_SXLBOOK *book, int32_t count, const int32_t *ids);
+// Asks a query running on the book to stop; 0.
+int SXLCANCELQUERY(_SXLBOOK *book);
+int SXLQUERYCANCEL(_SXLBOOK *book);
+// Frees the query and its hits; NULL is ignored. A query outlives its book:
+// once the book is destroyed, merging or updating with it gives NULL or -1.
+void SXLDESTROYQUERY(_SXLQUERY *query);
+// Gives the view's text pane the query's hits (NULL: none) and updates its
+// TOC hit counts; with the redraw flag repaints the text pane (the NEXT form
+// moves to the first hit at or after the top instead). 0, -1 for a query
+// whose book is gone.
+int SXLQUERYUPDATEFULLTEXT(_SXLQUERY *query, _SXLVIEW *view, int16_t redraw);
+int SXLQUERYUPDATEFULLTEXTNEXT(_SXLQUERY *query, _SXLVIEW *view, int16_t redraw);
+// Scrolls the view's text pane to the first hit at or after its top, the
+// next or the previous hit; 0, or -1 without such a hit or a NULL argument.
+int SXLQUERYFIRSTFULLTEXT(_SXLQUERY *query, _SXLVIEW *view);
+int SXLQUERYNEXTFULLTEXT(_SXLQUERY *query, _SXLVIEW *view);
+int SXLQUERYPREVIOUSFULLTEXT(_SXLQUERY *query, _SXLVIEW *view);
+// Does nothing: -1.
+int SXLQUERYUPDATETOC(int32_t a, int32_t b, int32_t c, int32_t d);
+// Shows the query's hit counts (NULL: none) in the TOC view: mode 0 counts,
+// 1 a logarithmic scale, 2 marks, else the context's option 1. 0, or -1
+// when the TOC view has no book or no TOC window.
+int SXLQUERYUPDATETOCVIEW(_SXLQUERY *query, _SXLTOCVIEW *tocView, int32_t mode);
 
 } // extern "C"

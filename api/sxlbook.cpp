@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "api/sxlquery.h"
 #include "bookstore/annot.h"
 #include "bookstore/idx.h"
 #include "bookstore/toc.h"
@@ -50,6 +51,7 @@ void _SXLdestroy(_SXLBOOK *b)
 {
     _SXLCONTEXT *c = b->context;
     if (b->closeCallback) b->closeCallback(b, b->closeData, 0, 0);
+    _SXLqueriesBookGone(b);
     HASHdestroy(b->variables);
     b->variables = nullptr;
     if (c && c->openBooks) HASHforgetValue(c->openBooks, (intptr_t)b);
@@ -326,6 +328,7 @@ _SXLBOOK *SXLNEWBOOK(_SXLCONTEXT *context, const char *database, const char *nam
 
 void SXLDESTROYBOOK(_SXLBOOK *book)
 {
+    if (_SXLqueryDefersDestroy(book)) return; // done when the running query returns
     if (!book || !_SXLbeginDestroy(book->tag, "SXLdestroyBook")) return;
     _SXLdestroy(book);
 }

@@ -114,6 +114,7 @@ struct _SXLBOOK {
     HashTable *externalRefs;
     SxlBookCallback closeCallback;
     intptr_t closeData;
+    _SXLQUERY *queries;      // the live queries run on the book (api/sxlquery.h)
 };
 // The start of a view record, as the book's view table holds it: what the
 // stylesheet loader shares between the views of one book.

@@ -32,6 +32,7 @@ void SXLGUIsetDataDir(SxlGui *gui, const char *dataDir)
 }
 
 void SXLGUIprocessPending(SxlGui *) {}
+void SXLGUIbeep(SxlGui *, int) {}
 void SXLGUIhideSplash(SxlGui *) {}
 int SXLGUImessageLoop(SxlGui *) { return 0; }
 
