@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <array>
@@ -265,10 +266,33 @@ SvgDrawing svgDrawing(const std::string &svg)
             size_t a = line.find('"') + 1, b = line.find('"', a);
             std::string list = line.substr(a, b - a);
             if (list.find('A') != std::string::npos) continue; // arcs are drawn as arcs
-            std::vector<double> v;
-            for (auto it = std::sregex_iterator(list.begin(), list.end(), num); it != std::sregex_iterator(); ++it)
-                v.push_back(std::stod((*it)[0]));
-            for (size_t i = 0; i + 1 < v.size(); i += 2) pts.push_back(map(v[i], v[i + 1]));
+            // Commands M and L give points; Q (control, end) is sampled.
+            std::regex token("[MLQ]|[-0-9.e]+");
+            std::vector<std::string> t;
+            for (auto it = std::sregex_iterator(list.begin(), list.end(), token); it != std::sregex_iterator(); ++it)
+                t.push_back((*it)[0]);
+            char command = 'L';
+            double lx = 0, ly = 0;
+            for (size_t i = 0; i < t.size();) {
+                if (std::isalpha((unsigned char)t[i][0])) {
+                    command = t[i++][0];
+                    continue;
+                }
+                if (command == 'Q' && i + 3 < t.size()) {
+                    double cx = std::stod(t[i]), cy = std::stod(t[i + 1]), ex = std::stod(t[i + 2]), ey = std::stod(t[i + 3]);
+                    for (int k = 1; k <= 200; k++) {
+                        double u = k / 200.0, a = (1 - u) * (1 - u), b = 2 * u * (1 - u), c = u * u;
+                        pts.push_back(map(a * lx + b * cx + c * ex, a * ly + b * cy + c * ey));
+                    }
+                    lx = ex, ly = ey, i += 4;
+                } else if (i + 1 < t.size()) {
+                    lx = std::stod(t[i]), ly = std::stod(t[i + 1]);
+                    pts.push_back(map(lx, ly));
+                    i += 2;
+                } else {
+                    break;
+                }
+            }
             closed = line.rfind("<polygon", 0) == 0;
         } else if (line.rfind("<line", 0) == 0) {
             std::vector<double> v;
@@ -331,7 +355,7 @@ TEST_F(CgmViewTest, PolylinePointsMatchPlotutilsSvg)
                 total++;
                 double best = 1e9;
                 for (auto &s : expected.segments) best = std::min(best, segmentDistance(o->v[i], o->v[i + 1], {s[0] * size, s[1] * size, s[2] * size, s[3] * size}));
-                if (best <= 1.0 + 1e-9)
+                if (best <= 1.5) // 1 pixel, and the truncation of device coordinates
                     matched++;
                 else if (misses.size() < 300)
                     misses += " (" + std::to_string(o->v[i]) + "," + std::to_string(o->v[i + 1]) + ")";
