@@ -17,7 +17,8 @@
 class CgmView;
 class Pcolors;
 
-// Error reported when the kit runs out of memory while drawing (the file name).
+// Error reported when the kit runs out of memory while drawing ("Out of memory
+// for %s" with the file name).
 enum { CGMVIEW_ERR_MEMORY = 6006 };
 
 // Results of CgmView::load.
