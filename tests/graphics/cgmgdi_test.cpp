@@ -1,4 +1,4 @@
-// The "cgm" window under Wine: the picture beside plotutils' rendering of
+// The "cgm" window in a graphic frame under Wine: the picture beside plotutils' rendering of
 // the same metafile, the rubber band driven by real mouse input, a resize
 // that keeps the zoom, and device-font text asked for in pixels.
 #include "graphics/cgmgdi.h"
@@ -121,29 +121,29 @@ protected:
     }
     void TearDown() override
     {
-        delete win;
-        delete frame;
+        delete frame; // and its view's window
         delete fonts;
         delete host;
     }
-    // A "cgm" window of 400 x 400 showing the file.
+    // A graphic frame whose "cgm" view shows the file at 400 x 400.
     void open(const std::string &path)
     {
+        MoveWindow(shell.frame->hwnd, 0, 0, 900, 740, TRUE); // room for the picture
+        TWINpumpFor(50);
         frame = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_VECTOR, nullptr, nullptr);
         ASSERT_TRUE(frame->make("CGM"));
         host = new PgdiFontHost(shell.g.get());
         fonts = new Pfonts(host, false);
-        win = new CgmWindow(shell.g.get(), frame, fonts, onNotify);
-        ASSERT_TRUE(win->hwnd && win->view && win->surface);
-        ASSERT_EQ(win->view->load(path.c_str(), 0, 0), 0) << path;
-        MoveWindow(frame->hwnd, 0, 0, 460, 480, TRUE);
-        MoveWindow(win->hwnd, 0, 0, 400, 400, TRUE);
-        ShowWindow(win->hwnd, SW_SHOW);
-        frame->show();
+        win = frame->makeCgmView(fonts, onNotify);
+        ASSERT_TRUE(win);
+        ASSERT_EQ(win->view->load(path.c_str(), 400, 400), 0) << path;
+        frame->showPicture();
         TWINshow(frame->hwnd);
-        // What the frame does for its active view (else activation eats the first click).
-        win->setActive(1);
         TWINpumpFor(200);
+        RECT r = {0, 0, 0, 0};
+        GetClientRect(win->hwnd, &r);
+        ASSERT_EQ(r.right, 400) << "the frame fits its view's picture";
+        ASSERT_EQ(r.bottom, 400);
     }
     bool capture(TwinCapture *c)
     {
@@ -224,7 +224,7 @@ TEST_F(CgmWindows, RubberBandByMouseAndResizeKeepsTheZoom)
     ZvView *kv = win->view->display->kitView;
     double sx = ZV_SCALE_DIST(kv, 100.0), sy = ZV_SCALE_HEIGHT(kv, 100.0);
     double left = ZV_SCALE2CGM(kv, 0, 0);
-    MoveWindow(win->hwnd, 0, 0, 300, 350, TRUE);
+    MoveWindow(frame->hwnd, 0, 0, 320, 370, TRUE);
     TWINpumpFor(200);
     EXPECT_NEAR(ZV_SCALE_DIST(kv, 100.0), sx, sx * 0.001);
     EXPECT_NEAR(ZV_SCALE_HEIGHT(kv, 100.0), sy, sy * 0.001);
