@@ -159,13 +159,19 @@ void CgmView::_readSettings()
     }
 }
 
-void CgmView::onKitError(int32_t code, int32_t, int32_t, ZvView *view)
+// Memory running out and damaged data while a picture is parsed both close
+// the picture after the parse, with their reason: a picture the kit could not
+// read to its end is not shown in part.
+void CgmView::onKitError(int32_t code, int32_t a, int32_t b, ZvView *view)
 {
-    if (code != CGM_ERR_MEMORY || !view) return;
+    if ((code != CGM_ERR_MEMORY && code != CGM_ERR_DAMAGED) || !view) return;
     CgmDisplay *d = (CgmDisplay *)ZV_GET_DISP_INFO(view);
     if (!d) return;
     d->flags |= CGMDISP_RELEASE;
-    ERRreport(nullptr, CGMVIEW_ERR_MEMORY, d->picture ? d->picture->fileName.c_str() : "");
+    if (code == CGM_ERR_MEMORY)
+        ERRreport(nullptr, CGMVIEW_ERR_MEMORY, d->picture ? d->picture->fileName.c_str() : "");
+    else
+        ERRreport(nullptr, CGMVIEW_ERR_DAMAGED, a, b);
 }
 
 void CgmView::getSizeLimits(int32_t *minW, int32_t *minH, int32_t *maxW, int32_t *maxH)

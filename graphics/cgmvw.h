@@ -20,6 +20,8 @@ class Pcolors;
 // Error reported when the kit runs out of memory while drawing ("Out of memory
 // for %s" with the file name).
 enum { CGMVIEW_ERR_MEMORY = 6006 };
+// Error reported when a picture's data is damaged (the element's class and id).
+enum { CGMVIEW_ERR_DAMAGED = 6101 };
 
 // Results of CgmView::load.
 enum { CGMVIEW_NO_KIT_VIEW = -1, CGMVIEW_NO_FILE = -2, CGMVIEW_NOT_CGM = -3, CGMVIEW_NO_MEMORY = -4 };
@@ -193,7 +195,8 @@ public:
     // Parses the current picture into the display (rect: VDC hint or NULL).
     int parse(const double *rect);
 
-    // The kit's error procedure (installed at load).
+    // The kit's error procedure (installed at load): memory and damaged data
+    // while parsing release the picture after the parse (errors 6006, 6101).
     static void onKitError(int32_t code, int32_t a, int32_t b, ZvView *view);
 
     CgmDisplay *display;

@@ -693,4 +693,24 @@ TEST_F(CgmViewTest, KitMemoryErrorEmptiesTheView)
     EXPECT_TRUE(failed);
 }
 
+TEST_F(CgmViewTest, DamagedPictureIsClosedWithItsReason)
+{
+    std::string path = metafile("LINE (0,0) (200,100); LINE (1,2) (3,zz); LINE (0,100) (200,0);");
+    CgmView v(&window, &surface, onNotify, 0, 0);
+    ASSERT_EQ(v.load(path.c_str(), 0, 0), 0);
+    v.onSize(400, 400);
+    v.paint(0, 0, 400, 400);
+    bool reported = false;
+    for (const Report &r : reports)
+        if (r.number == CGMVIEW_ERR_DAMAGED) reported = true;
+    EXPECT_TRUE(reported);
+    EXPECT_EQ(v.display->kitView, nullptr) << "not shown in part";
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices.back().code, CGMVIEW_NOTIFY_GONE);
+    CgmView inl;
+    ASSERT_EQ(inl.load(path.c_str(), 0, 0), 0);
+    EXPECT_EQ(inl.drawInline(&surface, 0, 0, 200, 0, 0, 0, 0, 0), -1);
+    EXPECT_EQ(inl.drawInline(&surface, 0, 0, 200, 0, 0, 0, 0, 0), 0) << "released";
+}
+
 } // namespace
