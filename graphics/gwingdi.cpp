@@ -5,6 +5,7 @@
 
 #include "core/os.h"
 #include "core/path.h"
+#include "graphics/cgmgdi.h"
 #include "graphics/img.h"
 #include "winframe/menumgr.h"
 #include "winframe/pg.h"
@@ -41,6 +42,8 @@ GraphicFrameWindow::~GraphicFrameWindow()
     logic.view = nullptr;
     delete raster;
     raster = nullptr;
+    delete cgm;
+    cgm = nullptr;
 }
 
 HWND GraphicFrameWindow::make(const char *title)
@@ -74,6 +77,20 @@ RasterWindow *GraphicFrameWindow::makeDetailView(RasterWindow *source, RasterNot
     return made;
 }
 
+CgmWindow *GraphicFrameWindow::makeCgmView(Pfonts *fonts, CgmNotify notify)
+{
+    if (!hwnd || raster || cgm) return cgm;
+    cgm = new (std::nothrow) CgmWindow(g, this, fonts, notify);
+    if (cgm && (!cgm->hwnd || !cgm->view || !cgm->surface)) {
+        delete cgm;
+        cgm = nullptr;
+    }
+    if (!cgm) return nullptr;
+    logic.view = cgm->view;
+    ShowWindow(cgm->hwnd, SW_SHOW);
+    return cgm;
+}
+
 void GraphicFrameWindow::showPicture()
 {
     if (!logic.fitToView()) logic.show();
@@ -103,6 +120,7 @@ LRESULT GraphicFrameWindow::onMdiActivate(Pmsg m)
     bool activated = PmsgMdiActivated(m);
     // An active view takes the first click as a press (else activation eats it).
     if (raster) raster->setActive(activated ? 1 : 0);
+    if (cgm) cgm->setActive(activated ? 1 : 0);
     if (activated) logic.checkZoomDetail();
     return r;
 }
@@ -215,6 +233,8 @@ void GraphicFrameWindow::resizeView(int32_t width, int32_t height)
 {
     if (raster && raster->hwnd)
         SetWindowPos(raster->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    if (cgm && cgm->hwnd)
+        SetWindowPos(cgm->hwnd, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void GraphicFrameWindow::resetViewOrigin()

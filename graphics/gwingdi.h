@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "graphics/cgmvw.h"
 #include "graphics/gframe.h"
 #include "graphics/rview.h"
 #include "winframe/frame.h"
@@ -14,6 +15,8 @@
 
 class Pdraw;
 class RasterWindow;
+class CgmWindow;
+class Pfonts;
 
 // An MDI child holding one graphic view's window. Its outer size comes from
 // AdjustWindowRectEx with its own style, so the client area is the picture's.
@@ -31,11 +34,14 @@ public:
     // it shares the source's picture, and the source marks the part it
     // shows. NULL on failure.
     RasterWindow *makeDetailView(RasterWindow *source, RasterNotify notify);
+    // A CGM view's window ("cgm") as the client view; NULL on failure.
+    CgmWindow *makeCgmView(Pfonts *fonts, CgmNotify notify);
     // Sizes the frame to its view's picture (raster) or preferred size, then shows it.
     void showPicture();
 
     GraphicFrame logic;
     RasterWindow *raster = nullptr;  // the client view's window, owned
+    CgmWindow *cgm = nullptr;        // or the CGM view's window, owned
 
     LRESULT onCommand(Pmsg m) override;
     LRESULT onGetMinMaxInfo(Pmsg m) override;
