@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "bookstore/annot.h"
 #include "bookstore/idx.h"
@@ -135,6 +136,7 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
     }
     b->annotations = ANNOTnewSet(nullptr, name, (int16_t)ETgetRevision(b->book, 0));
     if (!b->annotations) goto fail;
+    _SXLloadBookAnnotations(b);
     // The first view comes from the view module; without it a book opens
     // without one.
     if (!_SXLmakeVariables(b, database, name)) goto fail;

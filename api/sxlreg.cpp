@@ -3,6 +3,7 @@
 // an evaluation in progress stands. Not the handlers the built-in types name.
 #include <cstring>
 
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "core/falloc.h"
 #include "core/hash.h"
@@ -70,8 +71,9 @@ int _SXLregisterBuiltins(_SXLCONTEXT *context)
             return -1;
     for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {
         const char *display = _SXLmessage(context, b.message);
-        if (!display || _SXLaddAnnotScript(context, b.name, display, _sxlNotBuilt, nullptr, _sxlNotBuilt,
-                                           b.print ? _sxlNotBuilt : nullptr, b.kind, b.data) < 0)
+        if (!display || _SXLaddAnnotScript(context, b.name, display, _SXLstored(_SXLannotCreate), nullptr,
+                                           _SXLstored(_SXLannotDelete), b.print ? _sxlNotBuilt : nullptr,
+                                           b.kind, b.data) < 0)
             return -1;
     }
     return 0;
