@@ -11,6 +11,7 @@
 #include "app/annot/dlogannotmgr.h"
 #include "bookstore/annot.h"
 #include "core/os.h"
+#include "tests/app/annottest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "winframe/pg.h"
@@ -34,10 +35,8 @@ protected:
     void SetUp() override
     {
         _reported = Reported{};
-        g.reset(new Pg("svnixtest", "SvnixTest", GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL, 0));
-        lib = LoadLibraryExA(TESTbinaryPath("resources/sxrENU.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        g.reset(ANNOTTESTcontext(&lib));
         ASSERT_TRUE(lib) << "the language library must be built";
-        g->resourceInstance = lib;
         set = ANNOTnewSet("s", "GUIDE", 0);
         const char *me = OSuserName();
         // title, owner, access, time, type, element

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/os.h"
+#include "tests/app/annottest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "winframe/pg.h"
@@ -44,10 +45,8 @@ class CreateAnnotDialog : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        g.reset(new Pg("svnixtest", "SvnixTest", GetModuleHandleA(nullptr), nullptr, "", SW_SHOWNORMAL, 0));
-        lib = LoadLibraryExA(TESTbinaryPath("resources/sxrENU.dll").c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+        g.reset(ANNOTTESTcontext(&lib));
         ASSERT_TRUE(lib) << "the language library must be built";
-        g->resourceInstance = lib;
     }
     void TearDown() override
     {
