@@ -25,12 +25,12 @@ namespace {
 
 const char *_SXLbookName(_SXLBOOK *b, Eid element) { return ETgetBookName(b->book, element); }
 
-// The virtual numbers of a sub-document: its element 1 and its last.
+// The virtual numbers of a sub-document's elements below its root (the
+// root stands for the virtual document's own): the first (its element 2) and
+// the last. A virtual number is then the local one + first - 2.
 bool _SXLsubRange(_SXLBOOK *b, EtBook *sub, Eid *first, Eid *last)
 {
-    if (!VDOCtoVirtual(sub, 1, b->book, first)) return false;
-    *last = ETlastDescendant(b->book, *first);
-    return true;
+    return VDOCtoVirtual(sub, 2, b->book, first) && VDOCtoVirtual(sub, ETlastDescendant(sub, 1), b->book, last);
 }
 
 // Reads the annotation files of one book name (the book's own, or a
@@ -149,7 +149,7 @@ int _SXLloadBookAnnotations(_SXLBOOK *b)
         for (int32_t i = 0; i < n; i++) {
             Eid first, last;
             if (subs[i] && _SXLsubRange(b, subs[i], &first, &last))
-                _SXLloadFiles(b, ETgetBookName(subs[i], 0), ETgetRevision(subs[i], 0), (int32_t)first - 1);
+                _SXLloadFiles(b, ETgetBookName(subs[i], 0), ETgetRevision(subs[i], 0), (int32_t)first - 2);
         }
     OSfree(subs);
     return 0;
@@ -170,7 +170,7 @@ int _SXLsaveBookAnnotations(_SXLBOOK *b, Eid element, int scope)
         revision = ETgetRevision(sub, 0);
         first = (int32_t)v1;
         last = (int32_t)vLast;
-        offset = 1 - (int32_t)v1;
+        offset = 2 - (int32_t)v1;
     }
     int result = 0;
     if (writePublic && _SXLwriteFile(b, true, name, revision, first, last, offset) < 0) result = -1;

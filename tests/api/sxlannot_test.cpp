@@ -4,6 +4,7 @@
 // view's naming, popup and delete flows over a scripted view host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -12,10 +13,12 @@
 #include "api/sxlannothost.h"
 #include "api/sxlctx.h"
 #include "bookstore/annot.h"
+#include "bookstore/vdoc.h"
 #include "core/hash.h"
 #include "core/ilist.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/bookstore/markpeer.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -409,6 +412,64 @@ TEST_F(SxlAnnotTest, TwoWayHyperlinkPointsBothWays)
     _SXLannotViewEvent(&view, 8, (intptr_t) "back", 2);
     EXPECT_EQ(2, count(4));
     EXPECT_EQ(1, count(2));
+}
+
+TEST_F(SxlAnnotTest, OpenSpReadsBothLinksOfATwoWayHyperlink)
+{
+    if (TESTisWin64()) GTEST_SKIP() << "the peer runs natively";
+    _SXLANNOTSCRIPT *link = _SXLfindAnnotScript(ctx, "hyperlink");
+    host.saved = 2;
+    host.selection = 4;
+    _SXLannotViewEvent(&view, 13, (intptr_t)link, 0);
+    _SXLannotViewEvent(&view, 8, (intptr_t) "to and fro", -2); // public, two-way
+    const std::string dtd = peerAnnotListDtd();
+    std::vector<std::string> esis;
+    std::string errors;
+    ASSERT_TRUE(peerParse(TESTscratchDir("sxlannot_peer"), dtd, file(true), &esis, &errors))
+        << "onsgmls is not installed (scripts/setup installs it)";
+    EXPECT_EQ("", errors);
+    // Each LINK: its SOURCE value (the element) and TARGET value (the other's).
+    std::vector<std::string> values;
+    for (const std::string &line : esis)
+        if (line.rfind("AVALUE CDATA ", 0) == 0) values.push_back(esisText(line.substr(13)));
+    std::sort(values.begin(), values.end());
+    EXPECT_EQ((std::vector<std::string>{"2", "4", "target=2", "target=4"}), values);
+    EXPECT_EQ(0, OSfileType(file(false).c_str()));
+}
+
+TEST_F(SxlAnnotTest, VirtualDocumentKeepsEachSubDocumentsAnnotationsInItsOwnFile)
+{
+    // A virtual document "v" of the books "a" (elements 1..4) and "b".
+    ASSERT_TRUE(BOOKTESTwrite(db, "a", "<R><P>x</><Q>y</></>"));
+    ASSERT_TRUE(BOOKTESTwrite(db, "c", "<R><P>u</><Q>w</></>"));
+    std::string vdir = TESTjoin(TESTjoin(db, "BOOKS"), "v");
+    ASSERT_GE(OSmakeDirs(vdir.c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(vdir, "v.VDD"), "<VDOC>\n<SUBDOC name=a>\n<SUBDOC name=c>\n</VDOC>\n"));
+    _SXLBOOK *v = SXLNEWBOOK(ctx, db.c_str(), "v", nullptr, 0, 0);
+    ASSERT_NE(nullptr, v);
+    EtBook *subs[2] = {};
+    ASSERT_TRUE(VDOClist(v->book, subs, nullptr, nullptr));
+    Eid c2 = 0;
+    ASSERT_TRUE(VDOCtoVirtual(subs[1], 2, v->book, &c2));
+    Eid inC = c2 + 2; // element 4 of "c"
+    ASSERT_EQ(0, SXLADDANNOTATION(v, inC, "in c", 0, "bookmark", "", ""));
+    auto privFile = [&](const char *bookName) {
+        return TESTjoin(TESTjoin(TESTjoin(TESTjoin(priv, "ANNOTS"), OSuserName()), bookName), "INDEX.CAT");
+    };
+    EXPECT_EQ(0, OSfileType(privFile("a").c_str()));
+    ASSERT_EQ(1, OSfileType(privFile("c").c_str()));
+    // The sub-document's file reads with its own numbering.
+    AnnotSet *plain = ANNOTnewSet(nullptr, "c", (int16_t)ETgetRevision(subs[1], 0));
+    ASSERT_EQ(0, ANNOTload(plain, privFile("c").c_str()));
+    EXPECT_TRUE(ANNOThasAny(plain, 4));
+    ANNOTfreeSet(plain);
+    // And back at the shifted element when the virtual document opens again.
+    SXLDESTROYBOOK(v);
+    v = SXLNEWBOOK(ctx, db.c_str(), "v", nullptr, 0, 0);
+    ASSERT_NE(nullptr, v);
+    EXPECT_TRUE(ANNOThasAny(v->annotations, (int32_t)inC));
+    EXPECT_FALSE(ANNOThasAny(v->annotations, 4));
+    SXLDESTROYBOOK(v);
 }
 
 TEST_F(SxlAnnotTest, ObjectCommandsAndManagerWithoutWindows)
