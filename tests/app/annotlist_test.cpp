@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/annot/annotmgrport.h"
 #include "app/annot/ctlannot.h"
 #include "app/annot/dlogannotmgr.h"
 #include "bookstore/annot.h"
@@ -131,6 +132,47 @@ TEST_F(AnnotWindows, ManagerListsSortsAndReports)
     _reported.actions.clear();
     SendMessageA(m.hwnd, WM_COMMAND, MAKEWPARAM(ANNOTMGR_GOTO, BN_CLICKED), (LPARAM)GetDlgItem(m.hwnd, 103));
     EXPECT_TRUE(_reported.actions.empty());
+}
+
+struct PortLog {
+    std::vector<std::string> actions;
+    AnnotMgrPort *port = nullptr;
+    bool closedWithView = false;
+};
+PortLog _portLog;
+_SXLVIEW *const FAKE_VIEW = (_SXLVIEW *)(intptr_t)0x5000;
+
+void _apiAction(_SXLVIEW *view, int action, const char *title, const char *, Eid element, int32_t *)
+{
+    _portLog.actions.push_back((view == FAKE_VIEW ? "view " : "? ") + std::to_string(action) + " " + title + " " +
+                               std::to_string(element));
+}
+void _apiClosed(_SXLVIEW *view)
+{
+    _portLog.closedWithView = view == FAKE_VIEW;
+    delete _portLog.port; // as the API does on close
+    _portLog.port = nullptr;
+}
+
+TEST_F(AnnotWindows, ManagerPortReportsToTheViewApi)
+{
+    _portLog = PortLog{};
+    _portLog.port = AnnotMgrPort::make(g.get(), owner, "Annotations - GUIDE", set, _apiAction, _apiClosed, FAKE_VIEW);
+    ASSERT_NE(nullptr, _portLog.port);
+    HWND dlg = _portLog.port->dialog->hwnd;
+    _portLog.port->show();
+    TWINpumpPending();
+    EXPECT_TRUE(IsWindowVisible(dlg));
+    EXPECT_EQ("Annotations - GUIDE", TWINtext(dlg));
+    select(dlg, 1);
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(ANNOTMGR_GOTO, BN_CLICKED), (LPARAM)GetDlgItem(dlg, 103));
+    EXPECT_EQ((std::vector<std::string>{"view 0 Mango 12"}), _portLog.actions);
+    _portLog.port->hide();
+    EXPECT_FALSE(IsWindowVisible(dlg));
+    SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(ANNOTMGR_CLOSE, BN_CLICKED), (LPARAM)GetDlgItem(dlg, 102));
+    EXPECT_TRUE(_portLog.closedWithView);
+    EXPECT_EQ(nullptr, _portLog.port);
+    EXPECT_FALSE(IsWindow(dlg));
 }
 
 class SelectProbe : public DlogSelectAnnot {
