@@ -217,3 +217,17 @@ LRESULT Notewin::onSize(Pmsg m)
         MoveWindow(edit, 1, headerHeight + 1, PmsgSizeWidth(m) - 1, PmsgSizeHeight(m) - headerHeight - 1, TRUE);
     return defaultProc(m);
 }
+
+NotewinLog::NotewinLog(Notewin *w) : window(w)
+{
+    if (window) window->setEditable(false);
+}
+
+void NotewinLog::insertText(const char *text)
+{
+    if (!window || !window->edit || !text || !*text) return;
+    int end = GetWindowTextLengthA(window->edit);
+    SendMessageA(window->edit, EM_SETSEL, end, end);
+    SendMessageA(window->edit, EM_REPLACESEL, FALSE, (LPARAM)text);
+    window->modified = 0; // a log has nothing to save
+}

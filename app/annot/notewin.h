@@ -8,6 +8,7 @@
 
 #include <cstdint>
 
+#include "api/sxlgui.h"
 #include "winframe/frame.h"
 
 class Pcatalog;
@@ -66,4 +67,13 @@ public:
     LRESULT onPaint(Pmsg m) override;
     LRESULT onSetFocus(Pmsg m) override;
     LRESULT onSize(Pmsg m) override;
+};
+
+// The error log of a run in a read-only note window: each report is
+// appended at the end; the log is never offered for saving.
+class NotewinLog : public SxlLogWindow {
+public:
+    Notewin *window;
+    explicit NotewinLog(Notewin *w);
+    void insertText(const char *text) override;
 };

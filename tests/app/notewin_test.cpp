@@ -132,6 +132,16 @@ TEST_F(NoteWindow, ReadOnlyNoteAndUnchangedClose)
     w->setEditable(true);
     EXPECT_FALSE(GetWindowLongA(w->edit, GWL_STYLE) & ES_READONLY);
     EXPECT_FALSE(w->loadFile(TESTjoin(TESTscratchDir("notewin2"), "missing").c_str()));
+    // As the error log: read-only, reports appended at the end, nothing to save.
+    {
+        NotewinLog log(w);
+        EXPECT_TRUE(GetWindowLongA(w->edit, GWL_STYLE) & ES_READONLY);
+        log.insertText("first report\r\n");
+        SendMessageA(w->edit, EM_SETSEL, 0, 0);
+        log.insertText("second report\r\n");
+        EXPECT_EQ("first report\r\nsecond report\r\n", editText(*w));
+        EXPECT_FALSE(w->modified);
+    }
     TwinBoxes boxes;
     SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(boxes.boxes.empty());
