@@ -113,7 +113,7 @@ void _SXLnameAnnotation(_SXLVIEW *view, const char *name, int16_t code)
         if (type && h && h->hasBookWindow()) h->askNewAnnotation(type->displayName, type->kind == 2, name, true);
         return;
     }
-    if (!type) return;
+    if (!type || !_sxlAnnotDialog.element) return; // nothing was asked for
     _SXLmakeAnnotation(view, _sxlAnnotDialog.element, name, !isPrivate, type, code < 0);
 }
 

@@ -472,6 +472,19 @@ TEST_F(SxlAnnotTest, VirtualDocumentKeepsEachSubDocumentsAnnotationsInItsOwnFile
     SXLDESTROYBOOK(v);
 }
 
+TEST_F(SxlAnnotTest, ANameWithNothingAskedForAddsNothing)
+{
+    _SXLANNOTSCRIPT *mark = _SXLfindAnnotScript(ctx, "bookmark");
+    host.selection = 2;
+    _SXLannotViewEvent(&view, 13, (intptr_t)mark, 0); // asked at element 2
+    host.selection = 0;
+    _SXLannotViewEvent(&view, 13, (intptr_t)mark, 0); // asked with nothing selected
+    _SXLannotViewEvent(&view, 8, (intptr_t) "stray", 2);
+    EXPECT_EQ(0, count(0));
+    EXPECT_EQ(0, count(2));
+    EXPECT_EQ(0, OSfileType(file(true).c_str()));
+}
+
 TEST_F(SxlAnnotTest, ObjectCommandsAndManagerWithoutWindows)
 {
     ASSERT_EQ(0, ANNOTadd(book->annotations, 2, "mine", nullptr, 1, 1, "bookmark", "", ""));

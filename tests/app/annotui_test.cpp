@@ -11,6 +11,7 @@
 #include "app/annot/sections.h"
 #include "bookstore/annot.h"
 #include "core/os.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -98,6 +99,25 @@ TEST_F(AnnotListTest, EachColumnSortsByItsOwnOrder)
         EXPECT_EQ(c.expected, order(c.column)) << "column " << c.column;
     }
     EXPECT_EQ(0, ALISTcompare(rows.rows[0], rows.rows[0], 4));
+}
+
+TEST_F(AnnotListTest, AFillThatRunsOutOfMemoryKeepsNothing)
+{
+    for (int i = 0; i < 40; i++)
+        ASSERT_EQ(0, ANNOTadd(set, i % 7 + 1, ("t" + std::to_string(i)).c_str(), "ann", (int16_t)(i % 2), i,
+                              "note", "", ""));
+    int refused = FAULTeachAllocation([&](int) {
+        AlistRows r = {};
+        int s = ALISTfill(&r, set, 0, 0x7E, &TEXTS, nullptr);
+        bool ok = s == ALIST_OK && r.count == 40;
+        if (!ok) {
+            EXPECT_EQ(ALIST_NO_MEMORY, s);
+            EXPECT_EQ(0, r.count);
+        }
+        ALISTfree(&r);
+        return ok;
+    });
+    EXPECT_GT(refused, 0);
 }
 
 TEST(AnnotListRule, DeleteIsOfferedToTheOwnerOnly)
