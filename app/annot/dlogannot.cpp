@@ -47,6 +47,12 @@ int DlogCreateAnnot::results(char **name, int16_t *accessOut, int16_t *direction
     return 0;
 }
 
+int16_t DlogCreateAnnot::accessCode() const
+{
+    int16_t code = access == DLOGANNOT_ACCESS_PUBLIC ? 2 : 1;
+    return direction == 2 ? (int16_t)-code : code;
+}
+
 INT_PTR DlogCreateAnnot::onInitDialog(Pmsg m)
 {
     if (caption) SetWindowTextA(m.hwnd, caption);

@@ -39,6 +39,9 @@ public:
     // A copy of the name (the caller frees it; NULL without one), the access
     // and the direction (either may be NULL). 0.
     int results(char **name, int16_t *access, int16_t *direction);
+    // The answer as the view's naming event takes it: 2 public, 1 private
+    // (also when no access was chosen), negated for a two-way hyperlink.
+    int16_t accessCode() const;
 
     INT_PTR onInitDialog(Pmsg m) override;
     INT_PTR onCommand(Pmsg m) override;

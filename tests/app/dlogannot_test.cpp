@@ -81,6 +81,7 @@ TEST_F(CreateAnnotDialog, TypedNameAndAccessComeBackOnEnter)
     EXPECT_STREQ("bud", name);
     EXPECT_EQ(DLOGANNOT_ACCESS_PUBLIC, access);
     EXPECT_EQ(0, direction);
+    EXPECT_EQ(2, d.accessCode());
     OSfree(name);
 }
 
@@ -98,9 +99,40 @@ TEST_F(CreateAnnotDialog, HyperlinkOpensTwoWayAndEscCancels)
     EXPECT_TRUE(d.okEnabledAtStart); // the default name is there
     EXPECT_FALSE(d.publicChecked);
     EXPECT_TRUE(d.twoWayChecked);
+    EXPECT_EQ(-1, d.accessCode()); // cancelled: the state it opened with, private and two-way
     char *name = (char *)1;
     d.results(&name, nullptr, nullptr);
     EXPECT_EQ(nullptr, name);
+}
+
+// A probe that names a link and clicks Two-Way, then OK.
+class TwoWayProbe : public NameProbe {
+public:
+    using NameProbe::NameProbe;
+    INT_PTR onInitDialog(Pmsg m) override
+    {
+        INT_PTR r = NameProbe::onInitDialog(m);
+        SetDlgItemTextA(m.hwnd, DLOGANNOT_NAME, "back");
+        PostMessageA(GetDlgItem(m.hwnd, DLOGANNOT_TWO_WAY), BM_CLICK, 0, 0);
+        PostMessageA(m.hwnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        return r;
+    }
+};
+
+TEST_F(CreateAnnotDialog, TwoWayAnswerNegatesTheAccessCode)
+{
+    TwoWayProbe d(nullptr, g.get(), nullptr, nullptr, nullptr, nullptr, 1, 1, 1);
+    TwinModalGuard guard("hyperlink answered two-way");
+    EXPECT_EQ(1, d.run());
+    EXPECT_FALSE(d.twoWayChecked); // it opened one-way
+    int16_t access = 0, direction = 0;
+    char *name = nullptr;
+    d.results(&name, &access, &direction);
+    EXPECT_STREQ("back", name);
+    EXPECT_EQ(DLOGANNOT_ACCESS_PUBLIC, access);
+    EXPECT_EQ(2, direction);
+    EXPECT_EQ(-2, d.accessCode());
+    OSfree(name);
 }
 
 } // namespace
