@@ -345,3 +345,53 @@ int SXLQUERYUPDATETOC(int32_t a, int32_t b, int32_t c, int32_t d);
 int SXLQUERYUPDATETOCVIEW(_SXLQUERY *query, _SXLTOCVIEW *tocView, int32_t mode);
 
 } // extern "C"
+
+// ---- Annotations ---------------------------------------------------------------
+
+// An annotation as SXLNEXTANNOTATIONSEQUENCE and SXLGETANNOTATIONINFO give it;
+// the texts belong to the book's annotation set.
+struct SxlAnnotInfo {
+    const char *title;
+    const char *linkType;    // the annotation type's name ("note", "bookmark", "hyperlink")
+    const char *owner;
+    const char *targetType;  // the inline type that launching uses
+    const char *targetValue; // its argument text
+    int32_t time;            // seconds
+    int16_t isPublic;        // 1 for public (stored access 0)
+};
+
+extern "C" {
+// Adds an annotation of the current user at the element (scope 1 public,
+// else private), saves the annotation files and refreshes the views; 0, or -1
+// (2267 for an apostrophe in the target type or value).
+int SXLADDANNOTATION(_SXLBOOK *book, Eid element, const char *title, int16_t scope, const char *linkType,
+                     const char *targetType, const char *targetValue);
+// Removes every annotation from memory (nothing saved); 0 or -1.
+int SXLCLEARANNOTATIONS(_SXLBOOK *book);
+// Writes the public (negative scope) or private annotations to the file; 0 or -1.
+int SXLSAVEANNOTATIONS(_SXLBOOK *book, int16_t scope, const char *path);
+// Reads an annotation file of the book into its set; 0 or -1.
+int SXLLOADANNOTATIONS(_SXLBOOK *book, const char *path);
+int SXLSTARTANNOTATIONSEQUENCE(_SXLBOOK *book, Eid element);
+int SXLNEXTANNOTATIONSEQUENCE(_SXLBOOK *book, SxlAnnotInfo *info);
+// The n-th (from 1) annotation of the element; 0 or -1.
+int SXLGETANNOTATIONINFO(_SXLBOOK *book, SxlAnnotInfo *info, Eid element, int16_t n);
+// Entry points that do nothing: -1.
+int SXLCREATEANNOTATIONWINDOW(int32_t a, int32_t b, int32_t c);
+int SXLMAPANNOTATIONWINDOW(int32_t a);
+int SXLUNMAPANNOTATIONWINDOW(int32_t a);
+// The first annotation of the element with exactly that title: removed (with
+// its type's delete handler); -1 when there is none.
+int SXLDELETEANNOTATION(_SXLBOOK *book, Eid element, const char *title);
+// Launches the first annotation of the element with that title; 0, or -1 for
+// a NULL title, no such annotation or an empty target type.
+int SXLLAUNCHANNOT(_SXLVIEW *view, Eid element, const char *title);
+// Makes an annotation of the named type (any case) at the element; 0, or -1
+// when no type has that name.
+int SXLADDANNOTATIONASUSER(_SXLVIEW *view, Eid element, const char *name, int16_t isPublic, const char *typeName);
+// Shows the view's annotation manager (made on first use): 0; 2 without a
+// GUI object or an owner window; -1 when it cannot be made.
+int SXLMAPANNOTWINDOW(_SXLVIEW *view);
+// Hides it: 0, or -1 without a manager.
+int SXLUNMAPANNOTWINDOW(_SXLVIEW *view);
+} // extern "C"

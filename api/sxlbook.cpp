@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
 #include "bookstore/annot.h"
@@ -140,7 +141,7 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
     }
     b->annotations = ANNOTnewSet(nullptr, name, (int16_t)ETgetRevision(b->book, 0));
     if (!b->annotations) goto fail;
-    _SXLloadAnnotationFiles(b);
+    _SXLloadBookAnnotations(b);
     // The first view comes from the view module; without it a book opens
     // without one.
     if (!_SXLmakeVariables(b, database, name)) goto fail;
@@ -199,48 +200,6 @@ const char *_SXLfindDatabase(_SXLCONTEXT *c, const char *name, char *result, int
         if (*p) p++;
     }
     return nullptr;
-}
-
-// Reads the annotation files of one book into the set: the current user's
-// private file, then every user's public file under the public directory's
-// ANNOTS folder. shift is added to each element number (a sub-document's
-// place in its virtual document); book and revision are what each file must
-// be of. Files that are missing are skipped.
-static void _SXLreadAnnotationsOf(_SXLCONTEXT *c, AnnotSet *set, const char *book, int32_t revision, int32_t shift)
-{
-    char path[PATH_SIZE], folder[PATH_SIZE];
-    if (PATHformat(path, PATH_ANNOT_CATALOG_PRIVATE, c->privateDir, OSuserName(), book) && OSfileType(path) == 1)
-        ANNOTreadFile(set, path, book, revision, shift);
-    if (!PATHformat(folder, PATH_ANNOTS, c->publicDir)) return;
-    OsDir *dir = OSopenDir(folder);
-    if (!dir) return;
-    const char *user;
-    while ((user = OSreadDir(dir, 2)) != nullptr)
-        if (PATHformat(path, PATH_ANNOT_CATALOG_PUBLIC, c->publicDir, user, book) && OSfileType(path) == 1)
-            ANNOTreadFile(set, path, book, revision, shift);
-    OScloseDir(dir);
-}
-
-void _SXLloadAnnotationFiles(_SXLBOOK *b)
-{
-    _SXLCONTEXT *c = b->context;
-    if (!c || !b->annotations || !c->privateDir || !c->publicDir) return;
-    int32_t n = VDOCcount(b->book);
-    if (n <= 0) {
-        _SXLreadAnnotationsOf(c, b->annotations, b->book->bookName, ETgetRevision(b->book, 0), 0);
-        return;
-    }
-    EtBook **subs = (EtBook **)OScalloc((size_t)n * sizeof(EtBook *));
-    if (!subs) return;
-    if (VDOClist(b->book, subs, nullptr, nullptr)) {
-        for (int32_t i = 0; i < n; i++) {
-            Eid first = 0;
-            if (!subs[i] || !VDOCtoVirtual(subs[i], 1, b->book, &first)) continue;
-            _SXLreadAnnotationsOf(c, b->annotations, subs[i]->bookName, ETgetRevision(subs[i], 0),
-                                  (int32_t)first - 1);
-        }
-    }
-    OSfree(subs);
 }
 
 _SXLBOOK *_SXLopenBook(_SXLCONTEXT *c, const char *database, const char *name, const char *title,

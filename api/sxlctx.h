@@ -246,10 +246,6 @@ _SXLBOOK *_SXLopenBook(_SXLCONTEXT *context, const char *database, const char *n
 // and with the notice flag the progress notice.
 _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *context, const char *database, const char *name,
                                    const char *title, int32_t flags, bool notice);
-// Loads the book's annotation files into its set: the current user's private
-// file and every public file (each sub-document's, shifted, for a virtual
-// document). Files that are missing are skipped.
-void _SXLloadAnnotationFiles(_SXLBOOK *book);
 // Destroys the book, with the notice flag under the progress notice.
 void _SXLcloseBookWithNotice(_SXLBOOK *book, bool notice);
 // Destroys a live book without the tag report (context teardown).

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/print/sxlprint.h"
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "core/falloc.h"
 #include "core/hash.h"
@@ -75,8 +76,8 @@ int _SXLregisterBuiltins(_SXLCONTEXT *context)
             return -1;
     for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {
         const char *display = _SXLmessage(context, b.message);
-        if (!display || _SXLaddAnnotScript(context, b.name, display, _sxlNotBuilt, nullptr, _sxlNotBuilt,
-                                           b.print, b.kind, b.data) < 0)
+        if (!display || _SXLaddAnnotScript(context, b.name, display, _SXLstored(_SXLannotCreate), nullptr,
+                                           _SXLstored(_SXLannotDelete), b.print, b.kind, b.data) < 0)
             return -1;
     }
     return 0;

@@ -421,16 +421,7 @@ TEST_F(AnnotTest, EscapesAreSgmlCharacterReferences)
 TEST_F(AnnotTest, OpenSpReadsTheSameValues)
 {
     if (TESTisWin64()) GTEST_SKIP() << "the peer runs natively";
-    const std::string dtd =
-        "<!DOCTYPE ANNOTLIST [\n"
-        "<!ELEMENT ANNOTLIST - - (LINK*)>\n"
-        "<!ATTLIST ANNOTLIST name CDATA #IMPLIED owner CDATA #IMPLIED book CDATA #IMPLIED rev NUMBER #IMPLIED>\n"
-        "<!ELEMENT LINK - - (SOURCE, TARGET)>\n"
-        "<!ATTLIST LINK type CDATA #IMPLIED access NUMBER #IMPLIED time CDATA #IMPLIED title CDATA #IMPLIED\n"
-        "  owner CDATA #IMPLIED comment CDATA #IMPLIED>\n"
-        "<!ELEMENT (SOURCE|TARGET) - O EMPTY>\n"
-        "<!ATTLIST (SOURCE|TARGET) value CDATA #IMPLIED type CDATA #IMPLIED handler CDATA #IMPLIED>\n"
-        "]>\n";
+    const std::string dtd = peerAnnotListDtd();
     std::string dir = TESTscratchDir("annot_peer");
     for (size_t i = 0; i < kHostile.size(); i++) {
         const std::string &t = kHostile[i];

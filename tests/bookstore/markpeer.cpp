@@ -60,3 +60,16 @@ bool peerParse(const std::string &dir, const std::string &dtd, const std::string
     }
     return true;
 }
+
+std::string peerAnnotListDtd()
+{
+    return "<!DOCTYPE ANNOTLIST [\n"
+           "<!ELEMENT ANNOTLIST - - (LINK*)>\n"
+           "<!ATTLIST ANNOTLIST name CDATA #IMPLIED owner CDATA #IMPLIED book CDATA #IMPLIED rev NUMBER #IMPLIED>\n"
+           "<!ELEMENT LINK - - (SOURCE, TARGET)>\n"
+           "<!ATTLIST LINK type CDATA #IMPLIED access NUMBER #IMPLIED time CDATA #IMPLIED title CDATA #IMPLIED\n"
+           "  owner CDATA #IMPLIED comment CDATA #IMPLIED>\n"
+           "<!ELEMENT (SOURCE|TARGET) - O EMPTY>\n"
+           "<!ATTLIST (SOURCE|TARGET) value CDATA #IMPLIED type CDATA #IMPLIED handler CDATA #IMPLIED>\n"
+           "]>\n";
+}

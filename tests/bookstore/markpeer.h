@@ -10,6 +10,8 @@
 bool peerCarries(const std::string &t);
 // An ESIS value as text: "\n" is a record end, "\NNN" an octal character, "\\" a backslash.
 std::string esisText(const std::string &v);
+// The document type of annotation files, as a prolog to put before one.
+std::string peerAnnotListDtd();
 // Runs onsgmls on the DTD and the file in dir; false when onsgmls is missing.
 bool peerParse(const std::string &dir, const std::string &dtd, const std::string &file,
                std::vector<std::string> *esis, std::string *errors);
