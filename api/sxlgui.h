@@ -55,8 +55,6 @@ void SXLGUIdestroy(SxlGui *gui);
 void SXLGUIsetDataDir(SxlGui *gui, const char *dataDir);
 // Dispatches every queued message and returns.
 void SXLGUIprocessPending(SxlGui *gui);
-// Beeps count times (nothing without a display).
-void SXLGUIbeep(SxlGui *gui, int count);
 // Hides the splash window if one is shown.
 void SXLGUIhideSplash(SxlGui *gui);
 // Runs the message loop until the quit message; its exit code.

@@ -32,7 +32,6 @@ void SXLGUIsetDataDir(SxlGui *gui, const char *dataDir)
 }
 
 void SXLGUIprocessPending(SxlGui *) {}
-void SXLGUIbeep(SxlGui *, int) {}
 void SXLGUIhideSplash(SxlGui *) {}
 int SXLGUImessageLoop(SxlGui *) { return 0; }
 

@@ -121,11 +121,6 @@ void SXLGUIprocessPending(SxlGui *gui)
     if (gui) gui->processPending();
 }
 
-void SXLGUIbeep(SxlGui *gui, int count)
-{
-    if (gui) gui->beep(count);
-}
-
 void SXLGUIhideSplash(SxlGui *gui)
 {
     if (gui) gui->hideSplash();
