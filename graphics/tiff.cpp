@@ -503,7 +503,7 @@ static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
 static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRow)
 {
     ImgColorTable *table = IMGcolorTableNew();
-    if (!table) {
+    if (!table || !image->colorMap || image->colorCapacity < 256) {
         IMGcolorTableFree(table);
         return;
     }
@@ -512,18 +512,12 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
     for (int64_t y = 0; y < t.rows; y++) {
         uint8_t *row = IMGtargetRow(&t, y);
         const uint8_t *p = rgb + y * rgbRow;
-        uint32_t lastKey = 0xFFFFFFFFu;
-        int32_t index = 0;
         for (int64_t x = 0; x < image->width; x++, p += 3) {
-            uint32_t key = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-            if (key != lastKey) { // neighbours often share their colour
-                index = IMGcolorIndex(table, image, key, p[0], p[1], p[2]);
-                lastKey = key;
-                if (index < 0) {
-                    if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
-                    reported = true;
-                    index = 0;
-                }
+            int32_t index = IMGcolorIndexRgbAt(table, image, p);
+            if (index < 0) {
+                if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
+                reported = true;
+                index = 0;
             }
             row[x] = (uint8_t)index;
         }
@@ -543,7 +537,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     if (rgb) {
         // RGB strips go to byte-aligned rows of their own, reduced afterwards.
         if (rowBytes * height > IMGmaxBytes()) return;
-        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height));
+        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height) + 4); // the reduction reads words
         if (!rgbRows) {
             OSfree(rgbRows);
             return;
