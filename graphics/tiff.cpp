@@ -332,35 +332,47 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
 }
 
 // The code table of TIFF LZW. Each string of the table has been written to
-// the output before it is used: it is the string of the previous code (at
-// `start`) followed by the first byte of the code after it, so a code is
-// copied from where its string stands in the output instead of being spelled
-// out code by code.
+// the output before it is used: it is the string of the previous code
+// followed by the first byte of the code after it, so a code is copied from
+// where its string stands in the output instead of being spelled out code by
+// code. The strings of the 256 single bytes stand in `bytes`, followed by 16
+// bytes, so that every short string is copied the same way.
 struct _TiffLzw {
-    uint32_t start[4096];
+    const uint8_t *string[4096];
     uint16_t length[4096];
-    uint8_t first[4096];
+    uint8_t bytes[256 + 16];
 };
 
-// Copies n bytes from earlier output (from + n <= to). A short string far
-// enough from the end is moved as 16 bytes through registers: the bytes
-// after it are written again by the next strings, or cleared at the end of
-// the run (_TIFFlzwRun).
-static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n, int64_t outSize)
+// The next eight bytes as a big-endian number.
+static inline uint64_t _TIFFload64(const uint8_t *p)
 {
-    if (n <= 16 && to + 16 <= outSize) {
+    uint64_t v;
+    memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Writes the n bytes at `from` at out + to, room bytes being left in the
+// run. A short string far enough from the end is moved as 16 bytes through
+// registers: the bytes after it are written again by the next strings, or
+// cleared at the end of the run (_TIFFlzwRun). The bytes written.
+static inline int64_t _TIFFcopyString(uint8_t *out, int64_t to, const uint8_t *from, int64_t n, int64_t room)
+{
+    if (n <= 16 && room >= 16) {
         uint64_t a, b;
-        memcpy(&a, out + from, 8);
-        memcpy(&b, out + from + 8, 8);
+        memcpy(&a, from, 8);
+        memcpy(&b, from + 8, 8);
         memcpy(out + to, &a, 8);
         memcpy(out + to + 8, &b, 8);
-        return;
+        return n;
     }
-    if (n > 16) {
-        memcpy(out + to, out + from, (size_t)n);
-        return;
-    }
-    for (int64_t i = 0; i < n; i++) out[to + i] = out[from + i];
+    if (n > room) n = room;
+    if (n > 16) memcpy(out + to, from, (size_t)n);
+    else
+        for (int64_t i = 0; i < n; i++) out[to + i] = from[i];
+    return n;
 }
 
 // TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
@@ -380,9 +392,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     while (done < outSize) {
         if (count < width) {
             if (pos + 8 <= size) {
-                uint64_t v = 0;
-                for (int i = 0; i < 8; i++) v = v << 8 | in[pos + i];
-                bits |= v >> count;
+                bits |= _TIFFload64(in + pos) >> count;
                 int take = (63 - count) >> 3;
                 pos += take;
                 count += 8 * take;
@@ -397,35 +407,30 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         int code = (int)(bits >> (64 - width));
         bits <<= width;
         count -= width;
-        if (code == EOI) break;
-        if (code == CLEAR) {
+        int64_t room = outSize - done;
+        if (code < next && (unsigned)(code - CLEAR) > 1u) {
+            if (old >= 0 && next < 4096) {
+                z->string[next] = out + oldStart;
+                z->length[next] = (uint16_t)(z->length[old] + 1);
+                next++;
+            }
+            oldStart = done;
+            done += _TIFFcopyString(out, done, z->string[code], z->length[code], room);
+        } else if (code == EOI) {
+            break;
+        } else if (code == CLEAR) {
             next = 258;
             width = 9;
             old = -1;
             continue;
-        }
-        int64_t room = outSize - done;
-        if (code < next && (code < 256 || code > EOI)) {
-            if (old >= 0 && next < 4096) {
-                z->start[next] = (uint32_t)oldStart;
-                z->first[next] = z->first[old];
-                z->length[next] = (uint16_t)(z->length[old] + 1);
-                next++;
-            }
-            int64_t n = z->length[code];
-            if (code < 256) out[done] = (uint8_t)code;
-            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room, outSize);
-            oldStart = done;
-            done += n < room ? n : room;
         } else if (code == next && old >= 0 && next < 4096) {
             // The code being defined: the previous string and its own first byte.
             int64_t n = z->length[old];
-            z->start[next] = (uint32_t)oldStart;
-            z->first[next] = z->first[old];
+            z->string[next] = out + oldStart;
             z->length[next] = (uint16_t)(n + 1);
             next++;
-            _TIFFcopyBack(out, done, oldStart, n < room ? n : room, outSize);
-            if (n < room) out[done + n] = z->first[old];
+            _TIFFcopyString(out, done, out + oldStart, n, room);
+            if (n < room) out[done + n] = out[oldStart];
             oldStart = done;
             done += n + 1 < room ? n + 1 : room;
         } else {
@@ -460,9 +465,11 @@ static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
     uint8_t *swap = inPlace && t->bottomUp ? (uint8_t *)OSmalloc((size_t)t->rowBytes) : nullptr;
     if (z && run && (swap || !(inPlace && t->bottomUp))) {
         for (int i = 0; i < 256; i++) {
-            z->first[i] = (uint8_t)i;
+            z->bytes[i] = (uint8_t)i;
+            z->string[i] = &z->bytes[i];
             z->length[i] = 1;
         }
+        memset(z->bytes + 256, 0, 16);
         int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
         int64_t n = t->rowBytes;
         if (inPlace && t->bottomUp) {
