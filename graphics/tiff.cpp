@@ -358,14 +358,25 @@ static inline uint64_t _TIFFload64(const uint8_t *p)
 // run. A short string far enough from the end is moved as 16 bytes through
 // registers: the bytes after it are written again by the next strings, or
 // cleared at the end of the run (_TIFFlzwRun). The bytes written.
+static inline void _TIFFcopy16(uint8_t *to, const uint8_t *from)
+{
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + 8, &b, 8);
+}
+
 static inline int64_t _TIFFcopyString(uint8_t *out, int64_t to, const uint8_t *from, int64_t n, int64_t room)
 {
     if (n <= 16 && room >= 16) {
-        uint64_t a, b;
-        memcpy(&a, from, 8);
-        memcpy(&b, from + 8, 8);
-        memcpy(out + to, &a, 8);
-        memcpy(out + to + 8, &b, 8);
+        _TIFFcopy16(out + to, from);
+        return n;
+    }
+    // A longer string, 16 bytes at a time from its start: a block that reads
+    // past its end reads only what the same copy writes past the string.
+    if (n <= 256 && room >= n + 16) {
+        for (int64_t i = 0; i < n; i += 16) _TIFFcopy16(out + to + i, from + i);
         return n;
     }
     if (n > room) n = room;
@@ -447,46 +458,63 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     return done;
 }
 
+// What the LZW strips of one image share: the code table and a run for the
+// strips that are not decoded in place, each made when first needed.
+struct _TiffLzwWork {
+    _TiffLzw *table;
+    uint8_t *run;
+    int64_t runSize;
+};
+
+static void _TIFFlzwWorkFree(_TiffLzwWork *w)
+{
+    if (w->table) OSfree(w->table);
+    if (w->run) OSfree(w->run);
+}
+
 // TIFF LZW data of one strip into its rows. The strings refer back into the
 // strip's output, so it is written as one run: straight into the target when
-// its rows follow each other without padding (bottom-up rows are then put in
-// order in place; the strip's rows are still zero where nothing was decoded),
-// else into a run of its own whose rows are then copied to their places.
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+// its rows follow each other top-down without padding, else into a run of
+// its own whose rows are then copied to their places (rows after the data
+// stay zero).
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffLzwWork *w)
 {
     const ImgRowTarget *t = o->target;
     int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
     if (rows <= 0 || !o->dest) return;
-    _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
-    bool inPlace = t->padded == t->rowBytes;
-    int64_t outSize = rows * t->rowBytes;
-    uint8_t *run = inPlace ? IMGtargetRow(t, t->bottomUp ? o->row + rows - 1 : o->row)
-                           : (uint8_t *)OSmalloc((size_t)outSize);
-    uint8_t *swap = inPlace && t->bottomUp ? (uint8_t *)OSmalloc((size_t)t->rowBytes) : nullptr;
-    if (z && run && (swap || !(inPlace && t->bottomUp))) {
+    if (!w->table) {
+        _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
+        if (!z) {
+            OSfree(z);
+            return;
+        }
         for (int i = 0; i < 256; i++) {
             z->bytes[i] = (uint8_t)i;
             z->string[i] = &z->bytes[i];
             z->length[i] = 1;
         }
         memset(z->bytes + 256, 0, 16);
-        int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
-        int64_t n = t->rowBytes;
-        if (inPlace && t->bottomUp) {
-            for (int64_t r = 0; r < rows / 2; r++) {
-                uint8_t *a = run + r * n, *b = run + (rows - 1 - r) * n;
-                OSmemcpy(swap, a, (size_t)n);
-                OSmemcpy(a, b, (size_t)n);
-                OSmemcpy(b, swap, (size_t)n);
-            }
-        } else if (!inPlace) {
-            for (int64_t r = 0; r * n < done; r++)
-                OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+        w->table = z;
+    }
+    bool inPlace = t->padded == t->rowBytes && !t->bottomUp;
+    int64_t outSize = rows * t->rowBytes;
+    if (!inPlace && w->runSize < outSize) {
+        if (w->run) OSfree(w->run);
+        w->run = (uint8_t *)OSmalloc((size_t)outSize);
+        w->runSize = w->run ? outSize : 0;
+        if (!w->run) {
+            OSfree(w->run);
+            w->run = nullptr;
+            return;
         }
     }
-    if (inPlace && t->bottomUp) OSfree(swap);
-    if (!inPlace) OSfree(run);
-    OSfree(z);
+    uint8_t *run = inPlace ? IMGtargetRow(t, o->row) : w->run;
+    int64_t done = _TIFFlzwRun(w->table, in, size, run, outSize);
+    if (!inPlace) {
+        int64_t n = t->rowBytes;
+        for (int64_t r = 0; r * n < done; r++)
+            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+    }
 }
 
 static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
@@ -556,6 +584,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     TiffTag *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS), *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
+    _TiffLzwWork lzw = {nullptr, nullptr, 0};
     for (int32_t s = 0; s < image->stripCount; s++) {
         int64_t firstRow = (int64_t)s * perStrip;
         if (firstRow >= height) break;
@@ -585,7 +614,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             if (in && IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes) {
                 _TiffOut o;
                 _TIFFoutStart(&o, &t, firstRow, rows);
-                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o);
+                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o, &lzw);
                 else _TIFFdecodePackBits(in, bytes, &o);
             }
             OSfree(in);
@@ -595,6 +624,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             break; // modified Huffman and other codings are not read
         }
     }
+    _TIFFlzwWorkFree(&lzw);
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
     // The running sums stay in registers, not read back from the row.
