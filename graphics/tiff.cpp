@@ -458,15 +458,16 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     return done;
 }
 
-// What the LZW strips of one image share: the code table and a run for the
-// strips that are not decoded in place, each made when first needed.
-struct _TiffLzwWork {
+// What the strips of one image share: the LZW code table and a run for the
+// strips that are not decoded in place or read straight, each made when first
+// needed.
+struct _TiffWork {
     _TiffLzw *table;
     uint8_t *run;
     int64_t runSize;
 };
 
-static void _TIFFlzwWorkFree(_TiffLzwWork *w)
+static void _TIFFworkFree(_TiffWork *w)
 {
     if (w->table) OSfree(w->table);
     if (w->run) OSfree(w->run);
@@ -477,7 +478,7 @@ static void _TIFFlzwWorkFree(_TiffLzwWork *w)
 // its rows follow each other top-down without padding, else into a run of
 // its own whose rows are then copied to their places (rows after the data
 // stay zero).
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffLzwWork *w)
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffWork *w)
 {
     const ImgRowTarget *t = o->target;
     int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
@@ -517,18 +518,121 @@ static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffLz
     }
 }
 
+// Uncompressed rows firstRow.. (n of them) as they stand in the file: in one
+// read when the rows follow each other in the target, else some at a time
+// through the shared run. A row cut short by the end of the file keeps what
+// was read; the rows after it are left alone.
+static void _TIFFreadRows(FILE *stream, const ImgRowTarget *t, int64_t firstRow, int64_t n, _TiffWork *w)
+{
+    int64_t rowBytes = t->rowBytes;
+    if (n > t->rows - firstRow) n = t->rows - firstRow;
+    if (!t->base || n <= 0 || firstRow < 0 || rowBytes <= 0) return;
+    if (!t->bottomUp && t->padded == rowBytes) {
+        IMGreadBytes(stream, IMGtargetRow(t, firstRow), (size_t)(n * rowBytes));
+        return;
+    }
+    int64_t perRead = 65536 / rowBytes > 0 ? 65536 / rowBytes : 1;
+    if (w->runSize < perRead * rowBytes) {
+        if (w->run) OSfree(w->run);
+        w->run = (uint8_t *)OSmalloc((size_t)(perRead * rowBytes));
+        w->runSize = w->run ? perRead * rowBytes : 0;
+        if (!w->run) {
+            OSfree(w->run);
+            w->run = nullptr;
+            return;
+        }
+    }
+    for (int64_t r = 0; r < n;) {
+        int64_t want = n - r < perRead ? n - r : perRead;
+        size_t got = IMGreadBytes(stream, w->run, (size_t)(want * rowBytes));
+        if (got < (size_t)(want * rowBytes)) n = r + (int64_t)(got / (size_t)rowBytes) + (got % (size_t)rowBytes ? 1 : 0);
+        for (const uint8_t *p = w->run; got > 0; r++, p += rowBytes) {
+            size_t k = got < (size_t)rowBytes ? got : (size_t)rowBytes;
+            memcpy(IMGtargetRow(t, firstRow + r), p, k);
+            got -= k;
+        }
+    }
+}
+
+// Copies n bytes (one to two words W) as the word at the start and the word at the end.
+template <typename W> static inline void _TIFFcopyEnds(uint8_t *to, const uint8_t *from, int64_t n)
+{
+    W a, b;
+    memcpy(&a, from, sizeof a);
+    memcpy(&b, from + n - sizeof b, sizeof b);
+    memcpy(to, &a, sizeof a);
+    memcpy(to + n - sizeof b, &b, sizeof b);
+}
+
+// Copies exactly n bytes that do not overlap, short ones through registers
+// (blocks at both ends overlapping in the middle), long ones by memcpy.
+static inline void _TIFFcopyExact(uint8_t *to, const uint8_t *from, int64_t n)
+{
+    if (n >= 16 && n <= 256) {
+        for (int64_t i = 0; i + 16 < n; i += 16) _TIFFcopy16(to + i, from + i);
+        _TIFFcopy16(to + n - 16, from + n - 16);
+    } else if (n >= 8 && n < 16) {
+        _TIFFcopyEnds<uint64_t>(to, from, n);
+    } else if (n >= 4 && n < 8) {
+        _TIFFcopyEnds<uint32_t>(to, from, n);
+    } else if (n < 4) {
+        for (int64_t i = 0; i < n; i++) to[i] = from[i];
+    } else {
+        OSmemcpy(to, from, (size_t)n);
+    }
+}
+
+// Sets exactly n bytes to v, short runs through registers as _TIFFcopyExact does.
+static inline void _TIFFfillExact(uint8_t *to, uint8_t v, int64_t n)
+{
+    uint64_t word = 0x0101010101010101ull * v;
+    if (n >= 16 && n <= 256) {
+        for (int64_t i = 0; i + 16 < n; i += 16) {
+            memcpy(to + i, &word, 8);
+            memcpy(to + i + 8, &word, 8);
+        }
+        memcpy(to + n - 16, &word, 8);
+        memcpy(to + n - 8, &word, 8);
+    } else if (n >= 8 && n < 16) {
+        memcpy(to, &word, 8);
+        memcpy(to + n - 8, &word, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t half = (uint32_t)word;
+        memcpy(to, &half, 4);
+        memcpy(to + n - 4, &half, 4);
+    } else if (n < 4) {
+        for (int64_t i = 0; i < n; i++) to[i] = v;
+    } else {
+        OSmemset(to, v, (size_t)n);
+    }
+}
+
+// A run that ends before the end of the current row is written there at
+// once; one that reaches it goes through _TIFFput, which moves to the next row.
 static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
 {
     int64_t pos = 0;
+    int64_t rowBytes = o->target->rowBytes;
     while (pos < size && !_TIFFfull(o)) {
         int n = (int8_t)in[pos++];
         if (n == -128) continue;
         if (n < 0) {
             if (pos >= size) break;
-            _TIFFput(o, nullptr, 1 - n, in[pos++]);
+            int64_t k = 1 - n;
+            if (o->col + k < rowBytes) {
+                _TIFFfillExact(o->dest + o->col, in[pos++], k);
+                o->col += k;
+            } else {
+                _TIFFput(o, nullptr, k, in[pos++]);
+            }
         } else {
             int64_t k = n + 1 < size - pos ? n + 1 : size - pos;
-            _TIFFput(o, in + pos, k, -1);
+            if (o->col + k < rowBytes) {
+                _TIFFcopyExact(o->dest + o->col, in + pos, k);
+                o->col += k;
+            } else {
+                _TIFFput(o, in + pos, k, -1);
+            }
             pos += k;
         }
     }
@@ -584,7 +688,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     TiffTag *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS), *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
-    _TiffLzwWork lzw = {nullptr, nullptr, 0};
+    _TiffWork lzw = {nullptr, nullptr, 0};
     for (int32_t s = 0; s < image->stripCount; s++) {
         int64_t firstRow = (int64_t)s * perStrip;
         if (firstRow >= height) break;
@@ -599,10 +703,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         case 1: {
             int64_t n = single ? height : bytes / (rowBytes ? rowBytes : 1);
             if (n > rows) n = rows;
-            for (int64_t r = 0; r < n; r++) {
-                uint8_t *dest = IMGtargetRow(&t, firstRow + r);
-                if (!dest || IMGreadBytes(stream, dest, (size_t)rowBytes) != (size_t)rowBytes) break;
-            }
+            _TIFFreadRows(stream, &t, firstRow, n, &lzw);
             break;
         }
         case 4:
@@ -624,7 +725,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             break; // modified Huffman and other codings are not read
         }
     }
-    _TIFFlzwWorkFree(&lzw);
+    _TIFFworkFree(&lzw);
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
     // The running sums stay in registers, not read back from the row.
