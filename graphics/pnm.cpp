@@ -2,8 +2,15 @@
 // grey and colour samples scaled to 8 bits and reduced to a colour map.
 #include "graphics/pnm.h"
 
+#include <cstring>
+
 #include "core/err.h"
 #include "core/os.h"
+
+#if defined(__GNUC__) && defined(__x86_64__)
+#include <immintrin.h>
+#define PNM_WIDE_LOOKUP 1
+#endif
 
 void IMGreadPbm(ImageBuffer *image, FILE *stream)
 {
@@ -55,6 +62,53 @@ static int32_t _PNMmaxValue(FILE *stream)
     return value;
 }
 
+// Grey bytes through a table of 256 indexes, 64 at a time with the byte
+// permutes of AVX-512 where the processor has them.
+#ifdef PNM_WIDE_LOOKUP
+__attribute__((target("avx512f,avx512bw,avx512vbmi"))) static int64_t _PNMlookup64(const uint8_t *in, uint8_t *out,
+                                                                                 int64_t n, const uint8_t *index,
+                                                                                 const uint8_t *fresh, bool *any)
+{
+    __m512i i0 = _mm512_loadu_si512(index), i1 = _mm512_loadu_si512(index + 64);
+    __m512i i2 = _mm512_loadu_si512(index + 128), i3 = _mm512_loadu_si512(index + 192);
+    __m512i f0 = _mm512_loadu_si512(fresh), f1 = _mm512_loadu_si512(fresh + 64);
+    __m512i f2 = _mm512_loadu_si512(fresh + 128), f3 = _mm512_loadu_si512(fresh + 192);
+    __m512i seenNew = _mm512_setzero_si512();
+    int64_t i = 0;
+    for (; i + 64 <= n; i += 64) {
+        __m512i x = _mm512_loadu_si512(in + i);
+        __mmask64 high = _mm512_movepi8_mask(x); // bytes of 128 and above
+        __m512i v = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(i0, x, i1), _mm512_permutex2var_epi8(i2, x, i3));
+        __m512i f = _mm512_mask_blend_epi8(high, _mm512_permutex2var_epi8(f0, x, f1), _mm512_permutex2var_epi8(f2, x, f3));
+        _mm512_storeu_si512(out + i, v);
+        seenNew = _mm512_or_si512(seenNew, f);
+    }
+    *any = _mm512_test_epi8_mask(seenNew, seenNew) != 0;
+    return i;
+}
+#endif
+
+// Writes the indexes of n grey bytes; true when one of them is a new level
+// (its place then holds no index).
+static bool _PNMgreyRow(const uint8_t *in, uint8_t *out, int64_t n, const uint8_t *index, const uint8_t *fresh)
+{
+    int64_t i = 0;
+    uint32_t any = 0;
+#ifdef PNM_WIDE_LOOKUP
+    static const bool wide = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("avx512bw");
+    if (wide) {
+        bool found = false;
+        i = _PNMlookup64(in, out, n, index, fresh, &found);
+        any = found;
+    }
+#endif
+    for (; i < n; i++) {
+        out[i] = index[in[i]];
+        any |= fresh[in[i]];
+    }
+    return any != 0;
+}
+
 // Reads samples per row of width * channels samples, scaling each to 0..255,
 // and hands each pixel to the reduction. channels is 1 (grey) or 3 (RGB).
 static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
@@ -81,9 +135,10 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
         int c = v < maxValue ? v : maxValue;
         scale[v] = (uint8_t)((c * 255 + maxValue / 2) / maxValue);
     }
-    // Grey bytes: each file byte's index once found, 0x100 while not yet seen.
-    uint16_t greyIndex[256];
-    for (int v = 0; v < 256; v++) greyIndex[v] = 0x100;
+    // Grey bytes: each file byte's index once found, and 1 while not yet seen.
+    alignas(64) uint8_t levelIndex[256], levelNew[256];
+    OSmemset(levelIndex, 0, sizeof levelIndex);
+    OSmemset(levelNew, 1, sizeof levelNew);
     bool identity = maxValue == 255; // samples need no scaling
     bool direct = image->colorMap && image->colorCapacity >= 256; // colours through IMGcolorIndexRgb
     size_t have = 0; // bytes read and not yet taken, at `next`
@@ -108,23 +163,16 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
             if (channels == 1) {
                 // The row through the known levels; when it held a new one,
                 // again pixel by pixel, giving new levels their indexes.
-                uint32_t unseen = 0;
-                for (int64_t i = 0; i < pixels; i++) {
-                    uint32_t v = greyIndex[p[i]];
-                    row[i] = (uint8_t)v;
-                    unseen |= v;
-                }
-                if (unseen & 0x100) {
+                if (_PNMgreyRow(p, row, pixels, levelIndex, levelNew)) {
                     for (; x < pixels; x++) {
-                        uint32_t index = greyIndex[p[x]];
-                        if (index & 0x100) {
+                        if (levelNew[p[x]]) {
                             uint8_t g = scale[p[x]];
                             int32_t found = IMGcolorIndex(table, image, g, g, g, g);
                             if (found < 0) break;
-                            index = (uint32_t)found;
-                            greyIndex[p[x]] = (uint16_t)index;
+                            levelIndex[p[x]] = (uint8_t)found;
+                            levelNew[p[x]] = 0;
                         }
-                        row[x] = (uint8_t)index;
+                        row[x] = levelIndex[p[x]];
                     }
                     if (x < pixels) OSmemset(row + x, 0, (size_t)(pixels - x));
                 } else {
