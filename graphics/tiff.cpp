@@ -689,16 +689,48 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
     _TiffWork lzw = {nullptr, nullptr, 0};
+    // Where strip s stands and how many bytes and rows it has; false when it
+    // starts past the end of the file.
+    auto span = [&](int32_t s, int64_t *offset, int64_t *bytes, int64_t *rows) {
+        int64_t firstRow = (int64_t)s * perStrip;
+        *rows = height - firstRow < perStrip ? height - firstRow : perStrip;
+        *offset = _TIFFvalue(offsets, (uint32_t)s);
+        *bytes = counts->count > (uint32_t)s && !single ? (int64_t)_TIFFvalue(counts, (uint32_t)s) : *rows * rowBytes;
+        if (single) *rows = height;
+        if (*offset >= fileSize) return false;
+        if (*bytes > fileSize - *offset) *bytes = fileSize - *offset;
+        return true;
+    };
+    // Compressed strips that follow each other in the file are read at once.
+    uint8_t *block = nullptr;
+    int64_t blockStart = 0;
+    if (image->compression == 5 || image->compression == 32773) {
+        int64_t end = -1, offset, bytes, rows;
+        for (int32_t s = 0; s < image->stripCount && (int64_t)s * perStrip < height; s++) {
+            if (!span(s, &offset, &bytes, &rows) || (end >= 0 && offset != end)) {
+                end = -1;
+                break;
+            }
+            if (s == 0) blockStart = offset;
+            end = offset + bytes;
+        }
+        if (end > blockStart) {
+            block = (uint8_t *)OSmalloc((size_t)(end - blockStart) + 1);
+            if (block && (OSfseek(stream, blockStart, 0) != blockStart ||
+                          IMGreadBytes(stream, block, (size_t)(end - blockStart)) != (size_t)(end - blockStart))) {
+                OSfree(block);
+                block = nullptr;
+            } else if (!block) {
+                OSfree(block);
+            }
+        }
+    }
     for (int32_t s = 0; s < image->stripCount; s++) {
         int64_t firstRow = (int64_t)s * perStrip;
         if (firstRow >= height) break;
-        int64_t rows = height - firstRow < perStrip ? height - firstRow : perStrip;
-        int64_t offset = _TIFFvalue(offsets, (uint32_t)s);
-        int64_t bytes = counts->count > (uint32_t)s && !single ? (int64_t)_TIFFvalue(counts, (uint32_t)s) : rows * rowBytes;
-        if (single) rows = height;
-        if (offset >= fileSize) continue;
-        if (bytes > fileSize - offset) bytes = fileSize - offset;
-        if (OSfseek(stream, offset, 0) != offset) continue;
+        int64_t rows, offset, bytes;
+        if (!span(s, &offset, &bytes, &rows)) continue;
+        if (!block && OSfseek(stream, offset, 0) != offset) continue;
         switch (image->compression) {
         case 1: {
             int64_t n = single ? height : bytes / (rowBytes ? rowBytes : 1);
@@ -711,14 +743,14 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             break;
         case 5:
         case 32773: {
-            uint8_t *in = (uint8_t *)OSmalloc((size_t)bytes + 1);
-            if (in && IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes) {
+            uint8_t *in = block ? block + (offset - blockStart) : (uint8_t *)OSmalloc((size_t)bytes + 1);
+            if (in && (block || IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes)) {
                 _TiffOut o;
                 _TIFFoutStart(&o, &t, firstRow, rows);
                 if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o, &lzw);
                 else _TIFFdecodePackBits(in, bytes, &o);
             }
-            OSfree(in);
+            if (!block) OSfree(in);
             break;
         }
         default:
@@ -726,6 +758,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         }
     }
     _TIFFworkFree(&lzw);
+    if (block) OSfree(block);
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
     // The running sums stay in registers, not read back from the row.
