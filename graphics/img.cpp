@@ -162,6 +162,14 @@ int32_t IMGcolorAdd(ImgColorTable *table, ImageBuffer *image, uint32_t at, uint3
     return index;
 }
 
+int32_t IMGcolorIndexRgbMiss(ImgColorTable *table, ImageBuffer *image, uint8_t red, uint8_t green, uint8_t blue,
+                             uint32_t recentAt)
+{
+    int32_t index = IMGcolorIndex(table, image, (uint32_t)red << 16 | (uint32_t)green << 8 | blue, red, green, blue);
+    if (index >= 0) table->recent[recentAt] = (uint8_t)index;
+    return index;
+}
+
 void IMGwidenTwoBit(ImageBuffer *image)
 {
     if (image->depth != 2) return;

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 
 // One colour-map entry; `used` is 1 for entries a reader filled.
 struct ColorEntry {
@@ -160,9 +161,14 @@ struct ImgColorSlot {
     uint32_t key1; // key + 1, 0 for an empty slot
     int32_t index; // colour-map index
 };
+// In front of the slots, `recent` holds for each hash of a 24-bit colour the
+// index last found for a colour of that hash; it is right when the colour-map
+// entry at that index holds the colour, and is checked against it.
+enum { IMG_RECENT_BITS = 15 };
 struct ImgColorTable {
     ImgColorSlot slots[IMG_COLOR_SLOTS];
     int32_t count;
+    uint8_t recent[1 << IMG_RECENT_BITS];
 };
 ImgColorTable *IMGcolorTableNew(void);
 void IMGcolorTableFree(ImgColorTable *table);
@@ -181,6 +187,39 @@ inline int32_t IMGcolorIndex(ImgColorTable *table, ImageBuffer *image, uint32_t 
         if (!s->key1) return IMGcolorAdd(table, image, h, key, red, green, blue);
         h = (h + 1) & (IMG_COLOR_SLOTS - 1);
     }
+}
+
+// The slow way of IMGcolorIndexRgb: the lookup by key, kept in `recent` at recentAt.
+int32_t IMGcolorIndexRgbMiss(ImgColorTable *table, ImageBuffer *image, uint8_t red, uint8_t green, uint8_t blue,
+                             uint32_t recentAt);
+// The index of a 24-bit colour as IMGcolorIndex finds it for the key
+// red << 16 | green << 8 | blue, first tried in `recent` against the colour
+// map, which must have 256 entries.
+inline int32_t IMGcolorIndexRgb(ImgColorTable *table, ImageBuffer *image, uint8_t red, uint8_t green, uint8_t blue)
+{
+    uint32_t rgb = (uint32_t)red | (uint32_t)green << 8 | (uint32_t)blue << 16;
+    uint32_t h = (rgb * 2654435761u) >> (32 - IMG_RECENT_BITS);
+    const ColorEntry *e = &image->colorMap[table->recent[h]];
+    if (e->red == red && e->green == green && e->blue == blue && e->used) return table->recent[h];
+    return IMGcolorIndexRgbMiss(table, image, red, green, blue, h);
+}
+
+// IMGcolorIndexRgb of the colour at p (red, green, blue), of which the byte
+// after it must be readable: the colour is compared as one word.
+inline int32_t IMGcolorIndexRgbAt(ImgColorTable *table, ImageBuffer *image, const uint8_t *p)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    uint32_t rgb;
+    memcpy(&rgb, p, 4);
+    rgb &= 0x00FFFFFFu;
+    uint32_t h = (rgb * 2654435761u) >> (32 - IMG_RECENT_BITS);
+    uint32_t index = table->recent[h], entry;
+    memcpy(&entry, &image->colorMap[index], 4);
+    if (entry == (rgb | 0x01000000u)) return (int32_t)index; // the entry's `used` is 1
+    return IMGcolorIndexRgbMiss(table, image, p[0], p[1], p[2], h);
+#else
+    return IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
+#endif
 }
 
 // Turns rows of 2-bit pixels into 4-bit pixels in place (the display bitmap has

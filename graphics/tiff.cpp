@@ -332,35 +332,58 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
 }
 
 // The code table of TIFF LZW. Each string of the table has been written to
-// the output before it is used: it is the string of the previous code (at
-// `start`) followed by the first byte of the code after it, so a code is
-// copied from where its string stands in the output instead of being spelled
-// out code by code.
+// the output before it is used: it is the string of the previous code
+// followed by the first byte of the code after it, so a code is copied from
+// where its string stands in the output instead of being spelled out code by
+// code. The strings of the 256 single bytes stand in `bytes`, followed by 16
+// bytes, so that every short string is copied the same way.
 struct _TiffLzw {
-    uint32_t start[4096];
+    const uint8_t *string[4096];
     uint16_t length[4096];
-    uint8_t first[4096];
+    uint8_t bytes[256 + 16];
 };
 
-// Copies n bytes from earlier output (from + n <= to). A short string far
-// enough from the end is moved as 16 bytes through registers: the bytes
-// after it are written again by the next strings, or cleared at the end of
-// the run (_TIFFlzwRun).
-static inline void _TIFFcopyBack(uint8_t *out, int64_t to, int64_t from, int64_t n, int64_t outSize)
+// The next eight bytes as a big-endian number.
+static inline uint64_t _TIFFload64(const uint8_t *p)
 {
-    if (n <= 16 && to + 16 <= outSize) {
-        uint64_t a, b;
-        memcpy(&a, out + from, 8);
-        memcpy(&b, out + from + 8, 8);
-        memcpy(out + to, &a, 8);
-        memcpy(out + to + 8, &b, 8);
-        return;
+    uint64_t v;
+    memcpy(&v, p, 8);
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    v = __builtin_bswap64(v);
+#endif
+    return v;
+}
+
+// Writes the n bytes at `from` at out + to, room bytes being left in the
+// run. A short string far enough from the end is moved as 16 bytes through
+// registers: the bytes after it are written again by the next strings, or
+// cleared at the end of the run (_TIFFlzwRun). The bytes written.
+static inline void _TIFFcopy16(uint8_t *to, const uint8_t *from)
+{
+    uint64_t a, b;
+    memcpy(&a, from, 8);
+    memcpy(&b, from + 8, 8);
+    memcpy(to, &a, 8);
+    memcpy(to + 8, &b, 8);
+}
+
+static inline int64_t _TIFFcopyString(uint8_t *out, int64_t to, const uint8_t *from, int64_t n, int64_t room)
+{
+    if (n <= 16 && room >= 16) {
+        _TIFFcopy16(out + to, from);
+        return n;
     }
-    if (n > 16) {
-        memcpy(out + to, out + from, (size_t)n);
-        return;
+    // A longer string, 16 bytes at a time from its start: a block that reads
+    // past its end reads only what the same copy writes past the string.
+    if (n <= 256 && room >= n + 16) {
+        for (int64_t i = 0; i < n; i += 16) _TIFFcopy16(out + to + i, from + i);
+        return n;
     }
-    for (int64_t i = 0; i < n; i++) out[to + i] = out[from + i];
+    if (n > room) n = room;
+    if (n > 16) memcpy(out + to, from, (size_t)n);
+    else
+        for (int64_t i = 0; i < n; i++) out[to + i] = from[i];
+    return n;
 }
 
 // TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
@@ -380,9 +403,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     while (done < outSize) {
         if (count < width) {
             if (pos + 8 <= size) {
-                uint64_t v = 0;
-                for (int i = 0; i < 8; i++) v = v << 8 | in[pos + i];
-                bits |= v >> count;
+                bits |= _TIFFload64(in + pos) >> count;
                 int take = (63 - count) >> 3;
                 pos += take;
                 count += 8 * take;
@@ -397,35 +418,30 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         int code = (int)(bits >> (64 - width));
         bits <<= width;
         count -= width;
-        if (code == EOI) break;
-        if (code == CLEAR) {
+        int64_t room = outSize - done;
+        if (code < next && (unsigned)(code - CLEAR) > 1u) {
+            if (old >= 0 && next < 4096) {
+                z->string[next] = out + oldStart;
+                z->length[next] = (uint16_t)(z->length[old] + 1);
+                next++;
+            }
+            oldStart = done;
+            done += _TIFFcopyString(out, done, z->string[code], z->length[code], room);
+        } else if (code == EOI) {
+            break;
+        } else if (code == CLEAR) {
             next = 258;
             width = 9;
             old = -1;
             continue;
-        }
-        int64_t room = outSize - done;
-        if (code < next && (code < 256 || code > EOI)) {
-            if (old >= 0 && next < 4096) {
-                z->start[next] = (uint32_t)oldStart;
-                z->first[next] = z->first[old];
-                z->length[next] = (uint16_t)(z->length[old] + 1);
-                next++;
-            }
-            int64_t n = z->length[code];
-            if (code < 256) out[done] = (uint8_t)code;
-            else _TIFFcopyBack(out, done, z->start[code], n < room ? n : room, outSize);
-            oldStart = done;
-            done += n < room ? n : room;
         } else if (code == next && old >= 0 && next < 4096) {
             // The code being defined: the previous string and its own first byte.
             int64_t n = z->length[old];
-            z->start[next] = (uint32_t)oldStart;
-            z->first[next] = z->first[old];
+            z->string[next] = out + oldStart;
             z->length[next] = (uint16_t)(n + 1);
             next++;
-            _TIFFcopyBack(out, done, oldStart, n < room ? n : room, outSize);
-            if (n < room) out[done + n] = z->first[old];
+            _TIFFcopyString(out, done, out + oldStart, n, room);
+            if (n < room) out[done + n] = out[oldStart];
             oldStart = done;
             done += n + 1 < room ? n + 1 : room;
         } else {
@@ -442,58 +458,181 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     return done;
 }
 
+// What the strips of one image share: the LZW code table and a run for the
+// strips that are not decoded in place or read straight, each made when first
+// needed.
+struct _TiffWork {
+    _TiffLzw *table;
+    uint8_t *run;
+    int64_t runSize;
+};
+
+static void _TIFFworkFree(_TiffWork *w)
+{
+    if (w->table) OSfree(w->table);
+    if (w->run) OSfree(w->run);
+}
+
 // TIFF LZW data of one strip into its rows. The strings refer back into the
 // strip's output, so it is written as one run: straight into the target when
-// its rows follow each other without padding (bottom-up rows are then put in
-// order in place; the strip's rows are still zero where nothing was decoded),
-// else into a run of its own whose rows are then copied to their places.
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o)
+// its rows follow each other top-down without padding, else into a run of
+// its own whose rows are then copied to their places (rows after the data
+// stay zero).
+static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffWork *w)
 {
     const ImgRowTarget *t = o->target;
     int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
     if (rows <= 0 || !o->dest) return;
-    _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
-    bool inPlace = t->padded == t->rowBytes;
-    int64_t outSize = rows * t->rowBytes;
-    uint8_t *run = inPlace ? IMGtargetRow(t, t->bottomUp ? o->row + rows - 1 : o->row)
-                           : (uint8_t *)OSmalloc((size_t)outSize);
-    uint8_t *swap = inPlace && t->bottomUp ? (uint8_t *)OSmalloc((size_t)t->rowBytes) : nullptr;
-    if (z && run && (swap || !(inPlace && t->bottomUp))) {
+    if (!w->table) {
+        _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
+        if (!z) {
+            OSfree(z);
+            return;
+        }
         for (int i = 0; i < 256; i++) {
-            z->first[i] = (uint8_t)i;
+            z->bytes[i] = (uint8_t)i;
+            z->string[i] = &z->bytes[i];
             z->length[i] = 1;
         }
-        int64_t done = _TIFFlzwRun(z, in, size, run, outSize);
-        int64_t n = t->rowBytes;
-        if (inPlace && t->bottomUp) {
-            for (int64_t r = 0; r < rows / 2; r++) {
-                uint8_t *a = run + r * n, *b = run + (rows - 1 - r) * n;
-                OSmemcpy(swap, a, (size_t)n);
-                OSmemcpy(a, b, (size_t)n);
-                OSmemcpy(b, swap, (size_t)n);
-            }
-        } else if (!inPlace) {
-            for (int64_t r = 0; r * n < done; r++)
-                OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+        memset(z->bytes + 256, 0, 16);
+        w->table = z;
+    }
+    bool inPlace = t->padded == t->rowBytes && !t->bottomUp;
+    int64_t outSize = rows * t->rowBytes;
+    if (!inPlace && w->runSize < outSize) {
+        if (w->run) OSfree(w->run);
+        w->run = (uint8_t *)OSmalloc((size_t)outSize);
+        w->runSize = w->run ? outSize : 0;
+        if (!w->run) {
+            OSfree(w->run);
+            w->run = nullptr;
+            return;
         }
     }
-    if (inPlace && t->bottomUp) OSfree(swap);
-    if (!inPlace) OSfree(run);
-    OSfree(z);
+    uint8_t *run = inPlace ? IMGtargetRow(t, o->row) : w->run;
+    int64_t done = _TIFFlzwRun(w->table, in, size, run, outSize);
+    if (!inPlace) {
+        int64_t n = t->rowBytes;
+        for (int64_t r = 0; r * n < done; r++)
+            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+    }
 }
 
+// Uncompressed rows firstRow.. (n of them) as they stand in the file: in one
+// read when the rows follow each other in the target, else some at a time
+// through the shared run. A row cut short by the end of the file keeps what
+// was read; the rows after it are left alone.
+static void _TIFFreadRows(FILE *stream, const ImgRowTarget *t, int64_t firstRow, int64_t n, _TiffWork *w)
+{
+    int64_t rowBytes = t->rowBytes;
+    if (n > t->rows - firstRow) n = t->rows - firstRow;
+    if (!t->base || n <= 0 || firstRow < 0 || rowBytes <= 0) return;
+    if (!t->bottomUp && t->padded == rowBytes) {
+        IMGreadBytes(stream, IMGtargetRow(t, firstRow), (size_t)(n * rowBytes));
+        return;
+    }
+    int64_t perRead = 65536 / rowBytes > 0 ? 65536 / rowBytes : 1;
+    if (w->runSize < perRead * rowBytes) {
+        if (w->run) OSfree(w->run);
+        w->run = (uint8_t *)OSmalloc((size_t)(perRead * rowBytes));
+        w->runSize = w->run ? perRead * rowBytes : 0;
+        if (!w->run) {
+            OSfree(w->run);
+            w->run = nullptr;
+            return;
+        }
+    }
+    for (int64_t r = 0; r < n;) {
+        int64_t want = n - r < perRead ? n - r : perRead;
+        size_t got = IMGreadBytes(stream, w->run, (size_t)(want * rowBytes));
+        if (got < (size_t)(want * rowBytes)) n = r + (int64_t)(got / (size_t)rowBytes) + (got % (size_t)rowBytes ? 1 : 0);
+        for (const uint8_t *p = w->run; got > 0; r++, p += rowBytes) {
+            size_t k = got < (size_t)rowBytes ? got : (size_t)rowBytes;
+            memcpy(IMGtargetRow(t, firstRow + r), p, k);
+            got -= k;
+        }
+    }
+}
+
+// Copies n bytes (one to two words W) as the word at the start and the word at the end.
+template <typename W> static inline void _TIFFcopyEnds(uint8_t *to, const uint8_t *from, int64_t n)
+{
+    W a, b;
+    memcpy(&a, from, sizeof a);
+    memcpy(&b, from + n - sizeof b, sizeof b);
+    memcpy(to, &a, sizeof a);
+    memcpy(to + n - sizeof b, &b, sizeof b);
+}
+
+// Copies exactly n bytes that do not overlap, short ones through registers
+// (blocks at both ends overlapping in the middle), long ones by memcpy.
+static inline void _TIFFcopyExact(uint8_t *to, const uint8_t *from, int64_t n)
+{
+    if (n >= 16 && n <= 256) {
+        for (int64_t i = 0; i + 16 < n; i += 16) _TIFFcopy16(to + i, from + i);
+        _TIFFcopy16(to + n - 16, from + n - 16);
+    } else if (n >= 8 && n < 16) {
+        _TIFFcopyEnds<uint64_t>(to, from, n);
+    } else if (n >= 4 && n < 8) {
+        _TIFFcopyEnds<uint32_t>(to, from, n);
+    } else if (n < 4) {
+        for (int64_t i = 0; i < n; i++) to[i] = from[i];
+    } else {
+        OSmemcpy(to, from, (size_t)n);
+    }
+}
+
+// Sets exactly n bytes to v, short runs through registers as _TIFFcopyExact does.
+static inline void _TIFFfillExact(uint8_t *to, uint8_t v, int64_t n)
+{
+    uint64_t word = 0x0101010101010101ull * v;
+    if (n >= 16 && n <= 256) {
+        for (int64_t i = 0; i + 16 < n; i += 16) {
+            memcpy(to + i, &word, 8);
+            memcpy(to + i + 8, &word, 8);
+        }
+        memcpy(to + n - 16, &word, 8);
+        memcpy(to + n - 8, &word, 8);
+    } else if (n >= 8 && n < 16) {
+        memcpy(to, &word, 8);
+        memcpy(to + n - 8, &word, 8);
+    } else if (n >= 4 && n < 8) {
+        uint32_t half = (uint32_t)word;
+        memcpy(to, &half, 4);
+        memcpy(to + n - 4, &half, 4);
+    } else if (n < 4) {
+        for (int64_t i = 0; i < n; i++) to[i] = v;
+    } else {
+        OSmemset(to, v, (size_t)n);
+    }
+}
+
+// A run that ends before the end of the current row is written there at
+// once; one that reaches it goes through _TIFFput, which moves to the next row.
 static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
 {
     int64_t pos = 0;
+    int64_t rowBytes = o->target->rowBytes;
     while (pos < size && !_TIFFfull(o)) {
         int n = (int8_t)in[pos++];
         if (n == -128) continue;
         if (n < 0) {
             if (pos >= size) break;
-            _TIFFput(o, nullptr, 1 - n, in[pos++]);
+            int64_t k = 1 - n;
+            if (o->col + k < rowBytes) {
+                _TIFFfillExact(o->dest + o->col, in[pos++], k);
+                o->col += k;
+            } else {
+                _TIFFput(o, nullptr, k, in[pos++]);
+            }
         } else {
             int64_t k = n + 1 < size - pos ? n + 1 : size - pos;
-            _TIFFput(o, in + pos, k, -1);
+            if (o->col + k < rowBytes) {
+                _TIFFcopyExact(o->dest + o->col, in + pos, k);
+                o->col += k;
+            } else {
+                _TIFFput(o, in + pos, k, -1);
+            }
             pos += k;
         }
     }
@@ -503,7 +642,7 @@ static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
 static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRow)
 {
     ImgColorTable *table = IMGcolorTableNew();
-    if (!table) {
+    if (!table || !image->colorMap || image->colorCapacity < 256) {
         IMGcolorTableFree(table);
         return;
     }
@@ -512,18 +651,12 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
     for (int64_t y = 0; y < t.rows; y++) {
         uint8_t *row = IMGtargetRow(&t, y);
         const uint8_t *p = rgb + y * rgbRow;
-        uint32_t lastKey = 0xFFFFFFFFu;
-        int32_t index = 0;
         for (int64_t x = 0; x < image->width; x++, p += 3) {
-            uint32_t key = (uint32_t)p[0] << 16 | p[1] << 8 | p[2];
-            if (key != lastKey) { // neighbours often share their colour
-                index = IMGcolorIndex(table, image, key, p[0], p[1], p[2]);
-                lastKey = key;
-                if (index < 0) {
-                    if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
-                    reported = true;
-                    index = 0;
-                }
+            int32_t index = IMGcolorIndexRgbAt(table, image, p);
+            if (index < 0) {
+                if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
+                reported = true;
+                index = 0;
             }
             row[x] = (uint8_t)index;
         }
@@ -543,7 +676,7 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     if (rgb) {
         // RGB strips go to byte-aligned rows of their own, reduced afterwards.
         if (rowBytes * height > IMGmaxBytes()) return;
-        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height));
+        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height) + 4); // the reduction reads words
         if (!rgbRows) {
             OSfree(rgbRows);
             return;
@@ -555,24 +688,54 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     TiffTag *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS), *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
+    _TiffWork lzw = {nullptr, nullptr, 0};
+    // Where strip s stands and how many bytes and rows it has; false when it
+    // starts past the end of the file.
+    auto span = [&](int32_t s, int64_t *offset, int64_t *bytes, int64_t *rows) {
+        int64_t firstRow = (int64_t)s * perStrip;
+        *rows = height - firstRow < perStrip ? height - firstRow : perStrip;
+        *offset = _TIFFvalue(offsets, (uint32_t)s);
+        *bytes = counts->count > (uint32_t)s && !single ? (int64_t)_TIFFvalue(counts, (uint32_t)s) : *rows * rowBytes;
+        if (single) *rows = height;
+        if (*offset >= fileSize) return false;
+        if (*bytes > fileSize - *offset) *bytes = fileSize - *offset;
+        return true;
+    };
+    // Compressed strips that follow each other in the file are read at once.
+    uint8_t *block = nullptr;
+    int64_t blockStart = 0;
+    if (image->compression == 5 || image->compression == 32773) {
+        int64_t end = -1, offset, bytes, rows;
+        for (int32_t s = 0; s < image->stripCount && (int64_t)s * perStrip < height; s++) {
+            if (!span(s, &offset, &bytes, &rows) || (end >= 0 && offset != end)) {
+                end = -1;
+                break;
+            }
+            if (s == 0) blockStart = offset;
+            end = offset + bytes;
+        }
+        if (end > blockStart) {
+            block = (uint8_t *)OSmalloc((size_t)(end - blockStart) + 1);
+            if (block && (OSfseek(stream, blockStart, 0) != blockStart ||
+                          IMGreadBytes(stream, block, (size_t)(end - blockStart)) != (size_t)(end - blockStart))) {
+                OSfree(block);
+                block = nullptr;
+            } else if (!block) {
+                OSfree(block);
+            }
+        }
+    }
     for (int32_t s = 0; s < image->stripCount; s++) {
         int64_t firstRow = (int64_t)s * perStrip;
         if (firstRow >= height) break;
-        int64_t rows = height - firstRow < perStrip ? height - firstRow : perStrip;
-        int64_t offset = _TIFFvalue(offsets, (uint32_t)s);
-        int64_t bytes = counts->count > (uint32_t)s && !single ? (int64_t)_TIFFvalue(counts, (uint32_t)s) : rows * rowBytes;
-        if (single) rows = height;
-        if (offset >= fileSize) continue;
-        if (bytes > fileSize - offset) bytes = fileSize - offset;
-        if (OSfseek(stream, offset, 0) != offset) continue;
+        int64_t rows, offset, bytes;
+        if (!span(s, &offset, &bytes, &rows)) continue;
+        if (!block && OSfseek(stream, offset, 0) != offset) continue;
         switch (image->compression) {
         case 1: {
             int64_t n = single ? height : bytes / (rowBytes ? rowBytes : 1);
             if (n > rows) n = rows;
-            for (int64_t r = 0; r < n; r++) {
-                uint8_t *dest = IMGtargetRow(&t, firstRow + r);
-                if (!dest || IMGreadBytes(stream, dest, (size_t)rowBytes) != (size_t)rowBytes) break;
-            }
+            _TIFFreadRows(stream, &t, firstRow, n, &lzw);
             break;
         }
         case 4:
@@ -580,20 +743,22 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             break;
         case 5:
         case 32773: {
-            uint8_t *in = (uint8_t *)OSmalloc((size_t)bytes + 1);
-            if (in && IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes) {
+            uint8_t *in = block ? block + (offset - blockStart) : (uint8_t *)OSmalloc((size_t)bytes + 1);
+            if (in && (block || IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes)) {
                 _TiffOut o;
                 _TIFFoutStart(&o, &t, firstRow, rows);
-                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o);
+                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o, &lzw);
                 else _TIFFdecodePackBits(in, bytes, &o);
             }
-            OSfree(in);
+            if (!block) OSfree(in);
             break;
         }
         default:
             break; // modified Huffman and other codings are not read
         }
     }
+    _TIFFworkFree(&lzw);
+    if (block) OSfree(block);
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
     // The running sums stay in registers, not read back from the row.
