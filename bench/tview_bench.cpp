@@ -291,7 +291,7 @@ void benchWindow(const std::string &db, const std::string &name, StyleSheet *sty
     TvWindow *win = nullptr;
     for (int tries = 0; tries < 100 && !(win && win->hwnd); tries++) {
         delete win;
-        win = new TvWindow(&g, nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, ".");
+        win = new TvWindow(&g, (HWND) nullptr, WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, 0, ".");
         if (!win->hwnd) Sleep(100);
     }
     if (!win || !win->hwnd) {

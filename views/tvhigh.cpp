@@ -103,9 +103,132 @@ bool TextView::clipBoxToRange(const DisplayBox *box, const DisplayBox *start, co
     return true;
 }
 
+namespace {
+
+bool _isIconLike(int32_t kind) { return kind == BOX_ICON || kind == BOX_ANNOT_MARK; }
+
+// The box's characters first .. last that lie in from .. to (either end
+// exclusive when asked); false when none do.
+bool _covered(const DisplayBox &b, const DisplayBox &from, bool fromExclusive, const DisplayBox &to, bool toExclusive,
+              EtBook *book, int32_t *lo, int32_t *hi)
+{
+    int32_t first = b.offset, last = b.offset + b.length - 1;
+    *lo = first, *hi = last;
+    if (b.element == from.element && b.kind == from.kind) *lo = std::max(first, from.offset + (fromExclusive ? 1 : 0));
+    else if (DLISTcompareDocument(&b, &from, book) < 0) return false;
+    if (b.element == to.element && b.kind == to.kind) *hi = std::min(last, to.offset - (toExclusive ? 1 : 0));
+    else if (DLISTcompareDocument(&b, &to, book) > 0) return false;
+    return *lo <= *hi;
+}
+
+} // namespace
+
+// The box narrowed to its characters lo .. hi.
+static DisplayBox _narrow(TextView *v, const DisplayBox &b, int32_t lo, int32_t hi)
+{
+    DisplayBox out = b;
+    if (lo == b.offset && hi == b.offset + b.length - 1) return out;
+    int32_t pre = v->prefixWidth(&b, lo - b.offset);
+    int32_t covered = v->prefixWidth(&b, hi - b.offset + 1) - pre;
+    out.offset = lo, out.length = hi - lo + 1;
+    out.left = b.left + pre, out.right = out.left + covered;
+    return out;
+}
+
+bool TextView::clipBoxOutsideRange(const DisplayBox *box, const DisplayBox *start, const DisplayBox *end,
+                                   DisplayBox *before, DisplayBox *after)
+{
+    *before = DisplayBox(), *after = DisplayBox();
+    if (_isIconLike(box->kind)) {
+        DisplayBox inside;
+        if (clipBoxToRange(box, start, end, &inside)) return false; // the icon of an icon selection
+        *before = *box;
+        return true;
+    }
+    if (start->offset < 0) {
+        if (start->offset == TV_SEL_SUBTREE && ETisInSubtree(book, box->element, start->element)) return false;
+        *before = *box;
+        return true;
+    }
+    if (!_isText(box->kind) || box->length <= 0) return false;
+    int32_t first = box->offset, last = box->offset + box->length - 1, lo, hi;
+    if (!_covered(*box, *start, false, *end, false, book, &lo, &hi)) {
+        *before = *box;
+        return true;
+    }
+    if (lo > first) *before = _narrow(this, *box, first, lo - 1);
+    if (hi < last) *after = _narrow(this, *box, hi + 1, last);
+    return before->element || after->element;
+}
+
+void TextView::toggleRange(const DisplayBox &from, bool fromExclusive, const DisplayBox &to, bool toExclusive)
+{
+    if (!surface || !activeFlag || !from.element || !to.element) return;
+    std::vector<DisplayBox> parts;
+    void *d;
+    if (TREEfirst(list->screen, nullptr))
+        while (TREEnext(list->screen, &d)) {
+            const DisplayBox *b = (const DisplayBox *)d;
+            if (from.offset < 0) { // a whole element
+                DisplayBox part;
+                if ((_isText(b->kind) || from.offset <= TV_SEL_ICON) && clipBoxToRange(b, &from, &to, &part))
+                    parts.push_back(part);
+                continue;
+            }
+            int32_t lo, hi;
+            if (_isText(b->kind) && b->length > 0 && _covered(*b, from, fromExclusive, to, toExclusive, book, &lo, &hi))
+                parts.push_back(_narrow(this, *b, lo, hi));
+        }
+    if (parts.empty()) return;
+    surface->begin();
+    for (const DisplayBox &p : parts) {
+        int32_t extra = _isText(p.kind) ? p.extra : 0;
+        surface->highlightRect(p.left - horizontalOffset, p.top + extra, p.right - horizontalOffset, p.bottom + extra);
+    }
+    surface->end();
+}
+
+// The boxes of what was just drawn: those from the clip start to before the clip end.
+static bool _inClip(const DisplayBox *b, const DisplayBox *clipStart, const DisplayBox *clipEnd, EtBook *book)
+{
+    if (!clipStart || !clipEnd) return true;
+    if (_isText(b->kind) && b->length > 0)
+        return _compareChar(*b, b->offset + b->length - 1, *clipStart, book) >= 0 &&
+               DLISTcompareDocument(b, clipEnd, book) < 0;
+    return DLISTcompareDocument(b, clipStart, book) >= 0 && DLISTcompareDocument(b, clipEnd, book) < 0;
+}
+
+void TextView::_paintSelection(const DisplayBox *clipStart, const DisplayBox *clipEnd)
+{
+    if (!(selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT)) || !selection.start.element) return;
+    const DisplayBox &s = selection.start, &e = selection.end;
+    std::vector<DisplayBox> parts;
+    void *d;
+    if (TREEfirst(list->screen, nullptr))
+        while (TREEnext(list->screen, &d)) {
+            const DisplayBox *b = (const DisplayBox *)d;
+            bool text = _isText(b->kind) && b->length > 0;
+            if (!text && !(_isIconLike(b->kind) && s.offset <= TV_SEL_ICON)) continue;
+            if (!_inClip(b, clipStart, clipEnd, book)) continue;
+            DisplayBox part;
+            if (clipBoxToRange(b, &s, &e, &part)) parts.push_back(part);
+        }
+    for (const DisplayBox &p : parts) {
+        int32_t extra = _isText(p.kind) ? p.extra : 0;
+        surface->highlightRect(p.left - horizontalOffset, p.top + extra, p.right - horizontalOffset, p.bottom + extra);
+    }
+}
+
 void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *clipEnd)
 {
-    if (!surface || !hits || !book || HITcount(hits) == 0) return;
+    if (!surface || !book || !activeFlag) return;
+    surface->begin();
+    _paintSelection(clipStart, clipEnd);
+    bool selected = (selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT)) && selection.start.element;
+    if (!hits || HITcount(hits) == 0) {
+        surface->end();
+        return;
+    }
     std::vector<DisplayBox *> boxes;
     void *d;
     if (TREEfirst(list->screen, nullptr))
@@ -113,13 +236,13 @@ void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *cl
             DisplayBox *b = (DisplayBox *)d;
             if (!_isText(b->kind) || b->length <= 0) continue;
             // Only the boxes of what was just drawn.
-            if (clipStart && clipEnd &&
-                (_compareChar(*b, b->offset + b->length - 1, *clipStart, book) < 0 ||
-                 DLISTcompareDocument(b, clipEnd, book) >= 0))
-                continue;
+            if (!_inClip(b, clipStart, clipEnd, book)) continue;
             boxes.push_back(b);
         }
-    if (boxes.empty()) return;
+    if (boxes.empty()) {
+        surface->end();
+        return;
+    }
     const DisplayBox *lastBox = boxes.front();
     for (DisplayBox *b : boxes)
         if (DLISTcompareDocument(b, lastBox, book) > 0) lastBox = b;
@@ -129,7 +252,6 @@ void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *cl
     HitRange hit = position;
     highlightPhase = 2;
     bool more = HITfirstEndingAfter(hits, &hit) >= 0;
-    surface->begin();
     while (more) {
         DisplayBox start, end;
         if (hitToRange(hit, &start, &end)) {
@@ -137,8 +259,14 @@ void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *cl
             for (DisplayBox *b : boxes) {
                 DisplayBox part;
                 if (!clipBoxToRange(b, &start, &end, &part)) continue;
-                surface->highlightRect(part.left - horizontalOffset, part.top + part.extra,
-                                       part.right - horizontalOffset, part.bottom + part.extra);
+                DisplayBox pieces[2] = {part, DisplayBox()};
+                // A hit inside the selection stays highlighted once: only its parts outside.
+                if (selected && !clipBoxOutsideRange(&part, &selection.start, &selection.end, &pieces[0], &pieces[1]))
+                    continue;
+                for (const DisplayBox &p : pieces)
+                    if (p.element)
+                        surface->highlightRect(p.left - horizontalOffset, p.top + p.extra, p.right - horizontalOffset,
+                                               p.bottom + p.extra);
             }
         }
         highlightPhase = 4;

@@ -127,15 +127,19 @@ TextView::TextView(TextSurface *surface_, TextHost *host_, uint32_t mode_)
       documentWidth(0), top(), bottom(), damageTop(-1), damageBottom(-1), damageLeft(-1), damageRight(-1),
       layouts(0), measures(0), err(ERRnew("Text view")), hits(nullptr), annotations(nullptr), activate(nullptr),
       positionChanged(nullptr), callbackData(nullptr), inlineObjects(nullptr), requested(0), forwardSearch(false),
-      lineSearch(), textSearch(), pageBackGraphic(), highlightPhase(0)
+      lineSearch(), textSearch(), pageBackGraphic(), highlightPhase(0), clickState(TV_CLICK_IDLE), lastClicked(),
+      autoScroll(false), selection(), owner(), currentHit(), lastCopyKind(0), activeFlag(true), windowActive(true),
+      busyFlag(false), guards(nullptr)
 {
     if (host) host->clientSize(&clientWidth, &clientHeight);
     layoutWidth = clientWidth;
     if (host) host->setScroll(2, 0, 1, 10);
+    setInputMode(-1);
 }
 
 TextView::~TextView()
 {
+    for (TvAlive *g = guards; g; g = g->next) g->alive = false;
     delete fc;
     DLISTdestroy(list);
     ERRdestroy(err);
@@ -274,6 +278,7 @@ void TextView::onScroll(int axis, int code, int32_t position)
 void TextView::clearDisplayList()
 {
     DLISTclear(list);
+    if ((mode & TV_MODE_MOVES) && host) host->setCursorName(nullptr);
     mode &= ~TV_MODE_VALID;
 }
 
@@ -378,9 +383,16 @@ void TextView::goToElement(Eid element, bool redraw, bool forward, bool wrap)
 
 void TextView::onSize(int32_t width, int32_t height)
 {
+    int32_t minWidth = 0;
+    getSizeLimits(&minWidth, nullptr, nullptr, nullptr);
     clientWidth = width, clientHeight = height;
-    layoutWidth = width;
+    layoutWidth = std::max(width, minWidth);
     if (!surface || !book) return;
+    if (owner.sizeChanged) {
+        TvAlive guard(this);
+        owner.sizeChanged(this, callbackData, layoutWidth - 2 * TV_BAND_MARGIN, height);
+        if (!guard.alive) return;
+    }
     STYflushCache(stylesheet);
     setHorizontalRange();
     clearDisplayList();

@@ -1,15 +1,17 @@
 // Text view core: the book laid out from a top position into the window
 // band through the formatter, every piece drawn on a drawing surface and
 // recorded in the display list, and repaints redrawn from that list. The
-// window itself (scroll bars, input, the real surface) is the framework's
-// adapter over TextSurface and TextHost; scrolling, input and selection are
-// not here.
+// window itself (scroll bars, the real surface) is the framework's adapter
+// over TextSurface and TextHost. Input and hit-testing (tvinput.cpp),
+// selection and copy (tvsel.cpp) and the services the view API calls
+// (tvserv.cpp) work on the same object.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
 #include "bookstore/et.h"
+#include "bookstore/hit.h"
 #include "style/sty.h"
 #include "views/dlist.h"
 #include "views/fmt.h"
@@ -18,7 +20,6 @@
 struct AnnotSet;
 struct Err;
 struct EtWalk;
-struct HitList;
 class TextView;
 
 enum {
@@ -27,13 +28,16 @@ enum {
     TV_ERR_TWICE = 6161,   // a second setBook
     TV_ERR_NO_ROOT = 6163, // reset to root 0 ("EIDNULL")
     TV_ERR_MAKE = 8010,    // something cannot be made ("font from style")
-    TV_ERR_NO_STYLE = 2255 // an element without a computed style (tag name)
+    TV_ERR_NO_STYLE = 2255, // an element without a computed style (tag name)
+    TV_ERR_COPY_LIMIT = 4152 // the selected text is longer than the limit (the limit)
 };
 
 // Mode bits.
 enum : uint32_t {
+    TV_MODE_INPUT_OFF = 0x0001, // presses go to the element-event callback; the view selects nothing
     TV_MODE_VALID = 0x0002,     // the display list covers the whole window
     TV_MODE_TRACK = 0x0004,     // paint hooks also report to the position search
+    TV_MODE_MOVES = 0x0008,     // mouse moves set the cursor
     TV_MODE_NO_RECORD = 0x0010, // draw, record nothing
     TV_MODE_TEXT_DONE = 0x0020, // the text-position search is finished
     TV_MODE_TEXT_SEEN = 0x0040, // the text-position search has seen its target run
@@ -49,6 +53,106 @@ enum {
     TV_PAGE_OVERLAP = 19, // pixels a horizontal page keeps
     TV_DEFAULT_WIDTH = 50, // width of an element without one, and the margin, in the document width
     TV_GRAPHIC_STEP = 24  // pixels of a tall inline graphic a line step moves
+};
+
+// One input event of the view's window; every field is 32-bit.
+//   size: width, height; paint: x, y, width, height, detail 1 to accumulate only;
+//   button and double click: x, y (client), detail +1 press, -1 release, 0 drag,
+//   button TV_BUTTON_*, keys TV_KEY_*, time; move: x, y; key: the key code in detail.
+struct TvEvent {
+    int32_t kind;
+    int32_t x, y;
+    int32_t width, height;
+    int32_t detail;
+    int32_t button;
+    int32_t keys;
+    int32_t time;
+};
+enum {
+    TV_EVENT_SIZE = 0,
+    TV_EVENT_PAINT = 1,
+    TV_EVENT_BUTTON = 2,
+    TV_EVENT_MOVE = 3,
+    TV_EVENT_DOUBLE = 4,
+    TV_EVENT_KEY = 5,
+    TV_EVENT_CAPTURE_LOST = 6, // another window took the mouse during a drag
+    TV_BUTTON_LEFT = 2,
+    TV_BUTTON_OTHER = 4,       // ignored
+    TV_BUTTON_RIGHT = 8,
+    TV_KEY_CONTROL = 1,
+    TV_KEY_SHIFT = 2
+};
+
+// Click states of the view.
+enum {
+    TV_CLICK_IDLE = 0,          // also after a double click on an icon
+    TV_CLICK_ICON_DOWN = 1,
+    TV_CLICK_ICON_UP = 2,
+    TV_CLICK_MARK_DOWN = 3,
+    TV_CLICK_MARK_UP = 4,
+    TV_CLICK_OBJECT_DOWN = 5,
+    TV_CLICK_OBJECT_UP = 6,
+    TV_CLICK_TEXT_DOWN = 7,     // a selection is dragged; also after a double click on text
+    TV_CLICK_TEXT_UP = 8
+};
+
+enum {
+    TV_SCROLL_BAND = 15,        // a drag this close outside the top or bottom edge scrolls
+    TV_SCROLL_WAIT = 30,        // milliseconds an auto-scroll round waits for input
+    TV_COPY_LIMIT = 8192,       // characters of selected text copied without a warning
+    TV_TAG_MAX = 256            // characters of one tag copied
+};
+
+// Whole-element offsets of a selection (both ends the same element).
+enum {
+    TV_SEL_SUBTREE = -1,        // the element and its subtree
+    TV_SEL_ICON = -2,           // chosen through its icon
+    TV_SEL_MARK = -3,           // chosen through its annotation mark
+    TV_SEL_OBJECT = -4          // its inline object
+};
+
+// The selection. Flags: TV_SEL_MAKING from the press (or setSelection) to the
+// release: the moving end may be extended; TV_SEL_PRESENT from the first finish
+// to the clear; TV_SEL_START_MOVES the start is the moving end (the anchor is
+// the end). Start is never after end in document order; the end is inclusive
+// (its offset is the last selected character). Offsets are 32-bit; the
+// whole-element offsets are TV_SEL_*.
+struct TvSelection {
+    DisplayBox start;
+    DisplayBox end;
+    int16_t copyFormat;   // 0 text, 1 tags and text, 2 text and generated text, 3 all
+    uint32_t flags;
+};
+enum : uint32_t {
+    TV_SEL_MAKING = 1,
+    TV_SEL_PRESENT = 2,
+    TV_SEL_START_MOVES = 4
+};
+
+// The name of the copied-location record in the named-data store.
+#define TV_SAVED_LOCATION "SGML_LOC"
+
+// The owner's callbacks, each called with the view and the view's callback data.
+struct TvOwnerCallbacks {
+    // An element's script is launched (count 1, 0 for a right press on an icon).
+    void (*elementScript)(TextView *view, void *data, Eid element, int count);
+    // A press (count 1) or double click (2) on an element, at document x and window y.
+    void (*elementEvent)(TextView *view, void *data, Eid element, int count, int32_t x, int32_t y);
+    // The selection changed: a text range, an icon's element, a mark's
+    // element, anything is selected; a copied location of this view exists.
+    void (*selectionChanged)(TextView *view, void *data, bool text, bool icon, bool mark, bool any, bool saved);
+    // The layout width less the margins, and the height, after a size change.
+    void (*sizeChanged)(TextView *view, void *data, int32_t width, int32_t height);
+};
+
+// Liveness of a view across calls that may destroy it (callbacks, pending
+// messages): a guard on the stack is told when the view goes away.
+struct TvAlive {
+    explicit TvAlive(TextView *view);
+    ~TvAlive();
+    TextView *view;
+    TvAlive *next;
+    bool alive;
 };
 
 // The inline objects a view shows: asked by the formatter's inline-object
@@ -188,9 +292,103 @@ public:
 
     // Search hits shown highlighted (NULL: none); the window is repainted.
     void setHits(HitList *hits);
-    // Highlights the hits over the boxes of the clip range (first and last
-    // box of what was just drawn; NULL: every box).
+    // Highlights the selection and the hits over the boxes of the clip range
+    // (first box and the position just after the last box of what was just
+    // drawn; NULL: every box). A hit is highlighted only outside the selection.
     void paintHighlights(const DisplayBox *clipStart, const DisplayBox *clipEnd);
+    // The parts of a box outside a range: before its start and after its end
+    // (element 0 when there is none); false when nothing lies outside.
+    bool clipBoxOutsideRange(const DisplayBox *box, const DisplayBox *start, const DisplayBox *end,
+                             DisplayBox *before, DisplayBox *after);
+    // Exchanges the colours over the characters of a selection range (ends
+    // inclusive unless the flag says otherwise), or of a whole element for
+    // the whole-element offsets: a second call takes the highlight back.
+    void toggleRange(const DisplayBox &from, bool fromExclusive, const DisplayBox &to, bool toExclusive);
+
+    // ---- Input and hit-testing (tvinput.cpp) ----
+    // Dispatches an event by kind; a drag held just outside the window
+    // scrolls and extends the selection round after round (processing
+    // pending messages in between) until the button is released, the drag
+    // comes back inside, the capture is lost or the view is destroyed.
+    void onEvent(const TvEvent &event);
+    // The box under a point (document x, window y), edges included; an icon
+    // or mark yields to a text or object box under the point that follows it.
+    DisplayBox *hitTest(int32_t x, int32_t y);
+    // The click state machine (x in window coordinates).
+    void onButton(int32_t x, int32_t y, int32_t detail, int32_t button, int32_t keys, int32_t time, bool isDouble);
+    // The hand cursor over what can be activated, else the default (while moves are tracked).
+    void onMouseMove(int32_t x, int32_t y);
+    // Key codes 0 and 1 line back and forward, 4 and 5 page back and forward, 6 home, 7 end.
+    void onNavigationKey(int32_t x, int32_t y, int32_t code, int32_t time);
+    // Stores the hit list (NULL: none); with redraw the window is redrawn.
+    void setHitList(HitList *hits, bool redraw);
+    // Steps through the hits inside the root, scrolling the view to the hit
+    // found; false (the view unmoved) when there is none.
+    bool firstHit();
+    bool nextHit();
+    bool previousHit();
+    void setOwnerCallbacks(const TvOwnerCallbacks &callbacks, void *data);
+
+    // ---- Selection and copy (tvsel.cpp) ----
+    // The character under x in the box (element 0: the box under the point is
+    // found first); false when there is none. Other kinds keep their offset.
+    bool pointToOffset(DisplayBox *box, int32_t x, int32_t y);
+    // The text of a position from its offset to the end of its piece, white
+    // space made blanks; "" for hidden text and kinds without text.
+    std::string elementText(const ViewPosition &position, ComputedStyle **style);
+    void startSelection(const DisplayBox *box, int32_t x, int32_t y);
+    void extendSelection(const DisplayBox *box, int32_t x, int32_t y);
+    // With a point (x and y not -1) the selection is extended to it (a Shift
+    // click); without, a drag ends. The owner is told.
+    void finishSelection(int32_t x, int32_t y, int32_t time);
+    void clearSelection(bool repaint);
+    // Replaces the selection (start element 0: clears it); 1.
+    int setSelection(Eid startElement, int32_t startOffset, Eid endElement, int32_t endOffset);
+    // Selects the word under the point, or extends the selection to it with Shift.
+    void selectWord(bool shift, const DisplayBox *box, int32_t x, int32_t y);
+    // The box before the given one in document order, NULL for the first.
+    DisplayBox *previousBox(const DisplayBox *box);
+    // The selected text (false without a selection): with the tags, with the
+    // generated text and blank lines between blocks. Longer than
+    // TV_COPY_LIMIT: error TV_ERR_COPY_LIMIT once, and the text so far.
+    bool copySelectionText(bool tags, bool text, std::string *out);
+    // Every LF up to and including offset lastLf (count of them) becomes CR LF;
+    // the offsets given move with the characters.
+    static void crlfText(std::string *text, int32_t lastLf, int32_t count, int32_t *start, int32_t *end);
+    void setCopyFormat(int format);
+    // Kinds 0 to 3: the selection as text on the clipboard (bit 0 tags, bit 1
+    // generated text); 4: the copied-location record of the selection.
+    void copy(int kind);
+    // The selection's ends; false without a selection.
+    bool getSelection(Eid *startElement, int32_t *startOffset, Eid *endElement, int32_t *endOffset);
+    // The copied location when it names this view's book and root.
+    bool getSavedLocation(Eid *startElement, int32_t *startOffset, Eid *endElement, int32_t *endOffset);
+    void clearSavedLocation();
+    void reportSelectionChange();
+
+    // ---- Services of the view API (tvserv.cpp) ----
+    // Drops the display list, redraws and tells the owner of the selection.
+    void rebuild();
+    // The whole window painted again.
+    void redraw();
+    // -1 the view selects text itself and tracks mouse moves; 1 presses go to
+    // the owner; other values neither.
+    void setInputMode(int inputMode);
+    // The height of the element laid out alone in a width (0 or less: the
+    // document width); -1 without element or format context.
+    int32_t elementHeight(Eid element, int32_t width);
+    // The union of the element's own boxes before its first child's; false without boxes.
+    bool elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height);
+    bool isElementVisible(Eid element);
+    // The last element started in the window (cached until the next jump).
+    Eid bottomElement();
+    // 0 none, 1 icon, 2 annotation mark, 3 inline object, 4 text.
+    int selectionKind();
+    void getSizeLimits(int32_t *minWidth, int32_t *minHeight, int32_t *maxWidth, int32_t *maxHeight);
+    // The window gained (1) or lost (0) activation: highlights are shown only while active.
+    int setActive(int flag);
+    // While busy the highlights stay as they are.
+    int setBusy(int flag);
     // The hit as a range of two positions of kind 5 (offset -1: whole element).
     bool hitToRange(const struct HitRange &hit, DisplayBox *start, DisplayBox *end);
     // The part of a box inside the range (false when none): its offset,
@@ -249,6 +447,17 @@ public:
     TvTextSearch textSearch;
     TvGraphicRecord pageBackGraphic;
     int highlightPhase;  // 0 none, 2 the first hit, 4 further hits
+    // Input and selection.
+    int32_t clickState;  // TV_CLICK_*
+    DisplayBox lastClicked;
+    bool autoScroll;     // a drag is held in the band outside the top or bottom edge
+    TvSelection selection;
+    TvOwnerCallbacks owner;
+    HitRange currentHit; // the hit stepped to last (firstElement 0: none)
+    int lastCopyKind;
+    bool activeFlag;     // highlights were last drawn for an active view
+    bool windowActive, busyFlag;
+    TvAlive *guards;     // the liveness guards on the stack
     // Runs one formatter layout (counted) in the layout band.
     Eid layoutOne(Eid element, int32_t offset, int32_t bandTop, int32_t bandBottom, uint32_t flags, int32_t *penX,
                   int32_t *penY, int32_t *lineBottom, int stage);
@@ -271,4 +480,7 @@ private:
     void _layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t bandBottom);
     void _notify(Eid oldTop, int reason);
     void _pageTo(const DisplayBox &box);
+    void _scrollToHit(const HitRange &hit);
+    bool _elementHasScript(Eid element, bool needIconOutside);
+    void _paintSelection(const DisplayBox *clipStart, const DisplayBox *clipEnd);
 };

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "views/fmtmetrics.h"
 
@@ -57,4 +58,33 @@ public:
     virtual void scrollClient(int32_t dy) = 0;
     // One warning beep.
     virtual void beep() = 0;
+
+    // ---- Input, selection and copy (each does nothing by default) ----
+    // Puts at most count characters of text on the clipboard as plain text; a
+    // line feed that does not follow a carriage return becomes a space.
+    virtual void writeClipboard(const char *text, int32_t count) { (void)text, (void)count; }
+    // The named-data store the views of one context share: put stores a copy
+    // of length bytes (false when it cannot); get gives a copy of the record
+    // (false without one); remove drops it.
+    virtual bool putNamedData(const char *name, const void *data, uint32_t length)
+    {
+        (void)name, (void)data, (void)length;
+        return false;
+    }
+    virtual bool getNamedData(const char *name, std::string *data)
+    {
+        (void)name, (void)data;
+        return false;
+    }
+    virtual void removeNamedData(const char *name) { (void)name; }
+    // Handles every message already waiting; windows may be destroyed inside.
+    virtual void processPending() {}
+    // Waits until input arrives or milliseconds pass, using no processor meanwhile.
+    virtual void waitForInput(int32_t milliseconds) { (void)milliseconds; }
+    // The error box of a numbered error text with one number for it.
+    virtual void errorMessageById(int number, int32_t argument) { (void)number, (void)argument; }
+    // The window's cursor by name ("hand"); NULL: the default.
+    virtual void setCursorName(const char *name) { (void)name; }
+    // Mouse moves without a button reach the view (true) or not.
+    virtual void trackMoves(bool on) { (void)on; }
 };

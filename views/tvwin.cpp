@@ -4,10 +4,13 @@
 
 #include <algorithm>
 
+#include "core/os.h"
+
 #include "winframe/color.h"
 #include "winframe/fonts.h"
 #include "winframe/gdifonts.h"
 #include "winframe/pdraw.h"
+#include "winframe/pg.h"
 #include "winframe/pmsg.h"
 
 // ---- Surface --------------------------------------------------------------
@@ -187,7 +190,10 @@ void TvWinSurface::erase(int32_t left, int32_t top, int32_t right, int32_t botto
 
 // ---- Host -----------------------------------------------------------------
 
-TvWinHost::TvWinHost(HWND window_, const char *dataDir_) : window(window_), _dataDir(dataDir_ ? dataDir_ : ".") {}
+TvWinHost::TvWinHost(HWND window_, const char *dataDir_, QorSwin *view_, Pg *g_)
+    : window(window_), view(view_), g(g_), _dataDir(dataDir_ ? dataDir_ : ".")
+{
+}
 
 TvWinHost::~TvWinHost()
 {
@@ -253,33 +259,176 @@ void TvWinHost::scrollClient(int32_t dy)
 
 void TvWinHost::beep() { MessageBeep(0); }
 
+void TvWinHost::writeClipboard(const char *text, int32_t count)
+{
+    if (view) view->writeClipboard(text, count);
+}
+
+bool TvWinHost::putNamedData(const char *name, const void *data, uint32_t length)
+{
+    return g && g->putNamedData(name, data, length);
+}
+
+bool TvWinHost::getNamedData(const char *name, std::string *data)
+{
+    void *block = nullptr;
+    uint32_t length = 0;
+    if (!g || !g->getNamedData(name, &block, &length)) return false;
+    data->assign((const char *)block, length);
+    OSfree(block);
+    return true;
+}
+
+void TvWinHost::removeNamedData(const char *name)
+{
+    if (g) g->removeNamedData(name);
+}
+
+void TvWinHost::processPending()
+{
+    if (g) g->processPending();
+}
+
+void TvWinHost::waitForInput(int32_t milliseconds)
+{
+    // Sleeps until a message arrives or the time is up.
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, (DWORD)std::max(milliseconds, (int32_t)0), QS_ALLINPUT);
+}
+
+void TvWinHost::errorMessageById(int number, int32_t argument)
+{
+    if (view) view->errorMessageById(number, argument);
+}
+
+void TvWinHost::setCursorName(const char *name)
+{
+    if (view) view->setCursorName(name);
+}
+
+void TvWinHost::trackMoves(bool on)
+{
+    if (!view) return;
+    if (on) view->setHook(SWIN_HOOK_MOVE, moveHook, moveData);
+    else view->clearHook(SWIN_HOOK_MOVE);
+}
+
+// ---- Scrolling view -------------------------------------------------------
+
+TvSwin::TvSwin(Pg *g, Pwin *parent_, TvWindow *owner_) : QorSwin("browser", g, parent_, 0, 0, "arrow"), owner(owner_)
+{
+}
+
+LRESULT TvSwin::onVScroll(Pmsg m)
+{
+    // Scroll-bar codes to the view's: page back and forward, line back and forward, thumb, home, end.
+    int code = -1;
+    int32_t position = 0;
+    switch (PmsgScrollCode(m)) {
+    case SB_PAGEUP: code = 1; break;
+    case SB_PAGEDOWN: code = 2; break;
+    case SB_LINEUP: code = 3; break;
+    case SB_LINEDOWN: code = 4; break;
+    case SB_THUMBPOSITION: code = 0, position = PmsgScrollThumb(m); break;
+    case SB_TOP: code = 6; break;
+    case SB_BOTTOM: code = 7; break;
+    default: break;
+    }
+    if (code >= 0 && owner->view) owner->view->onScroll(2, code, position);
+    return 0;
+}
+
+LRESULT TvSwin::onHScroll(Pmsg m)
+{
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_ALL;
+    GetScrollInfo(m.hwnd, SB_HORZ, &si);
+    int32_t position = si.nPos;
+    int code = 0;
+    switch (PmsgScrollCode(m)) {
+    case SB_LINELEFT: position -= 10; break;
+    case SB_LINERIGHT: position += 10; break;
+    case SB_PAGELEFT: position -= (int32_t)si.nPage, code = 1; break;
+    case SB_PAGERIGHT: position += (int32_t)si.nPage, code = 2; break;
+    case SB_THUMBPOSITION: position = PmsgScrollThumb(m); break;
+    default: return 0;
+    }
+    if (owner->view) owner->view->onScroll(1, code, position);
+    return 0;
+}
+
+LRESULT TvSwin::onKeyDown(Pmsg m)
+{
+    int code = -1;
+    switch (PmsgKey(m)) {
+    case VK_PRIOR: code = 1; break;
+    case VK_NEXT: code = 2; break;
+    case VK_UP: code = 3; break;
+    case VK_DOWN: code = 4; break;
+    case VK_HOME: code = 6; break;
+    case VK_END: code = 7; break;
+    default: break;
+    }
+    if (code >= 0 && owner->view) owner->view->onScroll(2, code, 0);
+    return 0;
+}
+
+void TvSwin::getSizeLimits(int32_t *minWidth, int32_t *minHeight, int32_t *maxWidth, int32_t *maxHeight)
+{
+    if (owner->view) owner->view->getSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+    else QorSwin::getSizeLimits(minWidth, minHeight, maxWidth, maxHeight);
+}
+
+void TvSwin::setActive(int flag)
+{
+    QorSwin::setActive(flag);
+    if (owner->view) owner->view->setActive(flag);
+}
+
+void TvSwin::setBusy(int flag)
+{
+    QorSwin::setBusy(flag);
+    if (owner->view) owner->view->setBusy(flag);
+}
+
 // ---- Window ---------------------------------------------------------------
 
-bool TvWindow::registerClass(HINSTANCE instance)
-{
-    WNDCLASSA wc = {};
-    if (GetClassInfoA(instance, "browser", &wc)) return true;
-    wc.style = CS_HREDRAW | CS_VREDRAW;
-    wc.lpfnWndProc = _proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-    wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-    wc.lpszClassName = "browser";
-    return RegisterClassA(&wc) != 0;
-}
+bool TvWindow::registerClass(HINSTANCE) { return true; }
 
 TvWindow::TvWindow(Pg *g, HWND parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
                    const char *dataDir)
 {
+    Pwin *parentObject = parent ? Pwin::fromHwnd(parent) : nullptr;
+    Pwin *wrapped = nullptr;
+    if (parent && !parentObject) parentObject = wrapped = Pwin::attach(g, parent);
+    _make(g, parentObject, style, x, y, width, height, mode, dataDir);
+    if (wrapped) {
+        swin->parent = nullptr;
+        delete wrapped;
+    }
+}
+
+TvWindow::TvWindow(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
+                   const char *dataDir)
+{
+    _make(g, parent, style, x, y, width, height, mode, dataDir);
+}
+
+void TvWindow::_make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
+                     const char *dataDir)
+{
     style |= WS_VSCROLL | ((mode & TV_MODE_HSCROLL) ? WS_HSCROLL : 0);
-    hwnd = CreateWindowExA(0, "browser", "", style, x, y, width, height, parent, nullptr, GetModuleHandleA(nullptr),
-                           nullptr);
+    swin = new TvSwin(g, parent, this);
+    swin->x = x, swin->y = y, swin->width = width, swin->height = height;
+    hwnd = swin->create("browser", "", style, nullptr, "arrow");
     if (!hwnd) return;
+    if (parent) MoveWindow(hwnd, x, y, width, height, FALSE);
     surface = new TvWinSurface(g, hwnd);
-    host = new TvWinHost(hwnd, dataDir);
+    host = new TvWinHost(hwnd, dataDir, swin, g);
     host->surface = surface;
+    host->moveHook = _hook, host->moveData = (intptr_t)this;
+    for (int slot : {SWIN_HOOK_SIZE, SWIN_HOOK_PAINT, SWIN_HOOK_BUTTON}) swin->setHook(slot, _hook, (intptr_t)this);
     view = new TextView(surface, host, mode);
-    SetWindowLongPtrA(hwnd, GWLP_USERDATA, (LONG_PTR)this);
     RECT r;
     GetClientRect(hwnd, &r);
     view->onSize(r.right, r.bottom);
@@ -287,70 +436,38 @@ TvWindow::TvWindow(Pg *g, HWND parent, DWORD style, int x, int y, int width, int
 
 TvWindow::~TvWindow()
 {
-    if (hwnd) {
-        SetWindowLongPtrA(hwnd, GWLP_USERDATA, 0);
-        DestroyWindow(hwnd);
-    }
+    // The view goes first: a drag loop running below notices it and stops.
     delete view;
+    view = nullptr;
+    if (swin)
+        for (int slot = 0; slot < SWIN_HOOKS; slot++) swin->clearHook(slot);
+    delete swin; // destroys the window
     delete host;
     delete surface;
 }
 
-LRESULT CALLBACK TvWindow::_proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam)
+void TvWindow::_hook(QorSwin *, intptr_t data, const SwinEvent *e)
 {
-    TvWindow *w = (TvWindow *)GetWindowLongPtrA(hwnd, GWLP_USERDATA);
-    if (!w || !w->view) return DefWindowProcA(hwnd, message, wParam, lParam);
-    Pmsg m = {hwnd, message, wParam, lParam};
-    switch (message) {
-    case WM_SIZE:
-        w->view->onSize(LOWORD(lParam), HIWORD(lParam));
-        return 0;
-    case WM_PAINT: {
-        PAINTSTRUCT ps;
-        HDC dc = BeginPaint(hwnd, &ps);
-        w->surface->useDC(dc);
-        w->view->onPaint(ps.rcPaint.left, ps.rcPaint.top, ps.rcPaint.right - ps.rcPaint.left,
-                         ps.rcPaint.bottom - ps.rcPaint.top, false);
-        w->surface->useDC(nullptr);
-        EndPaint(hwnd, &ps);
-        return 0;
+    TvWindow *w = (TvWindow *)data;
+    if (!w->view) return;
+    TvEvent t = {};
+    t.x = e->x, t.y = e->y, t.width = e->width, t.height = e->height;
+    t.detail = e->detail, t.button = e->button, t.keys = e->keyFlags, t.time = (int32_t)e->time;
+    switch (e->kind) {
+    case SWIN_EVENT_SIZE: t.kind = TV_EVENT_SIZE; break;
+    case SWIN_EVENT_PAINT: t.kind = TV_EVENT_PAINT; break;
+    case SWIN_EVENT_BUTTON: t.kind = TV_EVENT_BUTTON; break;
+    case SWIN_EVENT_MOVE: t.kind = TV_EVENT_MOVE; break;
+    case SWIN_EVENT_DOUBLE: t.kind = TV_EVENT_DOUBLE; break;
+    case SWIN_EVENT_CAPTURE_LOST: t.kind = TV_EVENT_CAPTURE_LOST; break;
+    default: return;
     }
-    case WM_VSCROLL: {
-        // Scroll-bar codes to the view's: page back and forward, line back and forward, thumb, home, end.
-        int code = -1;
-        int32_t position = 0;
-        switch (PmsgScrollCode(m)) {
-        case SB_PAGEUP: code = 1; break;
-        case SB_PAGEDOWN: code = 2; break;
-        case SB_LINEUP: code = 3; break;
-        case SB_LINEDOWN: code = 4; break;
-        case SB_THUMBPOSITION: code = 0, position = PmsgScrollThumb(m); break;
-        case SB_TOP: code = 6; break;
-        case SB_BOTTOM: code = 7; break;
-        default: break;
-        }
-        if (code >= 0) w->view->onScroll(2, code, position);
-        return 0;
+    if (t.kind == TV_EVENT_PAINT) {
+        // The paint context of the framework's WM_PAINT is drawn on.
+        w->surface->useDC(w->swin->ownDC);
+        w->view->onEvent(t);
+        if (w->view) w->surface->useDC(nullptr);
+        return;
     }
-    case WM_HSCROLL: {
-        SCROLLINFO si = {};
-        si.cbSize = sizeof si;
-        si.fMask = SIF_ALL;
-        GetScrollInfo(hwnd, SB_HORZ, &si);
-        int32_t position = si.nPos;
-        int code = 0;
-        switch (PmsgScrollCode(m)) {
-        case SB_LINELEFT: position -= 10; break;
-        case SB_LINERIGHT: position += 10; break;
-        case SB_PAGELEFT: position -= (int32_t)si.nPage, code = 1; break;
-        case SB_PAGERIGHT: position += (int32_t)si.nPage, code = 2; break;
-        case SB_THUMBPOSITION: position = PmsgScrollThumb(m); break;
-        default: return 0;
-        }
-        w->view->onScroll(1, code, position);
-        return 0;
-    }
-    default:
-        return DefWindowProcA(hwnd, message, wParam, lParam);
-    }
+    w->view->onEvent(t);
 }

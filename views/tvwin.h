@@ -1,7 +1,8 @@
 // The text view in a window (Win32): a drawing surface over the framework's
-// drawing surface, font table and colour table, and a plain scrolling
-// window of class "browser" that hands size, paint and scroll-bar messages
-// to the portable view and serves it as its host.
+// drawing surface, font table and colour table, and a window of class
+// "browser" on the framework's scrolling view that hands size, paint,
+// scroll-bar, key and mouse input to the portable view and serves it as its
+// host (clipboard, named data, pending messages, error boxes, cursor).
 #pragma once
 
 #include <windows.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "views/tview.h"
+#include "winframe/swin.h"
 
 class Pcolors;
 class Pdraw;
@@ -67,10 +69,12 @@ private:
 };
 
 // The window services of a view: pictures read from bitmap files (kept
-// while the host lives), scroll bars, device scrolls, beeps.
+// while the host lives), scroll bars, device scrolls, beeps; with a
+// scrolling view and a context also the clipboard, the context's named
+// data, pending messages, error boxes, the cursor and mouse-move tracking.
 class TvWinHost : public TextHost {
 public:
-    TvWinHost(HWND window, const char *dataDir);
+    TvWinHost(HWND window, const char *dataDir, QorSwin *view = nullptr, Pg *g = nullptr);
     ~TvWinHost() override;
     void clientSize(int32_t *width, int32_t *height) override;
     intptr_t getBitmap(const char *path, int32_t *width, int32_t *height) override;
@@ -78,7 +82,20 @@ public:
     void setScroll(int axis, int32_t position, int32_t page, int32_t extent) override;
     void scrollClient(int32_t dy) override;
     void beep() override;
+    void writeClipboard(const char *text, int32_t count) override;
+    bool putNamedData(const char *name, const void *data, uint32_t length) override;
+    bool getNamedData(const char *name, std::string *data) override;
+    void removeNamedData(const char *name) override;
+    void processPending() override;
+    void waitForInput(int32_t milliseconds) override;
+    void errorMessageById(int number, int32_t argument) override;
+    void setCursorName(const char *name) override;
+    void trackMoves(bool on) override;
     HWND window;
+    QorSwin *view;
+    Pg *g;
+    SwinHook moveHook = nullptr; // installed for mouse moves while they are tracked
+    intptr_t moveData = 0;
     TvWinSurface *surface = nullptr; // scrolls go through its context while it draws
     int32_t width = -1, height = -1; // a fixed client size (memory surfaces); -1: the window's
 
@@ -87,22 +104,46 @@ private:
     std::map<std::string, HBITMAP> _pictures;
 };
 
+class TvWindow;
+
+// The scrolling view of a text view window: scroll bars and keys go to the
+// view's scroll operation, the window base's size limits, activation and
+// busy state to the view's.
+class TvSwin : public QorSwin {
+public:
+    TvSwin(Pg *g, Pwin *parent, TvWindow *owner);
+    LRESULT onVScroll(Pmsg m) override;
+    LRESULT onHScroll(Pmsg m) override;
+    LRESULT onKeyDown(Pmsg m) override;
+    void getSizeLimits(int32_t *minWidth, int32_t *minHeight, int32_t *maxWidth, int32_t *maxHeight) override;
+    void setActive(int flag) override;
+    void setBusy(int flag) override;
+    TvWindow *owner;
+};
+
 // A top-level or child window of class "browser" showing one text view.
 class TvWindow {
 public:
-    // Registers the class once; false when it cannot.
+    // Nothing to do: the window base registers the class with the first window.
     static bool registerClass(HINSTANCE instance);
-    // The window (vertical scroll bar; a horizontal one with TV_MODE_HSCROLL), not yet shown.
+    // The window (vertical scroll bar; a horizontal one with TV_MODE_HSCROLL),
+    // not yet shown. A parent window of the framework becomes the view's
+    // parent object; another parent window is wrapped for the creation.
     TvWindow(Pg *g, HWND parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
+             const char *dataDir);
+    TvWindow(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
              const char *dataDir);
     ~TvWindow();
     TvWindow(const TvWindow &) = delete;
     TvWindow &operator=(const TvWindow &) = delete;
     HWND hwnd = nullptr;
+    TvSwin *swin = nullptr;
     TvWinSurface *surface = nullptr;
     TvWinHost *host = nullptr;
     TextView *view = nullptr;
 
 private:
-    static LRESULT CALLBACK _proc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    void _make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, int height, uint32_t mode,
+               const char *dataDir);
+    static void _hook(QorSwin *view, intptr_t data, const SwinEvent *event);
 };

@@ -99,6 +99,13 @@ public:
     // Handles every message already queued (the active modeless dialog gets
     // its keys first) and returns 0 when the queue is empty.
     int processPending();
+    // The named-data store of the context's caches (the drawing layer's,
+    // PGCACHEputNamedData and its siblings): put keeps a copy of length
+    // bytes (false when memory runs out); get gives a new copy of length + 1
+    // bytes (OSfree) ending in 0, false without the name; remove drops it.
+    bool putNamedData(const char *name, const void *data, uint32_t length);
+    bool getNamedData(const char *name, void **data, uint32_t *length);
+    void removeNamedData(const char *name);
     // The modeless dialog whose keyboard messages the loop hands to it (NULL: none).
     void setActiveDialog(HWND dialog);
 

@@ -104,6 +104,17 @@ bool PGCACHEgetNamedData(Pg *g, const char *name, void **data, uint32_t *length)
 
 void PGCACHEremoveNamedData(Pg *g, const char *name) { PCACHEremoveNamedData(PGCACHEof(g), name); }
 
+// The context's own names for the same store (declared with the context).
+bool Pg::putNamedData(const char *name, const void *data, uint32_t length)
+{
+    return PGCACHEputNamedData(this, name, data, length);
+}
+bool Pg::getNamedData(const char *name, void **data, uint32_t *length)
+{
+    return PGCACHEgetNamedData(this, name, data, length);
+}
+void Pg::removeNamedData(const char *name) { PGCACHEremoveNamedData(this, name); }
+
 bool PGCACHEgetBitmap(Pg *g, const char *name, const char *path, Ppicture **picture)
 {
     char formed[256];

@@ -170,12 +170,12 @@ FmtFixture::~FmtFixture()
     ETcloseBook(bk);
 }
 
-bool FmtFixture::book(const std::string &outline)
+bool FmtFixture::book(const std::string &outline, const std::string &name)
 {
     ETcloseBook(bk);
     bk = nullptr;
-    if (!BOOKTESTwrite(dir, "b", outline)) return false;
-    bk = ETopenBook(dir.c_str(), "b", 0);
+    if (!BOOKTESTwrite(dir, name, outline)) return false;
+    bk = ETopenBook(dir.c_str(), name.c_str(), 0);
     if (sty) STYflushCache(sty); // the cache knows elements by number only
     return bk != nullptr;
 }

@@ -60,7 +60,7 @@ public:
     explicit FmtFixture(const std::string &name);
     ~FmtFixture();
     // Writes and opens a book from a booktest outline; false on failure.
-    bool book(const std::string &outline);
+    bool book(const std::string &outline, const std::string &name = "b");
     // Loads a stylesheet from its body (wrapped in a sheet element) or a data file.
     bool sheet(const std::string &body);
     bool sheetFile(const std::string &dataName);

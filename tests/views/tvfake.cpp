@@ -3,7 +3,10 @@
 
 #include <cstdio>
 
+#include "core/tree.h"
+
 #include "tests/views/fmttest.h"
+#include "winframe/pclip.h"
 
 namespace {
 std::string _tvFmt(const char *f, int32_t a, int32_t b, int32_t c = 0, int32_t d = 0)
@@ -117,4 +120,103 @@ void FakeHost::setScroll(int axis, int32_t position, int32_t page, int32_t exten
     scrollPosition = position;
     if (page >= 0) scrollPage = page;
     if (extent >= 0) scrollExtent = extent;
+}
+
+void FakeHost::writeClipboard(const char *text, int32_t count)
+{
+    int32_t n = PclipCount(text, count);
+    std::string out((size_t)n + 1, '\0');
+    PclipCopyOut(&out[0], text, n);
+    out.resize((size_t)n);
+    clipboard = out;
+    clipboardWrites++;
+}
+
+bool FakeHost::putNamedData(const char *name, const void *data, uint32_t length)
+{
+    if (!data) return false;
+    named[name] = std::string((const char *)data, length);
+    return true;
+}
+
+bool FakeHost::getNamedData(const char *name, std::string *data)
+{
+    auto it = named.find(name);
+    if (it == named.end()) return false;
+    *data = it->second;
+    return true;
+}
+
+void FakeHost::processPending()
+{
+    pendingRounds++;
+    if (onPending) onPending();
+}
+
+TvTestView::TvTestView(EtBook *book, StyleSheet *sheet, uint32_t mode, int32_t width, int32_t height)
+{
+    host.width = width, host.height = height;
+    v = new TextView(&surface, &host, mode);
+    v->onSize(width, height);
+    v->setBook(book, 1, sheet);
+    v->onSize(width, height);
+}
+
+TvTestView::~TvTestView() { delete v; }
+
+void TvTestView::paint() { v->onPaint(0, 0, host.width, host.height, false); }
+
+void TvTestView::event(int kind, int32_t x, int32_t y, int32_t detail, int32_t button, int32_t keys)
+{
+    TvEvent e = {};
+    e.kind = kind, e.x = x, e.y = y, e.detail = detail, e.button = button, e.keys = keys;
+    v->onEvent(e);
+}
+
+std::vector<DisplayBox> TVTESTboxes(TextView &view, bool screenOrder)
+{
+    std::vector<DisplayBox> r;
+    Tree *t = screenOrder ? view.list->screen : view.list->document;
+    void *d;
+    if (TREEfirst(t, nullptr))
+        while (TREEnext(t, &d)) r.push_back(*(DisplayBox *)d);
+    return r;
+}
+
+bool TVTESTpointAt(TextView &view, Eid element, int32_t offset, int32_t *x, int32_t *y, int kind)
+{
+    for (const DisplayBox &b : TVTESTboxes(view, true))
+        if (b.element == element && b.kind == kind && b.offset <= offset && offset < b.offset + b.length) {
+            *x = b.left + view.prefixWidth(&b, offset - b.offset) + 1 - view.horizontalOffset;
+            *y = b.bottom - 1;
+            return true;
+        }
+    return false;
+}
+
+std::set<std::pair<int32_t, int32_t>> TVTESTpixels(const std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> &rs)
+{
+    std::set<std::pair<int32_t, int32_t>> p;
+    for (const auto &r : rs)
+        for (int32_t y = std::get<1>(r); y < std::get<3>(r); y++)
+            for (int32_t x = std::get<0>(r); x < std::get<2>(r); x++) {
+                auto k = std::make_pair(x, y);
+                if (!p.erase(k)) p.insert(k);
+            }
+    return p;
+}
+
+std::set<std::pair<int32_t, int32_t>> TVTESTselectionPixels(TextView &view)
+{
+    std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> rs;
+    if (!(view.selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT))) return {};
+    for (const DisplayBox &b : TVTESTboxes(view, true)) {
+        bool text = b.kind == BOX_TEXT_BEFORE || b.kind == BOX_TEXT || b.kind == BOX_TEXT_AFTER;
+        if (!text) continue;
+        DisplayBox part;
+        if (!view.clipBoxToRange(&b, &view.selection.start, &view.selection.end, &part)) continue;
+        int32_t ho = view.horizontalOffset;
+        rs.insert(std::make_tuple(part.left - ho, part.top + part.extra, part.right - ho, part.bottom + part.extra));
+    }
+    return TVTESTpixels(rs);
 }

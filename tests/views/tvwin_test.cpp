@@ -6,14 +6,21 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "bookstore/etnav.h"
 #include "bookstore/hit.h"
+#include "core/os.h"
 #include "core/tree.h"
 #include "tests/support/winharness.h"
+#include "bookstore/annot.h"
 #include "tests/views/fmttest.h"
+#include "tests/views/tvfake.h"
+#include "winframe/pclip.h"
 #include "winframe/pg.h"
 
 namespace {
@@ -102,7 +109,7 @@ protected:
         ASSERT_TRUE(TvWindow::registerClass(instance));
         TWINmake([&] {
             delete win;
-            win = new TvWindow(g, nullptr, WS_POPUP, 0, 0, 360, 260, 0, SampleData().c_str());
+            win = new TvWindow(g, (HWND) nullptr, WS_POPUP, 0, 0, 360, 260, 0, SampleData().c_str());
             return win->hwnd;
         });
         ASSERT_TRUE(win && win->hwnd);
@@ -245,6 +252,206 @@ TEST_F(TextWindow, HitsShownThenClearedGiveBackThePixels)
     ASSERT_TRUE(TWINcapture(win->hwnd, &after));
     EXPECT_EQ(0, Differing(after, before.pixels));
     HITfree(hits);
+}
+
+// ---- Input, selection and copy ---------------------------------------------------
+
+// The CF_TEXT of the clipboard as another process reads it; "" with its
+// exit status in *status when it has none.
+std::string ClipboardOfAnotherProcess(int *status)
+{
+    char file[MAX_PATH];
+    GetTempPathA(sizeof file, file);
+    strcat(file, "tvclip.txt");
+    std::string cmd = std::string("\"") + VIEWS_CLIPREAD + "\" \"" + file + "\"";
+    STARTUPINFOA si = {};
+    si.cb = sizeof si;
+    PROCESS_INFORMATION pi = {};
+    std::vector<char> line(cmd.begin(), cmd.end());
+    line.push_back(0);
+    *status = -1;
+    if (!CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) return "";
+    // Pumping while it runs: the clipboard's owner is this thread.
+    while (MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, 20000, QS_ALLINPUT) == WAIT_OBJECT_0 + 1)
+        TWINpumpPending();
+    DWORD code = 99;
+    GetExitCodeProcess(pi.hProcess, &code);
+    CloseHandle(pi.hProcess);
+    CloseHandle(pi.hThread);
+    *status = (int)code;
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    DeleteFileA(file);
+    return ss.str();
+}
+
+// A point of the window's client area on the screen.
+POINT OnScreen(HWND w, int32_t x, int32_t y)
+{
+    POINT p = {x, y};
+    ClientToScreen(w, &p);
+    return p;
+}
+
+TEST_F(TextWindow, ADragOfRealMouseInputSelectsAndClearingGivesThePixelsBack)
+{
+    TwinCapture before, selected, after;
+    std::vector<uint32_t> ref = Reference();
+    ASSERT_TRUE(TWINcaptureUntil(win->hwnd, &before, [&](const TwinCapture &k) { return Differing(k, ref) == 0; }));
+    win->swin->setActive(1);
+    TextView &v = *win->view;
+    Eid from = f.textNode(2), to = f.textNode(3); // the first section's paragraphs
+    int32_t x0, y0, x1, y1;
+    ASSERT_TRUE(TVTESTpointAt(v, from, 3, &x0, &y0));
+    ASSERT_TRUE(TVTESTpointAt(v, to, 2, &x1, &y1));
+    POINT a = OnScreen(win->hwnd, x0, y0), b = OnScreen(win->hwnd, x1, y1);
+    TwinInput input;
+    input.moveTo(a.x, a.y).wait(50).leftDown().wait(50).moveTo((a.x + b.x) / 2, (a.y + b.y) / 2).wait(50)
+        .moveTo(b.x, b.y).wait(50).leftUp().wait(100);
+    input.start();
+    input.join();
+    TWINpumpFor(100);
+    Eid se = 0, ee = 0;
+    int32_t so = 0, eo = 0;
+    ASSERT_TRUE(v.getSelection(&se, &so, &ee, &eo));
+    EXPECT_EQ((std::vector<int32_t>{(int32_t)from, 3, (int32_t)to, 2}), (std::vector<int32_t>{(int32_t)se, so, (int32_t)ee, eo}));
+    ASSERT_TRUE(TWINcapture(win->hwnd, &selected));
+    // Only the selected parts of the boxes changed, and they show the highlight colour.
+    std::vector<RECT> parts;
+    for (const DisplayBox &box : TVTESTboxes(v, true)) {
+        DisplayBox part;
+        if (box.kind == BOX_TEXT && v.clipBoxToRange(&box, &v.selection.start, &v.selection.end, &part))
+            parts.push_back(RECT{part.left, part.top + part.extra, part.right, part.bottom + part.extra});
+    }
+    ASSERT_FALSE(parts.empty());
+    int highlighted = 0, outside = 0;
+    uint32_t hl = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    for (int y = 0; y < selected.height; y++)
+        for (int x = 0; x < selected.width; x++) {
+            bool in = false;
+            for (const RECT &r : parts) in = in || (x >= r.left && x < r.right && y >= r.top && y < r.bottom);
+            if (in) highlighted += selected.at(x, y) == hl;
+            else outside += selected.at(x, y) != before.at(x, y);
+        }
+    EXPECT_EQ(0, outside);
+    EXPECT_GT(highlighted, 200);
+    // Clearing: a click on the empty margin.
+    POINT m = OnScreen(win->hwnd, 3, 3);
+    TwinInput click;
+    click.click(m.x, m.y).wait(100);
+    click.start();
+    click.join();
+    TWINpumpFor(100);
+    EXPECT_FALSE(v.getSelection(nullptr, nullptr, nullptr, nullptr));
+    ASSERT_TRUE(TWINcapture(win->hwnd, &after));
+    EXPECT_EQ(0, Differing(after, before.pixels));
+}
+
+TEST_F(TextWindow, CopiesReachAnotherProcessInEveryFormat)
+{
+    TextView &v = *win->view;
+    Eid first = f.textNode(2), second = f.textNode(3);
+    const char *firstText = ETgetText(f.bk, first);
+    ASSERT_TRUE(firstText);
+    std::string one = firstText, two = ETgetText(f.bk, second);
+    v.setSelection(f.textNode(1), 0, second, (int32_t)two.size() - 1);
+    for (int kind = 0; kind < 4; kind++) {
+        std::string text;
+        ASSERT_TRUE(v.copySelectionText(kind & 1, kind & 2, &text));
+        std::string expected((size_t)text.size() + 1, '\0');
+        PclipCopyOut(&expected[0], text.c_str(), (int32_t)text.size());
+        expected.resize(text.size());
+        v.copy(kind);
+        int status;
+        std::string read = ClipboardOfAnotherProcess(&status);
+        EXPECT_EQ(0, status) << kind;
+        EXPECT_EQ(expected, read) << kind;
+        if (kind == 1) {
+            EXPECT_EQ("<H>Section 0</H><P>" + one + "</P><P>" + two + "</P>", read);
+        } else if (kind == 2) {
+            EXPECT_EQ("\r\n\r\nSection 0\r\n\r\n" + one + "\r\n\r\n" + two, read);
+        } else if (kind == 3) {
+            EXPECT_EQ("\r\n\r\n<H>Section 0</H>\r\n\r\n<P>" + one + "\r\n</P>\r\n\r\n<P>" + two + "</P>", read);
+        }
+    }
+    // The copied location goes to the context's named data and comes back.
+    v.copy(4);
+    Eid se = 0, ee = 0;
+    int32_t so = -9, eo = -9;
+    ASSERT_TRUE(v.getSavedLocation(&se, &so, &ee, &eo));
+    EXPECT_EQ((std::vector<int32_t>{(int32_t)f.textNode(1), 0, (int32_t)second, (int32_t)two.size() - 1}),
+              (std::vector<int32_t>{(int32_t)se, so, (int32_t)ee, eo}));
+    void *record = nullptr;
+    uint32_t length = 0;
+    ASSERT_TRUE(g->getNamedData("SGML_LOC", &record, &length));
+    EXPECT_EQ(strlen((const char *)record) + 1, length);
+    OSfree(record);
+    v.clearSavedLocation();
+    EXPECT_FALSE(v.getSavedLocation(nullptr, nullptr, nullptr, nullptr));
+}
+
+TEST_F(TextWindow, ADragHeldBelowScrollsUntilReleasedOutside)
+{
+    TwinCapture c;
+    std::vector<uint32_t> ref = Reference();
+    ASSERT_TRUE(TWINcaptureUntil(win->hwnd, &c, [&](const TwinCapture &k) { return Differing(k, ref) == 0; }));
+    TextView &v = *win->view;
+    int32_t x0, y0;
+    ASSERT_TRUE(TVTESTpointAt(v, f.textNode(2), 1, &x0, &y0));
+    RECT client;
+    GetClientRect(win->hwnd, &client);
+    POINT a = OnScreen(win->hwnd, x0, y0), inside = OnScreen(win->hwnd, x0, client.bottom - 4),
+          below = OnScreen(win->hwnd, x0, client.bottom + 6);
+    Eid top = v.top.element;
+    // Held 600 ms just below the window, then released there: the drag
+    // loop runs inside the move's handler until the release arrives.
+    TwinInput input;
+    input.moveTo(a.x, a.y).wait(50).leftDown().wait(50).moveTo(inside.x, inside.y).wait(50).moveTo(below.x, below.y)
+        .wait(600).leftUp().wait(100);
+    DWORD started = GetTickCount();
+    input.start();
+    input.join();
+    TWINpumpFor(200);
+    EXPECT_GE(GetTickCount() - started, 600u);
+    EXPECT_FALSE(v.autoScroll);
+    EXPECT_GT(v.top.element, top + 4); // about twenty line steps
+    Eid stopped = v.top.element;
+    TWINpumpFor(300);
+    EXPECT_EQ(stopped, v.top.element); // it stopped with the release
+    EXPECT_TRUE(v.selection.flags & TV_SEL_PRESENT);
+    EXPECT_GT(v.selection.end.element, f.textNode(6));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(TextWindow, TheHandOverAnAnnotationMarkTheDefaultOverText)
+{
+    AnnotSet *notes = ANNOTnewSet("notes", "b", 1);
+    Eid p = f.find("P", 1);
+    ASSERT_EQ(0, ANNOTadd(notes, (int32_t)p, "a note", nullptr, 0, 0, "", "", ""));
+    win->view->setActivateCallback(nullptr, notes);
+    win->view->rebuild();
+    TwinCapture c;
+    TWINcaptureUntil(win->hwnd, &c, [&](const TwinCapture &) { return (win->view->mode & TV_MODE_VALID) != 0; });
+    const DisplayBox *mark = nullptr, *text = nullptr;
+    std::vector<DisplayBox> boxes = TVTESTboxes(*win->view, true);
+    for (const DisplayBox &b : boxes) {
+        if (b.kind == BOX_ANNOT_MARK && !mark) mark = &b;
+        if (b.kind == BOX_TEXT && b.element == f.textNode(3) && !text) text = &b;
+    }
+    ASSERT_TRUE(mark && text);
+    POINT m = OnScreen(win->hwnd, (mark->left + mark->right) / 2, (mark->top + mark->bottom) / 2);
+    POINT t = OnScreen(win->hwnd, text->left + 3, text->bottom - 3);
+    for (const auto &step : {std::make_pair(m, "hand"), std::make_pair(t, "arrow")}) {
+        TwinInput move;
+        move.moveTo(step.first.x, step.first.y).wait(100);
+        move.start();
+        move.join();
+        TWINpumpFor(100);
+        EXPECT_STREQ(step.second, win->swin->cursorName);
+    }
+    win->view->setActivateCallback(nullptr, nullptr);
+    ANNOTfreeSet(notes);
 }
 
 } // namespace
