@@ -41,6 +41,13 @@ enum { PRNCTX_GRAPHIC_RASTER = 1, PRNCTX_GRAPHIC_VECTOR = 2, PRNCTX_GRAPHIC_EQUA
 // file cannot be opened) or memoryError (with "temp string").
 char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max);
 
+// The file an inline object's argument text names, in out (PATH_SIZE
+// bytes): its "filename" attribute; a local absolute name as it is, any other
+// name inside the figure folder of the element's book. False without a "filename"; names that leave this machine (two
+// leading backslashes) or climb out of the figure folder ("..") are refused
+// with error 2000 on err.
+bool PRNinlineFileName(char *out, const char *arguments, EtBook *book, Eid element, Err *err);
+
 class PrintContext {
 public:
     // On the default printer; without one the context has no job (band and pen 0).
@@ -95,6 +102,11 @@ public:
                      uint32_t walkFlags);
     bool printVector(void *existing, const char *arguments, Eid element, int32_t available, int32_t *penX,
                      int32_t *penY, int32_t *lineBottom, uint32_t walkFlags);
+    // An equation from its file or from the raw data of the element (or of
+    // the element its "target" names), at the pen on the line; moves to a new
+    // page when it does not fit, and prints nothing when it does not fit there.
+    bool printEquation(const char *arguments, Eid element, int32_t available, int32_t *penX, int32_t *penY,
+                       int32_t *lineBottom, uint32_t walkFlags);
     bool printTextFile(const char *arguments, Eid element, int32_t *penX, int32_t *penY, int32_t *lineBottom,
                        uint32_t walkFlags);
 
