@@ -382,4 +382,51 @@ TEST(PrnContext, AVeryLongElementPrintsEveryLineOnceOverItsPages)
     for (int p = 0; p < pages; p++) ASSERT_EQ(std::to_string(p + 1), footers[(size_t)p]);
 }
 
+TEST(PrnContext, EquationsPrintOnTheLineAndOnANewPageWhenTheyDoNotFit)
+{
+    FmtFixture f("prneqn");
+    std::string dvi = TESTsourcePath("tests/graphics/data/dvi/formula.dvi");
+    ASSERT_TRUE(f.book("<DOC><P>before</><E></></>"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before></style>"
+                        "<style name=E><break-before>line</break-before><font-size>12</font-size>"
+                        "<inline>equation filename='" + dvi + "'</inline></style>"));
+    DeviceLog log;
+    BookTestReports reports;
+    {
+        PrintContext context(new RecordingDevice(&log));
+        ASSERT_TRUE(context.setBook(f.bk, f.sty));
+        ASSERT_TRUE(context.startDocument());
+        context.printElement(1);
+        size_t glyphs = _only(log, "text").size() - 1; // less "before"
+        EXPECT_GT(glyphs, 3u);
+        EXPECT_EQ(0u, _only(log, "endPage").size());
+        // Every glyph lies below the paragraph, within the band.
+        for (const std::string &t : _only(log, "text")) {
+            int x = 0, y = 0;
+            ASSERT_EQ(2, sscanf(t.c_str(), "text %d %d", &x, &y)) << t;
+            EXPECT_GE(y, context.pageTop) << t;
+            EXPECT_LE(y, context.pageBottom) << t;
+        }
+        // A measuring call moves the pen copies and prints nothing.
+        int32_t x = 40, y = 200, bottom = 200;
+        std::string args = "filename='" + dvi + "'";
+        EXPECT_TRUE(context.printEquation(args.c_str(), 0, 500, &x, &y, &bottom, FMT_MEASURE));
+        EXPECT_GT(x, 40);
+        EXPECT_GT(bottom, 200);
+        EXPECT_EQ(glyphs + 1, _only(log, "text").size());
+        // Too near the bottom: the next page, from its top.
+        context.penY = context.pageBottom - 2;
+        EXPECT_TRUE(context.printGraphic(dvi.c_str(), nullptr, PRNCTX_GRAPHIC_EQUATION));
+        EXPECT_EQ(1u, _only(log, "endPage").size());
+        EXPECT_EQ(context.pageTop, context.penY);
+        EXPECT_EQ(2 * glyphs + 1, _only(log, "text").size());
+        // A missing file or data run prints nothing.
+        EXPECT_FALSE(context.printGraphic("missing.dvi", nullptr, PRNCTX_GRAPHIC_EQUATION));
+        EXPECT_TRUE(reports.has(PRNCTX_ERR_FILE));
+        x = 40, y = 200;
+        EXPECT_FALSE(context.printEquation("target=2", 2, 500, &x, &y, &bottom, 0));
+        EXPECT_EQ(40, x);
+    }
+}
+
 } // namespace
