@@ -332,8 +332,10 @@ bool TextInlineObjects::_placeEquation(TextView *view, InlineItem *item, InlineI
         made->equation = equation;
     }
     int32_t width = available, height = limit;
-    EquationSurface *surface = (flags & FMT_MEASURE) || !display ? nullptr : display->equationSurface();
-    if (equation->draw(surface, size, *penX - view->horizontalOffset, *penY, &width, &height) != 0) return false;
+    EquationSurface *surface = (flags & FMT_MEASURE) || !display ? nullptr : display->beginEquation();
+    int32_t rc = equation->draw(surface, size, *penX - view->horizontalOffset, *penY, &width, &height);
+    if (surface) display->endEquation(surface);
+    if (rc != 0) return false;
     *penX += width;
     *lineBottom = *penY + height; // the equation stays on the line
     return true;

@@ -35,7 +35,9 @@ public:
     virtual ~InlineDisplay() {}
     virtual RasterDisplay *rasterDisplay() = 0;
     virtual std::shared_ptr<RasterColors> rasterColors() { return nullptr; }
-    virtual EquationSurface *equationSurface() = 0;
+    // A surface for one equation drawing (NULL: none), given back when drawn.
+    virtual EquationSurface *beginEquation() = 0;
+    virtual void endEquation(EquationSurface *surface) { (void)surface; }
     virtual EquationFonts *equationFonts() = 0;
     // Device pixels per TeX point.
     virtual double pixelsPerPoint() { return 96 / 72.27; }

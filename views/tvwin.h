@@ -46,6 +46,8 @@ public:
     void clip(int32_t top, int32_t bottom) override;
     // The context drawn on inside a begin/end pair (NULL outside).
     HDC currentDC() const;
+    // The drawing surface inside a begin/end pair (NULL outside).
+    Pdraw *currentDraw() const { return _draw; }
 
     Pg *g;
     HWND window;

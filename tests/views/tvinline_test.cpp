@@ -30,7 +30,7 @@ struct FakeImage : RasterImageSurface {
 class RecordingInline : public InlineDisplay, public RasterDisplay, public EquationSurface, public EquationFonts {
 public:
     RasterDisplay *rasterDisplay() override { return this; }
-    EquationSurface *equationSurface() override { return this; }
+    EquationSurface *beginEquation() override { return this; }
     EquationFonts *equationFonts() override { return this; }
     int depth() override { return bits; }
     // Raster display.
