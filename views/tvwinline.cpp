@@ -4,25 +4,12 @@
 #include <new>
 
 #include "graphics/eqngdi.h"
+#include "graphics/gwingdi.h"
 #include "graphics/img.h"
 #include "graphics/rview.h"
 #include "views/tvwin.h"
 #include "winframe/pdraw.h"
 
-namespace {
-
-// A decoded picture held by a drawing surface of its own.
-class TvWinImage : public RasterImageSurface {
-public:
-    explicit TvWinImage(Pdraw *draw) : draw(draw) {}
-    ~TvWinImage() override { delete draw; }
-    void setVirtualSize(int32_t width, int32_t height) override { draw->setVirtualSize(width, height); }
-    Pdraw *draw;
-};
-
-Pdraw *_drawOf(RasterImageSurface *image) { return image ? static_cast<TvWinImage *>(image)->draw : nullptr; }
-
-} // namespace
 
 TvWinInline::TvWinInline(TvWindow *window_) : window(window_), objects(this)
 {
@@ -70,14 +57,14 @@ void TvWinInline::copy(RasterImageSurface *image, int32_t sx, int32_t sy, int32_
                        int32_t dy)
 {
     Pdraw *draw = window && window->surface ? window->surface->currentDraw() : nullptr;
-    if (draw && _drawOf(image)) draw->copyFrom(_drawOf(image), sx, sy, dx, dy, width, height);
+    if (draw && GWINimageDraw(image)) draw->copyFrom(GWINimageDraw(image), sx, sy, dx, dy, width, height);
 }
 
 void TvWinInline::stretch(RasterImageSurface *image, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx,
                           int32_t dy, int32_t dw, int32_t dh)
 {
     Pdraw *draw = window && window->surface ? window->surface->currentDraw() : nullptr;
-    if (draw && _drawOf(image)) draw->stretchFrom(_drawOf(image), sx, sy, sw, sh, dx, dy, dw, dh);
+    if (draw && GWINimageDraw(image)) draw->stretchFrom(GWINimageDraw(image), sx, sy, sw, sh, dx, dy, dw, dh);
 }
 
 void TvWinInline::focusRect(int32_t, int32_t, int32_t, int32_t) {}
@@ -91,17 +78,9 @@ void TvWinInline::refreshColors() { invalidate(); }
 
 RasterImageSurface *TvWinInline::makeImageSurface(ImageBuffer *image)
 {
-    int status = 0;
-    Pdraw *draw = window && window->surface ? Pdraw::createForImage(&status, window->surface->g, image, nullptr)
-                                            : nullptr;
-    if (!draw || status != PDRAW_STATUS_KEPT_IMAGE) IMGfree(image); // a device bitmap holds the pixels
-    if (!draw || (status != 0 && status != PDRAW_STATUS_KEPT_IMAGE)) {
-        delete draw;
-        return nullptr;
-    }
-    TvWinImage *made = new (std::nothrow) TvWinImage(draw);
-    if (!made) delete draw;
-    return made;
+    if (window && window->surface) return GWINmakeImageSurface(window->surface->g, image);
+    IMGfree(image);
+    return nullptr;
 }
 
 // The palette is realized when a picture is copied; a change shows with the
