@@ -1,6 +1,7 @@
 // The print context over the formatter and a print job.
 #include "views/prnctx.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -191,7 +192,7 @@ void PrintContext::_init(PrintDevice *device)
     progressData = nullptr;
     flags = PRNCTX_RASTER;
     headerElement = footerElement = 1;
-    vectorPrinter = nullptr;
+    vectorMaker = nullptr;
     err = ERRnew("Print");
     job = PRNnewOnDevice(device);
     if (!job) return;
@@ -424,8 +425,27 @@ bool PrintContext::printVector(void *existing, const char *arguments, Eid elemen
     char path[PATH_SIZE];
     path[0] = 0;
     if (!job || (!existing && !inlineFileName(path, arguments, element))) return false;
-    if (!vectorPrinter || (walkFlags & FMT_MEASURE)) return false;
-    return vectorPrinter(this, path, existing, available, px, py, lb);
+    PrintVector *vector = vectorMaker ? vectorMaker(this, existing) : nullptr;
+    if (!vector || (!existing && vector->load(path) != 0)) {
+        delete vector;
+        ERRreport(err, PRNCTX_ERR_FILE, path);
+        return false;
+    }
+    // Measured in a page's height first; a picture that does not fit below
+    // the pen starts a new page, and what still does not fit is cut there.
+    bool measuring = (walkFlags & FMT_MEASURE) != 0;
+    int32_t h = pageBottom - pageTop;
+    vector->print(nullptr, *px, *py, available, &h);
+    if (!measuring && *py + h > pageBottom) {
+        pageBreak(false);
+        *py = *lb = pageTop;
+    }
+    if (h == 0 || *py + h > pageBottom) h = pageBottom - *py;
+    if (!measuring) vector->print(job, *px, *py, available, &h);
+    *py += h;
+    *lb = std::min(*py, pageBottom);
+    delete vector;
+    return true;
 }
 
 char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max)

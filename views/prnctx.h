@@ -18,11 +18,20 @@ class PrintContext;
 
 // Called for every element that starts.
 typedef void (*PrintProgressFn)(void *data, Eid element);
-// Prints a vector picture (the graphics side supplies it): the object given or
-// one loaded from path, at the pen within the available width, moving the pen
-// below it. False when nothing could be printed.
-typedef bool (*PrintVectorFn)(PrintContext *context, const char *path, void *existing, int32_t available,
-                              int32_t *penX, int32_t *penY, int32_t *lineBottom);
+// A vector picture on paper; the vector view's side supplies it.
+class PrintVector {
+public:
+    virtual ~PrintVector() {}
+    // Reads the metafile: 0, or a negative code.
+    virtual int32_t load(const char *path) = 0;
+    // Prints at (x, y) within width, in points; *height in points in and out
+    // (the room in, the picture's height out). job NULL: measures only. 0 or -1.
+    virtual int32_t print(PrintJob *job, int32_t x, int32_t y, int32_t width, int32_t *height) = 0;
+};
+// A vector object for a context: one over an existing vector view of the
+// caller (loaded already, left alive when the object goes), or with existing
+// NULL a new one to load. NULL when none can be made.
+typedef PrintVector *(*PrintVectorMaker)(PrintContext *context, void *existing);
 
 enum {
     PRNCTX_STARTED = 0x0002,     // the document has been started
@@ -68,7 +77,7 @@ public:
     bool printText(Eid element, ComputedStyle *style, const char *text);
     bool printGraphic(const char *fileName, void *existing, int kind);
     void setPrintRaster(bool on);
-    void setVectorPrinter(PrintVectorFn fn) { vectorPrinter = fn; }
+    void setVectorMaker(PrintVectorMaker maker) { vectorMaker = maker; }
     // Ends the job: the last page with its header and footer, then the
     // document. False when the printer failed during the job (reported) or
     // no document was started. The destructor finishes an unfinished job.
@@ -86,7 +95,7 @@ public:
     void *progressData;
     uint32_t flags;
     Eid headerElement, footerElement;
-    PrintVectorFn vectorPrinter;
+    PrintVectorMaker vectorMaker; // NULL: vector pictures print nothing
     Err *err;              // "Print"
 
     // Inside the context (public for the hooks).
