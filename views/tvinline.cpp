@@ -199,6 +199,10 @@ void TextInlineObjects::placeInlineObject(TextView *view, const char *name, cons
         placed = _placeEquation(view, item, &made, arguments, element, available, size > 0 ? size : 10, limit, penX,
                                 penY, lineBottom, flags);
     }
+    if (made.raster || made.vector || made.equation) {
+        cache.insert(cache.begin(), made); // loaded, even when not drawn this time
+        _trim();
+    }
     if (!placed) {
         *penY = y0; // nothing shown: the pen does not move
         return;
@@ -214,10 +218,6 @@ void TextInlineObjects::placeInlineObject(TextView *view, const char *name, cons
     box.lineTop = y0;
     box.inColumns = (flags & FMT_COLUMNS) != 0;
     if (view->mode & TV_MODE_PAGE_BACK) view->noteInlineGraphic(element, BOX_INLINE, box.bottom - box.top + 1, x0);
-    if (made.raster || made.vector || made.equation) {
-        cache.insert(cache.begin(), made);
-        _trim();
-    }
     if (!measuring && kind) {
         view->recordBox(box);
         InlineItem *now = _find(key);
@@ -296,7 +296,7 @@ bool TextInlineObjects::_placeVector(TextView *view, InlineItem *item, InlineIte
     _band(view, &clipTop, &clipBottom);
     int32_t height = vector->drawInline((flags & FMT_MEASURE) ? nullptr : display, *penX - view->horizontalOffset,
                                         *penY, available, view->clientHeight - *penY, clipTop, clipBottom);
-    if (height < 0) return made->vector == nullptr; // a cached picture stays; a new one shows nothing
+    if (height < 0) return false;
     *penX += available;
     *penY += height;
     *lineBottom = *penY;

@@ -82,7 +82,7 @@ TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
         return win->hwnd;
     });
     ASSERT_TRUE(win && win->hwnd);
-    TvWinInline *objects = new TvWinInline(win);
+    ASSERT_NE(nullptr, win->inlineObjects); // every text view window shows them
     ASSERT_TRUE(win->view->setBook(f.bk, 1, f.sty));
     TWINshow(win->hwnd);
     UpdateWindow(win->hwnd);
@@ -101,7 +101,6 @@ TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
     RECT r = {eqn.left, eqn.top, eqn.right, eqn.bottom};
     EXPECT_GT(eqn.right, eqn.left);
     EXPECT_GT(c.countOther(r, GetSysColor(COLOR_WINDOW), 40), 20) << "the equation's box holds no ink";
-    delete objects;
     delete win;
     TWINpumpPending();
     delete g;
