@@ -390,7 +390,9 @@ void RasterWindow::refreshColors()
     if (hwnd) InvalidateRect(hwnd, nullptr, FALSE);
 }
 
-RasterImageSurface *RasterWindow::makeImageSurface(ImageBuffer *image)
+RasterImageSurface *RasterWindow::makeImageSurface(ImageBuffer *image) { return GWINmakeImageSurface(g, image); }
+
+RasterImageSurface *GWINmakeImageSurface(Pg *g, ImageBuffer *image)
 {
     int status = 0;
     Pdraw *draw = Pdraw::createForImage(&status, g, image, nullptr);
@@ -403,3 +405,5 @@ RasterImageSurface *RasterWindow::makeImageSurface(ImageBuffer *image)
     if (!made) delete draw;
     return made;
 }
+
+Pdraw *GWINimageDraw(RasterImageSurface *image) { return _surfaceOf(image); }

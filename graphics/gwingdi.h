@@ -14,6 +14,15 @@
 #include "winframe/swin.h"
 
 class Pdraw;
+class Pg;
+
+// A decoded image on an image surface of the drawing layer, which takes the
+// image over; NULL when none can be made (the image is freed).
+RasterImageSurface *GWINmakeImageSurface(Pg *g, ImageBuffer *image);
+// The drawing surface that holds such an image (NULL for NULL).
+Pdraw *GWINimageDraw(RasterImageSurface *image);
+
+class Pdraw;
 class RasterWindow;
 class CgmWindow;
 class Pfonts;

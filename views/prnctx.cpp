@@ -1,7 +1,9 @@
 // The print context over the formatter and a print job.
 #include "views/prnctx.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -14,6 +16,7 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "core/str.h"
+#include "graphics/eqn.h"
 #include "graphics/img.h"
 #include "views/fmt.h"
 #include "views/fmtmetrics.h"
@@ -34,6 +37,86 @@ void _score(PrintJob *job, ComputedStyle *style, const char *text, int32_t lengt
     int32_t y = letter == 'u' ? baseline : letter == 'o' ? baseline - ascent : baseline - ascent / 3;
     PRNdrawLine(job, x, y, x + width, y);
 }
+
+// Equations on paper: the fonts and drawing of the print device, in device
+// pixels. A font is a request kept here (its number is the handle).
+class PrintEquationFonts : public EquationFonts {
+public:
+    explicit PrintEquationFonts(PrintJob *job) : _job(job) {}
+    intptr_t getFont(const char *family, int32_t points) override
+    {
+        if (points < 1) points = 1;
+        for (size_t i = 0; i < _fonts.size(); i++)
+            if (_fonts[i].first == family && _fonts[i].second == points) return (intptr_t)i + 1;
+        _fonts.emplace_back(family, points);
+        return (intptr_t)_fonts.size();
+    }
+    int32_t defaultSize() override { return PRN_DEFAULT_POINTS; }
+    // The device makes fonts whose character height is the request's points.
+    int32_t charHeight(intptr_t font) override
+    {
+        if (!_valid(font)) return 0;
+        return (int32_t)(_fonts[(size_t)font - 1].second * PRNpixelsPerPointY(_job));
+    }
+    double advance(intptr_t font, uint8_t code) override
+    {
+        if (!select(font)) return 0;
+        char c = (char)code;
+        int32_t a = 0, d = 0, w = 0;
+        PRNgetDevice(_job)->measure(&c, 1, &a, &d, &w);
+        return w;
+    }
+    bool select(intptr_t font)
+    {
+        if (!_valid(font)) return false;
+        if (font == _selected) return true;
+        const auto &f = _fonts[(size_t)font - 1];
+        FontRequest r = {f.first.c_str(), f.second, false, false};
+        _selected = PRNgetDevice(_job)->setFont(r) ? font : 0;
+        return _selected != 0;
+    }
+
+private:
+    bool _valid(intptr_t font) const { return font > 0 && (size_t)font <= _fonts.size(); }
+    PrintJob *_job;
+    std::vector<std::pair<std::string, int32_t>> _fonts;
+    intptr_t _selected = 0;
+};
+
+class PrintEquationSurface : public EquationSurface {
+public:
+    PrintEquationSurface(PrintJob *job, PrintEquationFonts *fonts) : _device(PRNgetDevice(job)), _fonts(fonts)
+    {
+        _device->setForeground("black");
+    }
+    void setFont(intptr_t font) override { _haveFont = _fonts->select(font); }
+    void setThinLines() override {}
+    void setOpaque(bool) override {}
+    void glyph(int32_t x, int32_t y, uint8_t code) override
+    {
+        char c = (char)code;
+        if (_haveFont) _device->text(x, y, &c, 1);
+    }
+    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override { _device->line(x0, y0, x1, y1); }
+    // Rows top .. bottom, columns left .. right - 1, as one-pixel lines.
+    void fillRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        if (right <= left) return;
+        for (int32_t y = top; y <= bottom; y++) _device->line(left, y, right - 1, y);
+    }
+    void drawRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override
+    {
+        _device->line(left, top, right, top);
+        _device->line(right, top, right, bottom);
+        _device->line(right, bottom, left, bottom);
+        _device->line(left, bottom, left, top);
+    }
+
+private:
+    PrintDevice *_device;
+    PrintEquationFonts *_fonts;
+    bool _haveFont = false;
+};
 
 } // namespace
 
@@ -109,7 +192,7 @@ void PrintContext::_init(PrintDevice *device)
     progressData = nullptr;
     flags = PRNCTX_RASTER;
     headerElement = footerElement = 1;
-    vectorPrinter = nullptr;
+    vectorMaker = nullptr;
     err = ERRnew("Print");
     job = PRNnewOnDevice(device);
     if (!job) return;
@@ -264,10 +347,24 @@ void PrintContext::inlineObject(const char *name, const char *arguments, Eid ele
         printVector(nullptr, arguments, element, available, px, py, lb, walkFlags);
     } else if (!STRmapCompare(CHARlower, name, "text")) {
         printTextFile(arguments, element, px, py, lb, walkFlags);
+    } else if (!STRmapCompare(CHARlower, name, "equation")) {
+        printEquation(arguments, element, available, px, py, lb, walkFlags);
     }
 }
 
-bool PrintContext::inlineFileName(char *out, const char *arguments, Eid element)
+// True when a path component is "..".
+static bool _climbs(const char *name)
+{
+    for (const char *p = name; *p;) {
+        size_t n = strcspn(p, "\\/");
+        if (n == 2 && p[0] == '.' && p[1] == '.') return true;
+        p += n;
+        if (*p) p++;
+    }
+    return false;
+}
+
+bool PRNinlineFileName(char *out, const char *arguments, EtBook *book, Eid element, Err *err)
 {
     char name[PATH_SIZE];
     out[0] = 0;
@@ -275,8 +372,7 @@ bool PrintContext::inlineFileName(char *out, const char *arguments, Eid element)
     // A name from the book stays on this machine and inside the book's
     // figure folder unless it names a local file outright.
     bool unc = (name[0] == '\\' || name[0] == '/') && (name[1] == '\\' || name[1] == '/');
-    bool climbs = !OSisAbsolute(name) && (strstr(name, "..") != nullptr);
-    if (unc || climbs) {
+    if (unc || (!OSisAbsolute(name) && _climbs(name))) {
         ERRreport(err, PRNCTX_ERR_FILE, name);
         return false;
     }
@@ -288,6 +384,11 @@ bool PrintContext::inlineFileName(char *out, const char *arguments, Eid element)
     const char *db = book ? ETgetDatabase(book, at) : "";
     const char *bookName = book ? ETgetBookName(book, at) : "";
     return PATHformatN(out, PATH_SIZE, PATH_BOOK_FIGURE, db ? db : "", bookName ? bookName : "", name) != nullptr;
+}
+
+bool PrintContext::inlineFileName(char *out, const char *arguments, Eid element)
+{
+    return PRNinlineFileName(out, arguments, book, element, err);
 }
 
 bool PrintContext::printRaster(const char *arguments, Eid element, int32_t available, int32_t *py, int32_t *lb,
@@ -324,8 +425,27 @@ bool PrintContext::printVector(void *existing, const char *arguments, Eid elemen
     char path[PATH_SIZE];
     path[0] = 0;
     if (!job || (!existing && !inlineFileName(path, arguments, element))) return false;
-    if (!vectorPrinter || (walkFlags & FMT_MEASURE)) return false;
-    return vectorPrinter(this, path, existing, available, px, py, lb);
+    PrintVector *vector = vectorMaker ? vectorMaker(this, existing) : nullptr;
+    if (!vector || (!existing && vector->load(path) != 0)) {
+        delete vector;
+        ERRreport(err, PRNCTX_ERR_FILE, path);
+        return false;
+    }
+    // Measured in a page's height first; a picture that does not fit below
+    // the pen starts a new page, and what still does not fit is cut there.
+    bool measuring = (walkFlags & FMT_MEASURE) != 0;
+    int32_t h = pageBottom - pageTop;
+    vector->print(nullptr, *px, *py, available, &h);
+    if (!measuring && *py + h > pageBottom) {
+        pageBreak(false);
+        *py = *lb = pageTop;
+    }
+    if (h == 0 || *py + h > pageBottom) h = pageBottom - *py;
+    if (!measuring) vector->print(job, *px, *py, available, &h);
+    *py += h;
+    *lb = std::min(*py, pageBottom);
+    delete vector;
+    return true;
 }
 
 char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max)
@@ -369,13 +489,65 @@ bool PrintContext::printTextFile(const char *arguments, Eid element, int32_t *px
     return true;
 }
 
+bool PrintContext::printEquation(const char *arguments, Eid element, int32_t available, int32_t *px, int32_t *py,
+                                 int32_t *lb, uint32_t walkFlags)
+{
+    if (!job) return false;
+    char path[PATH_SIZE] = "", target[257] = "";
+    BioId *file = nullptr;
+    int64_t start = 0;
+    int32_t length = 0;
+    Eid styled = element;
+    bool named = inlineFileName(path, arguments, element);
+    if (!named) {
+        ATTRgetValue(arguments, "target", target, sizeof target, CHARlower);
+        if (target[0]) styled = (Eid)atol(target);
+        if (!book || !styled || !ETgetDataRun(book, styled, &file, &start, &length)) return false;
+    }
+    PrintEquationFonts fonts(job);
+    DviEquation equation(1.0, &fonts);
+    if ((named ? equation.loadFile(path) : equation.loadFromFile(file, start, length)) != 0) {
+        ERRreport(err, PRNCTX_ERR_FILE, named ? path : target);
+        return false;
+    }
+    int32_t size = 10, limit = 10;
+    ComputedStyle *style = stylesheet && book ? STYgetStyle(stylesheet, nullptr, book, styled) : nullptr;
+    if (style) {
+        if (STYpoints(style, STY_FONT_SIZE) > 0) size = STYpoints(style, STY_FONT_SIZE);
+        char breakBefore = STYkeyword(style, STY_BREAK_BEFORE);
+        limit = breakBefore == 'l' || breakBefore == 't' ? 0 : STYdevice(style, STY_LINE_SPACING);
+    }
+    bool measuring = (walkFlags & FMT_MEASURE) != 0;
+    int32_t w = available, h = limit;
+    equation.print(nullptr, 1.0, 1.0, size, *px, *py, &w, &h);
+    if (!measuring && *py + h > pageBottom && !pendingText) {
+        pageBreak(false);
+        *py = *lb = pageTop;
+    }
+    if (*py + h <= pageBottom) {
+        if (!measuring && PRNbeginDrawing(job)) {
+            PrintEquationSurface surface(job, &fonts);
+            w = available, h = limit;
+            equation.print(&surface, PRNpixelsPerPointX(job), PRNpixelsPerPointY(job), size, *px, *py, &w, &h);
+            PRNrestoreFont(job);
+        }
+        *px += w;
+        *lb = *py + h; // the equation stays on the line
+    }
+    equation.unload();
+    return true;
+}
+
 bool PrintContext::printGraphic(const char *fileName, void *existing, int kind)
 {
-    if (kind != PRNCTX_GRAPHIC_RASTER && kind != PRNCTX_GRAPHIC_VECTOR) return false;
+    if (kind != PRNCTX_GRAPHIC_RASTER && kind != PRNCTX_GRAPHIC_VECTOR && kind != PRNCTX_GRAPHIC_EQUATION)
+        return false;
     std::string arguments = std::string("filename='") + (fileName ? fileName : "") + "'";
     int32_t bottom = penY;
     int32_t available = pageRight - pageLeft;
     if (kind == PRNCTX_GRAPHIC_RASTER) return printRaster(arguments.c_str(), 0, available, &penY, &bottom, 0);
+    if (kind == PRNCTX_GRAPHIC_EQUATION)
+        return printEquation(arguments.c_str(), 0, available, &penX, &penY, &bottom, 0);
     return printVector(existing, arguments.c_str(), 0, available, &penX, &penY, &bottom, 0);
 }
 

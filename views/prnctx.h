@@ -18,11 +18,20 @@ class PrintContext;
 
 // Called for every element that starts.
 typedef void (*PrintProgressFn)(void *data, Eid element);
-// Prints a vector picture (the graphics side supplies it): the object given or
-// one loaded from path, at the pen within the available width, moving the pen
-// below it. False when nothing could be printed.
-typedef bool (*PrintVectorFn)(PrintContext *context, const char *path, void *existing, int32_t available,
-                              int32_t *penX, int32_t *penY, int32_t *lineBottom);
+// A vector picture on paper; the vector view's side supplies it.
+class PrintVector {
+public:
+    virtual ~PrintVector() {}
+    // Reads the metafile: 0, or a negative code.
+    virtual int32_t load(const char *path) = 0;
+    // Prints at (x, y) within width, in points; *height in points in and out
+    // (the room in, the picture's height out). job NULL: measures only. 0 or -1.
+    virtual int32_t print(PrintJob *job, int32_t x, int32_t y, int32_t width, int32_t *height) = 0;
+};
+// A vector object for a context: one over an existing vector view of the
+// caller (loaded already, left alive when the object goes), or with existing
+// NULL a new one to load. NULL when none can be made.
+typedef PrintVector *(*PrintVectorMaker)(PrintContext *context, void *existing);
 
 enum {
     PRNCTX_STARTED = 0x0002,     // the document has been started
@@ -40,6 +49,13 @@ enum { PRNCTX_GRAPHIC_RASTER = 1, PRNCTX_GRAPHIC_VECTOR = 2, PRNCTX_GRAPHIC_EQUA
 // zero (free with OSfree); NULL for an empty file, or after error 2000 (the
 // file cannot be opened) or memoryError (with "temp string").
 char *PRNreadTextFile(const char *path, Err *err, int memoryError, int64_t max);
+
+// The file an inline object's argument text names, in out (PATH_SIZE
+// bytes): its "filename" attribute; a local absolute name as it is, any other
+// name inside the figure folder of the element's book. False without a "filename"; names that leave this machine (two
+// leading backslashes) or climb out of the figure folder ("..") are refused
+// with error 2000 on err.
+bool PRNinlineFileName(char *out, const char *arguments, EtBook *book, Eid element, Err *err);
 
 class PrintContext {
 public:
@@ -61,7 +77,7 @@ public:
     bool printText(Eid element, ComputedStyle *style, const char *text);
     bool printGraphic(const char *fileName, void *existing, int kind);
     void setPrintRaster(bool on);
-    void setVectorPrinter(PrintVectorFn fn) { vectorPrinter = fn; }
+    void setVectorMaker(PrintVectorMaker maker) { vectorMaker = maker; }
     // Ends the job: the last page with its header and footer, then the
     // document. False when the printer failed during the job (reported) or
     // no document was started. The destructor finishes an unfinished job.
@@ -79,7 +95,7 @@ public:
     void *progressData;
     uint32_t flags;
     Eid headerElement, footerElement;
-    PrintVectorFn vectorPrinter;
+    PrintVectorMaker vectorMaker; // NULL: vector pictures print nothing
     Err *err;              // "Print"
 
     // Inside the context (public for the hooks).
@@ -95,6 +111,11 @@ public:
                      uint32_t walkFlags);
     bool printVector(void *existing, const char *arguments, Eid element, int32_t available, int32_t *penX,
                      int32_t *penY, int32_t *lineBottom, uint32_t walkFlags);
+    // An equation from its file or from the raw data of the element (or of
+    // the element its "target" names), at the pen on the line; moves to a new
+    // page when it does not fit, and prints nothing when it does not fit there.
+    bool printEquation(const char *arguments, Eid element, int32_t available, int32_t *penX, int32_t *penY,
+                       int32_t *lineBottom, uint32_t walkFlags);
     bool printTextFile(const char *arguments, Eid element, int32_t *penX, int32_t *penY, int32_t *lineBottom,
                        uint32_t walkFlags);
 

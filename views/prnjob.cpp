@@ -243,3 +243,14 @@ int32_t PRNbandBottom(PrintJob *job) { return job->pageHeight - job->bottomMargi
 double PRNpixelsPerPointX(PrintJob *job) { return job->caps.logPixelsX / 72.0; }
 double PRNpixelsPerPointY(PrintJob *job) { return job->caps.logPixelsY / 72.0; }
 PrintDevice *PRNgetDevice(PrintJob *job) { return job ? job->device : nullptr; }
+
+bool PRNbeginDrawing(PrintJob *job)
+{
+    if (!job->pageOpen) _startPage(job);
+    return !job->failed;
+}
+
+void PRNrestoreFont(PrintJob *job)
+{
+    if (job->haveFont) job->device->setFont(job->font);
+}

@@ -81,3 +81,8 @@ int32_t PRNbandBottom(PrintJob *job);
 double PRNpixelsPerPointX(PrintJob *job);
 double PRNpixelsPerPointY(PrintJob *job);
 PrintDevice *PRNgetDevice(PrintJob *job);
+// Before drawing on the device directly: opens a page when none is open;
+// false when the job has failed. Drawing done, PRNrestoreFont selects the
+// job's current font again.
+bool PRNbeginDrawing(PrintJob *job);
+void PRNrestoreFont(PrintJob *job);

@@ -198,6 +198,7 @@ bool TextView::reset(Eid root_, StyleSheet *stylesheet_, bool scroll)
     root = root_, stylesheet = stylesheet_;
     fc->retarget(nullptr, root, stylesheet);
     clearDisplayList();
+    if (inlineObjects) inlineObjects->cleared(this, true);
     _setVerticalRange();
     setHorizontalRange();
     if (scroll) goToElement(root, true);
@@ -278,6 +279,7 @@ void TextView::onScroll(int axis, int code, int32_t position)
 void TextView::clearDisplayList()
 {
     DLISTclear(list);
+    if (inlineObjects) inlineObjects->cleared(this, false);
     if ((mode & TV_MODE_MOVES) && host) host->setCursorName(nullptr);
     mode &= ~TV_MODE_VALID;
 }
@@ -396,6 +398,7 @@ void TextView::onSize(int32_t width, int32_t height)
     STYflushCache(stylesheet);
     setHorizontalRange();
     clearDisplayList();
+    if (inlineObjects) inlineObjects->cleared(this, true);
     Eid e = top.element;
     if (e > root) e = nearestShownElement(-1, e);
     top = ViewPosition();
@@ -624,6 +627,8 @@ void TextView::redrawBox(const DisplayBox *b, int32_t skip, uint32_t flags)
         if (!_tvMark(this, b->element, &ms, &name, &second)) return;
         drawIcon(ms, b->element, b->left, b->bottom, name.c_str(), second.empty() ? nullptr : second.c_str(),
                  flags | TV_FLAG_REDRAW, BOX_ANNOT_MARK);
+    } else if (b->kind == BOX_INLINE) {
+        if (inlineObjects) inlineObjects->redraw(this, b, flags | TV_FLAG_REDRAW);
     } else if (b->kind == BOX_ICON) {
         const char *name = STYstring(style, STY_ICON_TYPE);
         drawIcon(style, b->element, b->left, b->bottom, name ? name : "", nullptr, flags | TV_FLAG_REDRAW, b->kind);

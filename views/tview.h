@@ -165,6 +165,11 @@ public:
     virtual void place(TextView *view, const char *name, const char *arguments, Eid element, int32_t available,
                        int32_t *penX, int32_t *penY, int32_t *lineBottom, int32_t offset, uint32_t flags) = 0;
     virtual void removed(TextView *view, const DisplayBox *box) = 0;
+    // Draws a recorded box again (recording nothing).
+    virtual void redraw(TextView *view, const DisplayBox *box, uint32_t flags) { (void)view, (void)box, (void)flags; }
+    // The display list was dropped; resized when the window's size or the
+    // stylesheet changed, which pictures are laid out for.
+    virtual void cleared(TextView *view, bool resized) { (void)view, (void)resized; }
 };
 
 // Called when the top position changed: with the new top element and the

@@ -1,6 +1,7 @@
 // The text view in a window: the surface over Pdraw and the framework's
 // font and colour tables, the host over the window, and the window itself.
 #include "views/tvwin.h"
+#include "views/tvwinline.h"
 
 #include <algorithm>
 
@@ -429,6 +430,7 @@ void TvWindow::_make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, 
     host->moveHook = _hook, host->moveData = (intptr_t)this;
     for (int slot : {SWIN_HOOK_SIZE, SWIN_HOOK_PAINT, SWIN_HOOK_BUTTON}) swin->setHook(slot, _hook, (intptr_t)this);
     view = new TextView(surface, host, mode);
+    inlineObjects = new TvWinInline(this);
     RECT r;
     GetClientRect(hwnd, &r);
     view->onSize(r.right, r.bottom);
@@ -437,6 +439,7 @@ void TvWindow::_make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, 
 TvWindow::~TvWindow()
 {
     // The view goes first: a drag loop running below notices it and stops.
+    delete inlineObjects;
     delete view;
     view = nullptr;
     if (swin)

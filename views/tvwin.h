@@ -46,6 +46,8 @@ public:
     void clip(int32_t top, int32_t bottom) override;
     // The context drawn on inside a begin/end pair (NULL outside).
     HDC currentDC() const;
+    // The drawing surface inside a begin/end pair (NULL outside).
+    Pdraw *currentDraw() const { return _draw; }
 
     Pg *g;
     HWND window;
@@ -105,6 +107,7 @@ private:
 };
 
 class TvWindow;
+class TvWinInline;
 
 // The scrolling view of a text view window: scroll bars and keys go to the
 // view's scroll operation, the window base's size limits, activation and
@@ -141,6 +144,7 @@ public:
     TvWinSurface *surface = nullptr;
     TvWinHost *host = nullptr;
     TextView *view = nullptr;
+    TvWinInline *inlineObjects = nullptr; // the pictures, equations and text files in the text
 
 private:
     void _make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, int height, uint32_t mode,

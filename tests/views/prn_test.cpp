@@ -382,4 +382,120 @@ TEST(PrnContext, AVeryLongElementPrintsEveryLineOnceOverItsPages)
     for (int p = 0; p < pages; p++) ASSERT_EQ(std::to_string(p + 1), footers[(size_t)p]);
 }
 
+TEST(PrnContext, EquationsPrintOnTheLineAndOnANewPageWhenTheyDoNotFit)
+{
+    FmtFixture f("prneqn");
+    std::string dvi = TESTsourcePath("tests/graphics/data/dvi/formula.dvi");
+    ASSERT_TRUE(f.book("<DOC><P>before</><E></></>"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before></style>"
+                        "<style name=E><break-before>line</break-before><font-size>12</font-size>"
+                        "<inline>equation filename='" + dvi + "'</inline></style>"));
+    DeviceLog log;
+    BookTestReports reports;
+    {
+        PrintContext context(new RecordingDevice(&log));
+        ASSERT_TRUE(context.setBook(f.bk, f.sty));
+        ASSERT_TRUE(context.startDocument());
+        context.printElement(1);
+        size_t glyphs = _only(log, "text").size() - 1; // less "before"
+        EXPECT_GT(glyphs, 3u);
+        EXPECT_EQ(0u, _only(log, "endPage").size());
+        // Every glyph lies below the paragraph, within the band.
+        for (const std::string &t : _only(log, "text")) {
+            int x = 0, y = 0;
+            ASSERT_EQ(2, sscanf(t.c_str(), "text %d %d", &x, &y)) << t;
+            EXPECT_GE(y, context.pageTop) << t;
+            EXPECT_LE(y, context.pageBottom) << t;
+        }
+        // A measuring call moves the pen copies and prints nothing.
+        int32_t x = 40, y = 200, bottom = 200;
+        std::string args = "filename='" + dvi + "'";
+        EXPECT_TRUE(context.printEquation(args.c_str(), 0, 500, &x, &y, &bottom, FMT_MEASURE));
+        EXPECT_GT(x, 40);
+        EXPECT_GT(bottom, 200);
+        EXPECT_EQ(glyphs + 1, _only(log, "text").size());
+        // Too near the bottom: the next page, from its top.
+        context.penY = context.pageBottom - 2;
+        EXPECT_TRUE(context.printGraphic(dvi.c_str(), nullptr, PRNCTX_GRAPHIC_EQUATION));
+        EXPECT_EQ(1u, _only(log, "endPage").size());
+        EXPECT_EQ(context.pageTop, context.penY);
+        EXPECT_EQ(2 * glyphs + 1, _only(log, "text").size());
+        // A missing file or data run prints nothing.
+        EXPECT_FALSE(context.printGraphic("missing.dvi", nullptr, PRNCTX_GRAPHIC_EQUATION));
+        EXPECT_TRUE(reports.has(PRNCTX_ERR_FILE));
+        x = 40, y = 200;
+        EXPECT_FALSE(context.printEquation("target=2", 2, 500, &x, &y, &bottom, 0));
+        EXPECT_EQ(40, x);
+    }
+}
+
+// A vector picture of a fixed height in points, recording its prints.
+struct FakeVector : PrintVector {
+    static int32_t height;
+    static std::vector<std::string> calls;
+    int32_t load(const char *path) override
+    {
+        calls.push_back(std::string("load ") + path);
+        return std::string(path).find("bad") == std::string::npos ? 0 : -1;
+    }
+    int32_t print(PrintJob *job, int32_t x, int32_t y, int32_t width, int32_t *h) override
+    {
+        calls.push_back(std::string(job ? "print " : "measure ") + std::to_string(x) + " " + std::to_string(y) +
+                        " " + std::to_string(width) + " " + std::to_string(*h));
+        *h = height;
+        return 0;
+    }
+    static PrintVector *make(PrintContext *, void *) { return new FakeVector; }
+};
+int32_t FakeVector::height = 100;
+std::vector<std::string> FakeVector::calls;
+
+TEST(PrnContext, VectorPicturesMoveToANewPageAndAreCutToIt)
+{
+    FmtFixture f("prnvector");
+    ASSERT_TRUE(f.book("<DOC><P>x</></>"));
+    ASSERT_TRUE(f.sheet(""));
+    DeviceLog log;
+    BookTestReports reports;
+    PrintContext context(new RecordingDevice(&log));
+    ASSERT_TRUE(context.setBook(f.bk, f.sty));
+    ASSERT_TRUE(context.startDocument());
+    EXPECT_FALSE(context.printGraphic("/figs/a.cgm", nullptr, PRNCTX_GRAPHIC_VECTOR)); // no maker: nothing
+    EXPECT_TRUE(reports.has(PRNCTX_ERR_FILE));
+    context.setVectorMaker(FakeVector::make);
+    int32_t band = context.pageBottom - context.pageTop;
+    struct {
+        int32_t y, height;
+        bool newPage;
+        int32_t printedAt, printedHeight;
+    } rows[] = {
+        {200, 100, false, 200, 100},                                     // fits
+        {680, 100, true, 72, 100},                                       // the next page
+        {680, 0, false, 680, 720 - 680},                                 // no height: the rest of the page
+        {300, 2 * 648, true, 72, 648},                                   // taller than a page: cut
+    };
+    ASSERT_EQ(648, band);
+    for (const auto &r : rows) {
+        FakeVector::calls.clear();
+        FakeVector::height = r.height;
+        size_t pages = _only(log, "page").size();
+        context.penY = r.y;
+        EXPECT_TRUE(context.printGraphic("/figs/a.cgm", nullptr, PRNCTX_GRAPHIC_VECTOR)) << r.y;
+        ASSERT_EQ(3u, FakeVector::calls.size());
+        EXPECT_EQ("measure 40 " + std::to_string(r.y) + " 532 648", FakeVector::calls[1]);
+        EXPECT_EQ("print 40 " + std::to_string(r.printedAt) + " 532 " + std::to_string(r.printedHeight),
+                  FakeVector::calls[2]);
+        EXPECT_EQ(pages + (r.newPage ? 1 : 0), _only(log, "page").size()) << r.y;
+        EXPECT_EQ(r.printedAt + r.height, context.penY) << r.y;
+    }
+    // A measuring call prints nothing and breaks no page; a bad file prints nothing.
+    FakeVector::calls.clear();
+    FakeVector::height = 100;
+    int32_t x = 40, y = 690, bottom = 690;
+    EXPECT_TRUE(context.printVector(nullptr, "filename='/figs/a.cgm'", 0, 532, &x, &y, &bottom, FMT_MEASURE));
+    EXPECT_EQ(2u, FakeVector::calls.size());
+    EXPECT_EQ(720, bottom);
+    EXPECT_FALSE(context.printGraphic("/figs/bad.cgm", nullptr, PRNCTX_GRAPHIC_VECTOR));
+}
+
 } // namespace
