@@ -141,6 +141,39 @@ private:
     std::thread t_;
 };
 
+// Answers the next prompt dialog of the given caption with a text.
+class PromptDriver {
+public:
+    PromptDriver(const char *caption, std::string answer) : caption_(caption), answer_(std::move(answer))
+    {
+        t_ = std::thread([this] { run(); });
+    }
+    ~PromptDriver() { t_.join(); }
+    std::atomic<bool> found{false};
+    std::string initial;
+
+private:
+    void run()
+    {
+        HWND d = nullptr;
+        for (int i = 0; i < 200 && !d; i++) {
+            d = FindWindowA("#32770", caption_.c_str());
+            if (!d) Sleep(25);
+        }
+        if (!d) return;
+        Sleep(100);
+        found = true;
+        HWND edit = FindWindowExA(d, nullptr, "Edit", nullptr);
+        char text[MAX_PATH] = {};
+        GetWindowTextA(edit, text, sizeof text);
+        initial = text;
+        SetWindowTextA(edit, answer_.c_str());
+        PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    }
+    std::string caption_, answer_;
+    std::thread t_;
+};
+
 TEST(JournalWindow, ButtonsStandAtTheirPlaces)
 {
     JournalShell s;
@@ -366,6 +399,36 @@ TEST(JournalWindow, SaveAsOpenAndDeleteThroughTheDialog)
     EXPECT_EQ(0, HISTcount(v->journal));
     EXPECT_TRUE(v->filePath.empty());
     delete v;
+
+    // Rename to a long path: the whole answer is taken.
+    ASSERT_EQ(0, w->saveJournal()); // the file again, under its old name
+    std::string longName = TESTjoin(root, std::string(200 - root.size() - 5, 'n') + ".jrn");
+    ASSERT_EQ(200u, longName.size());
+    OSremove(longName.c_str());
+    {
+        TwinModalGuard guard("Rename Journal", 10000);
+        PromptDriver drive("Rename Journal", longName);
+        EXPECT_EQ(0, w->renameJournal());
+        EXPECT_TRUE(drive.found);
+        EXPECT_EQ(saved, drive.initial); // the edit starts with the whole path
+    }
+    EXPECT_EQ(1, OSfileType(longName.c_str()));
+    EXPECT_EQ(0, OSfileType(saved.c_str()));
+    EXPECT_EQ(longName, w->filePath);
+    // A move that fails keeps the journal's file and says so.
+    std::string nowhere = TESTjoin(TESTjoin(root, "missing-dir"), "x.jrn");
+    {
+        TwinBoxes boxes;
+        TwinModalGuard guard("Rename Journal", 10000);
+        PromptDriver drive("Rename Journal", nowhere);
+        EXPECT_EQ(HWIN_WRITE_FAILED, w->renameJournal());
+        ASSERT_EQ(1u, boxes.boxes.size());
+        // Error 2002 with the new path (its number alone where no error-text file is set up).
+        const std::string &t = boxes.boxes[0].text;
+        EXPECT_TRUE(t.find("x.jrn") != std::string::npos || t.find("2002") != std::string::npos) << t;
+    }
+    EXPECT_EQ(longName, w->filePath);
+    EXPECT_EQ(1, OSfileType(longName.c_str()));
     w->modified = false;
     delete w;
 }
