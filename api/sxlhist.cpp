@@ -270,7 +270,7 @@ void _SXLjournalEvent(SxlJournal *window, _SXLCONTEXT *c, int16_t code, intptr_t
         break;
     case 6:
         if (b) {
-            SxlHistView *v = _SXLhistView((_SXLVIEW *)b);
+            SxlHistView *v = _SXLhistView(_SXLviewOfWindow(b));
             if (v) {
                 int32_t element = v->topElement();
                 HistPlace p = _histPlace(v, element);

@@ -81,6 +81,9 @@ public:
 // The recording side of a view record; NULL when there is none. Joined with
 // the views API at merge (api/sxlhist_standin.cpp answers NULL until then).
 SxlHistView *_SXLhistView(_SXLVIEW *view);
+// The view handle of a book window object (the active MDI child a snapshot
+// names); NULL for other windows. Joined with the book window at merge.
+_SXLVIEW *_SXLviewOfWindow(intptr_t window);
 
 // What playing needs: books, views, errors. The views API implements it.
 class SxlPlayHost {

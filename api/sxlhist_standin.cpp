@@ -10,6 +10,11 @@ SxlHistView *_SXLhistView(_SXLVIEW *)
     return nullptr;
 }
 
+_SXLVIEW *_SXLviewOfWindow(intptr_t)
+{
+    return nullptr;
+}
+
 namespace {
 
 class HistPlayStandin : public SxlPlayHost {
