@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "api/sxlhist.h"
 #include "core/char.h"
 #include "core/falloc.h"
 #include "core/hash.h"
@@ -196,7 +197,7 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
     _SXLdestroyCollectionWindows(c);
     ILISTdestroy(c->collectionWindows);
     c->collectionWindows = nullptr;
-    HASHdestroyLong(c->recorders);
+    _SXLdestroyRecorders(c, true); // journal windows and histories, then their table
     delete c->mainFrame;
     c->mainFrame = nullptr;
     _SXLdestroyStyleCache(c);
