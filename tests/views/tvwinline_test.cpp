@@ -60,6 +60,30 @@ int Mismatches(const TwinCapture &c, const Ppm &ref, int left, int top)
     return bad;
 }
 
+// A shown text view window of the fixture's book, with its own Pg; NULL
+// (and the Pg freed) when it could not be made.
+TvWindow *ShowBook(FmtFixture &f, const char *name, int32_t height, Pg **g)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    *g = new Pg(name, name, instance, nullptr, "", SW_SHOW, 0);
+    TvWindow *win = nullptr;
+    if (TvWindow::registerClass(instance))
+        TWINmake([&] {
+            win = new TvWindow(*g, (HWND) nullptr, WS_POPUP, 0, 0, 420, height, 0, "Z:\\");
+            return win->hwnd;
+        });
+    if (!win || !win->hwnd || !win->view->setBook(f.bk, 1, f.sty)) {
+        delete win;
+        delete *g;
+        *g = nullptr;
+        return nullptr;
+    }
+    TWINshow(win->hwnd);
+    UpdateWindow(win->hwnd);
+    TWINpumpPending();
+    return win;
+}
+
 TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
 {
     std::string picture = IMGTESTfixture("ppm61.ppm");
@@ -73,20 +97,10 @@ TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
                         "'</inline></style>"
                         "<style name=E><break-before>line</break-before><font-size>14</font-size>"
                         "<inline>equation filename='" + dvi + "'</inline></style>"));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    Pg *g = new Pg("svnixtvinl", "SvnixTvInline", instance, nullptr, "", SW_SHOW, 0);
-    ASSERT_TRUE(TvWindow::registerClass(instance));
-    TvWindow *win = nullptr;
-    TWINmake([&] {
-        win = new TvWindow(g, (HWND) nullptr, WS_POPUP, 0, 0, 420, 400, 0, "Z:\\");
-        return win->hwnd;
-    });
-    ASSERT_TRUE(win && win->hwnd);
+    Pg *g = nullptr;
+    TvWindow *win = ShowBook(f, "SvnixTvInline", 400, &g);
+    ASSERT_NE(nullptr, win);
     ASSERT_NE(nullptr, win->inlineObjects); // every text view window shows them
-    ASSERT_TRUE(win->view->setBook(f.bk, 1, f.sty));
-    TWINshow(win->hwnd);
-    UpdateWindow(win->hwnd);
-    TWINpumpPending();
     std::vector<DisplayBox> boxes;
     ASSERT_TRUE(TWINpumpUntil([&] { return (boxes = InlineBoxes(win->view)).size() == 2; }))
         << boxes.size() << " object boxes";
@@ -115,19 +129,9 @@ TEST(TextWindowInline, VectorPicturesHoldInk)
     ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before><font-size>11</font-size></style>"
                         "<style name=V><break-before>line</break-before><inline>vector filename='" + cgm +
                         "'</inline></style>"));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    Pg *g = new Pg("svnixtvcgm", "SvnixTvCgm", instance, nullptr, "", SW_SHOW, 0);
-    ASSERT_TRUE(TvWindow::registerClass(instance));
-    TvWindow *win = nullptr;
-    TWINmake([&] {
-        win = new TvWindow(g, (HWND) nullptr, WS_POPUP, 0, 0, 420, 500, 0, "Z:\\");
-        return win->hwnd;
-    });
-    ASSERT_TRUE(win && win->hwnd);
-    ASSERT_TRUE(win->view->setBook(f.bk, 1, f.sty));
-    TWINshow(win->hwnd);
-    UpdateWindow(win->hwnd);
-    TWINpumpPending();
+    Pg *g = nullptr;
+    TvWindow *win = ShowBook(f, "SvnixTvCgm", 500, &g);
+    ASSERT_NE(nullptr, win);
     std::vector<DisplayBox> boxes;
     ASSERT_TRUE(TWINpumpUntil([&] { return (boxes = InlineBoxes(win->view)).size() == 1; }))
         << boxes.size() << " object boxes";
