@@ -1,5 +1,6 @@
 // The printing API over the print context of the views.
 #include "api/print/sxlprint.h"
+#include "api/print/sxlprintcgm.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,9 @@ PrintDevice *(*_deviceMaker)() = nullptr;
 
 PrintContext *_newPrintContext()
 {
-    return _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
+    PrintContext *context = _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
+    if (context) context->setVectorMaker(_SXLnewPrintVector);
+    return context;
 }
 
 void _processPending(_SXLCONTEXT *c)
