@@ -438,6 +438,13 @@ void _SXLannotForgetView(_SXLVIEW *view)
     if (_sxlAnnotDialog.view == view) _sxlAnnotDialog = SxlAnnotDialog{};
 }
 
+SxlAnnotHost *_SXLannotHost(_SXLVIEW *view) { return view ? view->annotHost : nullptr; }
+
+void _SXLsetAnnotHost(_SXLVIEW *view, SxlAnnotHost *host)
+{
+    if (view) view->annotHost = host;
+}
+
 // ---- Exported functions ---------------------------------------------------------------------------
 
 int SXLDELETEANNOTATION(_SXLBOOK *book, Eid element, const char *title)

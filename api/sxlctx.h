@@ -22,6 +22,7 @@ struct HistList;
 class SxlTextPane;
 class SxlTocPane;
 class SxlBookWindow;
+class SxlAnnotHost;
 
 // Tag words of the destroyable handles (context, book, view, TOC view,
 // graphic): both SXL_TAG_ALIVE from creation on, both SXL_TAG_DYING from the
@@ -147,6 +148,7 @@ struct _SXLVIEW {
     int16_t backState;
     SxlViewSlot callbacks[3];     // 0 destroyed, 1 position changed, 2 size changed
     int32_t flags;
+    SxlAnnotHost *annotHost;      // what the annotations ask of the view's windows; NULL none
 };
 struct _SXLTOCVIEW {
     uint16_t tag[2];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/sxlannot.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
 #include "core/char.h"
@@ -234,6 +235,8 @@ void _SXLviewEvent(SxlBookWindow *window, int16_t event, intptr_t a, intptr_t b,
             r.handler(v, a, b, c);
             return;
         }
+    // The annotation events and commands.
+    if (event == 0 ? _SXLannotViewCommand(v, (int)a) : _SXLannotViewEvent(v, event, a, b)) return;
 }
 
 void _SXLaddAnnotationKinds(_SXLVIEW *v)
@@ -362,6 +365,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     STYdestroy(v->tocStyleSheet);
     delete v->bookWindow;
     HASHdestroy(v->variables);
+    _SXLannotForgetView(v);
     v->tag[0] = v->tag[1] = 0;
     OSfree(v);
     if (closing) _SXLcloseBookWithNotice(b, false);

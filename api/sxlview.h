@@ -126,6 +126,8 @@ public:
     virtual void endWait() = 0;
     // A warning box owned by the window.
     virtual void errorMessage(const char *text) = 0;
+    // The window's print (exportFlag 0) or export dialog of its sections.
+    virtual void printSections(int exportFlag) { (void)exportFlag; }
 };
 
 // The book window's view events: (window, event, three values).

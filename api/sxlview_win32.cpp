@@ -74,6 +74,7 @@ public:
     void startWait() override { w->startWait(); }
     void endWait() override { w->endWait(); }
     void errorMessage(const char *text) override { w->errorMessage(text); }
+    void printSections(int exportFlag) override { w->printSections(exportFlag); }
 };
 
 class WinTextPane : public SxlTextPane {

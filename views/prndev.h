@@ -39,6 +39,9 @@ public:
     virtual void text(int32_t x, int32_t baseline, const char *text, int32_t length) = 0;
     virtual void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) = 0;
     virtual void image(ImageBuffer *image, int32_t left, int32_t top, int32_t width, int32_t height) = 0;
+    // The device's own drawing context (a device context handle in the
+    // Windows build), for pictures that draw themselves; NULL when none.
+    virtual void *deviceContext() { return nullptr; }
 };
 
 // The printer of the profile's "device" value ("device,driver,port"), or NULL

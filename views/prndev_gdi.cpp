@@ -28,6 +28,7 @@ BOOL CALLBACK _abortProc(HDC, int)
 
 class GdiPrintDevice : public PrintDevice {
 public:
+    void *deviceContext() override { return dc_; }
     explicit GdiPrintDevice(HDC dc) : dc_(dc)
     {
         SetMapMode(dc_, MM_TEXT);

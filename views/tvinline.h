@@ -12,6 +12,7 @@
 
 #include "views/tview.h"
 
+class CgmSurface;
 class DviEquation;
 class EquationFonts;
 class EquationSurface;
@@ -38,6 +39,9 @@ public:
     // A surface for one equation drawing (NULL: none), given back when drawn.
     virtual EquationSurface *beginEquation() = 0;
     virtual void endEquation(EquationSurface *surface) { (void)surface; }
+    // A surface for one vector picture drawing (NULL: none), given back when drawn.
+    virtual CgmSurface *beginVector() { return nullptr; }
+    virtual void endVector(CgmSurface *surface) { (void)surface; }
     virtual EquationFonts *equationFonts() = 0;
     // Device pixels per TeX point.
     virtual double pixelsPerPoint() { return 96 / 72.27; }
@@ -59,7 +63,7 @@ public:
 };
 // Makes vector objects for a view; NULL when none can be made.
 typedef InlineVector *(*InlineVectorMaker)();
-// The maker the vector view side supplies.
+// The maker of CGM pictures (tvinline_cgm.cpp); NULL when memory is short.
 InlineVector *TVINLnewVector();
 
 // One cached object; kind is the object name's first letter ('r', 'v', 'e').

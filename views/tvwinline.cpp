@@ -3,6 +3,7 @@
 
 #include <new>
 
+#include "graphics/cgmgdi.h"
 #include "graphics/eqngdi.h"
 #include "graphics/gwingdi.h"
 #include "graphics/img.h"
@@ -29,6 +30,14 @@ EquationSurface *TvWinInline::beginEquation()
 }
 
 void TvWinInline::endEquation(EquationSurface *surface) { delete surface; }
+
+CgmSurface *TvWinInline::beginVector()
+{
+    Pdraw *draw = window && window->surface ? window->surface->currentDraw() : nullptr;
+    return draw ? new (std::nothrow) CgmPdrawSurface(draw, window->surface->fonts) : nullptr;
+}
+
+void TvWinInline::endVector(CgmSurface *surface) { delete surface; }
 
 EquationFonts *TvWinInline::equationFonts()
 {

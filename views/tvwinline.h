@@ -23,6 +23,8 @@ public:
     RasterDisplay *rasterDisplay() override { return this; }
     EquationSurface *beginEquation() override;
     void endEquation(EquationSurface *surface) override;
+    CgmSurface *beginVector() override;
+    void endVector(CgmSurface *surface) override;
     EquationFonts *equationFonts() override;
     double pixelsPerPoint() override;
     int depth() override;

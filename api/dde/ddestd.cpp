@@ -61,12 +61,17 @@ public:
     }
     void closeCachedBook(_SXLBOOK *book) override { SXLCLOSECACHEDBOOK(book); }
     Eid findElement(_SXLBOOK *, const char *, const char *) override { return 0; }
+    // The book's views do not record which of them is active: a link that
+    // asks for the active view gets a new one.
     _SXLVIEW *activeView(_SXLBOOK *) override { return nullptr; }
-    _SXLVIEW *newView(_SXLBOOK *, const char *, const char *, Eid, int32_t) override { return nullptr; }
-    void resetView(_SXLVIEW *, Eid) override {}
-    Eid rootElement(_SXLVIEW *) override { return 0; }
-    void scrollView(_SXLVIEW *, Eid) override {}
-    void showView(_SXLBOOK *, _SXLVIEW *) override {}
+    _SXLVIEW *newView(_SXLBOOK *book, const char *styles, const char *title, Eid root, int32_t flags) override
+    {
+        return SXLNEWVIEW(book, styles, title, styles, root, nullptr, 0, flags);
+    }
+    void resetView(_SXLVIEW *view, Eid root) override { SXLRESETVIEW(view, root, nullptr); }
+    Eid rootElement(_SXLVIEW *view) override { return SXLINQROOTELEMENT(view); }
+    void scrollView(_SXLVIEW *view, Eid target) override { SXLSCROLLVIEW(view, target, 1); }
+    void showView(_SXLBOOK *, _SXLVIEW *view) override { SXLMAPVIEW(view); }
     _SXLGRAPHIC *newGraphic(_SXLCONTEXT *, const char *, bool) override { return nullptr; }
     bool loadGraphic(_SXLGRAPHIC *, const char *) override { return false; }
     void mapGraphic(_SXLGRAPHIC *) override {}

@@ -1,5 +1,6 @@
 // The printing API over the print context of the views.
 #include "api/print/sxlprint.h"
+#include "api/print/sxlprintcgm.h"
 
 #include <cstdio>
 #include <cstring>
@@ -26,7 +27,9 @@ PrintDevice *(*_deviceMaker)() = nullptr;
 
 PrintContext *_newPrintContext()
 {
-    return _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
+    PrintContext *context = _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
+    if (context) context->setVectorMaker(_SXLnewPrintVector);
+    return context;
 }
 
 void _processPending(_SXLCONTEXT *c)
@@ -306,7 +309,7 @@ intptr_t _SXLprintNote(_SXLPRINTCONTEXT *p, intptr_t, Eid element, const char *,
         STYgetStyle(p->styleSheet, PATHtemplate(PATH_NAME_ANNOT_STYLE, nullptr), p->book->book, element);
     if (!style || STYkeyword(style, STY_HIDE) != 'o') return 0;
     char path[PATH_SIZE];
-    if (!_SXLnoteFilePath(p->book, target, path)) return 0;
+    if (!_SXLnoteFilePath(p->book, element, target, path)) return 0;
     char *text = PRNreadTextFile(path, p->context->err, SXL_ERR_NOTE_MEMORY, PRNCTX_TEXT_FILE_MAX);
     if (!text) return 0;
     STYholdStyle(style);

@@ -89,8 +89,8 @@ intptr_t _SXLprintNote(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, cons
 int32_t _SXLdefaultPrintControl();
 // The TOC window of a book's active view, NULL without one (the views give it).
 TocView *_SXLactiveTocWindow(_SXLBOOK *book);
-// The path of a note file from an annotation's target value (PATH_SIZE bytes);
-// false when the target names no note this user may read.
-bool _SXLnoteFilePath(_SXLBOOK *book, const char *target, char *path);
+// The path of a note file from an annotation's target value at the element
+// (PATH_SIZE bytes); false when the target names no note this user may read.
+bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *path);
 // The default printer for a print context: tests replace it (NULL restores).
 void _SXLsetPrintDeviceMaker(class PrintDevice *(*maker)());

@@ -1,16 +1,28 @@
-// What printing asks of the views and of the annotations until those parts of
-// the interface exist: a book has no active view with a TOC pane, no TOC view
-// or book window can print its sections, and no note file is readable.
+// What printing asks of the views and of the annotations: note files come
+// through the annotations' note-path rule, a view's sections through its book
+// window's print dialog. Until the views can say which of a book's views is
+// active with its TOC pane, and TOC views exist, a book has no active TOC
+// window and no TOC view prints its sections.
 #include "api/print/sxlprint.h"
+#include "api/sxlannot.h"
+#include "api/sxlctx.h"
+#include "api/sxlview.h"
 
 TocView *_SXLactiveTocWindow(_SXLBOOK *) { return nullptr; }
-bool _SXLnoteFilePath(_SXLBOOK *, const char *, char *path)
+bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *path)
 {
     path[0] = 0;
-    return false;
+    if (!book || !book->book || !target) return false;
+    return _SXLnotePath(book->context, target, ETgetBookName(book->book, element), path, PATH_SIZE, nullptr);
 }
 
 extern "C" {
 int SXLPRINTTOCVIEWSECTIONS(_SXLTOCVIEW *, const char *, int16_t, int16_t) { return -1; }
-int SXLPRINTVIEWSECTIONS(_SXLVIEW *) { return -1; }
+// The book window's print dialog of its sections; -1 for a view without one.
+int SXLPRINTVIEWSECTIONS(_SXLVIEW *view)
+{
+    if (!view || view->tag[0] != SXL_TAG_ALIVE || !view->bookWindow) return -1;
+    view->bookWindow->printSections(0);
+    return 0;
+}
 }

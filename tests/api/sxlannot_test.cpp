@@ -111,20 +111,19 @@ protected:
     {
         book = SXLNEWBOOK(ctx, db.c_str(), "b", nullptr, 0, 0);
         ASSERT_NE(nullptr, book);
-        view = _SXLVIEW{};
-        view.tag[0] = view.tag[1] = SXL_TAG_ALIVE;
-        view.book = book;
-        ASSERT_TRUE(HASHput(book->views, "v|1", (intptr_t)&view));
+        // The view module owns listed views: it frees them with the book.
+        view = (_SXLVIEW *)OScalloc(sizeof(_SXLVIEW));
+        ASSERT_NE(nullptr, view);
+        view->tag[0] = view->tag[1] = SXL_TAG_ALIVE;
+        view->book = book;
+        ASSERT_TRUE(HASHput(book->views, "v|1", (intptr_t)view));
         host.annotSet = book->annotations;
-        _SXLsetAnnotHost(&view, &host);
+        _SXLsetAnnotHost(view, &host);
     }
-    // The fixture's view is not one the views module made: it leaves the
-    // book's table before the book (which destroys its views) goes.
     void closeView()
     {
-        _SXLannotForgetView(&view);
-        _SXLsetAnnotHost(&view, nullptr);
-        if (book && book->views) HASHforgetValue(book->views, (intptr_t)&view);
+        _SXLannotForgetView(view);
+        _SXLsetAnnotHost(view, nullptr);
     }
     void reopen()
     {
@@ -157,7 +156,7 @@ protected:
     std::string dir, db, priv, pub;
     _SXLCONTEXT *ctx = nullptr;
     _SXLBOOK *book = nullptr;
-    _SXLVIEW view{};
+    _SXLVIEW *view = nullptr;
     FakeHost host;
 };
 
@@ -300,20 +299,20 @@ TEST_F(SxlAnnotTest, AnnotationsWithCollidingDottedNamesOpenTwoObjects)
                               _SXLstored(_openClose), 0));
     ASSERT_EQ(0, ANNOTadd(book->annotations, 2, "c", "a.b", 1, 1, "bookmark", "t-open", "x"));
     ASSERT_EQ(0, ANNOTadd(book->annotations, 2, "b.c", "a", 1, 1, "bookmark", "t-open", "y"));
-    EXPECT_EQ(0, _SXLlaunchNthAnnotation(&view, 2, 1));
-    EXPECT_EQ(0, _SXLlaunchNthAnnotation(&view, 2, 2));
+    EXPECT_EQ(0, _SXLlaunchNthAnnotation(view, 2, 1));
+    EXPECT_EQ(0, _SXLlaunchNthAnnotation(view, 2, 2));
     EXPECT_EQ(2, _created);
     EXPECT_EQ(0, _activated);
-    EXPECT_EQ(0, SXLLAUNCHANNOT(&view, 2, "c")); // the same one again is activated
+    EXPECT_EQ(0, SXLLAUNCHANNOT(view, 2, "c")); // the same one again is activated
     EXPECT_EQ(2, _created);
     EXPECT_EQ(1, _activated);
     // An empty target type, an unknown one, no such title.
     ASSERT_EQ(0, ANNOTadd(book->annotations, 4, "plain", nullptr, 1, 1, "bookmark", "", ""));
     ASSERT_EQ(0, ANNOTadd(book->annotations, 4, "odd", nullptr, 1, 1, "bookmark", "no-such-type", ""));
-    EXPECT_EQ(-1, SXLLAUNCHANNOT(&view, 4, "plain"));
-    EXPECT_EQ(-1, SXLLAUNCHANNOT(&view, 4, "none"));
-    EXPECT_EQ(-1, SXLLAUNCHANNOT(&view, 4, nullptr));
-    EXPECT_EQ(-1, _SXLlaunchNthAnnotation(&view, 4, 1)); // 4251, "odd" is the newest
+    EXPECT_EQ(-1, SXLLAUNCHANNOT(view, 4, "plain"));
+    EXPECT_EQ(-1, SXLLAUNCHANNOT(view, 4, "none"));
+    EXPECT_EQ(-1, SXLLAUNCHANNOT(view, 4, nullptr));
+    EXPECT_EQ(-1, _SXLlaunchNthAnnotation(view, 4, 1)); // 4251, "odd" is the newest
     // Deleting closes each launched object.
     EXPECT_EQ(0, SXLDELETEANNOTATION(book, 2, "c"));
     EXPECT_EQ(0, SXLDELETEANNOTATION(book, 2, "b.c"));
@@ -328,13 +327,13 @@ TEST_F(SxlAnnotTest, NamingAsksAgainForEmptyOrTakenNamesAndMakesANote)
     _SXLANNOTSCRIPT *note = _SXLfindAnnotScript(ctx, "NOTE");
     ASSERT_NE(nullptr, note);
     host.selection = 0;
-    EXPECT_TRUE(_SXLannotViewEvent(&view, 13, (intptr_t)note, 0));
+    EXPECT_TRUE(_SXLannotViewEvent(view, 13, (intptr_t)note, 0));
     EXPECT_TRUE(host.log.empty()); // nothing selected
     host.selection = 3;             // the text node inside element 2
-    _SXLannotViewEvent(&view, 13, (intptr_t)note, 0);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "", 2);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "My \"n'ote\"", 2);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "My _n_ote_", 2);
+    _SXLannotViewEvent(view, 13, (intptr_t)note, 0);
+    _SXLannotViewEvent(view, 8, (intptr_t) "", 2);
+    _SXLannotViewEvent(view, 8, (intptr_t) "My \"n'ote\"", 2);
+    _SXLannotViewEvent(view, 8, (intptr_t) "My _n_ote_", 2);
     ASSERT_EQ(3u, host.log.size());
     EXPECT_EQ("ask Note []", host.log[0]);
     EXPECT_EQ("ask Note [(null)] taken", host.log[1]);
@@ -352,38 +351,38 @@ TEST_F(SxlAnnotTest, NamingAsksAgainForEmptyOrTakenNamesAndMakesANote)
     EXPECT_TRUE(_has(TESTreadFile(file(true)), "My _n_ote_"));
 
     // SXLADDANNOTATIONASUSER finds the type in any case, checks no name.
-    EXPECT_EQ(-1, SXLADDANNOTATIONASUSER(&view, 4, "x", 0, "sticky"));
-    EXPECT_EQ(0, SXLADDANNOTATIONASUSER(&view, 4, "mark", 0, "BookMark"));
-    EXPECT_EQ(0, SXLADDANNOTATIONASUSER(&view, 4, "mark", 0, "bookmark"));
+    EXPECT_EQ(-1, SXLADDANNOTATIONASUSER(view, 4, "x", 0, "sticky"));
+    EXPECT_EQ(0, SXLADDANNOTATIONASUSER(view, 4, "mark", 0, "BookMark"));
+    EXPECT_EQ(0, SXLADDANNOTATIONASUSER(view, 4, "mark", 0, "bookmark"));
     EXPECT_EQ(2, count(4));
 
     // Deleting the note from the mark's popup asks first, then removes its file.
     ASSERT_EQ(0, ANNOTadd(book->annotations, 2, "zoes", "zoe", 0, 1, "bookmark", "", ""));
     host.log.clear();
-    _SXLannotActivated(&view, 2, 1);
+    _SXLannotActivated(view, 2, 1);
     ASSERT_EQ(3u, host.menu.size()) << "zoe's bookmark offers nothing, the own note open and delete";
     EXPECT_EQ("-", host.menu[0].text);
     EXPECT_EQ(SXL_ANNOT_MENU_OPEN, host.menu[1].action);
     EXPECT_EQ(2, host.menu[1].n);
     EXPECT_FALSE(host.menu[1].grey);
     EXPECT_EQ(SXL_ANNOT_MENU_DELETE, host.menu[2].action);
-    _SXLannotMenuChosen(&view, host.menu[2].action, host.menu[2].n);
+    _SXLannotMenuChosen(view, host.menu[2].action, host.menu[2].n);
     ASSERT_EQ(1u, host.log.size());
     EXPECT_EQ("confirm note My _n_ote_", host.log[0]);
     EXPECT_EQ(2, count(2)); // nothing yet
-    _SXLannotViewEvent(&view, 11, 0, 0);
+    _SXLannotViewEvent(view, 11, 0, 0);
     EXPECT_EQ(1, count(2));
     EXPECT_EQ(0, OSfileType(path));
     EXPECT_FALSE(_has(TESTreadFile(file(true)), "My _n_ote_"));
-    _SXLannotViewEvent(&view, 11, 0, 0); // no pending deletion: nothing
+    _SXLannotViewEvent(view, 11, 0, 0); // no pending deletion: nothing
     EXPECT_EQ(1, count(2));
 
     // The manager's delete of another user's row is refused; slot 8 takes over deletions.
-    _SXLannotManagerAction(&view, 2, "zoes", "zoe", 2, nullptr);
+    _SXLannotManagerAction(view, 2, "zoes", "zoe", 2, nullptr);
     EXPECT_EQ(1, count(2));
     SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_ANNOT_DELETE, _onDelete, 0);
     host.selection = 4;
-    _SXLannotViewCommand(&view, SXL_CMD_DELETE_OBJECT);
+    _SXLannotViewCommand(view, SXL_CMD_DELETE_OBJECT);
     EXPECT_EQ(1, _slot8);
     EXPECT_EQ(2, count(4));
 }
@@ -395,10 +394,10 @@ TEST_F(SxlAnnotTest, TwoWayHyperlinkPointsBothWays)
     // The start item saved element 2; the target is selected at element 4.
     host.saved = 2;
     host.selection = 5;
-    _SXLannotViewEvent(&view, 13, (intptr_t)link, 0);
+    _SXLannotViewEvent(view, 13, (intptr_t)link, 0);
     ASSERT_EQ(1u, host.log.size());
     EXPECT_EQ("ask Hyperlink link []", host.log[0]);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "there", -1); // private, two-way
+    _SXLannotViewEvent(view, 8, (intptr_t) "there", -1); // private, two-way
     ASSERT_EQ(1, count(2));
     ASSERT_EQ(1, count(4));
     EXPECT_EQ("target=4", valueAt(2, 1));
@@ -411,8 +410,8 @@ TEST_F(SxlAnnotTest, TwoWayHyperlinkPointsBothWays)
     // One-way: a single annotation.
     host.saved = 4;
     host.selection = 2;
-    _SXLannotViewEvent(&view, 13, (intptr_t)link, 0);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "back", 2);
+    _SXLannotViewEvent(view, 13, (intptr_t)link, 0);
+    _SXLannotViewEvent(view, 8, (intptr_t) "back", 2);
     EXPECT_EQ(2, count(4));
     EXPECT_EQ(1, count(2));
 }
@@ -423,8 +422,8 @@ TEST_F(SxlAnnotTest, OpenSpReadsBothLinksOfATwoWayHyperlink)
     _SXLANNOTSCRIPT *link = _SXLfindAnnotScript(ctx, "hyperlink");
     host.saved = 2;
     host.selection = 4;
-    _SXLannotViewEvent(&view, 13, (intptr_t)link, 0);
-    _SXLannotViewEvent(&view, 8, (intptr_t) "to and fro", -2); // public, two-way
+    _SXLannotViewEvent(view, 13, (intptr_t)link, 0);
+    _SXLannotViewEvent(view, 8, (intptr_t) "to and fro", -2); // public, two-way
     const std::string dtd = peerAnnotListDtd();
     std::vector<std::string> esis;
     std::string errors;
@@ -479,10 +478,10 @@ TEST_F(SxlAnnotTest, ANameWithNothingAskedForAddsNothing)
 {
     _SXLANNOTSCRIPT *mark = _SXLfindAnnotScript(ctx, "bookmark");
     host.selection = 2;
-    _SXLannotViewEvent(&view, 13, (intptr_t)mark, 0); // asked at element 2
+    _SXLannotViewEvent(view, 13, (intptr_t)mark, 0); // asked at element 2
     host.selection = 0;
-    _SXLannotViewEvent(&view, 13, (intptr_t)mark, 0); // asked with nothing selected
-    _SXLannotViewEvent(&view, 8, (intptr_t) "stray", 2);
+    _SXLannotViewEvent(view, 13, (intptr_t)mark, 0); // asked with nothing selected
+    _SXLannotViewEvent(view, 8, (intptr_t) "stray", 2);
     EXPECT_EQ(0, count(0));
     EXPECT_EQ(0, count(2));
     EXPECT_EQ(0, OSfileType(file(true).c_str()));
@@ -492,22 +491,22 @@ TEST_F(SxlAnnotTest, ObjectCommandsAndManagerWithoutWindows)
 {
     ASSERT_EQ(0, ANNOTadd(book->annotations, 2, "mine", nullptr, 1, 1, "bookmark", "", ""));
     host.selection = 2;
-    _SXLannotObjectCommands(&view, 1);
+    _SXLannotObjectCommands(view, 1);
     EXPECT_EQ((std::vector<std::string>{"476 on", "477 off", "477 on", "476 off"}), host.log);
     host.log.clear();
-    _SXLannotObjectCommands(&view, 0);
+    _SXLannotObjectCommands(view, 0);
     EXPECT_EQ((std::vector<std::string>{"476 off", "477 off"}), host.log);
     // No GUI object: no manager.
-    EXPECT_EQ(2, SXLMAPANNOTWINDOW(&view));
-    EXPECT_EQ(-1, SXLUNMAPANNOTWINDOW(&view));
+    EXPECT_EQ(2, SXLMAPANNOTWINDOW(view));
+    EXPECT_EQ(-1, SXLUNMAPANNOTWINDOW(view));
     // Go to inside and outside the view's root.
     host.log.clear();
     host.rootElement = 2;
-    _SXLannotManagerAction(&view, 0, "mine", "", 2, nullptr);
-    _SXLannotManagerAction(&view, 0, "mine", "", 4, nullptr); // 2263
+    _SXLannotManagerAction(view, 0, "mine", "", 2, nullptr);
+    _SXLannotManagerAction(view, 0, "mine", "", 4, nullptr); // 2263
     EXPECT_EQ((std::vector<std::string>{"scroll 2"}), host.log);
     int32_t out = -1;
-    _SXLannotManagerAction(&view, 6, "", "", 4, &out);
+    _SXLannotManagerAction(view, 6, "", "", 4, &out);
     EXPECT_EQ(0, out);
 }
 

@@ -261,6 +261,63 @@ TEST_F(DdeReader, ExecutesRunOnlyTheCommandWordsOfTheService)
     EXPECT_NE(std::string::npos, boxes().find("SXLDDE Execute Error|Couldn't open book NOSUCH in database"));
 }
 
+// The titles of the MDI children of the reader's windows (its book windows).
+std::vector<std::string> _mdiChildren(DWORD processId)
+{
+    struct Walk {
+        DWORD pid;
+        std::vector<std::string> titles;
+    } walk = {processId, {}};
+    EnumWindows(
+        [](HWND top, LPARAM data) -> BOOL {
+            Walk *w = (Walk *)data;
+            DWORD pid = 0;
+            GetWindowThreadProcessId(top, &pid);
+            if (pid != w->pid) return TRUE;
+            EnumChildWindows(
+                top,
+                [](HWND child, LPARAM data) -> BOOL {
+                    char cls[64] = "", title[256] = "";
+                    GetClassNameA(GetParent(child), cls, sizeof cls);
+                    if (lstrcmpiA(cls, "MDIClient") != 0) return TRUE;
+                    GetWindowTextA(child, title, sizeof title);
+                    ((Walk *)data)->titles.push_back(title);
+                    return TRUE;
+                },
+                data);
+            return TRUE;
+        },
+        (LPARAM)&walk);
+    return walk.titles;
+}
+
+size_t _count(const std::vector<std::string> &titles, const std::string &title)
+{
+    size_t n = 0;
+    for (const std::string &t : titles) n += t == title;
+    return n;
+}
+
+TEST_F(DdeReader, LinksOnABookTopicOpenABookWindow)
+{
+    Client client;
+    HCONV book = client.connect("book(GUIDE," + collection_ + ")");
+    ASSERT_NE(nullptr, book);
+    size_t before = _count(_mdiChildren(reader_.dwProcessId), "GUIDE");
+    EXPECT_TRUE(client.execute(book, "[qor-script(\"qor-link target=3\")]")) << "boxes: " << boxes();
+    std::vector<std::string> titles = _mdiChildren(reader_.dwProcessId);
+    std::string all;
+    for (const std::string &t : titles) all += "[" + t + "]";
+    EXPECT_EQ(before + 1, _count(titles, "GUIDE")) << "MDI children: " << all;
+
+    // The first of two calls names a missing book: its box, no
+    // acknowledgement, and the second call does not run.
+    std::string missing = "qor-link book=NOSUCH2 database=" + collection_;
+    EXPECT_FALSE(client.execute(book, "[qor-script(\"" + missing + "\")][qor-script(\"qor-link target=3\")]"));
+    EXPECT_NE(std::string::npos, boxes().find("Couldn't open book NOSUCH2 in database"));
+    EXPECT_EQ(before + 1, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
+}
+
 // Runs last: the quit ends the reader.
 TEST_F(DdeReader, ZQuitEndsTheReaderWithoutAnAcknowledgement)
 {

@@ -13,7 +13,7 @@
 #include "style/sty.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
-#include "views/prnctx.h"
+#include "tests/views/prntest.h"
 
 int main(int argc, char **argv)
 {
@@ -52,25 +52,8 @@ int main(int argc, char **argv)
                        "<font-size>10</font-size></style>\n"
                        "</sheet>\n";
     if (!TESTwriteFile(sheet, body)) return 3;
-    EtBook *book = ETopenBook(dir.c_str(), "fixture", 0);
-    StyleSheet *styles = STYload(dir.c_str(), sheet.c_str());
-    if (!book || !styles) return 3;
-    int result = 0;
-    {
-        PrintContext context;
-        char device[128] = "";
-        GetProfileStringA("windows", "device", "", device, sizeof device);
-        printf("device: %s\n", device);
-        if (!context.job) {
-            result = 1;
-        } else {
-            context.job->outputFile = argv[3];
-            bool ok = context.setBook(book, styles) && context.startDocument() && context.printElement(1);
-            ok = context.finish() && ok;
-            result = ok ? 0 : 2;
-        }
-    }
-    STYdestroy(styles);
-    ETcloseBook(book);
-    return result;
+    char device[128] = "";
+    GetProfileStringA("windows", "device", "", device, sizeof device);
+    printf("device: %s\n", device);
+    return PRNTESTprintBook(dir, "fixture", sheet, argv[3]);
 }

@@ -211,7 +211,7 @@ TEST(TvInline, RefusedNamesAndMissingFilesShowNothing)
     EXPECT_EQ(4, std::count(reports.numbers.begin(), reports.numbers.end(), (int)TVINL_ERR_FILE));
     EXPECT_TRUE(Boxes(w.v, BOX_INLINE).empty());
     EXPECT_TRUE(w.objects.cache.empty());
-    // Vector pictures need the vector view's maker; the stand-in makes none.
+    // A vector picture whose metafile is missing shows nothing.
     int32_t px = 25, py = 40, lb = 40;
     w.objects.placeInlineObject(&w.v, "vector", "filename=a.cgm", 2, 200, &px, &py, &lb, BOX_INLINE, 0, 0);
     EXPECT_EQ(40, py);

@@ -1,6 +1,6 @@
 // Inline objects in a real text view window under Wine: a raster picture's
 // box shows netpbm's decoding of the file pixel for pixel, and an equation's
-// box holds ink.
+// box and a CGM picture's box hold ink.
 #include "views/tvwinline.h"
 
 #include <gtest/gtest.h>
@@ -60,6 +60,30 @@ int Mismatches(const TwinCapture &c, const Ppm &ref, int left, int top)
     return bad;
 }
 
+// A shown text view window of the fixture's book, with its own Pg; NULL
+// (and the Pg freed) when it could not be made.
+TvWindow *ShowBook(FmtFixture &f, const char *name, int32_t height, Pg **g)
+{
+    HINSTANCE instance = GetModuleHandleA(nullptr);
+    *g = new Pg(name, name, instance, nullptr, "", SW_SHOW, 0);
+    TvWindow *win = nullptr;
+    if (TvWindow::registerClass(instance))
+        TWINmake([&] {
+            win = new TvWindow(*g, (HWND) nullptr, WS_POPUP, 0, 0, 420, height, 0, "Z:\\");
+            return win->hwnd;
+        });
+    if (!win || !win->hwnd || !win->view->setBook(f.bk, 1, f.sty)) {
+        delete win;
+        delete *g;
+        *g = nullptr;
+        return nullptr;
+    }
+    TWINshow(win->hwnd);
+    UpdateWindow(win->hwnd);
+    TWINpumpPending();
+    return win;
+}
+
 TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
 {
     std::string picture = IMGTESTfixture("ppm61.ppm");
@@ -73,20 +97,10 @@ TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
                         "'</inline></style>"
                         "<style name=E><break-before>line</break-before><font-size>14</font-size>"
                         "<inline>equation filename='" + dvi + "'</inline></style>"));
-    HINSTANCE instance = GetModuleHandleA(nullptr);
-    Pg *g = new Pg("svnixtvinl", "SvnixTvInline", instance, nullptr, "", SW_SHOW, 0);
-    ASSERT_TRUE(TvWindow::registerClass(instance));
-    TvWindow *win = nullptr;
-    TWINmake([&] {
-        win = new TvWindow(g, (HWND) nullptr, WS_POPUP, 0, 0, 420, 400, 0, "Z:\\");
-        return win->hwnd;
-    });
-    ASSERT_TRUE(win && win->hwnd);
+    Pg *g = nullptr;
+    TvWindow *win = ShowBook(f, "SvnixTvInline", 400, &g);
+    ASSERT_NE(nullptr, win);
     ASSERT_NE(nullptr, win->inlineObjects); // every text view window shows them
-    ASSERT_TRUE(win->view->setBook(f.bk, 1, f.sty));
-    TWINshow(win->hwnd);
-    UpdateWindow(win->hwnd);
-    TWINpumpPending();
     std::vector<DisplayBox> boxes;
     ASSERT_TRUE(TWINpumpUntil([&] { return (boxes = InlineBoxes(win->view)).size() == 2; }))
         << boxes.size() << " object boxes";
@@ -101,6 +115,37 @@ TEST(TextWindowInline, PicturesShowTheirDecodedPixelsAndEquationsHoldInk)
     RECT r = {eqn.left, eqn.top, eqn.right, eqn.bottom};
     EXPECT_GT(eqn.right, eqn.left);
     EXPECT_GT(c.countOther(r, GetSysColor(COLOR_WINDOW), 40), 20) << "the equation's box holds no ink";
+    delete win;
+    TWINpumpPending();
+    delete g;
+}
+
+TEST(TextWindowInline, VectorPicturesHoldInk)
+{
+    std::string cgm = TESTjoin(CGM_PEER_DIR, "shapes.bin.cgm");
+    ASSERT_FALSE(TESTreadFile(cgm).empty()) << "plotutils' metafile is missing: " << cgm;
+    FmtFixture f("tvwinlcgm");
+    ASSERT_TRUE(f.book("<DOC><P>A drawing follows</><V></><P>after it</></>"));
+    ASSERT_TRUE(f.sheet("<style name=P><break-before>line</break-before><font-size>11</font-size></style>"
+                        "<style name=V><break-before>line</break-before><inline>vector filename='" + cgm +
+                        "'</inline></style>"));
+    Pg *g = nullptr;
+    TvWindow *win = ShowBook(f, "SvnixTvCgm", 500, &g);
+    ASSERT_NE(nullptr, win);
+    std::vector<DisplayBox> boxes;
+    ASSERT_TRUE(TWINpumpUntil([&] { return (boxes = InlineBoxes(win->view)).size() == 1; }))
+        << boxes.size() << " object boxes";
+    const DisplayBox &box = boxes[0];
+    EXPECT_GT(box.right, box.left);
+    EXPECT_GT(box.bottom - box.top, 20);
+    RECT r = {box.left, box.top, box.right, box.bottom};
+    TwinCapture c;
+    bool inked = TWINcaptureUntil(win->hwnd, &c, [&](const TwinCapture &k) {
+        return k.countOther(r, GetSysColor(COLOR_WINDOW), 40) > 200;
+    });
+    EXPECT_TRUE(inked) << c.countOther(r, GetSysColor(COLOR_WINDOW), 40)
+                       << " pixels of ink in the picture's box " << box.left << "," << box.top << " "
+                       << box.right << "," << box.bottom;
     delete win;
     TWINpumpPending();
     delete g;
