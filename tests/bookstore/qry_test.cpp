@@ -17,6 +17,7 @@
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -251,6 +252,35 @@ TEST_F(QryTest, CancelledQueriesGiveOnlyTheCancelFlag)
     HitList *r = run("quick or lazy", &f); // the next query starts uncancelled
     EXPECT_NE(nullptr, r);
     HITfree(r);
+}
+
+// A query whose allocations are refused one by one reports no memory and gives
+// back every block it took (parse tree, hit pages, postings), whatever the
+// operator; the run that meets no refusal gives the full result.
+TEST_F(QryTest, RefusedAllocationsLeakNothing)
+{
+    for (const char *q : {"quick brown fox", "quick*", "fox or cat", "lazy and dog", "quick within 2 words before fox",
+                          "(<p> cont quick) cont dog", "<p type=note> cont quick", "<chap> not containing fox",
+                          "\"qu?ck*\" or lazy", "fox in <chap id=c2>", "<chap n >= 7>"}) {
+        auto expect = hits(q); // opens what the index opens on first use
+        EXPECT_FALSE(expect.empty()) << q;
+        HITreleaseKeptPages();
+        int runs = FAULTeachAllocation([&](int) {
+            int32_t f = 0;
+            HitList *r = QRYrun(sb.index, q, &f);
+            bool refused = OSallocsRefused() > 0;
+            if (!refused) {
+                std::set<std::pair<int64_t, int64_t>> got;
+                for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
+                EXPECT_EQ(expect, got) << q;
+            }
+            bool ok = r != nullptr || expect.empty();
+            HITfree(r);
+            HITreleaseKeptPages();
+            return ok;
+        });
+        EXPECT_GT(runs, 0) << q;
+    }
 }
 
 TEST_F(QryTest, MergeChecksKindsAndKeepsItsInputs)
