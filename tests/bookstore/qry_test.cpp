@@ -212,6 +212,22 @@ TEST_F(QryTest, PunctuationAndAccents)
     EXPECT_EQ(cafe, hits("caf\xe9"));
 }
 
+TEST_F(QryTest, ElementsHoldingTwoTermsApartInThem)
+{
+    Eid c1 = element("CHAP", 1), c2 = element("CHAP", 2);
+    std::set<std::pair<int64_t, int64_t>> one = {{c1, 0}}, two = {{c2, 0}};
+    EXPECT_EQ(two, hits("(<chap> cont lazy) cont deep")); // in two paragraphs, one inside a SEC
+    EXPECT_EQ(two, hits("(<chap> cont deep) cont cat"));
+    EXPECT_EQ(one, hits("(<chap> cont alpha) cont thinking"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c1, 0}, {c2, 0}}), hits("(<chap> cont quick) cont (dog or fox)"));
+    EXPECT_TRUE(hits("(<chap> cont alpha) cont deep").empty());
+    EXPECT_TRUE(hits("(<p> cont lazy) cont deep").empty());
+    EXPECT_EQ(hits("<p> cont cat"), hits("(<p> cont lazy) cont cat"));
+    // the other forms keep their own walk
+    EXPECT_EQ(hits("<chap> cont lazy"), hits("(<chap> cont lazy) not cont zebra"));
+    EXPECT_EQ(one, hits("(<chap> cont quick) not cont cat"));
+}
+
 TEST_F(QryTest, EmptyBlankAndBadQueries)
 {
     int32_t f = 0;
@@ -514,6 +530,23 @@ TEST_F(QryBig, ContainmentFromEitherSide)
                 if (at != inner.end() && at->first <= ETlastDescendant(sb.book, e)) expect.insert({e, 0});
             }
             EXPECT_EQ(expect, hits(std::string("<") + name + "> cont " + w)) << name << " " << w;
+        }
+}
+
+// An element holding two terms holds a hit of each, wherever they lie in it:
+// the same as the elements holding the one met with those holding the other.
+TEST_F(QryBig, ElementsHoldingTwoTerms)
+{
+    for (const char *name : {"SEC", "P"})
+        for (auto [a, b] : std::vector<std::pair<const char *, const char *>>{
+                 {"rare", "alpha"}, {"alpha", "rare"}, {"rare", "rare"}, {"omega", "alpha"}, {"rare", "om*"}}) {
+            auto holdA = hits(std::string("<") + name + "> cont " + a);
+            auto holdB = hits(std::string("<") + name + "> cont " + b);
+            std::set<std::pair<int64_t, int64_t>> both;
+            for (auto &e : holdA)
+                if (holdB.count(e)) both.insert(e);
+            ASSERT_FALSE(both.empty()) << name << " " << a << " " << b;
+            EXPECT_EQ(both, hits(std::string("(<") + name + "> cont " + a + ") cont " + b)) << name << " " << a << " " << b;
         }
 }
 
