@@ -659,13 +659,12 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
         auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
         std::vector<uint32_t> near;
         int32_t b = 0;
-        uint32_t last = 0;
         for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
             if (IDXprogressStep(index)) return -3;
             uint32_t e = innerAt(j);
-            if (!near.empty() && e == last) continue;
+            if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
             b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
-            if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(last = e);
+            if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
         }
         auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
         if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return -3;
