@@ -22,7 +22,10 @@ static Hit *_newPage(int64_t hits)
 {
     if (hits == HIT_PAGE_HITS && _keptCount > 0) return _keptPages[--_keptCount];
     char *p = (char *)OSmalloc(_HEAD + (size_t)hits * sizeof(Hit));
-    if (!p) return nullptr;
+    if (!p) {
+        OSfree(p); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
     *(int64_t *)p = hits;
     return (Hit *)(p + _HEAD);
 }

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "bookstore/qry.h"
@@ -521,14 +522,31 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out
     return (int32_t)total;
 }
 
-int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)
+// The first position at or after `at` of a sorted list (elementOf(j) its
+// element at j) whose element is at least e; count when there is none.
+template <typename ElementOf> static int32_t _firstFrom(ElementOf elementOf, int32_t count, int32_t at, uint32_t e)
 {
-    *out = nullptr;
-    _Record r;
-    Hit single;
-    int32_t got = _readRecord(index, kind, text, &r, &single, true);
-    if (got == 2) return -4;
-    if (got != 1) return got;
+    if (at >= count || elementOf(at) >= e) return at;
+    int32_t lo = at, step = 1; // elementOf(lo) < e
+    while (lo + step < count && elementOf(lo + step) < e) {
+        lo += step;
+        step <<= 1;
+    }
+    int32_t hi = lo + step < count ? lo + step : count;
+    while (hi - lo > 1) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (elementOf(mid) < e) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
+// The elements of the record r (span: its largest size) holding at least one
+// of the sorted inner elements, in book order; false when cancelled.
+template <typename ElementOf>
+static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf elementOf, int32_t innerCount,
+                     std::vector<Hit> &kept)
+{
     // The hits as one sorted array over the four classes.
     int64_t first[5];
     first[0] = 0;
@@ -539,28 +557,7 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
         *k = c;
         return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
     };
-    // The largest subtree size bounds how far before an inner hit a holding
-    // element can start; a zero (unknown) size leaves no bound.
-    uint32_t span = 0, least = 0xFFFF;
-    if (index->holdAt == r.at) { // searched before: its sizes are known
-        span = least = (uint32_t)index->holdSpan;
-    } else {
-        for (int k = 0; k < 4; k++) {
-            const unsigned char *p = r.rec + r.starts[k] + k + 1;
-            const int width = k + 3;
-            for (int64_t i = 0; i < r.counts[k]; i++, p += width) {
-                uint32_t w = (uint32_t)p[0] << 8 | p[1];
-                span = w > span ? w : span;
-                least = w < least ? w : least;
-            }
-        }
-        index->holdAt = r.at;
-        index->holdSpan = r.total > 0 && least == 0 ? 0 : (int32_t)span;
-    }
-    if (r.total > 0 && least == 0) return -4;
-    index->lastMaxWord = (int32_t)span;
     int64_t total = r.total;
-    std::vector<Hit> kept;
     if (total < innerCount) {
         // few elements, many inner hits: each element looks for the first
         // inner hit at or after its start, skipping through the inner list
@@ -568,32 +565,18 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
         for (int k = 0; k < 4 && j < innerCount; k++) {
             const unsigned char *p = r.rec + r.starts[k];
             for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
-                if (IDXprogressStep(index)) return -3;
+                if (IDXprogressStep(index)) return false;
                 uint32_t e = _elementAt(p, k);
                 int32_t w = _wordAt(p, k);
-                if (HITat(inner, j).element < e) {
-                    int32_t lo = j, step = 1; // HITat(inner, lo).element < e
-                    while (lo + step < innerCount && HITat(inner, lo + step).element < e) {
-                        lo += step;
-                        step <<= 1;
-                    }
-                    int32_t hi = lo + step < innerCount ? lo + step : innerCount;
-                    while (hi - lo > 1) {
-                        int32_t mid = lo + (hi - lo) / 2;
-                        if (HITat(inner, mid).element < e) lo = mid;
-                        else hi = mid;
-                    }
-                    j = hi;
-                    if (j >= innerCount) break;
-                }
-                if (HITat(inner, j).element <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+                if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
+                if (elementOf(j) <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
             }
         }
     }
     int64_t i = total < innerCount ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
-        if (IDXprogressStep(index)) return -3;
-        uint32_t target = HITat(inner, j).element;
+        if (IDXprogressStep(index)) return false;
+        uint32_t target = elementOf(j);
         uint32_t from = target > span ? target - span + 1 : 0;
         // first hit at or after from: galloping from i, then a binary search
         auto below = [&](int64_t at) {
@@ -629,6 +612,70 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
             if (e + (uint32_t)w - 1 >= target) kept.push_back(Hit{e, w, 1});
         }
     }
+    return true;
+}
+
+int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
+                           Hit **also, int32_t alsoCount, Hit ***out)
+{
+    *out = nullptr;
+    _Record r;
+    Hit single;
+    int32_t got = _readRecord(index, kind, text, &r, &single, true);
+    if (got == 2) return -4;
+    if (got != 1) return got;
+    // The largest subtree size bounds how far before an inner hit a holding
+    // element can start; a zero (unknown) size leaves no bound.
+    uint32_t span = 0, least = 0xFFFF;
+    if (index->holdAt == r.at) { // searched before: its sizes are known
+        span = least = (uint32_t)index->holdSpan;
+    } else {
+        for (int k = 0; k < 4; k++) {
+            const unsigned char *p = r.rec + r.starts[k] + k + 1;
+            const int width = k + 3;
+            for (int64_t i = 0; i < r.counts[k]; i++, p += width) {
+                uint32_t w = (uint32_t)p[0] << 8 | p[1];
+                span = w > span ? w : span;
+                least = w < least ? w : least;
+            }
+        }
+        index->holdAt = r.at;
+        index->holdSpan = r.total > 0 && least == 0 ? 0 : (int32_t)span;
+    }
+    if (r.total > 0 && least == 0) return -4;
+    index->lastMaxWord = (int32_t)span;
+    std::vector<Hit> kept;
+    auto innerAt = [&](int32_t j) { return HITat(inner, j).element; };
+    if (!also) {
+        if (!_holding(index, r, span, innerAt, innerCount, kept)) return -3;
+    } else {
+        // An element holding hits of both lists spans both, so only the hits of
+        // the shorter list with a hit of the other fewer than span elements
+        // away count.
+        if (alsoCount < innerCount) {
+            std::swap(inner, also);
+            std::swap(innerCount, alsoCount);
+        }
+        auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
+        std::vector<uint32_t> near;
+        int32_t b = 0;
+        for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
+            if (IDXprogressStep(index)) return -3;
+            uint32_t e = innerAt(j);
+            if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
+            b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
+            if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
+        }
+        auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
+        if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return -3;
+        size_t w = 0;
+        b = 0;
+        for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
+            b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
+            if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+        }
+        kept.resize(w);
+    }
     if (kept.empty()) return 0;
     Hit **pages = HITnewPages((int64_t)kept.size());
     if (!pages) {
@@ -638,6 +685,11 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
     for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
     *out = pages;
     return (int32_t)kept.size();
+}
+
+int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)
+{
+    return IDXreadHoldingBoth(index, kind, text, inner, innerCount, nullptr, 0, out);
 }
 
 int32_t IDXremoveFiles(Index *index)

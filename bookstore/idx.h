@@ -124,6 +124,10 @@ int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***pag
 // bad record; -3 cancelled; -4 when a size is unknown or the record is a single
 // hit (read all postings instead).
 int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***pages);
+// As IDXreadHolding, for the elements that hold at least one hit of each of
+// two sorted lists (also: the second, alsoCount its length).
+int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
+                           Hit **also, int32_t alsoCount, Hit ***pages);
 // Deletes the files of a mode 1 index's directory; -1 for other modes.
 int32_t IDXremoveFiles(Index *index);
 void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent);

@@ -433,6 +433,27 @@ static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
     return L;
 }
 
+// An element test that names one element and tests nothing: its hits are an
+// element record of the index.
+static bool _plainElement(const QryNode *l)
+{
+    return l->type == QRY_ELEMENT && !l->tests && strcmp(l->name, "*") != 0 && !_hasWild(l->name);
+}
+
+// The result of a holding walk (IDXreadHolding): its count, -2 no memory, -3 cancelled.
+static HitList *_fromHolding(Index *index, Hit **pages, int32_t got, int32_t *flags)
+{
+    if (got == -2) *flags |= QRY_F_NOMEM;
+    if (got == -3) *flags |= QRY_F_CANCELLED;
+    if (got <= 0) {
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    HitList *r = _fromCount(index, pages, got, flags);
+    if (r && index->lastMaxWord > 0) r->span = index->lastMaxWord;
+    return r;
+}
+
 HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
 {
     if (!index || !n) return nullptr;
@@ -477,26 +498,36 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         int32_t fl = 0, fr = 0;
         r0 = QRYevalNode(index, n->right, 0, &fr);
         QryNode *l = n->left;
-        if (!counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED) &&
-            l->type == QRY_ELEMENT && !l->tests && strcmp(l->name, "*") != 0 && !_hasWild(l->name)) {
+        bool plain = !counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED);
+        if (plain && l->type == QRY_CONTAINMENT && l->op == QRY_CONT && !l->negate && _plainElement(l->left)) {
+            // an element holding hits of two terms: the holding walk starts
+            // only from the hits of one that lie near hits of the other
+            int32_t fa = 0;
+            HitList *a = QRYevalNode(index, l->right, 0, &fa);
+            Hit **pages = nullptr;
+            int32_t got = -4;
+            if (a && a->count > 0 && !(fa & QRY_F_CANCELLED))
+                got = IDXreadHoldingBoth(index, IDX_KIND_ELEMENT, l->left->name, a->pages, a->count, r0->pages,
+                                         r0->count, &pages);
+            if (got != -4) {
+                *flags |= (fa | fr) & (QRY_F_NOMEM | QRY_F_CANCELLED | QRY_F_MISSING | QRY_F_COUNTED);
+                HITfree(a);
+                HITfree(r0);
+                return _fromHolding(index, pages, got, flags);
+            }
+            HITfree(a);
+        }
+        if (plain && _plainElement(l)) {
             // an element holding the inner hits: only the postings near them are decoded
             Hit **pages = nullptr;
             int32_t got = IDXreadHolding(index, IDX_KIND_ELEMENT, l->name, r0->pages, r0->count, &pages);
             if (got != -4) {
                 *flags |= fr & (QRY_F_NOMEM | QRY_F_CANCELLED | QRY_F_MISSING | QRY_F_COUNTED);
                 HITfree(r0);
-                if (got == -2) *flags |= QRY_F_NOMEM;
-                if (got == -3) *flags |= QRY_F_CANCELLED;
-                if (got <= 0) {
-                    *flags |= QRY_F_EMPTY;
-                    return nullptr;
-                }
-                HitList *r = _fromCount(index, pages, got, flags);
-                if (r && index->lastMaxWord > 0) r->span = index->lastMaxWord;
-                return r;
+                return _fromHolding(index, pages, got, flags);
             }
         }
-        l0 = QRYevalNode(index, n->left, 0, &fl);
+                l0 = QRYevalNode(index, n->left, 0, &fl);
         *flags |= (fl | fr) & (QRY_F_NOMEM | QRY_F_CANCELLED | QRY_F_MISSING | QRY_F_COUNTED);
         if (*flags & QRY_F_CANCELLED) {
             HITfree(l0);

@@ -94,6 +94,10 @@ HitList *QRYunion(Index *index, int32_t *flags, HitList *a, HitList *b, bool fre
     HitList *r = HITnew(index);
     if (!r) {
         if (out != a->pages && out != b->pages) HITfreePages(out, n);
+        if (freeOperands) {
+            HITfree(a);
+            HITfree(b);
+        }
         *flags |= QRY_F_NOMEM;
         return nullptr;
     }
@@ -423,7 +427,7 @@ HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negat
         if (g & QRY_F_NOMEM) {
             HITfree(n1);
             HITfree(n2);
-            *flags |= QRY_F_EMPTY;
+            *flags |= QRY_F_NOMEM;
             return nullptr;
         }
         if (!n1 && !n2) {

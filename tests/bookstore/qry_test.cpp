@@ -17,6 +17,7 @@
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -211,6 +212,22 @@ TEST_F(QryTest, PunctuationAndAccents)
     EXPECT_EQ(cafe, hits("caf\xe9"));
 }
 
+TEST_F(QryTest, ElementsHoldingTwoTermsApartInThem)
+{
+    Eid c1 = element("CHAP", 1), c2 = element("CHAP", 2);
+    std::set<std::pair<int64_t, int64_t>> one = {{c1, 0}}, two = {{c2, 0}};
+    EXPECT_EQ(two, hits("(<chap> cont lazy) cont deep")); // in two paragraphs, one inside a SEC
+    EXPECT_EQ(two, hits("(<chap> cont deep) cont cat"));
+    EXPECT_EQ(one, hits("(<chap> cont alpha) cont thinking"));
+    EXPECT_EQ((std::set<std::pair<int64_t, int64_t>>{{c1, 0}, {c2, 0}}), hits("(<chap> cont quick) cont (dog or fox)"));
+    EXPECT_TRUE(hits("(<chap> cont alpha) cont deep").empty());
+    EXPECT_TRUE(hits("(<p> cont lazy) cont deep").empty());
+    EXPECT_EQ(hits("<p> cont cat"), hits("(<p> cont lazy) cont cat"));
+    // the other forms keep their own walk
+    EXPECT_EQ(hits("<chap> cont lazy"), hits("(<chap> cont lazy) not cont zebra"));
+    EXPECT_EQ(one, hits("(<chap> cont quick) not cont cat"));
+}
+
 TEST_F(QryTest, EmptyBlankAndBadQueries)
 {
     int32_t f = 0;
@@ -251,6 +268,35 @@ TEST_F(QryTest, CancelledQueriesGiveOnlyTheCancelFlag)
     HitList *r = run("quick or lazy", &f); // the next query starts uncancelled
     EXPECT_NE(nullptr, r);
     HITfree(r);
+}
+
+// A query whose allocations are refused one by one reports no memory and gives
+// back every block it took (parse tree, hit pages, postings), whatever the
+// operator; the run that meets no refusal gives the full result.
+TEST_F(QryTest, RefusedAllocationsLeakNothing)
+{
+    for (const char *q : {"quick brown fox", "quick*", "fox or cat", "lazy and dog", "quick within 2 words before fox",
+                          "(<p> cont quick) cont dog", "<p type=note> cont quick", "<chap> not containing fox",
+                          "\"qu?ck*\" or lazy", "fox in <chap id=c2>", "<chap n >= 7>"}) {
+        auto expect = hits(q); // opens what the index opens on first use
+        EXPECT_FALSE(expect.empty()) << q;
+        HITreleaseKeptPages();
+        int runs = FAULTeachAllocation([&](int) {
+            int32_t f = 0;
+            HitList *r = QRYrun(sb.index, q, &f);
+            bool refused = OSallocsRefused() > 0;
+            if (!refused) {
+                std::set<std::pair<int64_t, int64_t>> got;
+                for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
+                EXPECT_EQ(expect, got) << q;
+            }
+            bool ok = r != nullptr || expect.empty();
+            HITfree(r);
+            HITreleaseKeptPages();
+            return ok;
+        });
+        EXPECT_GT(runs, 0) << q;
+    }
 }
 
 TEST_F(QryTest, MergeChecksKindsAndKeepsItsInputs)
@@ -484,6 +530,23 @@ TEST_F(QryBig, ContainmentFromEitherSide)
                 if (at != inner.end() && at->first <= ETlastDescendant(sb.book, e)) expect.insert({e, 0});
             }
             EXPECT_EQ(expect, hits(std::string("<") + name + "> cont " + w)) << name << " " << w;
+        }
+}
+
+// An element holding two terms holds a hit of each, wherever they lie in it:
+// the same as the elements holding the one met with those holding the other.
+TEST_F(QryBig, ElementsHoldingTwoTerms)
+{
+    for (const char *name : {"SEC", "P"})
+        for (auto [a, b] : std::vector<std::pair<const char *, const char *>>{
+                 {"rare", "alpha"}, {"alpha", "rare"}, {"rare", "rare"}, {"omega", "alpha"}, {"rare", "om*"}}) {
+            auto holdA = hits(std::string("<") + name + "> cont " + a);
+            auto holdB = hits(std::string("<") + name + "> cont " + b);
+            std::set<std::pair<int64_t, int64_t>> both;
+            for (auto &e : holdA)
+                if (holdB.count(e)) both.insert(e);
+            ASSERT_FALSE(both.empty()) << name << " " << a << " " << b;
+            EXPECT_EQ(both, hits(std::string("(<") + name + "> cont " + a + ") cont " + b)) << name << " " << a << " " << b;
         }
 }
 
