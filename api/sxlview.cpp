@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/sxlgoback.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
 #include "core/char.h"
@@ -148,6 +149,7 @@ struct SxlEventRoute {
 };
 const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_CLOSE_VIEW, _SXLcloseViewCommand},
+    {0, SXL_CMD_GO_BACK, _SXLgoBackCommand},
 };
 
 } // namespace
@@ -222,6 +224,7 @@ void _SXLviewMoved(_SXLVIEW *v, Eid top, int reason)
     if (!v) return;
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_POSITION];
     if (s.fn) s.fn(v, s.data, (intptr_t)top, reason, 0);
+    _SXLpositionRecorded(v, top, reason);
 }
 
 void _SXLviewEvent(SxlBookWindow *window, int16_t event, intptr_t a, intptr_t b, intptr_t c)

@@ -122,6 +122,8 @@ protected:
     {
         _SXLannotForgetView(&view);
         _SXLsetAnnotHost(&view, nullptr);
+        // The fixture's view is not the view module's: the book must not free it.
+        if (book && book->views) HASHforgetValue(book->views, (intptr_t)&view);
     }
     void reopen()
     {

@@ -9,9 +9,11 @@
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlgoback.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
+#include "bookstore/hist.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "style/sty.h"
@@ -30,6 +32,9 @@ struct Record {
     std::vector<std::string> kinds;
     int destroyed = 0;
     std::vector<std::string> boxes;
+    std::vector<bool> goBack;                   // enableGoBack calls
+    std::vector<std::pair<int, bool>> kindItems; // enableAnnotationKind calls
+    int copy = -1;                              // the last enableCopy
 };
 
 class FakeText : public SxlTextPane {
@@ -97,14 +102,14 @@ public:
     void setStyleChoices(int, Ilist *) override {}
     void setPrintStyleChoices(Ilist *) override {}
     void setHasHits(bool) override {}
-    void enableCopy(bool) override {}
-    void enableGoBack(bool) override {}
+    void enableCopy(bool flag) override { rec->copy = flag; }
+    void enableGoBack(bool flag) override { rec->goBack.push_back(flag); }
     void addAnnotationKind(int16_t code, const char *text, intptr_t data) override
     {
         const char *label = FTWkindLabel(&table, code, data, text, "End Hyperlink");
         if (label && FTWkindAdd(&table, code, data) >= 0) rec->kinds.push_back(label);
     }
-    void enableAnnotationKind(int, bool) override {}
+    void enableAnnotationKind(int kind, bool flag) override { rec->kindItems.push_back({kind, flag}); }
     void setView(_SXLVIEW *view) override { v = view; }
     _SXLVIEW *view() override { return v; }
     void setOption(int) override {}
@@ -354,6 +359,111 @@ TEST_F(SxlViewTest, KindItemsFollowTheRegistry)
     ASSERT_EQ(0, SXLADDANNOTSCRIPT(ctx, "bookmark", nullptr, nullptr, nullptr, 0));
     EXPECT_EQ("Start Hyperlink|End Hyperlink|Add Note", items());
     ctx->gui = nullptr;
+}
+
+// Go Back over places 1, 2, 3 reached by jumps: back to 2, to 1, then a beep;
+// a page step after going back to 1 records 1 again and the new place, so
+// the next go-back returns to 1. Line steps are never recorded.
+TEST_F(SxlViewTest, GoBackWalksTheBackList)
+{
+    _SXLVIEW *v = make("fulltext", 1, 0x01);
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->backList);
+    for (Eid e : {2u, 3u, 5u}) _SXLviewMoved(v, e, 0);
+    EXPECT_EQ(3, HISTcount(v->backList));
+    ASSERT_FALSE(rec.goBack.empty());
+    EXPECT_TRUE(rec.goBack.back());
+    rec.scrolls.clear();
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ((std::vector<Eid>{3, 2}), rec.scrolls);
+    EXPECT_FALSE(rec.goBack.back()); // nothing earlier than place 1
+    EXPECT_EQ(-1, SXLVIEWGOBACK(v));
+    EXPECT_EQ(2u, rec.scrolls.size());
+
+    _SXLviewMoved(v, 8, 2); // a line step
+    EXPECT_EQ(3, HISTcount(v->backList));
+    _SXLviewMoved(v, 7, 1); // a page step
+    ASSERT_EQ(5, HISTcount(v->backList));
+    EXPECT_EQ(2, HISTgetElement(v->backList, 4));
+    EXPECT_EQ(7, HISTgetElement(v->backList, 5));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(2u, rec.scrolls.back());
+
+    // The command reaches the view through the dispatcher.
+    rec.scrolls.clear();
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_GO_BACK, 0, 0);
+    EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls) << "from place 1 (event 4) back to event 3, place 3";
+}
+
+TEST_F(SxlViewTest, GoBackWithoutABackListFails)
+{
+    _SXLVIEW *v = make("fulltext", 1, 0x10);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(nullptr, v->backList);
+    _SXLviewMoved(v, 2, 0);
+    EXPECT_EQ(-1, SXLVIEWGOBACK(v));
+    EXPECT_TRUE(rec.scrolls.empty());
+}
+
+// The Create Annotation items per kind: bookmark (-1) and note (0) follow a
+// selection, a hyperlink's start item too and its end item needs a saved
+// location as well; Copy follows a text range.
+TEST_F(SxlViewTest, SelectionHookEnablesKindItems)
+{
+    int dummy;
+    ctx->gui = (SxlGui *)&dummy; // the items need a GUI object; nothing draws
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _SXLaddAnnotationKinds(v);
+    struct {
+        bool text, icon, any, saved;
+        const char *items; // bookmark, start, end, note
+        int copy;
+    } cases[] = {
+        {false, false, false, false, "0000", 0}, {true, false, true, false, "1101", 1},
+        {false, true, false, false, "1101", 0},  {false, false, false, true, "0000", 0},
+        {true, false, true, true, "1111", 1},    {false, false, true, true, "1111", 0},
+    };
+    for (const auto &c : cases) {
+        rec.kindItems.clear();
+        _SXLselectionChanged(v, c.text, c.icon, false, c.any, c.saved);
+        std::string items;
+        for (int i = 0; i < 4; i++)
+            for (const auto &k : rec.kindItems)
+                if (k.first == i) items += k.second ? '1' : '0';
+        EXPECT_EQ(c.items, items) << c.text << c.icon << c.any << c.saved;
+        EXPECT_EQ(c.copy, rec.copy);
+    }
+    SXLDESTROYVIEW(v);
+    ctx->gui = nullptr;
+}
+
+TEST(SxlViewRules, KindItemStatePerKind)
+{
+    // kind, part, text, icon, any, saved -> state
+    struct {
+        int kind, part;
+        bool text, icon, any, saved;
+        int state;
+    } cases[] = {
+        {0, 0, true, false, false, false, 1}, {-1, 0, false, false, false, true, 0},
+        {1, 0, true, true, true, false, 0},   {1, 0, false, false, false, true, 1},
+        {2, 0, false, false, true, false, 1}, {2, 1, false, false, true, false, 0},
+        {2, 1, false, false, false, true, 0}, {2, 1, false, true, false, true, 1},
+        {3, 0, true, true, true, true, -1},   {7, 0, false, false, false, false, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.state, _SXLkindItemState(c.kind, c.part, c.text, c.icon, c.any, c.saved))
+            << c.kind << "/" << c.part;
+}
+
+TEST(SxlViewRules, RefusedQueryStatusGivesItsMessage)
+{
+    struct {
+        int status, message;
+    } cases[] = {{4, 4257}, {11, 252}, {12, 4263}, {13, 255}, {14, 254}, {0, 0}, {9, 0}, {2, 0}};
+    for (const auto &c : cases) EXPECT_EQ(c.message, _SXLqueryStatusMessage(c.status)) << c.status;
 }
 
 } // namespace
