@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "api/sxlexref.h"
 #include "api/sxlgoback.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
@@ -150,6 +151,8 @@ struct SxlEventRoute {
 const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_CLOSE_VIEW, _SXLcloseViewCommand},
     {0, SXL_CMD_GO_BACK, _SXLgoBackCommand},
+    {14, -1, _SXLhideExrefsEvent},
+    {15, -1, _SXLshowExrefsEvent},
 };
 
 } // namespace
@@ -347,7 +350,8 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     SXLUNMAPVIEW(v);
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_DESTROYED];
     if (s.fn) s.fn(v, s.data, 0, 0, 0);
-    HASHdestroyLong(v->exrefs); // the external references close with their module
+    SXLCLOSEALLEXREFS(v);
+    HASHdestroyLong(v->exrefs);
     v->exrefs = nullptr;
     _SXLBOOK *b = v->book;
     char key[PATH_SIZE + 16];

@@ -5,10 +5,13 @@
 // re-styling a view and its TOC pane, and the annotation-kind items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlexref.h"
+#include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
@@ -464,6 +467,84 @@ TEST(SxlViewRules, RefusedQueryStatusGivesItsMessage)
         int status, message;
     } cases[] = {{4, 4257}, {11, 252}, {12, 4263}, {13, 255}, {14, 254}, {0, 0}, {9, 0}, {2, 0}};
     for (const auto &c : cases) EXPECT_EQ(c.message, _SXLqueryStatusMessage(c.status)) << c.status;
+}
+
+// An inline type that records what the external-reference protocol asks of it.
+struct ObjectLog {
+    int created = 0, activated = 0, closed = 0;
+    std::vector<std::pair<intptr_t, int>> shown; // instance, flag
+    _SXLEXREF *last = nullptr;
+    bool open = true; // create gives an instance
+};
+ObjectLog _objects;
+void _objectShowHide(_SXLCONTEXT *, intptr_t instance, uint8_t flag) { _objects.shown.push_back({instance, flag}); }
+intptr_t _objectCreate(_SXLVIEW *, intptr_t, _SXLEXREF *x, Eid element, const char *)
+{
+    _objects.created++;
+    _objects.last = x;
+    if (!_objects.open) return 0;
+    x->showHide = _objectShowHide;
+    return (intptr_t)element * 10;
+}
+intptr_t _objectActivate(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid) { return _objects.activated++, 0; }
+intptr_t _objectClose(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid) { return _objects.closed++, 0; }
+
+TEST_F(SxlViewTest, ExternalReferencesOpenOnceAndCloseWithTheView)
+{
+    _objects = ObjectLog();
+    auto fn = [](auto f) { return reinterpret_cast<SxlScriptFn>(reinterpret_cast<void (*)()>(f)); };
+    ASSERT_EQ(0, SXLADDSCRIPT(ctx, "t-object", fn(_objectCreate), fn(_objectActivate), fn(_objectClose), 0));
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(-1, _SXLlaunchElementScript(v, 3, "t-unknown", ""));
+
+    // Two launches: one object, brought forward the second time.
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(1, _objects.created);
+    EXPECT_EQ(1, _objects.activated);
+    ASSERT_NE(nullptr, _SXLfindExref(v, 3));
+
+    // The object's own window closed: the handler removes its reference and
+    // the next launch opens a new object.
+    SXLREMOVEEXREF(v, _SXLfindExref(v, 3));
+    EXPECT_EQ(nullptr, _SXLfindExref(v, 3));
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(2, _objects.created);
+
+    // A create that opens nothing is not remembered.
+    _objects.open = false;
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 5, "t-object", ""));
+    EXPECT_EQ(nullptr, _SXLfindExref(v, 5));
+    _objects.open = true;
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 5, "t-object", ""));
+
+    // An annotation's object of the book, opened from this view.
+    _SXLEXREF *annot = (_SXLEXREF *)OScalloc(sizeof(_SXLEXREF));
+    ASSERT_NE(nullptr, annot);
+    annot->handler = (_SXLSCRIPT *)HASHget(ctx->scripts, "t-object");
+    annot->view = v;
+    annot->inBook = 1;
+    annot->instance = 99;
+    annot->element = 8;
+    annot->showHide = _objectShowHide;
+    ASSERT_TRUE(HASHput(book->externalRefs, "me|note|8", (intptr_t)annot));
+
+    // Minimising the book window hides all three, restoring shows them.
+    _SXLviewEvent(v->bookWindow, 14, 0, 0, 0);
+    _SXLviewEvent(v->bookWindow, 15, 0, 0, 0);
+    ASSERT_EQ(6u, _objects.shown.size());
+    std::vector<intptr_t> hidden, shown;
+    for (const auto &s : _objects.shown) (s.second ? shown : hidden).push_back(s.first);
+    std::sort(hidden.begin(), hidden.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((std::vector<intptr_t>{30, 50, 99}), hidden);
+    EXPECT_EQ(hidden, shown);
+
+    // Destroying the view closes each object once.
+    SXLDESTROYVIEW(v);
+    EXPECT_EQ(3, _objects.closed);
+    EXPECT_EQ(0, HASHget(book->externalRefs, "me|note|8"));
 }
 
 } // namespace
