@@ -7,6 +7,7 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxllaunch.h"
+#include "api/sxlsubview.h"
 #include "core/falloc.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -43,8 +44,13 @@ const SxlBuiltinScript _sxlBuiltinScripts[] = {
     {"qor-launch", nullptr, nullptr, _SXLstored(_SXLlaunchCreate), _SXLstored(_SXLlaunchActivate),
      _SXLstored(_SXLlaunchClose)},
     {"qor-link", nullptr, nullptr},
-    {"qor-note", nullptr, nullptr},                      {"qor-table", _sxlPrintSubView, _SXLnameTable},
-    {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote}, {"qor-reveal", _sxlPrintSubView, nullptr},
+    {"qor-note", nullptr, nullptr},
+    {"qor-table", _sxlPrintSubView, _SXLnameTable, _SXLstored(_SXLsubViewCreate), _SXLstored(_SXLsubViewActivate),
+     _SXLstored(_SXLsubViewClose)},
+    {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote, _SXLstored(_SXLsubViewCreate),
+     _SXLstored(_SXLsubViewActivate), _SXLstored(_SXLsubViewClose)},
+    {"qor-reveal", _sxlPrintSubView, nullptr, _SXLstored(_SXLsubViewCreate), _SXLstored(_SXLsubViewActivate),
+     _SXLstored(_SXLsubViewClose)},
 };
 
 struct SxlBuiltinAnnot {

@@ -9,8 +9,10 @@
 
 #include "api/sxl.h"
 #include "api/sxlctx.h"
+#include "api/sxlgraphic.h"
 #include "api/sxllaunch.h"
 #include "api/sxllink.h"
+#include "api/sxlsubview.h"
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
@@ -190,6 +192,44 @@ TEST(SxlLink, WindowLetterAndNewViewFlags)
     EXPECT_TRUE(_SXLlinkYes("yes"));
     EXPECT_FALSE(_SXLlinkYes("no"));
     EXPECT_FALSE(_SXLlinkYes(nullptr));
+}
+
+TEST(SxlSubView, DefaultsFollowTheKind)
+{
+    struct {
+        const char *name, *argument;
+        int32_t flags;
+        const char *title, *sheet, *window;
+        int32_t width, height;
+    } cases[] = {
+        {"TABLE", "", 0x1C1, "TABLE", "table", "TABLE", 450, 275},
+        {"FOOTNOTE", "", 0xC1, "FOOTNOTE", "footnote", "FOOTNOTE", 450, 275},
+        {"FOOTNOTE", "hscroll=True", 0x1C1, "FOOTNOTE", "footnote", "FOOTNOTE", 450, 275},
+        {"FOOTNOTE", "HSCROLL=yes", 0x1C1, "FOOTNOTE", "footnote", "FOOTNOTE", 450, 275},
+        {"FOOTNOTE", "hscroll=no", 0xC1, "FOOTNOTE", "footnote", "FOOTNOTE", 450, 275},
+        {"warning", "", 0xC1, "warning", "warning", "warning", 450, 275},
+        {"WARNING", "title='Be careful' stylesheet=warn viewname=w width=0 height=100", 0xC1, "Be careful", "warn",
+         "w", -1, 100},
+    };
+    for (const auto &c : cases) {
+        SxlSubViewSpec spec;
+        _SXLsubViewSpec(c.name, c.argument, &spec);
+        EXPECT_EQ(c.flags, spec.flags) << c.name << " " << c.argument;
+        EXPECT_STREQ(c.title, spec.title);
+        EXPECT_STREQ(c.sheet, spec.styleSheet);
+        EXPECT_STREQ(c.window, spec.windowName);
+        EXPECT_EQ(c.width, spec.width);
+        EXPECT_EQ(c.height, spec.height);
+    }
+    EXPECT_EQ(-1, _SXLpointsToPixels(nullptr, 450)) << "no GUI object";
+}
+
+TEST(SxlGraphic, KindOfTheRegistration)
+{
+    EXPECT_EQ(SXL_GRAPHIC_RASTER, _SXLgraphicKind("qor-raster"));
+    EXPECT_EQ(SXL_GRAPHIC_VECTOR, _SXLgraphicKind("qor-vector"));
+    EXPECT_EQ(-1, _SXLgraphicKind("qor-video"));
+    EXPECT_EQ(-1, _SXLgraphicKind(nullptr));
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "api/sxlexref.h"
 #include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
+#include "api/sxlgraphic.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
@@ -545,6 +547,30 @@ TEST_F(SxlViewTest, ExternalReferencesOpenOnceAndCloseWithTheView)
     SXLDESTROYVIEW(v);
     EXPECT_EQ(3, _objects.closed);
     EXPECT_EQ(0, HASHget(book->externalRefs, "me|note|8"));
+}
+
+// A graphic's file: relative names lie in the FIGURES folder of the
+// element's book, absolute ones stand, $VAR is expanded.
+TEST_F(SxlViewTest, GraphicPathsFollowTheElementsBook)
+{
+    char path[256];
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "fig1.ppm", path, sizeof path));
+    std::string figures = TESTjoin(TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "FIGURES"), "fig1.ppm");
+    EXPECT_EQ(OSfileType(figures.c_str()), OSfileType(path)) << path;
+    std::string p = path;
+    EXPECT_NE(std::string::npos, p.find("BOOKS\\b\\FIGURES\\fig1.ppm")) << p;
+    EXPECT_EQ(0u, p.find(ETgetDatabase(book->book, 3))) << p;
+
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "C:\\art\\x.ppm", path, sizeof path));
+    EXPECT_STREQ("C:\\art\\x.ppm", path);
+
+    OSsetEnvironment([](const char *name) -> const char * { return !strcmp(name, "ART") ? "pics" : nullptr; });
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "$ART\\y.ppm", path, sizeof path));
+    OSsetEnvironment(nullptr);
+    EXPECT_NE(std::string::npos, std::string(path).find("FIGURES\\pics\\y.ppm")) << path;
+
+    EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "", path, sizeof path));
+    EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "fig1.ppm", path, 12)) << "a path that does not fit";
 }
 
 } // namespace
