@@ -9,6 +9,7 @@
 
 #include "api/sxl.h"
 #include "api/sxlctx.h"
+#include "api/sxlgeom.h"
 #include "api/sxlgraphic.h"
 #include "api/sxllaunch.h"
 #include "api/sxllink.h"
@@ -230,6 +231,46 @@ TEST(SxlGraphic, KindOfTheRegistration)
     EXPECT_EQ(SXL_GRAPHIC_VECTOR, _SXLgraphicKind("qor-vector"));
     EXPECT_EQ(-1, _SXLgraphicKind("qor-video"));
     EXPECT_EQ(-1, _SXLgraphicKind(nullptr));
+}
+
+// A text view's report: a bottom element before the top (an empty view) gives
+// nothing; otherwise one record per element id, boxless ones zero.
+class FakeGeometry : public SxlGeometrySource {
+public:
+    Eid top = 0, bottom = 0;
+    Eid topElement() override { return top; }
+    Eid bottomElement() override { return bottom; }
+    bool elementRect(Eid e, int32_t *l, int32_t *t, int32_t *w, int32_t *h) override
+    {
+        if (e % 2) return false;
+        *l = (int32_t)e, *t = (int32_t)e * 10, *w = 100, *h = 12;
+        return true;
+    }
+};
+
+TEST(SxlGeometry, ReportHasOneRecordPerElement)
+{
+    FakeGeometry g;
+    SxlElemGeom *records = (SxlElemGeom *)1;
+    int32_t count = -5;
+    for (auto span : {std::pair<Eid, Eid>{0, 0}, {9, 4}, {9, 0}}) {
+        g.top = span.first, g.bottom = span.second;
+        EXPECT_EQ(0, _SXLreportElements(&g, &records, &count));
+        EXPECT_EQ(nullptr, records);
+        EXPECT_EQ(0, count);
+    }
+    g.top = 4, g.bottom = 7;
+    ASSERT_EQ(0, _SXLreportElements(&g, &records, &count));
+    ASSERT_EQ(4, count);
+    EXPECT_EQ(4, records[0].element);
+    EXPECT_EQ(40, records[0].top);
+    EXPECT_EQ(5, records[1].element);
+    EXPECT_EQ(0, records[1].width) << "an element without boxes keeps zeros";
+    EXPECT_EQ(7, records[3].element);
+    _SXLfreeElemGeoms(records);
+    _SXLfreeElemGeoms(nullptr);
+    EXPECT_EQ(0, _SXLreportElements(&g, nullptr, nullptr));
+    EXPECT_EQ(-1, _SXLreportElements(nullptr, &records, &count));
 }
 
 } // namespace
