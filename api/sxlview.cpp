@@ -11,6 +11,7 @@
 
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
+#include "api/sxlviewcmd.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
 #include "core/char.h"
@@ -153,6 +154,14 @@ const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_GO_BACK, _SXLgoBackCommand},
     {14, -1, _SXLhideExrefsEvent},
     {15, -1, _SXLshowExrefsEvent},
+    {SXL_EVENT_APP_COMMAND, -1, _SXLappCommandEvent},
+    {0, SXL_CMD_ZOOM_IN, _SXLzoomCommand},
+    {0, SXL_CMD_ZOOM_OUT, _SXLzoomCommand},
+    {0, SXL_CMD_ZOOM_RESET, _SXLzoomCommand},
+    {0, SXL_CMD_SHOW_TOC, _SXLpaneCommand},
+    {0, SXL_CMD_HIDE_TOC, _SXLpaneCommand},
+    {0, SXL_CMD_SHOW_TEXT, _SXLpaneCommand},
+    {0, SXL_CMD_HIDE_TEXT, _SXLpaneCommand},
 };
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgraphic.h"
+#include "api/sxlviewcmd.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
@@ -571,6 +572,35 @@ TEST_F(SxlViewTest, GraphicPathsFollowTheElementsBook)
 
     EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "", path, sizeof path));
     EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "fig1.ppm", path, 12)) << "a path that does not fit";
+}
+
+int _appCommands = 0;
+intptr_t _appCommand(_SXLCONTEXT *, intptr_t, intptr_t value, intptr_t, intptr_t, intptr_t)
+{
+    _appCommands += (int)value;
+    return 0;
+}
+
+TEST_F(SxlViewTest, ZoomCommandsAndApplicationCommandReachTheView)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    double zoom = STYgetZoom(v->styleSheet);
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_IN, 0, 0);
+    EXPECT_DOUBLE_EQ(zoom * 1.25, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
+    EXPECT_DOUBLE_EQ(zoom * 1.25 * 0.8 * 0.8, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_RESET, 0, 0);
+    EXPECT_DOUBLE_EQ(1.0, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_HIDE_TOC, 0, 0); // no TOC pane: nothing
+
+    _appCommands = 0;
+    ASSERT_EQ(0, SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_COMMAND, _appCommand, 0));
+    _SXLviewEvent(v->bookWindow, SXL_EVENT_APP_COMMAND, 42, 0, 0);
+    EXPECT_EQ(42, _appCommands);
+    _SXLviewEvent(v->bookWindow, 18, 1, 0, 0); // above the last event: ignored
+    EXPECT_EQ(42, _appCommands);
 }
 
 } // namespace
