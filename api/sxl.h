@@ -394,4 +394,8 @@ int SXLADDANNOTATIONASUSER(_SXLVIEW *view, Eid element, const char *name, int16_
 int SXLMAPANNOTWINDOW(_SXLVIEW *view);
 // Hides it: 0, or -1 without a manager.
 int SXLUNMAPANNOTWINDOW(_SXLVIEW *view);
+// ---- Go Back and the view's objects ----
+// Moves the view back to the place before its present one: 0, or -1 (one
+// beep) when there is nothing earlier or the view keeps no back list.
+int16_t SXLVIEWGOBACK(_SXLVIEW *view);
 } // extern "C"

@@ -10,6 +10,7 @@
 #include "api/sxlannot.h"
 #include "api/sxlannothost.h"
 #include "api/sxlexref_standin.h"
+#include "api/sxllaunch.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "core/hash.h"
@@ -184,6 +185,8 @@ int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
     }
     if (!type->create) return 0;
     std::string value = targetValue; // the set's text may move while the object opens
+    // A program named by another user's annotation is started only after asking.
+    SxlLaunchScope origin(owner && !strcmp(owner, OSuserName()) ? SXL_LAUNCH_OWN : SXL_LAUNCH_FOREIGN);
     SxlAnnotHost *h = _SXLannotHost(view);
     if (h) h->startWait();
     x = (_SXLEXREF *)OScalloc(sizeof(_SXLEXREF));

@@ -90,6 +90,8 @@ void SXLGUIbeep(SxlGui *gui, int32_t count);
 // The About window for a number of seconds.
 void SXLGUIshowSplash(SxlGui *gui, int32_t seconds);
 HINSTANCE SXLGUIinstance(SxlGui *gui);
+// Device pixels per point across the display; 0 without a display.
+double SXLGUIpixelsPerPoint(SxlGui *gui);
 // The GUI object's font table (the framework's Pfonts on its device context,
 // em-height flag 0); NULL without one. Freed by SXLGUIdeleteFontTable.
 void *SXLGUInewFontTable(SxlGui *gui);

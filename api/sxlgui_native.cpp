@@ -60,6 +60,7 @@ void SXLGUIendWait(SxlGui *) {}
 void SXLGUIbeep(SxlGui *, int32_t) {}
 void SXLGUIshowSplash(SxlGui *, int32_t) {}
 HINSTANCE SXLGUIinstance(SxlGui *) { return nullptr; }
+double SXLGUIpixelsPerPoint(SxlGui *) { return 0; }
 void SXLGUIquit(SxlGui *, int) {}
 void *SXLGUInewFontTable(SxlGui *) { return nullptr; }
 void SXLGUIdeleteFontTable(void *) {}

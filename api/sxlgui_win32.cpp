@@ -305,6 +305,7 @@ void SXLGUIshowSplash(SxlGui *gui, int32_t seconds)
     if (gui) gui->showSplash(seconds);
 }
 HINSTANCE SXLGUIinstance(SxlGui *gui) { return gui ? gui->programInstance : nullptr; }
+double SXLGUIpixelsPerPoint(SxlGui *gui) { return gui ? gui->pixelsPerPointX : 0; }
 
 void SXLGUIquit(SxlGui *, int code) { PostQuitMessage(code); }
 

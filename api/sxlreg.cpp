@@ -6,6 +6,8 @@
 #include "api/print/sxlprint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
+#include "api/sxllaunch.h"
+#include "api/sxlsubview.h"
 #include "core/falloc.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -25,6 +27,7 @@ struct SxlBuiltinScript {
     const char *name;
     SxlScriptFn print;  // the print function, or NULL for none
     intptr_t (*data)(); // registration data, or NULL for none
+    SxlScriptFn create = nullptr, activate = nullptr, close = nullptr; // NULL: not built yet
 };
 
 const SxlScriptFn _sxlPrintRaster = _SXLfnCast<SxlScriptFn>(_SXLprintRaster);
@@ -38,9 +41,16 @@ intptr_t _SXLnameFootnote() { return (intptr_t)PATHtemplate(PATH_NAME_FOOTNOTE, 
 
 const SxlBuiltinScript _sxlBuiltinScripts[] = {
     {"qor-raster", _sxlPrintRaster, _SXLnameRaster},     {"qor-vector", nullptr, _SXLnameVector},
-    {"qor-launch", nullptr, nullptr},                    {"qor-link", nullptr, nullptr},
-    {"qor-note", nullptr, nullptr},                      {"qor-table", _sxlPrintSubView, _SXLnameTable},
-    {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote}, {"qor-reveal", _sxlPrintSubView, nullptr},
+    {"qor-launch", nullptr, nullptr, _SXLstored(_SXLlaunchCreate), _SXLstored(_SXLlaunchActivate),
+     _SXLstored(_SXLlaunchClose)},
+    {"qor-link", nullptr, nullptr},
+    {"qor-note", nullptr, nullptr},
+    {"qor-table", _sxlPrintSubView, _SXLnameTable, _SXLstored(_SXLsubViewCreate), _SXLstored(_SXLsubViewActivate),
+     _SXLstored(_SXLsubViewClose)},
+    {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote, _SXLstored(_SXLsubViewCreate),
+     _SXLstored(_SXLsubViewActivate), _SXLstored(_SXLsubViewClose)},
+    {"qor-reveal", _sxlPrintSubView, nullptr, _SXLstored(_SXLsubViewCreate), _SXLstored(_SXLsubViewActivate),
+     _SXLstored(_SXLsubViewClose)},
 };
 
 struct SxlBuiltinAnnot {
@@ -71,7 +81,8 @@ const char *_SXLmessage(_SXLCONTEXT *context, int number)
 int _SXLregisterBuiltins(_SXLCONTEXT *context)
 {
     for (const SxlBuiltinScript &b : _sxlBuiltinScripts)
-        if (_SXLaddScript(context, b.name, _sxlNotBuilt, _sxlNotBuilt, _sxlNotBuilt,
+        if (_SXLaddScript(context, b.name, b.create ? b.create : _sxlNotBuilt, b.activate ? b.activate : _sxlNotBuilt,
+                          b.close ? b.close : _sxlNotBuilt,
                           b.print, b.data ? b.data() : 0) < 0)
             return -1;
     for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {

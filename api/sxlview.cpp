@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "api/sxlannot.h"
+#include "api/sxlexref.h"
+#include "api/sxlgoback.h"
+#include "api/sxlviewcmd.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
 #include "core/char.h"
@@ -149,6 +152,17 @@ struct SxlEventRoute {
 };
 const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_CLOSE_VIEW, _SXLcloseViewCommand},
+    {0, SXL_CMD_GO_BACK, _SXLgoBackCommand},
+    {14, -1, _SXLhideExrefsEvent},
+    {15, -1, _SXLshowExrefsEvent},
+    {SXL_EVENT_APP_COMMAND, -1, _SXLappCommandEvent},
+    {0, SXL_CMD_ZOOM_IN, _SXLzoomCommand},
+    {0, SXL_CMD_ZOOM_OUT, _SXLzoomCommand},
+    {0, SXL_CMD_ZOOM_RESET, _SXLzoomCommand},
+    {0, SXL_CMD_SHOW_TOC, _SXLpaneCommand},
+    {0, SXL_CMD_HIDE_TOC, _SXLpaneCommand},
+    {0, SXL_CMD_SHOW_TEXT, _SXLpaneCommand},
+    {0, SXL_CMD_HIDE_TEXT, _SXLpaneCommand},
 };
 
 } // namespace
@@ -223,6 +237,7 @@ void _SXLviewMoved(_SXLVIEW *v, Eid top, int reason)
     if (!v) return;
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_POSITION];
     if (s.fn) s.fn(v, s.data, (intptr_t)top, reason, 0);
+    _SXLpositionRecorded(v, top, reason);
 }
 
 void _SXLviewEvent(SxlBookWindow *window, int16_t event, intptr_t a, intptr_t b, intptr_t c)
@@ -347,7 +362,8 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     SXLUNMAPVIEW(v);
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_DESTROYED];
     if (s.fn) s.fn(v, s.data, 0, 0, 0);
-    HASHdestroyLong(v->exrefs); // the external references close with their module
+    SXLCLOSEALLEXREFS(v);
+    HASHdestroyLong(v->exrefs);
     v->exrefs = nullptr;
     _SXLBOOK *b = v->book;
     char key[PATH_SIZE + 16];

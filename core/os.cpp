@@ -968,9 +968,45 @@ uint32_t OSswapLong(uint32_t v)
     return (v >> 24) | ((v >> 8) & 0xFF00u) | ((v << 8) & 0xFF0000u) | (v << 24);
 }
 
+std::vector<std::string> _OSsysSplit(const char *cmd)
+{
+    std::vector<std::string> out;
+    const char *p = cmd;
+    while (*p) {
+        while (*p == ' ' || *p == '\t') p++;
+        if (!*p) break;
+        std::string w;
+        bool quoted = false;
+        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
+            if (*p == '\\' && p[1] == '"') {
+                w += '"';
+                p += 2;
+            } else if (*p == '"') {
+                quoted = !quoted;
+                p++;
+            } else {
+                w += *p++;
+            }
+        }
+        out.push_back(w);
+    }
+    return out;
+}
+
+static int (*_execHook)(int count, const char *const *words);
+
+void OSsetExec(int (*hook)(int count, const char *const *words)) { _execHook = hook; }
+
 int OSexec(const char *commandLine)
 {
     if (!commandLine || !*commandLine) return -1;
+    if (_execHook) {
+        std::vector<std::string> words = _OSsysSplit(commandLine);
+        if (words.empty()) return -1;
+        std::vector<const char *> argv;
+        for (const std::string &w : words) argv.push_back(w.c_str());
+        return _execHook((int)argv.size(), argv.data());
+    }
     return _OSsysExec(commandLine);
 }
 

@@ -262,6 +262,10 @@ void OSsetMessageBox(int (*hook)(void *owner, const char *text, const char *capt
 // Makes every write through OSfwrite, OSwrite, OSwriteLine and OSprintLine fail
 // once `bytes` more bytes have been written (-1: never).
 void OSsetWriteFailAfter(int64_t bytes);
+// Replaces starting a program: the hook gets the command line split into
+// words as the system would start it and gives OSexec's result (NULL
+// restores starting programs).
+void OSsetExec(int (*hook)(int count, const char *const *words));
 
 // Makes OSmalloc, OScalloc and OSrealloc fail once `count` more allocations
 // have succeeded (-1: never), to test how callers handle an exhausted heap.

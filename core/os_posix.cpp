@@ -125,36 +125,9 @@ int _OSsysMessageBox(void *, const char *text, const char *caption, unsigned)
     return 1;
 }
 
-// Splits a command line into words; double quotes group, a backslash before a
-// quote keeps it.
-static std::vector<std::string> _OSsplit(const char *cmd)
-{
-    std::vector<std::string> out;
-    const char *p = cmd;
-    while (*p) {
-        while (*p == ' ' || *p == '\t') p++;
-        if (!*p) break;
-        std::string w;
-        bool quoted = false;
-        while (*p && (quoted || (*p != ' ' && *p != '\t'))) {
-            if (*p == '\\' && p[1] == '"') {
-                w += '"';
-                p += 2;
-            } else if (*p == '"') {
-                quoted = !quoted;
-                p++;
-            } else {
-                w += *p++;
-            }
-        }
-        out.push_back(w);
-    }
-    return out;
-}
-
 int _OSsysExec(const char *commandLine)
 {
-    std::vector<std::string> words = _OSsplit(commandLine);
+    std::vector<std::string> words = _OSsysSplit(commandLine);
     if (words.empty()) return -1;
     char prog[1024];
     _OSsysPath(words[0].c_str(), prog, sizeof prog);

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 // The system form of an internal path.
 const char *_OSsysPath(const char *path, char *buffer, int size);
@@ -22,6 +24,9 @@ int _OSsysMkdir(const char *sysPath);
 int _OSsysRename(const char *sysDst, const char *sysSrc);
 int _OSsysOpen(const char *sysPath, int flags);
 int _OSsysExec(const char *commandLine);
+// Splits a command line into words; double quotes group, a backslash before a
+// quote keeps it.
+std::vector<std::string> _OSsysSplit(const char *commandLine);
 int _OSsysMessageBox(void *owner, const char *text, const char *caption, unsigned flags);
 bool _OSsysSync(FILE *stream);
 const char *_OSsysCwd(char *buffer, int size);

@@ -5,13 +5,21 @@
 // re-styling a view and its TOC pane, and the annotation-kind items.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlexref.h"
+#include "api/sxlexref_standin.h"
+#include "api/sxlgoback.h"
+#include "api/sxlgraphic.h"
+#include "api/sxlviewcmd.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
+#include "bookstore/hist.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "style/sty.h"
@@ -30,6 +38,9 @@ struct Record {
     std::vector<std::string> kinds;
     int destroyed = 0;
     std::vector<std::string> boxes;
+    std::vector<bool> goBack;                   // enableGoBack calls
+    std::vector<std::pair<int, bool>> kindItems; // enableAnnotationKind calls
+    int copy = -1;                              // the last enableCopy
 };
 
 class FakeText : public SxlTextPane {
@@ -97,14 +108,14 @@ public:
     void setStyleChoices(int, Ilist *) override {}
     void setPrintStyleChoices(Ilist *) override {}
     void setHasHits(bool) override {}
-    void enableCopy(bool) override {}
-    void enableGoBack(bool) override {}
+    void enableCopy(bool flag) override { rec->copy = flag; }
+    void enableGoBack(bool flag) override { rec->goBack.push_back(flag); }
     void addAnnotationKind(int16_t code, const char *text, intptr_t data) override
     {
         const char *label = FTWkindLabel(&table, code, data, text, "End Hyperlink");
         if (label && FTWkindAdd(&table, code, data) >= 0) rec->kinds.push_back(label);
     }
-    void enableAnnotationKind(int, bool) override {}
+    void enableAnnotationKind(int kind, bool flag) override { rec->kindItems.push_back({kind, flag}); }
     void setView(_SXLVIEW *view) override { v = view; }
     _SXLVIEW *view() override { return v; }
     void setOption(int) override {}
@@ -354,6 +365,242 @@ TEST_F(SxlViewTest, KindItemsFollowTheRegistry)
     ASSERT_EQ(0, SXLADDANNOTSCRIPT(ctx, "bookmark", nullptr, nullptr, nullptr, 0));
     EXPECT_EQ("Start Hyperlink|End Hyperlink|Add Note", items());
     ctx->gui = nullptr;
+}
+
+// Go Back over places 1, 2, 3 reached by jumps: back to 2, to 1, then a beep;
+// a page step after going back to 1 records 1 again and the new place, so
+// the next go-back returns to 1. Line steps are never recorded.
+TEST_F(SxlViewTest, GoBackWalksTheBackList)
+{
+    _SXLVIEW *v = make("fulltext", 1, 0x01);
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->backList);
+    for (Eid e : {2u, 3u, 5u}) _SXLviewMoved(v, e, 0);
+    EXPECT_EQ(3, HISTcount(v->backList));
+    ASSERT_FALSE(rec.goBack.empty());
+    EXPECT_TRUE(rec.goBack.back());
+    rec.scrolls.clear();
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ((std::vector<Eid>{3, 2}), rec.scrolls);
+    EXPECT_FALSE(rec.goBack.back()); // nothing earlier than place 1
+    EXPECT_EQ(-1, SXLVIEWGOBACK(v));
+    EXPECT_EQ(2u, rec.scrolls.size());
+
+    _SXLviewMoved(v, 8, 2); // a line step
+    EXPECT_EQ(3, HISTcount(v->backList));
+    _SXLviewMoved(v, 7, 1); // a page step
+    ASSERT_EQ(5, HISTcount(v->backList));
+    EXPECT_EQ(2, HISTgetElement(v->backList, 4));
+    EXPECT_EQ(7, HISTgetElement(v->backList, 5));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(2u, rec.scrolls.back());
+
+    // The command reaches the view through the dispatcher.
+    rec.scrolls.clear();
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_GO_BACK, 0, 0);
+    EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls) << "from place 1 (event 4) back to event 3, place 3";
+}
+
+TEST_F(SxlViewTest, GoBackWithoutABackListFails)
+{
+    _SXLVIEW *v = make("fulltext", 1, 0x10);
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(nullptr, v->backList);
+    _SXLviewMoved(v, 2, 0);
+    EXPECT_EQ(-1, SXLVIEWGOBACK(v));
+    EXPECT_TRUE(rec.scrolls.empty());
+}
+
+// The Create Annotation items per kind: bookmark (-1) and note (0) follow a
+// selection, a hyperlink's start item too and its end item needs a saved
+// location as well; Copy follows a text range.
+TEST_F(SxlViewTest, SelectionHookEnablesKindItems)
+{
+    int dummy;
+    ctx->gui = (SxlGui *)&dummy; // the items need a GUI object; nothing draws
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _SXLaddAnnotationKinds(v);
+    struct {
+        bool text, icon, any, saved;
+        const char *items; // bookmark, start, end, note
+        int copy;
+    } cases[] = {
+        {false, false, false, false, "0000", 0}, {true, false, true, false, "1101", 1},
+        {false, true, false, false, "1101", 0},  {false, false, false, true, "0000", 0},
+        {true, false, true, true, "1111", 1},    {false, false, true, true, "1111", 0},
+    };
+    for (const auto &c : cases) {
+        rec.kindItems.clear();
+        _SXLselectionChanged(v, c.text, c.icon, false, c.any, c.saved);
+        std::string items;
+        for (int i = 0; i < 4; i++)
+            for (const auto &k : rec.kindItems)
+                if (k.first == i) items += k.second ? '1' : '0';
+        EXPECT_EQ(c.items, items) << c.text << c.icon << c.any << c.saved;
+        EXPECT_EQ(c.copy, rec.copy);
+    }
+    SXLDESTROYVIEW(v);
+    ctx->gui = nullptr;
+}
+
+TEST(SxlViewRules, KindItemStatePerKind)
+{
+    // kind, part, text, icon, any, saved -> state
+    struct {
+        int kind, part;
+        bool text, icon, any, saved;
+        int state;
+    } cases[] = {
+        {0, 0, true, false, false, false, 1}, {-1, 0, false, false, false, true, 0},
+        {1, 0, true, true, true, false, 0},   {1, 0, false, false, false, true, 1},
+        {2, 0, false, false, true, false, 1}, {2, 1, false, false, true, false, 0},
+        {2, 1, false, false, false, true, 0}, {2, 1, false, true, false, true, 1},
+        {3, 0, true, true, true, true, -1},   {7, 0, false, false, false, false, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.state, _SXLkindItemState(c.kind, c.part, c.text, c.icon, c.any, c.saved))
+            << c.kind << "/" << c.part;
+}
+
+TEST(SxlViewRules, RefusedQueryStatusGivesItsMessage)
+{
+    struct {
+        int status, message;
+    } cases[] = {{4, 4257}, {11, 252}, {12, 4263}, {13, 255}, {14, 254}, {0, 0}, {9, 0}, {2, 0}};
+    for (const auto &c : cases) EXPECT_EQ(c.message, _SXLqueryStatusMessage(c.status)) << c.status;
+}
+
+// An inline type that records what the external-reference protocol asks of it.
+struct ObjectLog {
+    int created = 0, activated = 0, closed = 0;
+    std::vector<std::pair<intptr_t, int>> shown; // instance, flag
+    _SXLEXREF *last = nullptr;
+    bool open = true; // create gives an instance
+};
+ObjectLog _objects;
+void _objectShowHide(_SXLCONTEXT *, intptr_t instance, uint8_t flag) { _objects.shown.push_back({instance, flag}); }
+intptr_t _objectCreate(_SXLVIEW *, intptr_t, _SXLEXREF *x, Eid element, const char *)
+{
+    _objects.created++;
+    _objects.last = x;
+    if (!_objects.open) return 0;
+    x->showHide = _objectShowHide;
+    return (intptr_t)element * 10;
+}
+intptr_t _objectActivate(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid) { return _objects.activated++, 0; }
+intptr_t _objectClose(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid) { return _objects.closed++, 0; }
+
+TEST_F(SxlViewTest, ExternalReferencesOpenOnceAndCloseWithTheView)
+{
+    _objects = ObjectLog();
+    auto fn = [](auto f) { return reinterpret_cast<SxlScriptFn>(reinterpret_cast<void (*)()>(f)); };
+    ASSERT_EQ(0, SXLADDSCRIPT(ctx, "t-object", fn(_objectCreate), fn(_objectActivate), fn(_objectClose), 0));
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    EXPECT_EQ(-1, _SXLlaunchElementScript(v, 3, "t-unknown", ""));
+
+    // Two launches: one object, brought forward the second time.
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(1, _objects.created);
+    EXPECT_EQ(1, _objects.activated);
+    ASSERT_NE(nullptr, _SXLfindExref(v, 3));
+
+    // The object's own window closed: the handler removes its reference and
+    // the next launch opens a new object.
+    SXLREMOVEEXREF(v, _SXLfindExref(v, 3));
+    EXPECT_EQ(nullptr, _SXLfindExref(v, 3));
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "t-object", ""));
+    EXPECT_EQ(2, _objects.created);
+
+    // A create that opens nothing is not remembered.
+    _objects.open = false;
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 5, "t-object", ""));
+    EXPECT_EQ(nullptr, _SXLfindExref(v, 5));
+    _objects.open = true;
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 5, "t-object", ""));
+
+    // An annotation's object of the book, opened from this view.
+    _SXLEXREF *annot = (_SXLEXREF *)OScalloc(sizeof(_SXLEXREF));
+    ASSERT_NE(nullptr, annot);
+    annot->handler = (_SXLSCRIPT *)HASHget(ctx->scripts, "t-object");
+    annot->view = v;
+    annot->inBook = 1;
+    annot->instance = 99;
+    annot->element = 8;
+    annot->showHide = _objectShowHide;
+    ASSERT_TRUE(HASHput(book->externalRefs, "me|note|8", (intptr_t)annot));
+
+    // Minimising the book window hides all three, restoring shows them.
+    _SXLviewEvent(v->bookWindow, 14, 0, 0, 0);
+    _SXLviewEvent(v->bookWindow, 15, 0, 0, 0);
+    ASSERT_EQ(6u, _objects.shown.size());
+    std::vector<intptr_t> hidden, shown;
+    for (const auto &s : _objects.shown) (s.second ? shown : hidden).push_back(s.first);
+    std::sort(hidden.begin(), hidden.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ((std::vector<intptr_t>{30, 50, 99}), hidden);
+    EXPECT_EQ(hidden, shown);
+
+    // Destroying the view closes each object once.
+    SXLDESTROYVIEW(v);
+    EXPECT_EQ(3, _objects.closed);
+    EXPECT_EQ(0, HASHget(book->externalRefs, "me|note|8"));
+}
+
+// A graphic's file: relative names lie in the FIGURES folder of the
+// element's book, absolute ones stand, $VAR is expanded.
+TEST_F(SxlViewTest, GraphicPathsFollowTheElementsBook)
+{
+    char path[256];
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "fig1.ppm", path, sizeof path));
+    std::string figures = TESTjoin(TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "FIGURES"), "fig1.ppm");
+    EXPECT_EQ(OSfileType(figures.c_str()), OSfileType(path)) << path;
+    std::string p = path;
+    EXPECT_NE(std::string::npos, p.find("BOOKS\\b\\FIGURES\\fig1.ppm")) << p;
+    EXPECT_EQ(0u, p.find(ETgetDatabase(book->book, 3))) << p;
+
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "C:\\art\\x.ppm", path, sizeof path));
+    EXPECT_STREQ("C:\\art\\x.ppm", path);
+
+    OSsetEnvironment([](const char *name) -> const char * { return !strcmp(name, "ART") ? "pics" : nullptr; });
+    ASSERT_TRUE(_SXLgraphicPath(book->book, 3, "$ART\\y.ppm", path, sizeof path));
+    OSsetEnvironment(nullptr);
+    EXPECT_NE(std::string::npos, std::string(path).find("FIGURES\\pics\\y.ppm")) << path;
+
+    EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "", path, sizeof path));
+    EXPECT_FALSE(_SXLgraphicPath(book->book, 3, "fig1.ppm", path, 12)) << "a path that does not fit";
+}
+
+int _appCommands = 0;
+intptr_t _appCommand(_SXLCONTEXT *, intptr_t, intptr_t value, intptr_t, intptr_t, intptr_t)
+{
+    _appCommands += (int)value;
+    return 0;
+}
+
+TEST_F(SxlViewTest, ZoomCommandsAndApplicationCommandReachTheView)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    double zoom = STYgetZoom(v->styleSheet);
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_IN, 0, 0);
+    EXPECT_DOUBLE_EQ(zoom * 1.25, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
+    EXPECT_DOUBLE_EQ(zoom * 1.25 * 0.8 * 0.8, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_RESET, 0, 0);
+    EXPECT_DOUBLE_EQ(1.0, STYgetZoom(v->styleSheet));
+    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_HIDE_TOC, 0, 0); // no TOC pane: nothing
+
+    _appCommands = 0;
+    ASSERT_EQ(0, SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_COMMAND, _appCommand, 0));
+    _SXLviewEvent(v->bookWindow, SXL_EVENT_APP_COMMAND, 42, 0, 0);
+    EXPECT_EQ(42, _appCommands);
+    _SXLviewEvent(v->bookWindow, 18, 1, 0, 0); // above the last event: ignored
+    EXPECT_EQ(42, _appCommands);
 }
 
 } // namespace

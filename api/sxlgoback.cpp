@@ -1,0 +1,132 @@
+// Go Back: the back list holds the places a view was moved to by jumps and
+// page steps; going back walks it from the newest event, and a new position
+// after a go-back first appends the place gone back to, so the next go-back
+// returns there.
+#include "api/sxlgoback.h"
+
+#include <vector>
+
+#include "api/sxlctx.h"
+#include "api/sxlview.h"
+#include "bookstore/hist.h"
+#include "core/hash.h"
+#include "core/ilist.h"
+#include "core/os.h"
+
+namespace {
+
+const int16_t SXL_GENRE_POSITION = 6;
+enum { SXL_REASON_LINE = 2 };
+
+const char *_SXLbookName(_SXLVIEW *v)
+{
+    const char *name = v->book && v->book->variables ? (const char *)HASHget(v->book->variables, "book_name") : nullptr;
+    return name ? name : "";
+}
+
+} // namespace
+
+int32_t _SXLbackTarget(HistList *list, int16_t backState)
+{
+    if (!list) return 0;
+    int32_t count = HISTcount(list);
+    int32_t n = backState < 0 ? -backState : count;
+    int32_t target = n - 1;
+    return target < 1 || target > count ? 0 : target;
+}
+
+void _SXLrecordBack(HistList *list, int16_t *backState, const char *book, const char *viewName, int32_t root,
+                    Eid element)
+{
+    if (!list || !backState || *backState == 0) return;
+    if (*backState < 0) {
+        int32_t at = -*backState;
+        int32_t oldRoot = 0;
+        const char *oldView = HISTgetView(list, at, &oldRoot);
+        int16_t revision = 0;
+        const char *oldBook = HISTgetBook(list, at, &revision);
+        std::string v = oldView ? oldView : "", b = oldBook ? oldBook : "";
+        HISTadd(list, 0, "", HISTgetGenre(list, at), "", b.c_str(), revision, v.c_str(), oldRoot,
+                HISTgetElement(list, at), OStime());
+        *backState = 1;
+    }
+    HISTadd(list, 0, "", SXL_GENRE_POSITION, "", book ? book : "", 0, viewName ? viewName : "", root,
+            (int32_t)element, OStime());
+    if (*backState < INT16_MAX) (*backState)++;
+}
+
+int _SXLgoBack(_SXLVIEW *v)
+{
+    if (!v || !v->backList) return -1;
+    int32_t target = _SXLbackTarget(v->backList, v->backState);
+    if (!target) {
+        SXLBEEP(v->book ? v->book->context : nullptr, 1);
+        return -1;
+    }
+    int32_t root = 0;
+    HISTgetView(v->backList, target, &root);
+    Eid element = (Eid)HISTgetElement(v->backList, target);
+    int16_t genre = HISTgetGenre(v->backList, target);
+    v->backState = 0;
+    if (genre == SXL_GENRE_POSITION) {
+        if (root && (Eid)root != v->root) SXLRESETVIEW(v, (Eid)root, nullptr);
+        SXLSCROLLVIEW(v, element, 1);
+    }
+    v->backState = (int16_t)-target;
+    if (v->bookWindow && !_SXLbackTarget(v->backList, v->backState)) v->bookWindow->enableGoBack(false);
+    return 0;
+}
+
+void _SXLpositionRecorded(_SXLVIEW *v, Eid element, int reason)
+{
+    if (!v || reason == SXL_REASON_LINE) return;
+    _SXLrecordBack(v->backList, &v->backState, _SXLbookName(v), v->name, (int32_t)v->root, element);
+    if (v->bookWindow && v->backList && v->backState && HISTcount(v->backList) > 1) v->bookWindow->enableGoBack(true);
+}
+
+int _SXLqueryStatusMessage(int status)
+{
+    switch (status) {
+    case 4: return 4257;
+    case 11: return 252;
+    case 12: return 4263;
+    case 13: return 255;
+    case 14: return 254;
+    default: return 0;
+    }
+}
+
+int _SXLkindItemState(int kind, int part, bool text, bool icon, bool any, bool saved)
+{
+    bool selected = text || icon || any;
+    if (kind <= 0) return selected;
+    if (kind == 1) return saved;
+    if (kind == 2) return part == 0 ? selected : saved && selected;
+    return -1;
+}
+
+void _SXLselectionChanged(_SXLVIEW *v, bool text, bool icon, bool, bool any, bool saved)
+{
+    if (!v || !v->bookWindow) return;
+    _SXLCONTEXT *c = v->book ? v->book->context : nullptr;
+    if (c && c->annotTypes) {
+        std::vector<_SXLANNOTSCRIPT *> types;
+        void *data;
+        ILISTcursorSet(c->annotTypes, 1);
+        while (ILISTcursorNext(c->annotTypes, nullptr, &data))
+            if (data) types.push_back((_SXLANNOTSCRIPT *)data);
+        int index = 0;
+        for (_SXLANNOTSCRIPT *t : types) {
+            int parts = t->kind == 2 ? 2 : 1;
+            for (int part = 0; part < parts; part++, index++) {
+                int state = _SXLkindItemState(t->kind, part, text, icon, any, saved);
+                if (state >= 0) v->bookWindow->enableAnnotationKind(index, state != 0);
+            }
+        }
+    }
+    v->bookWindow->enableCopy(text);
+}
+
+void _SXLgoBackCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLgoBack(v); }
+
+int16_t SXLVIEWGOBACK(_SXLVIEW *view) { return (int16_t)_SXLgoBack(view); }

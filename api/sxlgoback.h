@@ -1,0 +1,39 @@
+// Go Back over a view's back list, the rules of the text view's position and
+// selection hooks, and the messages of a refused query.
+#pragma once
+
+#include <cstdint>
+
+#include "api/sxl.h"
+
+struct HistList;
+
+enum { SXL_CMD_GO_BACK = 151 };
+
+// The 1-based event a go-back moves to with the back state, or 0 when there
+// is none earlier.
+int32_t _SXLbackTarget(HistList *list, int16_t backState);
+// Records a position in the back list: after a go-back (negative state) the
+// place gone back to is appended again first; nothing while a go-back moves
+// the view (state 0). The state then counts the recording.
+void _SXLrecordBack(HistList *list, int16_t *backState, const char *book, const char *viewName, int32_t root,
+                    Eid element);
+// Moves the view to the event before the present one; 0, or -1 (one beep)
+// when there is no back list or no earlier event.
+int _SXLgoBack(_SXLVIEW *view);
+// The position hook's recording part: reason 0 jump, 1 page step, 2 line
+// step (never recorded).
+void _SXLpositionRecorded(_SXLVIEW *view, Eid element, int reason);
+
+// The message a query's status gives (0: none).
+int _SXLqueryStatusMessage(int status);
+// The state of an annotation-kind item for a type of the kind: 1 enabled, 0
+// disabled, -1 unchanged. part is 0 for a type's first item, 1 for the end
+// item of a hyperlink type.
+int _SXLkindItemState(int kind, int part, bool text, bool icon, bool any, bool saved);
+// The selection hook's menu part: every annotation-kind item of the view's
+// book window follows _SXLkindItemState; Copy follows the text range.
+void _SXLselectionChanged(_SXLVIEW *view, bool text, bool icon, bool mark, bool any, bool saved);
+
+// The dispatcher's Go Back command.
+void _SXLgoBackCommand(_SXLVIEW *view, intptr_t, intptr_t, intptr_t);

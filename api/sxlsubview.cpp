@@ -1,0 +1,148 @@
+// Sub-views: tables and footnotes that the main stylesheet hides or
+// shortens, and any element revealed, are read in a view of the same book
+// rooted at the element, in a book window of its own.
+#include "api/sxlsubview.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include "api/sxlannot.h"
+#include "api/sxlctx.h"
+#include "api/sxlexref.h"
+#include "api/sxlexref_standin.h"
+#include "api/sxlgui.h"
+#include "api/sxlview.h"
+#include "bookstore/et.h"
+#include "core/attr.h"
+#include "core/char.h"
+#include "core/os.h"
+#include "core/path.h"
+
+namespace {
+
+enum : int32_t {
+    SXL_SUBVIEW_FLAGS = 0xC1,   // a back list, search allowed, revelatory
+    SXL_SUBVIEW_HSCROLL = 0x100 // a horizontal scroll bar
+};
+const int32_t SXL_SUBVIEW_WIDTH = 450, SXL_SUBVIEW_HEIGHT = 275;
+
+struct SubViewInstance {
+    Eid element;
+    _SXLVIEW *view;
+    _SXLVIEW *subView;
+    _SXLEXREF *exref; // NULL once it is gone
+};
+
+void _SXLcopyLower(char *out, const char *text)
+{
+    size_t i = 0;
+    for (; text[i] && i + 1 < SXL_SUBVIEW_TEXT; i++) out[i] = (char)CHARlower[(unsigned char)text[i]];
+    out[i] = '\0';
+}
+
+int32_t _SXLsize(const char *argument, const char *name, int32_t dflt)
+{
+    char value[SXL_SUBVIEW_TEXT];
+    if (!ATTRgetValue(argument, name, value, sizeof value, CHARlower)) return dflt;
+    int32_t n = atoi(value);
+    return n <= 0 ? -1 : n;
+}
+
+intptr_t _SXLsubViewDestroyed(_SXLVIEW *, intptr_t data, intptr_t, intptr_t, intptr_t)
+{
+    SubViewInstance *s = (SubViewInstance *)data;
+    if (!s || !s->exref) return 0; // the close handler is already running
+    _SXLremoveExref(s->view, s->exref);
+    s->exref = nullptr;
+    _SXLsubViewClose(s->view, (intptr_t)s, nullptr, s->element);
+    return 0;
+}
+
+void _SXLsubViewShowHide(_SXLCONTEXT *, intptr_t instance, uint8_t flag)
+{
+    SubViewInstance *s = (SubViewInstance *)instance;
+    if (!s || !s->subView || !s->subView->bookWindow) return;
+    if (flag)
+        s->subView->bookWindow->show();
+    else
+        s->subView->bookWindow->hide();
+}
+
+} // namespace
+
+void _SXLsubViewSpec(const char *name, const char *argument, SxlSubViewSpec *spec)
+{
+    if (!spec) return;
+    *spec = SxlSubViewSpec{};
+    if (!name) name = "";
+    const char *table = PATHtemplate(PATH_NAME_TABLE, nullptr);
+    spec->flags = SXL_SUBVIEW_FLAGS | (table && !strcmp(name, table) ? SXL_SUBVIEW_HSCROLL : 0);
+    char hscroll[SXL_SUBVIEW_TEXT];
+    ATTRgetValue(argument, "hscroll", hscroll, sizeof hscroll, CHARlower);
+    char first = (char)CHARlower[(unsigned char)hscroll[0]];
+    if (first == 'y' || first == 't') spec->flags |= SXL_SUBVIEW_HSCROLL;
+    ATTRgetValue(argument, "title", spec->title, sizeof spec->title, CHARlower);
+    ATTRgetValue(argument, "stylesheet", spec->styleSheet, sizeof spec->styleSheet, CHARlower);
+    ATTRgetValue(argument, "viewname", spec->windowName, sizeof spec->windowName, CHARlower);
+    spec->width = _SXLsize(argument, "width", SXL_SUBVIEW_WIDTH);
+    spec->height = _SXLsize(argument, "height", SXL_SUBVIEW_HEIGHT);
+    if (!spec->styleSheet[0]) _SXLcopyLower(spec->styleSheet, name);
+    if (!spec->title[0]) snprintf(spec->title, sizeof spec->title, "%s", name);
+    if (!spec->windowName[0]) snprintf(spec->windowName, sizeof spec->windowName, "%s", name);
+}
+
+int32_t _SXLpointsToPixels(_SXLCONTEXT *context, int32_t points)
+{
+    double factor = context && context->gui ? SXLGUIpixelsPerPoint(context->gui) : 0;
+    return factor > 0 ? (int32_t)(points * factor) : -1;
+}
+
+intptr_t _SXLsubViewCreate(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid element, const char *argument)
+{
+    if (!view || !view->book || !view->book->context) return 0;
+    _SXLBOOK *b = view->book;
+    _SXLCONTEXT *c = b->context;
+    SubViewInstance *s = (SubViewInstance *)OSmalloc(sizeof *s);
+    if (!s) {
+        ERRreport(c->err, SXL_ERR_MEMORY, "reveal script");
+        return 0;
+    }
+    *s = SubViewInstance{element, view, nullptr, exref};
+    const char *name = data ? (const char *)data : ETgetName(b->book, element);
+    SxlSubViewSpec spec;
+    _SXLsubViewSpec(name, argument, &spec);
+    s->subView = SXLNEWVIEW(b, spec.windowName, spec.title, spec.styleSheet, element, _SXLsubViewDestroyed,
+                            (intptr_t)s, spec.flags);
+    if (!s->subView) {
+        OSfree(s);
+        return 0;
+    }
+    int32_t width = spec.width < 0 ? -1 : _SXLpointsToPixels(c, spec.width);
+    int32_t height = spec.height < 0 ? -1 : _SXLpointsToPixels(c, spec.height);
+    if (c->gui && (width > 0 || height > 0)) SXLSUGGESTVIEWGEOMETRY(s->subView, width, height);
+    if (exref) exref->showHide = _SXLsubViewShowHide;
+    SXLMAPVIEW(s->subView);
+    return (intptr_t)s;
+}
+
+intptr_t _SXLsubViewActivate(_SXLVIEW *, intptr_t instance, _SXLEXREF *, Eid)
+{
+    SubViewInstance *s = (SubViewInstance *)instance;
+    if (s && s->subView) {
+        SXLMAPVIEW(s->subView);
+        SXLRAISEVIEW(s->subView);
+    }
+    return 0;
+}
+
+intptr_t _SXLsubViewClose(_SXLVIEW *, intptr_t instance, _SXLEXREF *, Eid)
+{
+    SubViewInstance *s = (SubViewInstance *)instance;
+    if (!s) return 0;
+    s->exref = nullptr;
+    _SXLVIEW *sub = s->subView;
+    s->subView = nullptr;
+    _SXLdestroyView(sub, true);
+    OSfree(s);
+    return 0;
+}
