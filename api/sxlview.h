@@ -174,7 +174,7 @@ void _SXLunlistView(HashTable *table, _SXLVIEW *view, const char *key);
 bool _SXLlistView(_SXLVIEW *view);
 // A view variable set to an interned copy; false without memory.
 bool _SXLsetViewVariable(_SXLVIEW *view, const char *name, const char *value);
-// The "opt_orientation" preference (the settings store's; a stand-in until it lands).
+// The "opt_orientation" preference of the settings store (2 without a GUI object).
 int32_t _SXLorientationOption(_SXLCONTEXT *context);
 // The display's pixels per point (1 without a display).
 double _SXLpixelsPerPoint(_SXLCONTEXT *context);

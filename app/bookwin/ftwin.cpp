@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/settings/settings.h"
 #include "core/char.h"
 #include "core/fmt.h"
 #include "core/ilist.h"
@@ -213,6 +214,14 @@ Pwin *Ftwin::focusPane(int index)
 }
 
 // ---- Preferences ------------------------------------------------------------------
+
+int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
+{
+    const PrefStore *store = (const PrefStore *)settings;
+    if (present) *present = store != nullptr;
+    if (!store) return def;
+    return store->getInt(PREF_GROUP_BOOK, item, (int16_t)def);
+}
 
 void Ftwin::applyPreferences()
 {

@@ -11,8 +11,8 @@
 #include "api/sxl.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
-#include "app/bookwin/ftwin_standin.h"
-#include "app/bookwin/tocpane_standin.h"
+#include "app/mainframe/resinst.h"
+#include "app/settings/settings.h"
 #include "bookstore/etnav.h"
 #include "bookstore/toc.h"
 #include "core/os.h"
@@ -20,6 +20,7 @@
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
+#include "views/tocswin.h"
 #include "views/tvwin.h"
 #include "winframe/menumgr.h"
 #include "winframe/pg.h"
@@ -34,6 +35,13 @@ std::string Squeeze(const std::string &s)
     for (char c : s)
         if (!isspace((unsigned char)c)) out += c;
     return out;
+}
+
+// The text view window behind a text pane's window.
+TvWindow *TvOf(HWND hwnd)
+{
+    TvSwin *s = dynamic_cast<TvSwin *>(Pwin::fromHwnd(hwnd));
+    return s ? s->owner : nullptr;
 }
 
 HWND ChildOfClass(HWND parent, const char *cls)
@@ -98,6 +106,9 @@ protected:
         _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", title, "fulltext", 1, nullptr, 0, flags);
         if (!v) return nullptr;
         SXLMAPVIEW(v);
+        // The process's first paint of a scrolling view is dropped.
+        for (HWND h : {SXLINQVIEWHWND(v), v->tocView ? v->tocView->window() : nullptr})
+            if (h) InvalidateRect(h, nullptr, TRUE), UpdateWindow(h);
         TWINpumpFor(300);
         return v;
     }
@@ -115,7 +126,7 @@ TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
     ASSERT_NE(nullptr, v);
     ASSERT_NE(nullptr, v->tocView);
     HWND text = SXLINQVIEWHWND(v);
-    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(text, GWLP_USERDATA);
+    TvWindow *tv = TvOf(text);
     ASSERT_TRUE(tv && tv->view);
     EtBook *et = book->book;
 
@@ -159,7 +170,7 @@ TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
     // (2) The TOC pane's lines are TOC records in order, every top-level
     // record among them, and each visible line holds ink.
     HWND tocWindow = v->tocView->window();
-    TocPaneStandin *pane = (TocPaneStandin *)GetWindowLongPtrA(tocWindow, GWLP_USERDATA);
+    TocWindow *pane = dynamic_cast<TocWindow *>(Pwin::fromHwnd(tocWindow));
     ASSERT_TRUE(pane && pane->view);
     std::vector<Eid> records, topLevel;
     int32_t minLevel = 1 << 30;
@@ -240,7 +251,7 @@ TEST_F(SxlViewWin, ScrollToTheRootAndItsLastDescendant)
 {
     _SXLVIEW *v = open(0x49);
     ASSERT_NE(nullptr, v);
-    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(SXLINQVIEWHWND(v), GWLP_USERDATA);
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
     Eid last = ETlastDescendant(book->book, 1);
     EXPECT_EQ(0, SXLSCROLLVIEW(v, 1, 1));
     EXPECT_EQ(0, SXLSCROLLVIEW(v, last, 1));
@@ -293,14 +304,23 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     HWND toc = v->tocView->window(), text = SXLINQVIEWHWND(v);
     RECT t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
     EXPECT_LT(t.right, x.left + 1); // left of the text
-    FtwinStandinPrefs prefs = {{0, 1, 1}, {true, true, true}};
-    ctx->gui->settings = &prefs;
+    // A settings store of the program's tables with the TOC above the text.
+    std::string ini = TESTjoin(*dir, "sorvanix.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, "[Book Window]\r\n"));
+    ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    ResInstance res(GetModuleHandleA(nullptr));
+    int st = -1;
+    PrefStore store(&st, &res, "svnix", "sorvanix.ini");
+    ASSERT_EQ(0, st);
+    EXPECT_EQ(0, store.setInt(PREF_GROUP_BOOK, PREF_BOOK_ORIENTATION, 0));
+    void *keptStore = ctx->gui->settings;
+    ctx->gui->settings = &store;
     SendMessageA(w->hwnd, Pwin::prefMessage(), 1, 0);
     TWINpumpFor(100);
     t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
     EXPECT_LE(t.bottom, x.top);
     EXPECT_EQ(0, w->orientation);
-    ctx->gui->settings = nullptr;
+    ctx->gui->settings = keptStore;
     // Minimised: event 14; restored: 15.
     FtwinEventFn kept = w->events;
     _events.clear();
