@@ -7,13 +7,55 @@
 
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
+#include "app/search/ssliver.h"
 #include "views/tocswin.h"
 #include "views/tvwin.h"
+#include "winframe/pcatalog.h"
 #include "winframe/pg.h"
 
 namespace {
 
 const char *kPaneProp = "SxlTextPane";
+enum { FTWIN_STR_FIND = 2607 }; // the book window's panel label
+
+// The book window's search panel: the search strip, whose actions come back
+// to the window as its panel events (find, clear, next, previous, idle).
+class SxlSearchPanel : public FtwinPanel {
+public:
+    SSliver *strip;
+    explicit SxlSearchPanel(SSliver *s, Ftwin *w) : strip(s) { strip->setSearchCallback(_search, (intptr_t)w); }
+    ~SxlSearchPanel() override { delete strip; }
+    static int _search(const char *text, intptr_t data, int action, const char *)
+    {
+        ((Ftwin *)data)->panelEvent(action, text);
+        return 0;
+    }
+    Pwin *pane() override { return strip; }
+    int32_t height() override { return strip->stripHeight; }
+    void setHasHits(bool) override {}
+    void clear() override { strip->clearText(); }
+    void run() override
+    {
+        if (strip->controller) strip->controller->run(strip->getText(), SRCH_FIND, nullptr);
+    }
+    void insertText(const char *text) override { strip->insertText(text, 1); }
+    bool hasFocus() override { return strip->hasFocus(); }
+};
+
+// The context of the book window being made (its panel's strip needs it).
+_SXLCONTEXT *_sxlPanelContext = nullptr;
+
+FtwinPanel *_SXLnewSearchPanel(Ftwin *w)
+{
+    if (!_sxlPanelContext) return nullptr;
+    const char *label = w->catalog ? w->catalog->get(FTWIN_STR_FIND) : nullptr;
+    int status = 0;
+    SSliver *strip = SSLIVERcreate(&status, _sxlPanelContext, w, label ? label : "");
+    if (!strip) return nullptr;
+    SxlSearchPanel *p = new (std::nothrow) SxlSearchPanel(strip, w);
+    if (!p) delete strip;
+    return p;
+}
 
 class WinTextPane;
 class WinTocPane;
@@ -246,7 +288,11 @@ SxlBookWindow *SXLGUInewBookWindow(_SXLCONTEXT *c, const char *name, const char 
     if (!c || !c->gui || !c->mainFrame) return nullptr;
     MdiFrame *frame = c->mainFrame->mdiFrame();
     if (!frame) return nullptr;
+    // The default panel maker gives the window the search strip.
+    FTWINsetDefaultPanelMaker(_SXLnewSearchPanel);
+    _sxlPanelContext = c;
     Ftwin *w = new (std::nothrow) Ftwin(c->gui, frame, name, title, nullptr, flags);
+    _sxlPanelContext = nullptr;
     if (!w) return nullptr;
     if (w->status || !w->hwnd) {
         delete w;

@@ -123,6 +123,8 @@ FtwinPanel *FTWINnewPanel(Ftwin *window);
 // Replaces the panel maker (NULL: the default).
 typedef FtwinPanel *(*FtwinPanelMaker)(Ftwin *window);
 void FTWINsetPanelMaker(FtwinPanelMaker maker);
+// The default maker (NULL: windows without a panel).
+void FTWINsetDefaultPanelMaker(FtwinPanelMaker maker);
 
 // The print and export section dialogs as the window uses them: run gives 1
 // for Print (OK), 0 for anything else; the answers stay valid until delete.

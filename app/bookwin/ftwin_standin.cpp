@@ -1,15 +1,22 @@
-// Stand-ins of the book window's neighbours that are not built yet: the
-// search panel strip (none unless a maker is set: a window without a panel),
-// the print, export and annotation dialogs (none: the actions end there).
+// The book window's search panel maker (the API's window side sets the
+// default one, over the search strip; a test may set its own), and
+// stand-ins of neighbours that are not built yet: the print, export and annotation dialogs (none: the actions end there).
 #include "app/bookwin/ftwin.h"
 
 namespace {
 FtwinPanelMaker _ftwinPanelMaker = nullptr;
+FtwinPanelMaker _ftwinDefaultPanelMaker = nullptr;
 }
 
 void FTWINsetPanelMaker(FtwinPanelMaker maker) { _ftwinPanelMaker = maker; }
 
-FtwinPanel *FTWINnewPanel(Ftwin *window) { return _ftwinPanelMaker ? _ftwinPanelMaker(window) : nullptr; }
+void FTWINsetDefaultPanelMaker(FtwinPanelMaker maker) { _ftwinDefaultPanelMaker = maker; }
+
+FtwinPanel *FTWINnewPanel(Ftwin *window)
+{
+    FtwinPanelMaker maker = _ftwinPanelMaker ? _ftwinPanelMaker : _ftwinDefaultPanelMaker;
+    return maker ? maker(window) : nullptr;
+}
 
 FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *, bool, Ilist *, Pwin *) { return nullptr; }
 

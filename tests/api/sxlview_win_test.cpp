@@ -274,7 +274,7 @@ TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
     HMENU installed = GetMenu(w->frame->hwnd);
     EXPECT_EQ(w->menu, installed);
     EXPECT_EQ(0u, TWINmenuState(installed, 107) & MF_GRAYED); // print styles exist
-    EXPECT_NE(0u, TWINmenuState(installed, 140) & MF_GRAYED); // no search panel
+    EXPECT_EQ(0u, TWINmenuState(installed, 140) & MF_GRAYED); // the search panel
     EXPECT_EQ("fulltext", TWINmenuText(installed, 435));
     EXPECT_NE(0u, TWINmenuState(installed, 435) & MF_CHECKED);
     EXPECT_EQ("toc", TWINmenuText(installed, 400));
