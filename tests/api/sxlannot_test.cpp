@@ -118,10 +118,13 @@ protected:
         host.annotSet = book->annotations;
         _SXLsetAnnotHost(&view, &host);
     }
+    // The fixture's view is not one the views module made: it leaves the
+    // book's table before the book (which destroys its views) goes.
     void closeView()
     {
         _SXLannotForgetView(&view);
         _SXLsetAnnotHost(&view, nullptr);
+        if (book && book->views) HASHforgetValue(book->views, (intptr_t)&view);
     }
     void reopen()
     {
