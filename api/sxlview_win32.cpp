@@ -220,6 +220,10 @@ public:
         return 0;
     }
     void setCopyFormat(int format) override { tv->view->setCopyFormat(format); }
+    void setHitList(HitList *hits) override { tv->view->setHitList(hits, false); }
+    int firstHit() override { return tv->view->firstHit() ? 0 : -1; }
+    int nextHit() override { return tv->view->nextHit() ? 0 : -1; }
+    int previousHit() override { return tv->view->previousHit() ? 0 : -1; }
     void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(nullptr, set); }
 };
 
@@ -261,6 +265,12 @@ public:
     {
         pane->setActive(flag);
         toc->view->setActive(flag != 0);
+    }
+    bool showHitCounts(HitList *hits, uint32_t mode) override
+    {
+        toc->view->showHitCounts(hits, mode);
+        InvalidateRect(toc->hwnd, nullptr, TRUE);
+        return true;
     }
 };
 

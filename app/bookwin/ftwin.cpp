@@ -199,6 +199,7 @@ void Ftwin::layout()
         below = panelHeight;
         panel->pane()->move(0, r.bottom - panelHeight);
         panel->pane()->resize(r.right, panelHeight);
+        if (!(GetWindowLongA(panel->pane()->hwnd, GWL_STYLE) & WS_VISIBLE)) panel->pane()->show();
     }
     if (splitter) {
         splitter->move(0, 0);

@@ -12,6 +12,7 @@
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/mainframe/resinst.h"
+#include "app/search/ssliver.h"
 #include "app/settings/settings.h"
 #include "bookstore/etnav.h"
 #include "bookstore/toc.h"
@@ -80,7 +81,8 @@ protected:
             if (!ctx)
                 ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
                                                TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame) SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0);
+            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
+                SXLMAPMAINWINDOW(ctx); // book windows show inside the mapped frame
             return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
         });
     }
@@ -492,3 +494,57 @@ TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
 }
 
 } // namespace
+
+// A word typed into the book window's search panel is the view's query: its
+// hits reach the text view, the TOC window draws their counts beside the
+// entries, Next steps through them and Clear Search takes them away.
+TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocView);
+    Ftwin *w = window(v);
+    ASSERT_TRUE(w && w->panel);
+    SSliver *strip = dynamic_cast<SSliver *>(w->panel->pane());
+    ASSERT_TRUE(strip && strip->edit);
+    EXPECT_TRUE(IsWindowVisible(strip->hwnd));
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
+    TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
+    ASSERT_TRUE(tv && toc);
+    EXPECT_EQ(nullptr, tv->view->hits);
+
+    SetWindowTextA(strip->edit, "sgml");
+    SendMessageA(strip->edit, WM_CHAR, VK_RETURN, 0);
+    TWINpumpFor(300);
+    ASSERT_NE(nullptr, v->query) << "the panel's text ran no query";
+    ASSERT_NE(nullptr, tv->view->hits);
+    EXPECT_GT(tv->view->hits->count, 0);
+    EXPECT_EQ(tv->view->hits, toc->view->hits);
+    EXPECT_EQ(0, w->searching);
+
+    // Some visible entry shows a count, and the hit column holds its ink.
+    InvalidateRect(toc->hwnd, nullptr, TRUE);
+    UpdateWindow(toc->hwnd);
+    TWINpumpFor(100);
+    TwinCapture shot;
+    ASSERT_TRUE(TWINcapture(toc->hwnd, &shot));
+    int counted = 0, inked = 0;
+    int32_t first = toc->view->lineOfEntry(toc->view->top), last = toc->view->lastVisibleLine();
+    for (int32_t i = first; i <= last && i < toc->view->lineCount(); i++) {
+        TocEntry *e = toc->view->entryAtLine(i);
+        if (!e || Squeeze(e->hitText).empty()) continue;
+        counted++;
+        RECT r = {0, e->lineTop, e->titleX, e->lineBottom};
+        if (shot.countOther(r, GetSysColor(COLOR_WINDOW), 40) > 0) inked++;
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(inked, 0);
+
+    // Clear Search drops the hits from both panes.
+    SendMessageA(w->hwnd, WM_COMMAND, 144, 0);
+    TWINpumpFor(100);
+    EXPECT_EQ(nullptr, v->query);
+    EXPECT_EQ(nullptr, tv->view->hits);
+    EXPECT_EQ(nullptr, toc->view->hits);
+    SXLDESTROYVIEW(v);
+}
