@@ -142,7 +142,7 @@ struct _SXLVIEW {
     const char *tocName;
     void *annotManager;
     AnnotSet *annotSet;
-    void *query;
+    _SXLQUERY *query;        // the view's search (api/sxlquery.h), NULL without one
     LongHashTable *exrefs;
     HistList *backList;
     int16_t backState;

@@ -55,7 +55,7 @@ struct SxlQueryViewOps {
     // An error box of the number, owned by the view's book window.
     void (*showError)(_SXLVIEW *view, int number);
 };
-// The operations of the views module (the stand-in answers without panes).
+// The operations of the views module.
 const SxlQueryViewOps *_SXLqueryViewOps(void);
 // Replaces them (tests; NULL restores the views module's).
 void _SXLsetQueryViewOps(const SxlQueryViewOps *ops);

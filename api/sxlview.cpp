@@ -13,6 +13,7 @@
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
 #include "api/sxlviewcmd.h"
+#include "api/sxlquery.h"
 #include "bookstore/annot.h"
 #include "bookstore/hist.h"
 #include "core/char.h"
@@ -142,6 +143,11 @@ bool _SXLsetViewVariables(_SXLVIEW *v)
 typedef void (*SxlEventHandler)(_SXLVIEW *view, intptr_t a, intptr_t b, intptr_t c);
 
 void _SXLcloseViewCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLdestroyView(v, true); }
+// The search panel's text, Next, Previous and Clear Search.
+void _SXLqueryEvent(_SXLVIEW *v, intptr_t text, intptr_t, intptr_t) { _SXLviewQuery(v, &v->query, (const char *)text); }
+void _SXLnextHitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewStepHit(v, v->query, true); }
+void _SXLpreviousHitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewStepHit(v, v->query, false); }
+void _SXLclearSearchCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLclearSearch(v, &v->query, 1); }
 
 // Event and command (for event 0; -1 any value) to handler. The entries of
 // the search, annotation, journal, dispatcher and printing families join here.
@@ -163,6 +169,10 @@ const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_HIDE_TOC, _SXLpaneCommand},
     {0, SXL_CMD_SHOW_TEXT, _SXLpaneCommand},
     {0, SXL_CMD_HIDE_TEXT, _SXLpaneCommand},
+    {SXL_EV_QUERY, -1, _SXLqueryEvent},
+    {0, SXL_CMD_NEXT_HIT, _SXLnextHitCommand},
+    {0, SXL_CMD_PREVIOUS_HIT, _SXLpreviousHitCommand},
+    {0, SXL_CMD_CLEAR_SEARCH, _SXLclearSearchCommand},
 };
 
 } // namespace
@@ -370,6 +380,8 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     if (b) _SXLunlistView(b->views, v, _SXLviewKey(key, v->name, v->root) ? key : nullptr);
     HISTfree(v->backList);
     v->backList = nullptr;
+    SXLDESTROYQUERY(v->query);
+    v->query = nullptr;
     bool closing = closeBook && (v->flags & SXL_VIEW_CLOSES_BOOK) && b && _SXLviewsOf(b).empty();
     if (v->bookWindow) v->bookWindow->forgetPanes();
     delete v->textView;

@@ -9,6 +9,7 @@
 
 #include "api/sxlctx.h"
 
+struct HitList;
 struct Ilist;
 
 // View flags (the last argument of the constructors).
@@ -46,7 +47,7 @@ enum {
 };
 enum { SXL_VIEW_SLOT_DESTROYED = 0, SXL_VIEW_SLOT_POSITION = 1, SXL_VIEW_SLOT_SIZE = 2, SXL_VIEW_SLOTS = 3 };
 // Commands of the book window the dispatcher answers here.
-enum { SXL_CMD_CLOSE_VIEW = 104 };
+enum { SXL_CMD_CLOSE_VIEW = 104, SXL_EV_QUERY = 1, SXL_CMD_NEXT_HIT = 142, SXL_CMD_PREVIOUS_HIT = 143, SXL_CMD_CLEAR_SEARCH = 144 };
 
 // The text view of a view.
 class SxlTextPane {
@@ -79,6 +80,13 @@ public:
     virtual int copy(int kind) = 0;
     virtual void setCopyFormat(int format) = 0;
     virtual void setAnnotations(AnnotSet *set) = 0;
+    // The query's hits (NULL: none), shown at the next repaint; stepping
+    // through them gives 0, or -1 when there is no hit that way. A pane
+    // without hit support keeps none.
+    virtual void setHitList(HitList *hits) { (void)hits; }
+    virtual int firstHit() { return -1; }
+    virtual int nextHit() { return -1; }
+    virtual int previousHit() { return -1; }
 };
 
 // The TOC pane of a view.
@@ -94,6 +102,13 @@ public:
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void setActive(int flag) = 0;
+    // The hit counts of the query beside the entries (NULL: none); false
+    // when the pane shows none.
+    virtual bool showHitCounts(HitList *hits, uint32_t mode)
+    {
+        (void)hits, (void)mode;
+        return false;
+    }
 };
 
 // The book window of a view.
@@ -176,7 +191,7 @@ void _SXLunlistView(HashTable *table, _SXLVIEW *view, const char *key);
 bool _SXLlistView(_SXLVIEW *view);
 // A view variable set to an interned copy; false without memory.
 bool _SXLsetViewVariable(_SXLVIEW *view, const char *name, const char *value);
-// The "opt_orientation" preference (the settings store's; a stand-in until it lands).
+// The "opt_orientation" preference of the settings store (2 without a GUI object).
 int32_t _SXLorientationOption(_SXLCONTEXT *context);
 // The display's pixels per point (1 without a display).
 double _SXLpixelsPerPoint(_SXLCONTEXT *context);

@@ -6,15 +6,56 @@
 #include <new>
 
 #include "api/sxlview.h"
-#include "api/sxlview_standin.h"
 #include "app/bookwin/ftwin.h"
-#include "app/bookwin/tocpane_standin.h"
+#include "app/search/ssliver.h"
+#include "views/tocswin.h"
 #include "views/tvwin.h"
+#include "winframe/pcatalog.h"
 #include "winframe/pg.h"
 
 namespace {
 
 const char *kPaneProp = "SxlTextPane";
+enum { FTWIN_STR_FIND = 2607 }; // the book window's panel label
+
+// The book window's search panel: the search strip, whose actions come back
+// to the window as its panel events (find, clear, next, previous, idle).
+class SxlSearchPanel : public FtwinPanel {
+public:
+    SSliver *strip;
+    explicit SxlSearchPanel(SSliver *s, Ftwin *w) : strip(s) { strip->setSearchCallback(_search, (intptr_t)w); }
+    ~SxlSearchPanel() override { delete strip; }
+    static int _search(const char *text, intptr_t data, int action, const char *)
+    {
+        ((Ftwin *)data)->panelEvent(action, text);
+        return 0;
+    }
+    Pwin *pane() override { return strip; }
+    int32_t height() override { return strip->stripHeight; }
+    void setHasHits(bool) override {}
+    void clear() override { strip->clearText(); }
+    void run() override
+    {
+        if (strip->controller) strip->controller->run(strip->getText(), SRCH_FIND, nullptr);
+    }
+    void insertText(const char *text) override { strip->insertText(text, 1); }
+    bool hasFocus() override { return strip->hasFocus(); }
+};
+
+// The context of the book window being made (its panel's strip needs it).
+_SXLCONTEXT *_sxlPanelContext = nullptr;
+
+FtwinPanel *_SXLnewSearchPanel(Ftwin *w)
+{
+    if (!_sxlPanelContext) return nullptr;
+    const char *label = w->catalog ? w->catalog->get(FTWIN_STR_FIND) : nullptr;
+    int status = 0;
+    SSliver *strip = SSLIVERcreate(&status, _sxlPanelContext, w, label ? label : "");
+    if (!strip) return nullptr;
+    SxlSearchPanel *p = new (std::nothrow) SxlSearchPanel(strip, w);
+    if (!p) delete strip;
+    return p;
+}
 
 class WinTextPane;
 class WinTocPane;
@@ -84,9 +125,8 @@ public:
     Pwin *pane;
     _SXLVIEW *v = nullptr;
     WNDPROC oldProc = nullptr;
-    SxlTextServices services = {};
 
-    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(Pwin::attach(pg, window->hwnd))
+    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin)
     {
         SetPropA(tv->hwnd, kPaneProp, (HANDLE)this);
         oldProc = (WNDPROC)SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)_proc);
@@ -97,7 +137,6 @@ public:
             SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)oldProc);
             RemovePropA(tv->hwnd, kPaneProp);
         }
-        delete pane;
         delete tv;
     }
     // After the text view has taken a new size, the view hears of it.
@@ -159,35 +198,46 @@ public:
     void pageDown() override { tv->view->pageForward(); }
     void lineUp() override { tv->view->lineBack(); }
     void lineDown() override { tv->view->lineForward(); }
-    int setInputMode(int mode) override { return SXLTEXTsetInputMode(&services, tv->view, mode); }
+    int setInputMode(int mode) override
+    {
+        tv->view->setInputMode(mode);
+        return 0;
+    }
     bool getSelection(Eid *s, int32_t *so, Eid *e, int32_t *eo) override
     {
-        return SXLTEXTgetSelection(&services, tv->view, s, so, e, eo);
+        return tv->view->getSelection(s, so, e, eo);
     }
     bool setSelection(Eid s, int32_t so, Eid e, int32_t eo) override
     {
-        return SXLTEXTsetSelection(&services, tv->view, s, so, e, eo);
+        return tv->view->setSelection(s, so, e, eo) == 1;
     }
-    int copy(int kind) override { return SXLTEXTcopy(&services, tv->view, kind); }
-    void setCopyFormat(int format) override { services.copyFormat = format; }
+    // Nothing is copied without a selection: -1.
+    int copy(int kind) override
+    {
+        Eid s = 0, e = 0;
+        int32_t so = 0, eo = 0;
+        if (!tv->view->getSelection(&s, &so, &e, &eo)) return -1;
+        tv->view->copy(kind);
+        return 0;
+    }
+    void setCopyFormat(int format) override { tv->view->setCopyFormat(format); }
+    void setHitList(HitList *hits) override { tv->view->setHitList(hits, false); }
+    int firstHit() override { return tv->view->firstHit() ? 0 : -1; }
+    int nextHit() override { return tv->view->nextHit() ? 0 : -1; }
+    int previousHit() override { return tv->view->previousHit() ? 0 : -1; }
     void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(nullptr, set); }
 };
 
 class WinTocPane : public SxlTocPane {
 public:
-    TocPaneStandin *toc;
+    TocWindow *toc;
     Pwin *pane;
     _SXLCONTEXT *c;
-    WinTocPane(_SXLCONTEXT *context, TocPaneStandin *t)
-        : toc(t), pane(Pwin::attach(context->gui, t->hwnd)), c(context)
+    WinTocPane(_SXLCONTEXT *context, TocWindow *t) : toc(t), pane(t), c(context)
     {
         toc->view->setTextLookup(_lookup, context);
     }
-    ~WinTocPane() override
-    {
-        delete pane;
-        delete toc;
-    }
+    ~WinTocPane() override { delete toc; }
     static const char *_lookup(void *context, int number) { return _SXLmessage((_SXLCONTEXT *)context, number); }
     static void _click(TocView *, intptr_t data, Eid element, int count)
     {
@@ -217,6 +267,12 @@ public:
         pane->setActive(flag);
         toc->view->setActive(flag != 0);
     }
+    bool showHitCounts(HitList *hits, uint32_t mode) override
+    {
+        toc->view->showHitCounts(hits, mode);
+        InvalidateRect(toc->hwnd, nullptr, TRUE);
+        return true;
+    }
 };
 
 bool WinBookWindow::setPanes(SxlTocPane *toc, SxlTextPane *text)
@@ -243,7 +299,11 @@ SxlBookWindow *SXLGUInewBookWindow(_SXLCONTEXT *c, const char *name, const char 
     if (!c || !c->gui || !c->mainFrame) return nullptr;
     MdiFrame *frame = c->mainFrame->mdiFrame();
     if (!frame) return nullptr;
+    // The default panel maker gives the window the search strip.
+    FTWINsetDefaultPanelMaker(_SXLnewSearchPanel);
+    _sxlPanelContext = c;
     Ftwin *w = new (std::nothrow) Ftwin(c->gui, frame, name, title, nullptr, flags);
+    _sxlPanelContext = nullptr;
     if (!w) return nullptr;
     if (w->status || !w->hwnd) {
         delete w;
@@ -255,12 +315,14 @@ SxlBookWindow *SXLGUInewBookWindow(_SXLCONTEXT *c, const char *name, const char 
 SxlTocPane *SXLGUInewTocPane(_SXLCONTEXT *c, const char *, SxlBookWindow *window)
 {
     if (!c || !c->gui || !window) return nullptr;
-    TocPaneStandin *t = new (std::nothrow) TocPaneStandin(c->gui, window->window(), c->dataDir);
-    if (!t || !t->hwnd) {
-        delete t;
-        return nullptr;
-    }
-    return new (std::nothrow) WinTocPane(c, t);
+    Ftwin *parent = static_cast<WinBookWindow *>(window)->w;
+    TocWindow *t = TocWindow::create(c->gui, parent);
+    if (!t) return nullptr;
+    // The book window lays out its panes itself.
+    if (parent->clientView == t) parent->clientView = nullptr;
+    WinTocPane *pane = new (std::nothrow) WinTocPane(c, t);
+    if (!pane) delete t;
+    return pane;
 }
 
 SxlTextPane *SXLGUInewTextPane(_SXLCONTEXT *c, const char *, SxlBookWindow *window, HWND inside, uint32_t mode)
@@ -270,11 +332,16 @@ SxlTextPane *SXLGUInewTextPane(_SXLCONTEXT *c, const char *, SxlBookWindow *wind
     if (!parent || !TvWindow::registerClass(GetModuleHandleA(nullptr))) return nullptr;
     RECT r = {};
     if (!window) GetClientRect(parent, &r);
-    TvWindow *tv = new (std::nothrow) TvWindow(c->gui, parent, WS_CHILD | WS_CLIPSIBLINGS | (window ? 0 : WS_VISIBLE),
-                                               0, 0, r.right, r.bottom, mode & TV_MODE_HSCROLL, c->dataDir);
-    if (!tv || !tv->hwnd || !tv->view) {
+    DWORD style = WS_CHILD | WS_CLIPSIBLINGS | (window ? 0 : WS_VISIBLE);
+    uint32_t tvMode = mode & TV_MODE_HSCROLL;
+    Ftwin *book = window ? static_cast<WinBookWindow *>(window)->w : nullptr;
+    TvWindow *tv = book ? new (std::nothrow) TvWindow(c->gui, book, style, 0, 0, 0, 0, tvMode, c->dataDir)
+                        : new (std::nothrow) TvWindow(c->gui, parent, style, 0, 0, r.right, r.bottom, tvMode, c->dataDir);
+    if (!tv || !tv->hwnd || !tv->view || !tv->swin) {
         delete tv;
         return nullptr;
     }
+    // The book window lays out its panes itself.
+    if (book && book->clientView == tv->swin) book->clientView = nullptr;
     return new (std::nothrow) WinTextPane(c->gui, tv);
 }

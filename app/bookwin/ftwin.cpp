@@ -4,6 +4,7 @@
 #include <cstring>
 #include <new>
 
+#include "app/settings/settings.h"
 #include "core/char.h"
 #include "core/fmt.h"
 #include "core/ilist.h"
@@ -198,6 +199,7 @@ void Ftwin::layout()
         below = panelHeight;
         panel->pane()->move(0, r.bottom - panelHeight);
         panel->pane()->resize(r.right, panelHeight);
+        if (!(GetWindowLongA(panel->pane()->hwnd, GWL_STYLE) & WS_VISIBLE)) panel->pane()->show();
     }
     if (splitter) {
         splitter->move(0, 0);
@@ -213,6 +215,14 @@ Pwin *Ftwin::focusPane(int index)
 }
 
 // ---- Preferences ------------------------------------------------------------------
+
+int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
+{
+    const PrefStore *store = (const PrefStore *)settings;
+    if (present) *present = store != nullptr;
+    if (!store) return def;
+    return store->getInt(PREF_GROUP_BOOK, item, (int16_t)def);
+}
 
 void Ftwin::applyPreferences()
 {

@@ -123,6 +123,8 @@ FtwinPanel *FTWINnewPanel(Ftwin *window);
 // Replaces the panel maker (NULL: the default).
 typedef FtwinPanel *(*FtwinPanelMaker)(Ftwin *window);
 void FTWINsetPanelMaker(FtwinPanelMaker maker);
+// The default maker (NULL: windows without a panel).
+void FTWINsetDefaultPanelMaker(FtwinPanelMaker maker);
 
 // The print and export section dialogs as the window uses them: run gives 1
 // for Print (OK), 0 for anything else; the answers stay valid until delete.
@@ -152,8 +154,9 @@ FtwinNameDialog *FTWINnewNameDialog(Ftwin *window, bool link, const char *captio
 // element: 1 Open, 2 Delete (index the chosen 0-based position), 0 else.
 int FTWINselectAnnotation(Ftwin *window, struct AnnotSet *set, int32_t element, int *index);
 
-// The "Book Window" preference item of the settings store, or def when there
-// is no such value; present (may be NULL) tells whether the store exists.
+// The "Book Window" preference item of the settings store (a PrefStore), or
+// def when there is no such item; present (may be NULL) tells whether the
+// store exists.
 int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present);
 
 // Invariants: `kinds` holds `kinds->count` records, commands 490.. in order;

@@ -1,25 +1,21 @@
-// Stand-ins of the book window's neighbours that are not built yet: the
-// search panel strip (none unless a maker is set: a window without a panel),
-// the print, export and annotation dialogs (none: the actions end there) and the settings store
-// of the "Book Window" preferences (a table of three values a test or the
-// program may fill; NULL settings: no store).
+// The book window's search panel maker (the API's window side sets the
+// default one, over the search strip; a test may set its own), and
+// stand-ins of neighbours that are not built yet: the print, export and annotation dialogs (none: the actions end there).
 #include "app/bookwin/ftwin.h"
-#include "app/bookwin/ftwin_standin.h"
 
 namespace {
 FtwinPanelMaker _ftwinPanelMaker = nullptr;
+FtwinPanelMaker _ftwinDefaultPanelMaker = nullptr;
 }
 
 void FTWINsetPanelMaker(FtwinPanelMaker maker) { _ftwinPanelMaker = maker; }
 
-FtwinPanel *FTWINnewPanel(Ftwin *window) { return _ftwinPanelMaker ? _ftwinPanelMaker(window) : nullptr; }
+void FTWINsetDefaultPanelMaker(FtwinPanelMaker maker) { _ftwinDefaultPanelMaker = maker; }
 
-int32_t FTWINpreference(void *settings, int item, int32_t def, bool *present)
+FtwinPanel *FTWINnewPanel(Ftwin *window)
 {
-    FtwinStandinPrefs *p = (FtwinStandinPrefs *)settings;
-    if (present) *present = p != nullptr;
-    if (!p || item < 0 || item > 2 || !p->set[item]) return def;
-    return p->values[item];
+    FtwinPanelMaker maker = _ftwinPanelMaker ? _ftwinPanelMaker : _ftwinDefaultPanelMaker;
+    return maker ? maker(window) : nullptr;
 }
 
 FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *, bool, Ilist *, Pwin *) { return nullptr; }

@@ -5,7 +5,8 @@
 #include <new>
 
 #include "app/collection/colpane.h"
-#include "app/collection/ssliver_standin.h"
+#include "app/search/ssliver.h"
+#include "core/ilist.h"
 #include "core/os.h"
 #include "winframe/framegeo.h"
 #include "winframe/menumgr.h"
@@ -101,7 +102,7 @@ void Bwin::_readPrefs()
 int Bwin::_makePanel()
 {
     int st = 0;
-    panel = new (std::nothrow) SSliver(&st, apiContext, g, this, text(BWIN_STR_FIND));
+    panel = SSLIVERcreate(&st, (_SXLCONTEXT *)apiContext, this, text(BWIN_STR_FIND));
     if (!panel || st || !panel->hwnd) {
         delete panel;
         panel = nullptr;
@@ -300,8 +301,15 @@ void Bwin::enableSearching(bool flag)
 void Bwin::setInsideList(const char *const *names, int count)
 {
     if (!panel) return;
-    if (names && count > 0) panel->setChoiceList(1, names, count, text(BWIN_STR_INSIDE));
-    else panel->setChoiceList(0, nullptr, 0, nullptr);
+    Ilist *list = names && count > 0 ? ILISTnew(0, 1, nullptr, nullptr) : nullptr;
+    for (int i = 0; list && i < count; i++)
+        if (!ILISTappend(list, names[i] ? names[i] : "", nullptr)) {
+            ILISTdestroy(list);
+            list = nullptr;
+        }
+    if (list) panel->setChoiceList(1, list, text(BWIN_STR_INSIDE));
+    else panel->setChoiceList(0, nullptr, nullptr);
+    ILISTdestroy(list);
 }
 
 void Bwin::clearSearch()
@@ -359,15 +367,16 @@ int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *in
     return st;
 }
 
-void Bwin::panelCallback(intptr_t data, const char *q, int action, const char *scope)
+int Bwin::panelCallback(const char *q, intptr_t data, int action, const char *scope)
 {
     Bwin *w = (Bwin *)data;
-    if (w && action == 0 && !w->searching) w->collectionSearch(q, false, scope);
+    if (w && action == SRCH_FIND && !w->searching) w->collectionSearch(q, false, scope);
+    return 0;
 }
 
 void Bwin::nextPane()
 {
-    bool panelOk = panel && panelVisible && panel->enabled();
+    bool panelOk = panel && panelVisible && panel->isEnabled();
     bool booksOk = books && books->list && IsWindowEnabled(books->list->listWindow());
     Pwin *to = nullptr;
     if (focusChild && focusChild == collections) to = booksOk ? (Pwin *)books : panelOk ? (Pwin *)panel : nullptr;
@@ -385,7 +394,7 @@ LRESULT Bwin::onChar(Pmsg m)
         nextPane();
         return 0;
     }
-    if (panel && panelVisible && panel->enabled()) {
+    if (panel && panelVisible && panel->isEnabled()) {
         char t[2] = {(char)key, '\0'};
         panel->insertText(t, 0);
         SetFocus(panel->edit);
@@ -485,7 +494,7 @@ LRESULT Bwin::onMdiActivate(Pmsg m)
 
 LRESULT Bwin::onParentNotify(Pmsg m)
 {
-    if (PmsgParentEvent(m) == WM_LBUTTONDOWN && panel && panelVisible && panel->enabled()) {
+    if (PmsgParentEvent(m) == WM_LBUTTONDOWN && panel && panelVisible && panel->isEnabled()) {
         RECT r;
         GetClientRect(hwnd, &r);
         if (PmsgPointY(m) >= r.bottom - panelHeight) {

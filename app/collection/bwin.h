@@ -158,7 +158,7 @@ public:
     LRESULT onSize(Pmsg m) override;
     LRESULT onPrefMessage(Pmsg m) override;
 
-    static void panelCallback(intptr_t data, const char *query, int action, const char *scope);
+    static int panelCallback(const char *query, intptr_t data, int action, const char *scope);
 
 private:
     void _readPrefs();

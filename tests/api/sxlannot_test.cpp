@@ -120,6 +120,8 @@ protected:
         host.annotSet = book->annotations;
         _SXLsetAnnotHost(view, &host);
     }
+    // The fixture's view is not one the views module made: it leaves the
+    // book's table before the book (which destroys its views) goes.
     void closeView()
     {
         _SXLannotForgetView(view);

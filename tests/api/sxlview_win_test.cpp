@@ -11,8 +11,9 @@
 #include "api/sxl.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
-#include "app/bookwin/ftwin_standin.h"
-#include "app/bookwin/tocpane_standin.h"
+#include "app/mainframe/resinst.h"
+#include "app/search/ssliver.h"
+#include "app/settings/settings.h"
 #include "bookstore/etnav.h"
 #include "bookstore/toc.h"
 #include "core/os.h"
@@ -20,6 +21,7 @@
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
+#include "views/tocswin.h"
 #include "views/tvwin.h"
 #include "winframe/menumgr.h"
 #include "winframe/pg.h"
@@ -34,6 +36,13 @@ std::string Squeeze(const std::string &s)
     for (char c : s)
         if (!isspace((unsigned char)c)) out += c;
     return out;
+}
+
+// The text view window behind a text pane's window.
+TvWindow *TvOf(HWND hwnd)
+{
+    TvSwin *s = dynamic_cast<TvSwin *>(Pwin::fromHwnd(hwnd));
+    return s ? s->owner : nullptr;
 }
 
 HWND ChildOfClass(HWND parent, const char *cls)
@@ -72,7 +81,8 @@ protected:
             if (!ctx)
                 ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
                                                TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame) SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0);
+            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
+                SXLMAPMAINWINDOW(ctx); // book windows show inside the mapped frame
             return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
         });
     }
@@ -98,6 +108,9 @@ protected:
         _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", title, "fulltext", 1, nullptr, 0, flags);
         if (!v) return nullptr;
         SXLMAPVIEW(v);
+        // The process's first paint of a scrolling view is dropped.
+        for (HWND h : {SXLINQVIEWHWND(v), v->tocView ? v->tocView->window() : nullptr})
+            if (h) InvalidateRect(h, nullptr, TRUE), UpdateWindow(h);
         TWINpumpFor(300);
         return v;
     }
@@ -115,7 +128,7 @@ TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
     ASSERT_NE(nullptr, v);
     ASSERT_NE(nullptr, v->tocView);
     HWND text = SXLINQVIEWHWND(v);
-    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(text, GWLP_USERDATA);
+    TvWindow *tv = TvOf(text);
     ASSERT_TRUE(tv && tv->view);
     EtBook *et = book->book;
 
@@ -159,7 +172,7 @@ TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
     // (2) The TOC pane's lines are TOC records in order, every top-level
     // record among them, and each visible line holds ink.
     HWND tocWindow = v->tocView->window();
-    TocPaneStandin *pane = (TocPaneStandin *)GetWindowLongPtrA(tocWindow, GWLP_USERDATA);
+    TocWindow *pane = dynamic_cast<TocWindow *>(Pwin::fromHwnd(tocWindow));
     ASSERT_TRUE(pane && pane->view);
     std::vector<Eid> records, topLevel;
     int32_t minLevel = 1 << 30;
@@ -240,7 +253,7 @@ TEST_F(SxlViewWin, ScrollToTheRootAndItsLastDescendant)
 {
     _SXLVIEW *v = open(0x49);
     ASSERT_NE(nullptr, v);
-    TvWindow *tv = (TvWindow *)GetWindowLongPtrA(SXLINQVIEWHWND(v), GWLP_USERDATA);
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
     Eid last = ETlastDescendant(book->book, 1);
     EXPECT_EQ(0, SXLSCROLLVIEW(v, 1, 1));
     EXPECT_EQ(0, SXLSCROLLVIEW(v, last, 1));
@@ -263,7 +276,7 @@ TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
     HMENU installed = GetMenu(w->frame->hwnd);
     EXPECT_EQ(w->menu, installed);
     EXPECT_EQ(0u, TWINmenuState(installed, 107) & MF_GRAYED); // print styles exist
-    EXPECT_NE(0u, TWINmenuState(installed, 140) & MF_GRAYED); // no search panel
+    EXPECT_EQ(0u, TWINmenuState(installed, 140) & MF_GRAYED); // the search panel
     EXPECT_EQ("fulltext", TWINmenuText(installed, 435));
     EXPECT_NE(0u, TWINmenuState(installed, 435) & MF_CHECKED);
     EXPECT_EQ("toc", TWINmenuText(installed, 400));
@@ -293,14 +306,23 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     HWND toc = v->tocView->window(), text = SXLINQVIEWHWND(v);
     RECT t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
     EXPECT_LT(t.right, x.left + 1); // left of the text
-    FtwinStandinPrefs prefs = {{0, 1, 1}, {true, true, true}};
-    ctx->gui->settings = &prefs;
+    // A settings store of the program's tables with the TOC above the text.
+    std::string ini = TESTjoin(*dir, "sorvanix.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, "[Book Window]\r\n"));
+    ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    ResInstance res(GetModuleHandleA(nullptr));
+    int st = -1;
+    PrefStore store(&st, &res, "svnix", "sorvanix.ini");
+    ASSERT_EQ(0, st);
+    EXPECT_EQ(0, store.setInt(PREF_GROUP_BOOK, PREF_BOOK_ORIENTATION, 0));
+    void *keptStore = ctx->gui->settings;
+    ctx->gui->settings = &store;
     SendMessageA(w->hwnd, Pwin::prefMessage(), 1, 0);
     TWINpumpFor(100);
     t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
     EXPECT_LE(t.bottom, x.top);
     EXPECT_EQ(0, w->orientation);
-    ctx->gui->settings = nullptr;
+    ctx->gui->settings = keptStore;
     // Minimised: event 14; restored: 15.
     FtwinEventFn kept = w->events;
     _events.clear();
@@ -472,3 +494,57 @@ TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
 }
 
 } // namespace
+
+// A word typed into the book window's search panel is the view's query: its
+// hits reach the text view, the TOC window draws their counts beside the
+// entries, Next steps through them and Clear Search takes them away.
+TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocView);
+    Ftwin *w = window(v);
+    ASSERT_TRUE(w && w->panel);
+    SSliver *strip = dynamic_cast<SSliver *>(w->panel->pane());
+    ASSERT_TRUE(strip && strip->edit);
+    EXPECT_TRUE(IsWindowVisible(strip->hwnd));
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
+    TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
+    ASSERT_TRUE(tv && toc);
+    EXPECT_EQ(nullptr, tv->view->hits);
+
+    SetWindowTextA(strip->edit, "sgml");
+    SendMessageA(strip->edit, WM_CHAR, VK_RETURN, 0);
+    TWINpumpFor(300);
+    ASSERT_NE(nullptr, v->query) << "the panel's text ran no query";
+    ASSERT_NE(nullptr, tv->view->hits);
+    EXPECT_GT(tv->view->hits->count, 0);
+    EXPECT_EQ(tv->view->hits, toc->view->hits);
+    EXPECT_EQ(0, w->searching);
+
+    // Some visible entry shows a count, and the hit column holds its ink.
+    InvalidateRect(toc->hwnd, nullptr, TRUE);
+    UpdateWindow(toc->hwnd);
+    TWINpumpFor(100);
+    TwinCapture shot;
+    ASSERT_TRUE(TWINcapture(toc->hwnd, &shot));
+    int counted = 0, inked = 0;
+    int32_t first = toc->view->lineOfEntry(toc->view->top), last = toc->view->lastVisibleLine();
+    for (int32_t i = first; i <= last && i < toc->view->lineCount(); i++) {
+        TocEntry *e = toc->view->entryAtLine(i);
+        if (!e || Squeeze(e->hitText).empty()) continue;
+        counted++;
+        RECT r = {0, e->lineTop, e->titleX, e->lineBottom};
+        if (shot.countOther(r, GetSysColor(COLOR_WINDOW), 40) > 0) inked++;
+    }
+    EXPECT_GT(counted, 0);
+    EXPECT_GT(inked, 0);
+
+    // Clear Search drops the hits from both panes.
+    SendMessageA(w->hwnd, WM_COMMAND, 144, 0);
+    TWINpumpFor(100);
+    EXPECT_EQ(nullptr, v->query);
+    EXPECT_EQ(nullptr, tv->view->hits);
+    EXPECT_EQ(nullptr, toc->view->hits);
+    SXLDESTROYVIEW(v);
+}

@@ -18,7 +18,7 @@
 #include "api/sxlgui.h"
 #include "app/collection/bwin.h"
 #include "app/collection/colpane.h"
-#include "app/collection/ssliver_standin.h"
+#include "app/search/ssliver.h"
 #include "core/err.h"
 #include "core/ilist.h"
 #include "core/os.h"
@@ -360,7 +360,9 @@ TEST_F(CollWin, ExitAsksWithBox311UnlessConfirmExitIsSet)
         ASSERT_EQ(1u, boxes.boxes.size());
         EXPECT_EQ(1, quits);
     }
-    writeIni("1");
+    // Set as the Preferences dialog sets it: in the main frame's settings store.
+    _SXLsetPreference(ctx, "opt_noconfirm", 1);
+    ASSERT_EQ(1, _SXLpreference(ctx, "opt_noconfirm"));
     {
         TwinBoxes boxes;
         SendMessageA(frame, WM_CLOSE, 0, 0);

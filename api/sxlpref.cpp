@@ -1,13 +1,18 @@
-// Stand-in for the settings store's option lookup until the main frame's
-// settings store joins: the five named options read straight from the INI
-// file's sections, with their table defaults. Nothing without a GUI object
-// (absent preferences read as 0).
+// The named options of the preferences: through the settings store of the
+// reader's main frame (the GUI object's store) when there is one; a context
+// without that frame (an embedder's or a test's window) reads the same five
+// options straight from the INI file's sections, with the table defaults.
+// Nothing without a GUI object (absent preferences read as 0).
 #include <cstdlib>
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "app/settings/settings.h"
 #include "core/os.h"
 #include "core/path.h"
+#ifdef _WIN32
+#include "winframe/pg.h"
+#endif
 
 namespace {
 
@@ -24,6 +29,17 @@ const SxlPrefName kPrefNames[] = {
 };
 
 enum { SXL_PREF_COUNT = sizeof kPrefNames / sizeof kPrefNames[0] };
+
+// The main frame's store (the portable build has no frame).
+PrefStore *_SXLprefStore(_SXLCONTEXT *context)
+{
+#ifdef _WIN32
+    return (PrefStore *)context->gui->settings;
+#else
+    (void)context;
+    return nullptr;
+#endif
+}
 
 // Values set through the API since the start (as the settings store keeps
 // them in memory until its groups are written).
@@ -49,6 +65,10 @@ void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value)
 {
     int i = _SXLprefIndex(name);
     if (!context || !context->gui || i < 0) return;
+    if (PrefStore *store = _SXLprefStore(context)) {
+        PREFsetOption(name, value, store);
+        return;
+    }
     if (!_sxlPrefs.registered) {
         OSatExit(_SXLresetPreferences);
         _sxlPrefs.registered = true;
@@ -60,6 +80,7 @@ void _SXLsetPreference(_SXLCONTEXT *context, const char *name, int value)
 int _SXLpreference(_SXLCONTEXT *context, const char *name)
 {
     if (!context || !context->gui || !name) return 0;
+    if (PrefStore *store = _SXLprefStore(context)) return PREFgetOption(name, nullptr, store);
     int i = _SXLprefIndex(name);
     if (i >= 0 && _sxlPrefs.set[i]) return _sxlPrefs.value[i];
     for (const SxlPrefName &p : kPrefNames) {
@@ -71,4 +92,11 @@ int _SXLpreference(_SXLCONTEXT *context, const char *name)
         return (int)(int16_t)atoi(value); // a value that is not a number reads as 0
     }
     return 0;
+}
+
+// The "View Orientation" preference; 2 (the TOC on the left) without a GUI object.
+int32_t _SXLorientationOption(_SXLCONTEXT *context)
+{
+    if (!context || !context->gui) return 2;
+    return _SXLpreference(context, "opt_orientation");
 }
