@@ -70,25 +70,25 @@ void _SXLsubViewShowHide(_SXLCONTEXT *, intptr_t instance, uint8_t flag)
 
 } // namespace
 
-void _SXLsubViewSpec(const char *name, const char *argument, SxlSubViewSpec *spec)
+void _SXLsubViewSetup(const char *name, const char *argument, SxlSubViewSetup *setup)
 {
-    if (!spec) return;
-    *spec = SxlSubViewSpec{};
+    if (!setup) return;
+    *setup = SxlSubViewSetup{};
     if (!name) name = "";
     const char *table = PATHtemplate(PATH_NAME_TABLE, nullptr);
-    spec->flags = SXL_SUBVIEW_FLAGS | (table && !strcmp(name, table) ? SXL_SUBVIEW_HSCROLL : 0);
+    setup->flags = SXL_SUBVIEW_FLAGS | (table && !strcmp(name, table) ? SXL_SUBVIEW_HSCROLL : 0);
     char hscroll[SXL_SUBVIEW_TEXT];
     ATTRgetValue(argument, "hscroll", hscroll, sizeof hscroll, CHARlower);
     char first = (char)CHARlower[(unsigned char)hscroll[0]];
-    if (first == 'y' || first == 't') spec->flags |= SXL_SUBVIEW_HSCROLL;
-    ATTRgetValue(argument, "title", spec->title, sizeof spec->title, CHARlower);
-    ATTRgetValue(argument, "stylesheet", spec->styleSheet, sizeof spec->styleSheet, CHARlower);
-    ATTRgetValue(argument, "viewname", spec->windowName, sizeof spec->windowName, CHARlower);
-    spec->width = _SXLsize(argument, "width", SXL_SUBVIEW_WIDTH);
-    spec->height = _SXLsize(argument, "height", SXL_SUBVIEW_HEIGHT);
-    if (!spec->styleSheet[0]) _SXLcopyLower(spec->styleSheet, name);
-    if (!spec->title[0]) snprintf(spec->title, sizeof spec->title, "%s", name);
-    if (!spec->windowName[0]) snprintf(spec->windowName, sizeof spec->windowName, "%s", name);
+    if (first == 'y' || first == 't') setup->flags |= SXL_SUBVIEW_HSCROLL;
+    ATTRgetValue(argument, "title", setup->title, sizeof setup->title, CHARlower);
+    ATTRgetValue(argument, "stylesheet", setup->styleSheet, sizeof setup->styleSheet, CHARlower);
+    ATTRgetValue(argument, "viewname", setup->windowName, sizeof setup->windowName, CHARlower);
+    setup->width = _SXLsize(argument, "width", SXL_SUBVIEW_WIDTH);
+    setup->height = _SXLsize(argument, "height", SXL_SUBVIEW_HEIGHT);
+    if (!setup->styleSheet[0]) _SXLcopyLower(setup->styleSheet, name);
+    if (!setup->title[0]) snprintf(setup->title, sizeof setup->title, "%s", name);
+    if (!setup->windowName[0]) snprintf(setup->windowName, sizeof setup->windowName, "%s", name);
 }
 
 int32_t _SXLpointsToPixels(_SXLCONTEXT *context, int32_t points)
@@ -109,16 +109,16 @@ intptr_t _SXLsubViewCreate(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid 
     }
     *s = SubViewInstance{element, view, nullptr, exref};
     const char *name = data ? (const char *)data : ETgetName(b->book, element);
-    SxlSubViewSpec spec;
-    _SXLsubViewSpec(name, argument, &spec);
-    s->subView = SXLNEWVIEW(b, spec.windowName, spec.title, spec.styleSheet, element, _SXLsubViewDestroyed,
-                            (intptr_t)s, spec.flags);
+    SxlSubViewSetup setup;
+    _SXLsubViewSetup(name, argument, &setup);
+    s->subView = SXLNEWVIEW(b, setup.windowName, setup.title, setup.styleSheet, element, _SXLsubViewDestroyed,
+                            (intptr_t)s, setup.flags);
     if (!s->subView) {
         OSfree(s);
         return 0;
     }
-    int32_t width = spec.width < 0 ? -1 : _SXLpointsToPixels(c, spec.width);
-    int32_t height = spec.height < 0 ? -1 : _SXLpointsToPixels(c, spec.height);
+    int32_t width = setup.width < 0 ? -1 : _SXLpointsToPixels(c, setup.width);
+    int32_t height = setup.height < 0 ? -1 : _SXLpointsToPixels(c, setup.height);
     if (c->gui && (width > 0 || height > 0)) SXLSUGGESTVIEWGEOMETRY(s->subView, width, height);
     if (exref) exref->showHide = _SXLsubViewShowHide;
     SXLMAPVIEW(s->subView);

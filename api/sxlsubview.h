@@ -11,7 +11,7 @@ struct _SXLEXREF;
 enum { SXL_SUBVIEW_TEXT = 64 };
 
 // What a sub-view is made with.
-struct SxlSubViewSpec {
+struct SxlSubViewSetup {
     int32_t flags;                     // view flags
     char title[SXL_SUBVIEW_TEXT];      // book-window title
     char styleSheet[SXL_SUBVIEW_TEXT]; // view name (stylesheet)
@@ -21,7 +21,7 @@ struct SxlSubViewSpec {
 
 // The sub-view of a script: name is the registration data ("TABLE",
 // "FOOTNOTE") or, for a reveal, the element's tag name.
-void _SXLsubViewSpec(const char *name, const char *argument, SxlSubViewSpec *spec);
+void _SXLsubViewSetup(const char *name, const char *argument, SxlSubViewSetup *setup);
 // Points to pixels with the GUI object's factor (truncated); -1 without one.
 int32_t _SXLpointsToPixels(_SXLCONTEXT *context, int32_t points);
 

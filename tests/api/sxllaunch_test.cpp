@@ -213,14 +213,14 @@ TEST(SxlSubView, DefaultsFollowTheKind)
          "w", -1, 100},
     };
     for (const auto &c : cases) {
-        SxlSubViewSpec spec;
-        _SXLsubViewSpec(c.name, c.argument, &spec);
-        EXPECT_EQ(c.flags, spec.flags) << c.name << " " << c.argument;
-        EXPECT_STREQ(c.title, spec.title);
-        EXPECT_STREQ(c.sheet, spec.styleSheet);
-        EXPECT_STREQ(c.window, spec.windowName);
-        EXPECT_EQ(c.width, spec.width);
-        EXPECT_EQ(c.height, spec.height);
+        SxlSubViewSetup setup;
+        _SXLsubViewSetup(c.name, c.argument, &setup);
+        EXPECT_EQ(c.flags, setup.flags) << c.name << " " << c.argument;
+        EXPECT_STREQ(c.title, setup.title);
+        EXPECT_STREQ(c.sheet, setup.styleSheet);
+        EXPECT_STREQ(c.window, setup.windowName);
+        EXPECT_EQ(c.width, setup.width);
+        EXPECT_EQ(c.height, setup.height);
     }
     EXPECT_EQ(-1, _SXLpointsToPixels(nullptr, 450)) << "no GUI object";
 }
