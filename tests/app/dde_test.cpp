@@ -17,14 +17,6 @@
 
 namespace {
 
-std::string _programDir()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s = path;
-    return s.substr(0, s.find_last_of('\\'));
-}
-
 bool _exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // Starts a program of the build's bin folder with the box log and the ready
@@ -37,7 +29,7 @@ bool _launch(const std::string &scratch, const std::string &program, const std::
     DeleteFileA(ready.c_str());
     SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", TESTjoin(scratch, "boxes.log").c_str());
     SetEnvironmentVariableA("SVNIX_READY_FILE", ready.c_str());
-    std::string cmd = "\"" + _programDir() + "\\" + program + "\" " + args;
+    std::string cmd = "\"" + TESTprogramDir() + "\\" + program + "\" " + args;
     std::vector<char> line(cmd.begin(), cmd.end());
     line.push_back('\0');
     STARTUPINFOA si = {};

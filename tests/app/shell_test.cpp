@@ -18,14 +18,6 @@
 
 namespace {
 
-std::string _programDir()
-{
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, sizeof path);
-    std::string s = path;
-    return s.substr(0, s.find_last_of('\\'));
-}
-
 // The pixels (0x00RRGGBB, top row first) of a w x h area of a device context.
 std::vector<uint32_t> _grab(HDC src, int w, int h)
 {
@@ -128,7 +120,7 @@ ProgramRun _start(const std::string &scratch, const std::string &args, bool wait
     DeleteFileA(ready.c_str());
     SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", log.c_str());
     SetEnvironmentVariableA("SVNIX_READY_FILE", ready.c_str());
-    std::string cmd = "\"" + _programDir() + "\\appsvnix.exe\" " + args;
+    std::string cmd = "\"" + TESTprogramDir() + "\\appsvnix.exe\" " + args;
     STARTUPINFOA si = {};
     si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};

@@ -8,6 +8,9 @@
 #include <sstream>
 #include <unistd.h>
 #include <vector>
+#ifdef _WIN32
+#include <windows.h>
+#endif
 
 namespace fs = std::filesystem;
 
@@ -28,6 +31,19 @@ bool TESTisWin64()
     return true;
 #else
     return false;
+#endif
+}
+
+std::string TESTprogramDir()
+{
+#ifdef _WIN32
+    char path[MAX_PATH];
+    DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+    std::string s(path, n < sizeof path ? n : 0);
+    return s.substr(0, s.find_last_of('\\'));
+#else
+    std::error_code ec;
+    return fs::read_symlink("/proc/self/exe", ec).parent_path().string();
 #endif
 }
 

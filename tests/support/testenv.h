@@ -28,5 +28,8 @@ bool TESTwriteFile(const std::string &path, const std::string &bytes);
 // Reads a whole file; empty when it cannot be read.
 std::string TESTreadFile(const std::string &path);
 
+// The folder of the running test program (where the build puts its programs).
+std::string TESTprogramDir();
+
 // True when the test runs in the win64 build.
 bool TESTisWin64();

@@ -62,42 +62,6 @@ std::string Book()
     return o + "</>";
 }
 
-// A 32-bit top-down DIB in a memory context, filled with the window colour.
-struct Memory {
-    Memory(int w, int h) : width(w), height(h)
-    {
-        BITMAPINFO bi = {};
-        bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-        bi.bmiHeader.biWidth = w, bi.bmiHeader.biHeight = -h;
-        bi.bmiHeader.biPlanes = 1, bi.bmiHeader.biBitCount = 32;
-        dc = CreateCompatibleDC(nullptr);
-        bitmap = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, (void **)&bits, nullptr, 0);
-        old = SelectObject(dc, bitmap);
-        HBRUSH b = CreateSolidBrush(GetSysColor(COLOR_WINDOW));
-        RECT r = {0, 0, w, h};
-        FillRect(dc, &r, b);
-        DeleteObject(b);
-    }
-    ~Memory()
-    {
-        SelectObject(dc, old);
-        DeleteObject(bitmap);
-        DeleteDC(dc);
-    }
-    std::vector<uint32_t> pixels()
-    {
-        GdiFlush();
-        std::vector<uint32_t> p(bits, bits + (size_t)width * height);
-        for (uint32_t &x : p) x &= 0xFFFFFF;
-        return p;
-    }
-    int width, height;
-    HDC dc;
-    HBITMAP bitmap;
-    HGDIOBJ old;
-    uint32_t *bits = nullptr;
-};
-
 class TextWindow : public ::testing::Test {
 protected:
     void SetUp() override
@@ -129,7 +93,7 @@ protected:
     {
         int32_t w, h;
         win->host->clientSize(&w, &h);
-        Memory m(w, h);
+        TwinMemory m(w, h);
         TvWinSurface surface(g, nullptr);
         surface.useDC(m.dc);
         TvWinHost host(nullptr, SampleData().c_str());
