@@ -145,10 +145,7 @@ void CgmWindow::windowSize(int32_t *width, int32_t *height)
 
 void CgmWindow::clientSize(int32_t *width, int32_t *height)
 {
-    RECT r = {0, 0, 0, 0};
-    if (hwnd) GetClientRect(hwnd, &r);
-    *width = r.right;
-    *height = r.bottom;
+    getClientSize(width, height);
 }
 
 bool CgmWindow::setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)

@@ -350,10 +350,7 @@ void RasterWindow::windowSize(int32_t *width, int32_t *height)
 
 void RasterWindow::clientSize(int32_t *width, int32_t *height)
 {
-    RECT r = {0, 0, 0, 0};
-    if (hwnd) GetClientRect(hwnd, &r);
-    *width = r.right;
-    *height = r.bottom;
+    getClientSize(width, height);
 }
 
 bool RasterWindow::setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)

@@ -315,6 +315,14 @@ void QorSwin::getWindowSize(int32_t *w, int32_t *h) const
     if (h) *h = r.bottom - r.top;
 }
 
+void QorSwin::getClientSize(int32_t *w, int32_t *h) const
+{
+    RECT r = {};
+    if (hwnd) GetClientRect(hwnd, &r);
+    if (w) *w = r.right;
+    if (h) *h = r.bottom;
+}
+
 void QorSwin::setCursorName(const char *name) { setCursor(name); }
 void QorSwin::setDocumentSize(int32_t, int32_t) {}
 void QorSwin::startWait() {}

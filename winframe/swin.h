@@ -133,6 +133,8 @@ public:
     // Both bars to 0..0 (they disappear).
     void removeScrollBars();
     void getWindowSize(int32_t *width, int32_t *height) const;
+    // The client area's size (zeros before the window exists).
+    void getClientSize(int32_t *width, int32_t *height) const;
     // Moves the pixels of (0, 0, width, height) by one offset (nothing when
     // both or neither are 0), fills the uncovered strip with COLOR_WINDOW and
     // invalidates it; the client draws the strip afterwards.
