@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -16,8 +17,10 @@
 #include "api/sxlctx.h"
 #include "api/sxlelem.h"
 #include "api/sxltocview.h"
+#include "bookstore/etnav.h"
 #include "bookstore/idxw.h"
 #include "bookstore/qry.h"
+#include "core/char.h"
 #include "core/err.h"
 #include "core/os.h"
 #include "style/sty.h"
@@ -415,4 +418,38 @@ TEST_F(SxlElementTest, ABookWithoutIndexReports4255)
     BookTestReports reports;
     EXPECT_EQ(0, SXLGETELEMENT(plain, "id", "a"));
     EXPECT_TRUE(reports.has(SXL_ERR_NO_FULLTEXT));
+}
+
+// The sample book GUIDE: each attribute value's first element in document
+// order, as a walk over the element directory finds it.
+TEST(SxlElementGuide, LookupsAgreeWithAWalkOverTheElements)
+{
+    std::string dir = TESTscratchDir("sxlelemguide");
+    _SXLCONTEXT *ctx = SXLNEWCONTEXTSERVER(TESTsourcePath("sample/data").c_str(), TESTjoin(dir, "p").c_str(),
+                                           TESTjoin(dir, "q").c_str(), 0);
+    ASSERT_NE(nullptr, ctx);
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+    _SXLBOOK *guide = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
+    ASSERT_TRUE(guide && guide->index) << "sample books not built";
+    EtBook *et = guide->book;
+    auto walk = [&](const char *name, const char *value) -> Eid {
+        char buffer[512];
+        Eid last = ETlastDescendant(et, ETgetRoot(et));
+        for (Eid e = ETgetRoot(et); e <= last; e++)
+            if (ETgetAttribute(et, e, name, buffer, sizeof buffer, CHARlower) && strcmp(buffer, value) == 0) return e;
+        return 0;
+    };
+    struct {
+        const char *name, *value;
+    } cases[] = {{"id", "sgml"},         {"id", "cross-ref"},
+                 {"name", "urlnam"},     {"name", "How LinuxDoc-Tools Works"},
+                 {"url", "https://www.gnu.org/software/groff"}, {"id", "no-such-label"}};
+    int found = 0;
+    for (const auto &c : cases) {
+        Eid expected = walk(c.name, c.value);
+        found += expected != 0;
+        EXPECT_EQ(expected, SXLGETELEMENT(guide, c.name, c.value)) << c.name << "=" << c.value;
+    }
+    EXPECT_EQ(5, found); // the sample still carries the values the table names
+    SXLDESTROYCONTEXT(ctx);
 }
