@@ -28,6 +28,9 @@ typedef intptr_t (*SxlCallback)(_SXLCONTEXT *context, intptr_t data, intptr_t a,
 // A view callback slot: (view, the slot's data, three values whose meaning
 // the slot gives).
 typedef intptr_t (*SxlViewCallback)(_SXLVIEW *view, intptr_t data, intptr_t a, intptr_t b, intptr_t c);
+// A TOC-view callback slot: (TOC view, the slot's data, two values whose
+// meaning the slot gives).
+typedef intptr_t (*SxlTocViewCallback)(_SXLTOCVIEW *tocView, intptr_t data, intptr_t a, intptr_t b);
 // The window record of the API: program instance twice, 0, a window.
 struct SxlWindowRecord {
     HINSTANCE instance;
@@ -398,4 +401,51 @@ int SXLUNMAPANNOTWINDOW(_SXLVIEW *view);
 // Moves the view back to the place before its present one: 0, or -1 (one
 // beep) when there is nothing earlier or the view keeps no back list.
 int16_t SXLVIEWGOBACK(_SXLVIEW *view);
+} // extern "C"
+
+// ---- TOC views and element access ---------------------------------------------
+extern "C" {
+// A TOC view of the book from the root with the TOC stylesheet and TOC
+// directory of the name, in a TOC window filling the record's window;
+// destroy callback in slot 0; flags kept. NULL with status 2 (no windows),
+// 10 (no such TOC stylesheet) or 9 (the TOC window refuses the book).
+_SXLTOCVIEW *SXLNEWTOCVIEWFROMGUI(_SXLBOOK *book, const SxlWindowRecord *record, const char *tocName, Eid root,
+                                  SxlTocViewCallback destroyed, intptr_t data, int32_t flags);
+_SXLTOCVIEW *SXLNEWTOCVIEWFROMWINDOWS(_SXLBOOK *book, HWND window, const char *tocName, Eid root,
+                                      SxlTocViewCallback destroyed, intptr_t data, int32_t flags);
+// Destroys the TOC view with its TOC window (slot 0 told first); a handle
+// that is not a live TOC view is reported (8011).
+void SXLDESTROYTOCVIEW(_SXLTOCVIEW *tocView);
+// Another root (0: the same) or TOC stylesheet and directory (NULL: the
+// same); the TOC view stays listed under the root and name it was made with.
+// 0, or -1 (status 10 when the stylesheet cannot be loaded).
+int SXLRESETTOCVIEW(_SXLTOCVIEW *tocView, Eid root, const char *tocName);
+// Sets slot 0 (destroyed: 0, 0), 1 (entry clicked: element, click count)
+// or 2 (the TOC changed: 0, 0); 0, or -1.
+int SXLADDTOCVIEWCALLBACK(_SXLTOCVIEW *tocView, int16_t slot, SxlTocViewCallback fn, intptr_t data);
+// The window record {0, 0, 0, TOC window}; one record, overwritten by the
+// next call. NULL without a TOC window.
+const SxlWindowRecord *SXLINQTOCVIEWGUI(_SXLTOCVIEW *tocView);
+HWND SXLINQTOCVIEWHWND(_SXLTOCVIEW *tocView);
+_SXLBOOK *SXLINQTOCVIEWBOOK(_SXLTOCVIEW *tocView);
+// The value of the named attribute (any case) of an attribute text, unquoted,
+// at most size - 1 characters, in buffer: the buffer, or NULL when the name
+// is absent. The context is not used.
+char *SXLPARSEATTRIBUTE(_SXLCONTEXT *context, const char *text, const char *name, char *buffer, int16_t size);
+// The first element in document order whose start tag gives the attribute
+// that value, or 0 (also for a NULL or empty name or value; 4255 for a book
+// without a full-text index).
+Eid SXLGETELEMENT(_SXLBOOK *book, const char *name, const char *value);
+// The book's TOC callback (book slot 1), which then takes every link
+// followed from a TOC: (book, data, element, 0). 0, or -1 for a NULL book.
+int SXLSETTOCCALLBACK(_SXLBOOK *book, SxlBookCallback fn, intptr_t data);
+// Entry points that do nothing: -1 (SXLINQTOCHWND: 0).
+int SXLCREATETOCWINDOW(int32_t a, int32_t b, int32_t c);
+int SXLCREATETOCWINDOWFROMWINDOWS(int16_t a, int32_t b);
+int SXLMAPTOCWINDOW(int32_t a);
+int SXLUNMAPTOCWINDOW(int32_t a);
+int SXLINQTOCHWND(int32_t a);
+int SXLCREATELOOKUPWINDOW(int32_t a, int32_t b, int32_t c);
+int SXLMAPLOOKUPWINDOW(int32_t a);
+int SXLUNMAPLOOKUPWINDOW(int32_t a);
 } // extern "C"

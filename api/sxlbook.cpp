@@ -8,6 +8,7 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
+#include "api/sxltocview.h"
 #include "bookstore/annot.h"
 #include "bookstore/idx.h"
 #include "bookstore/toc.h"
@@ -67,6 +68,7 @@ void _SXLdestroy(_SXLBOOK *b)
     if (b->tocViews && HASHfirst(b->tocViews))
         while (HASHnext(b->tocViews, nullptr, &value))
             if (value) ((_SXLTOCVIEW *)value)->book = nullptr;
+    _SXLdestroyTocViewsOfBook(b);
     _SXLpending(c);
     _SXLpending(c);
     HASHdestroy(b->views);

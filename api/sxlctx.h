@@ -23,6 +23,7 @@ class SxlTextPane;
 class SxlTocPane;
 class SxlBookWindow;
 class SxlAnnotHost;
+class SxlTocViewWindow;
 
 // Tag words of the destroyable handles (context, book, view, TOC view,
 // graphic): both SXL_TAG_ALIVE from creation on, both SXL_TAG_DYING from the
@@ -71,6 +72,10 @@ struct SxlViewSlot {
     SxlViewCallback fn;
     intptr_t data;
 };
+struct SxlTocViewSlot {
+    SxlTocViewCallback fn;
+    intptr_t data;
+};
 
 // One inline type (kept in `scripts` under its name).
 struct _SXLSCRIPT {
@@ -116,6 +121,8 @@ struct _SXLBOOK {
     SxlBookCallback closeCallback;
     intptr_t closeData;
     _SXLQUERY *queries;      // the live queries run on the book (api/sxlquery.h)
+    SxlBookCallback tocCallback; // book slot 1: takes the links followed from TOCs
+    intptr_t tocData;
 };
 // The start of a view record, as the book's view table holds it: what the
 // stylesheet loader shares between the views of one book.
@@ -150,9 +157,20 @@ struct _SXLVIEW {
     int32_t flags;
     SxlAnnotHost *annotHost;      // what the annotations ask of the view's windows; NULL none
 };
+// A TOC view (api/sxltocview.h). Invariants: while `tag` is alive and `book`
+// is set the book's TOC-view table holds it under "%s|%ld" of `tocName` and
+// the root it was made with (`keyRoot`; a reset changes `root` only);
+// `tocView` and `styleSheet` belong to it and are set for every made TOC view.
 struct _SXLTOCVIEW {
     uint16_t tag[2];
     _SXLBOOK *book;
+    Eid root;
+    StyleSheet *styleSheet;
+    SxlTocViewWindow *tocView;
+    SxlTocViewSlot callbacks[3]; // 0 destroyed, 1 entry clicked, 2 TOC changed
+    int32_t flags;               // the constructor's, kept
+    const char *tocName;         // interned: the key's name
+    Eid keyRoot;
 };
 // The context. Invariants: the record lives in `pool`; `tag` follows the
 // handle rule above; `gui` NULL means a server context, and then the notices,

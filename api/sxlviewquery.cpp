@@ -6,6 +6,7 @@
 
 #include "api/sxlctx.h"
 #include "api/sxlview.h"
+#include "api/sxltocview.h"
 
 namespace {
 
@@ -24,8 +25,10 @@ bool _SXLviewTocHits(_SXLVIEW *v, HitList *hits, uint32_t mode)
 {
     return v && v->tocView && v->tocView->showHitCounts(hits, mode);
 }
-// TOC views of their own have no window here yet.
-bool _SXLtocViewHits(_SXLTOCVIEW *, HitList *, uint32_t) { return false; }
+bool _SXLtocViewHits(_SXLTOCVIEW *t, HitList *hits, uint32_t mode)
+{
+    return t && t->tocView && t->tocView->showHitCounts(hits, mode);
+}
 void _SXLviewHasHits(_SXLVIEW *v, int flag)
 {
     if (v && v->bookWindow) v->bookWindow->setHasHits(flag != 0);

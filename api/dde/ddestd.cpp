@@ -60,7 +60,10 @@ public:
         return SXLOPENCACHEDBOOK(c, database, name);
     }
     void closeCachedBook(_SXLBOOK *book) override { SXLCLOSECACHEDBOOK(book); }
-    Eid findElement(_SXLBOOK *, const char *, const char *) override { return 0; }
+    Eid findElement(_SXLBOOK *book, const char *name, const char *value) override
+    {
+        return SXLGETELEMENT(book, name, value);
+    }
     // The book's views do not record which of them is active: a link that
     // asks for the active view gets a new one.
     _SXLVIEW *activeView(_SXLBOOK *) override { return nullptr; }

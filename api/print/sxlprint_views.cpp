@@ -7,8 +7,13 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlview.h"
+#include "api/sxltocview.h"
 
 TocView *_SXLactiveTocWindow(_SXLBOOK *) { return nullptr; }
+static bool _SXLwalkTocView(void *tocView, _SXLPRINTCONTEXT *, SxlSectionCallback fn, void *data)
+{
+    return _SXLtocViewSelection((_SXLTOCVIEW *)tocView, fn, data);
+}
 bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *path)
 {
     path[0] = 0;
@@ -17,7 +22,12 @@ bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *pat
 }
 
 extern "C" {
-int SXLPRINTTOCVIEWSECTIONS(_SXLTOCVIEW *, const char *, int16_t, int16_t) { return -1; }
+// The entries selected in the TOC view's window, with the default control word.
+int SXLPRINTTOCVIEWSECTIONS(_SXLTOCVIEW *tocView, const char *styleName, int16_t, int16_t)
+{
+    if (!tocView || tocView->tag[0] != SXL_TAG_ALIVE || !tocView->book || !tocView->tocView) return -1;
+    return _SXLprintSectionsFrom(tocView->book, _SXLwalkTocView, tocView, 0, styleName, _SXLdefaultPrintControl());
+}
 // The book window's print dialog of its sections; -1 for a view without one.
 int SXLPRINTVIEWSECTIONS(_SXLVIEW *view)
 {
