@@ -116,6 +116,8 @@ struct _SXLBOOK {
     SxlBookCallback closeCallback;
     intptr_t closeData;
     _SXLQUERY *queries;      // the live queries run on the book (api/sxlquery.h)
+    SxlBookCallback tocCallback; // book callback slot 1 (slot 0 is closeCallback)
+    intptr_t tocData;
 };
 // The start of a view record, as the book's view table holds it: what the
 // stylesheet loader shares between the views of one book.
