@@ -9,7 +9,10 @@
 #include "api/sxlannot.h"
 #include "api/sxlannothost.h"
 #include "api/sxlview.h"
+#include "api/sxlgui.h"
+#include "api/sxlnoteh.h"
 #include "app/annot/annotmgrport.h"
+#include "app/annot/notewin.h"
 #include "app/bookwin/ftwin.h"
 #include "views/tocswin.h"
 #include "views/tvwin.h"
@@ -161,7 +164,48 @@ public:
     void setActive(int flag) override { toc->setActive(flag); }
 };
 
+// A note window: a Notewin in the main frame, its events passed on.
+class WinNoteWindow : public SxlNoteWindow {
+public:
+    Notewin *w;
+    SxlNoteEventFn events;
+    intptr_t data;
+    WinNoteWindow(Notewin *window, SxlNoteEventFn fn, intptr_t d) : w(window), events(fn), data(d)
+    {
+        w->callbackData = (intptr_t)this;
+    }
+    ~WinNoteWindow() override { delete w; }
+    static void _event(Notewin *n, int event, intptr_t d)
+    {
+        WinNoteWindow *self = (WinNoteWindow *)d;
+        (void)n;
+        if (self && self->events) self->events(self->data, event, 0);
+    }
+    void setEditable(bool flag) override { w->setEditable(flag); }
+    void setHeader(const char *owner, bool isPublic, const char *book) override { w->setHeader(owner, isPublic, book); }
+    bool loadFile(const char *path) override { return w->loadFile(path); }
+    bool saveFile(const char *path) override { return w->saveFile(path); }
+    void show() override { w->show(); }
+    void hide() override { w->hide(); }
+    void toTop() override { w->toTop(); }
+};
+
 } // namespace
+
+SxlNoteWindow *SXLGUInewNoteWindow(_SXLCONTEXT *c, const char *title, SxlNoteEventFn events, intptr_t data)
+{
+    MdiFrame *frame = c && c->gui && c->mainFrame ? c->mainFrame->mdiFrame() : nullptr;
+    if (!frame) return nullptr;
+    Notewin *n = new (std::nothrow) Notewin(c->gui, frame, "note", title ? title : "", WinNoteWindow::_event);
+    if (!n) return nullptr;
+    if (n->status || !n->hwnd) {
+        delete n;
+        return nullptr;
+    }
+    WinNoteWindow *w = new (std::nothrow) WinNoteWindow(n, events, data);
+    if (!w) delete n;
+    return w;
+}
 
 SxlTocPane *SXLGUInewSelectionToc(_SXLVIEW *v, StyleSheet *sheet)
 {
