@@ -21,6 +21,8 @@
 #include "app/bookwin/ftwin.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
+#include "api/sxlexref.h"
+#include "core/hash.h"
 #include "core/os.h"
 #include "core/tree.h"
 #include "tests/support/testenv.h"
@@ -328,6 +330,58 @@ TEST_F(AnnotWin, TwoWayHyperlinkInTwoStepsIsFollowed)
     EXPECT_TRUE(top >= to && top <= ETlastDescendant(book->book, to)) << "top " << top << " target " << to;
     SXLDELETEANNOTATION(book, from, "Both ways");
     SXLDELETEANNOTATION(book, to, "Both ways");
+}
+
+} // namespace
+
+namespace {
+
+// An element's link in the same window moves the view and Go Back returns;
+// one with window n opens EXAMPLE in a book window of its own, scrolled to
+// the target, raised on the next launch and closed with the source view.
+TEST_F(AnnotWin, LinksMoveTheViewOrOpenATiedWindow)
+{
+    Eid before = tv->view->top.element;
+    Eid last = ETlastDescendant(book->book, 1);
+    Eid goal = ETnearestElement(book->book, last / 2);
+    std::string argument = "target=" + std::to_string(goal);
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "qor-link", argument.c_str()));
+    TWINpumpFor(200);
+    Eid top = tv->view->top.element;
+    EXPECT_TRUE(top >= goal && top <= ETlastDescendant(book->book, goal)) << "top " << top << " goal " << goal;
+    EXPECT_EQ(nullptr, _SXLfindExref(v, 3)) << "a link in the same window keeps nothing";
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    TWINpumpFor(200);
+    EXPECT_EQ(before, tv->view->top.element);
+
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+    ASSERT_EQ(nullptr, _SXLfindBook(ctx, db.c_str(), "EXAMPLE"));
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "qor-link", "book=EXAMPLE window=n target=5"));
+    TWINpumpFor(300);
+    _SXLBOOK *example = _SXLfindBook(ctx, db.c_str(), "EXAMPLE");
+    ASSERT_NE(nullptr, example) << "EXAMPLE was not opened";
+    ASSERT_NE(nullptr, _SXLfindExref(v, 3));
+    intptr_t value = 0;
+    _SXLVIEW *target = nullptr;
+    ASSERT_TRUE(HASHfirst(example->views));
+    while (HASHnext(example->views, nullptr, &value))
+        if (value) target = (_SXLVIEW *)value;
+    ASSERT_TRUE(target && target->bookWindow);
+    EXPECT_TRUE(IsWindowVisible(target->bookWindow->window()));
+    TvWindow *ttv = TvOf(SXLINQVIEWHWND(target));
+    ASSERT_TRUE(ttv && ttv->view);
+    Eid ttop = ttv->view->top.element;
+    EXPECT_TRUE(ttop >= 5 && ttop <= ETlastDescendant(example->book, 5)) << "top " << ttop;
+    // The second launch raises the same view.
+    EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "qor-link", "book=EXAMPLE window=n target=5"));
+    EXPECT_TRUE(_SXLisLive(ctx, example, target));
+    // Closing the source closes the tied view and the book it opened.
+    HWND targetWindow = target->bookWindow->window();
+    SXLDESTROYVIEW(v);
+    v = nullptr;
+    TWINpumpFor(200);
+    EXPECT_FALSE(IsWindow(targetWindow));
+    EXPECT_EQ(nullptr, _SXLfindBook(ctx, db.c_str(), "EXAMPLE"));
 }
 
 } // namespace
