@@ -18,6 +18,7 @@
 #include "app/annot/dlogannot.h"
 #include "app/annot/dlogannotmgr.h"
 #include "app/annot/notewin.h"
+#include "app/annot/secttoc.h"
 #include "app/bookwin/ftwin.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
@@ -27,6 +28,7 @@
 #include "core/tree.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
+#include "views/tocswin.h"
 #include "views/tvwin.h"
 #include "winframe/pwin.h"
 
@@ -382,6 +384,39 @@ TEST_F(AnnotWin, LinksMoveTheViewOrOpenATiedWindow)
     TWINpumpFor(200);
     EXPECT_FALSE(IsWindow(targetWindow));
     EXPECT_EQ(nullptr, _SXLfindBook(ctx, db.c_str(), "EXAMPLE"));
+}
+
+} // namespace
+
+namespace {
+
+// The book window lends its section dialogs a copy of the TOC in select
+// mode, a child of the book window, and takes it back.
+TEST_F(AnnotWin, SectionSelectionTocIsLentAndTakenBack)
+{
+    Pwin *lent = nullptr;
+    _SXLviewEvent(v->bookWindow, 7, 1, (intptr_t)&lent, 0);
+    ASSERT_NE(nullptr, lent);
+    TocWindow *copy = dynamic_cast<TocWindow *>(lent);
+    ASSERT_TRUE(copy && copy->view);
+    HWND hwnd = copy->hwnd;
+    EXPECT_EQ(w->hwnd, GetParent(hwnd));
+    EXPECT_NE(hwnd, v->tocView->window());
+    EXPECT_GT(copy->view->lineCount(), 3);
+    SectTocPane *pane = SECTTOCnew(lent);
+    ASSERT_NE(nullptr, pane);
+    EXPECT_EQ(hwnd, pane->window());
+    EXPECT_FALSE(pane->hasSelection());
+    copy->view->setSelected(copy->view->elementAtLine(1), true);
+    EXPECT_TRUE(pane->hasSelection());
+    delete pane;
+    // A second lend gives the same copy.
+    Pwin *again = nullptr;
+    _SXLviewEvent(v->bookWindow, 7, 1, (intptr_t)&again, 0);
+    EXPECT_EQ(lent, again);
+    _SXLviewEvent(v->bookWindow, 7, 0, 0, 0);
+    EXPECT_FALSE(IsWindow(hwnd));
+    EXPECT_EQ(nullptr, v->selectionToc);
 }
 
 } // namespace
