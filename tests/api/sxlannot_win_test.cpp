@@ -135,6 +135,11 @@ protected:
         ASSERT_NE(nullptr, ctx);
         _script = Script();
         OSsetMessageBox(_yes);
+        openGuide();
+    }
+    // GUIDE (opened when it is not) in a new mapped view, its text laid out.
+    void openGuide()
+    {
         std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
         book = SXLGETBOOK(ctx, db.c_str(), "GUIDE");
         if (!book) book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
@@ -178,6 +183,16 @@ protected:
     {
         SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
         TWINpumpFor(100);
+    }
+    // The note window titled with the text, NULL when none.
+    Notewin *noteWindow(const char *title)
+    {
+        for (HWND h = FindWindowExA(w->frame->client, nullptr, nullptr, nullptr); h;
+             h = FindWindowExA(w->frame->client, h, nullptr, nullptr)) {
+            Notewin *n = dynamic_cast<Notewin *>(Pwin::fromHwnd(h));
+            if (n && TWINtext(h).find(title) != std::string::npos) return n;
+        }
+        return nullptr;
     }
     std::string noteFolder()
     {
@@ -417,6 +432,48 @@ TEST_F(AnnotWin, SectionSelectionTocIsLentAndTakenBack)
     _SXLviewEvent(v->bookWindow, 7, 0, 0, 0);
     EXPECT_FALSE(IsWindow(hwnd));
     EXPECT_EQ(nullptr, v->selectionToc);
+}
+
+} // namespace
+
+namespace {
+
+// A note kept over closing and reopening the book: its mark is shown again
+// and a double click on the mark opens the note.
+TEST_F(AnnotWin, NoteSurvivesReopeningAndOpensFromItsMark)
+{
+    Eid at = ETnearestElement(book->book, textElement());
+    ASSERT_EQ(0, SXLADDANNOTATIONASUSER(v, at, "Keep", 0, "note"));
+    Notewin *n = noteWindow("Keep");
+    ASSERT_NE(nullptr, n) << "a new note opens at once";
+    SendMessageA(n->hwnd, WM_CLOSE, 0, 0);
+    TWINpumpFor(100);
+    ASSERT_EQ(nullptr, noteWindow("Keep"));
+    SXLDESTROYVIEW(v);
+    SXLDESTROYBOOK(book);
+    v = nullptr;
+    TWINpumpFor(100);
+
+    openGuide();
+    const char *title = nullptr;
+    ASSERT_TRUE(ANNOTgetNth(book->annotations, (int32_t)at, 1, &title, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr));
+    EXPECT_STREQ("Keep", title);
+    DisplayBox mark = {};
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        for (const DisplayBox &b : Boxes(tv->view))
+            if (b.kind == BOX_ANNOT_MARK && b.element == at) return mark = b, true;
+        return false;
+    })) << "no mark after reopening";
+    int x = (mark.left + mark.right) / 2, y = (mark.lineTop + mark.bottom) / 2;
+    SendMessageA(text, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(text, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    SendMessageA(text, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
+    SendMessageA(text, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
+    TWINpumpFor(200);
+    EXPECT_NE(nullptr, noteWindow("Keep")) << "the mark's double click opened no note";
+    SXLDELETEANNOTATION(book, at, "Keep");
+    EXPECT_EQ(nullptr, noteWindow("Keep")) << "deleting the note closes its window";
 }
 
 } // namespace
