@@ -397,6 +397,11 @@ int SXLADDANNOTATIONASUSER(_SXLVIEW *view, Eid element, const char *name, int16_
 int SXLMAPANNOTWINDOW(_SXLVIEW *view);
 // Hides it: 0, or -1 without a manager.
 int SXLUNMAPANNOTWINDOW(_SXLVIEW *view);
+// Sets book callback slot 0 (closing) or 1 (the TOC callback); 0, or -1 for
+// a NULL book or another slot.
+int SXLADDBOOKCALLBACK(_SXLBOOK *book, int16_t slot, SxlBookCallback fn, intptr_t data);
+// Lays every view of the book out again; 0.
+int SXLREDRAWALLVIEWS(_SXLBOOK *book);
 // ---- Go Back and the view's objects ----
 // Moves the view back to the place before its present one: 0, or -1 (one
 // beep) when there is nothing earlier or the view keeps no back list.

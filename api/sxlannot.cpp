@@ -6,10 +6,12 @@
 // api/sxlannotview.cpp.
 #include "api/sxlannot.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "api/sxlannothost.h"
 #include "bookstore/annot.h"
@@ -468,3 +470,30 @@ int SXLGETANNOTATIONINFO(_SXLBOOK *book, SxlAnnotInfo *info, Eid element, int16_
 int SXLCREATEANNOTATIONWINDOW(int32_t, int32_t, int32_t) { return -1; }
 int SXLMAPANNOTATIONWINDOW(int32_t) { return -1; }
 int SXLUNMAPANNOTATIONWINDOW(int32_t) { return -1; }
+
+int SXLADDBOOKCALLBACK(_SXLBOOK *book, int16_t slot, SxlBookCallback fn, intptr_t data)
+{
+    if (!book || (slot != 0 && slot != 1)) return -1;
+    if (slot == 0) {
+        book->closeCallback = fn;
+        book->closeData = data;
+    } else {
+        book->tocCallback = fn;
+        book->tocData = data;
+    }
+    return 0;
+}
+
+int SXLREDRAWALLVIEWS(_SXLBOOK *book)
+{
+    if (!book || !book->views || !HASHfirst(book->views)) return 0;
+    // Collected first: a rebuild may run pending messages. A view listed
+    // under more than one key is rebuilt once.
+    std::vector<_SXLVIEW *> views;
+    intptr_t value;
+    while (HASHnext(book->views, nullptr, &value))
+        if (value && std::find(views.begin(), views.end(), (_SXLVIEW *)value) == views.end())
+            views.push_back((_SXLVIEW *)value);
+    for (_SXLVIEW *v : views) SXLREBUILDVIEW(v);
+    return 0;
+}

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/sxl.h"
+#include "api/sxlview.h" // the view flags
 
 struct AnnotSet;
 
@@ -36,6 +37,7 @@ public:
     AnnotSet *annotSet = nullptr;
     SxlAnnotManagerPort *manager = nullptr;
     int32_t flags = 0;
+    bool ownedByView = false; // made for the view by the window side; destroyed with it
 
     virtual ~SxlAnnotHost() = default;
 
@@ -85,12 +87,22 @@ public:
                                              SxlAnnotClosedFn closed, _SXLVIEW *view) = 0;
 };
 
-// View flag of the manager's making.
-enum { SXL_VIEW_MAKING_MANAGER = 0x1000 };
+// The display scaling the view's stylesheets are loaded with.
+enum { SXL_STYLE_SCALE = 100 };
 // Popup actions of _SXLannotMenuChosen.
 enum { SXL_ANNOT_MENU_OPEN = 1, SXL_ANNOT_MENU_DELETE = 2 };
 
-// The host of a view, NULL when none is attached.
+// The host over a view's own windows (NULL in the portable build, and for a
+// view without a text view or display).
+SxlAnnotHost *SXLGUInewAnnotHost(_SXLVIEW *view);
+// A copy of the view's TOC pane with the sheet, in select mode and shown, for
+// the section dialogs; NULL when the copy has no line or cannot be made (and
+// always in the portable build).
+SxlTocPane *SXLGUInewSelectionToc(_SXLVIEW *view, StyleSheet *sheet);
+// The window object of such a copy as the book window lends it (a Pwin).
+void *SXLGUIselectionTocPane(SxlTocPane *toc);
+// The host of a view: the attached one, else one made over its windows
+// (SXLGUInewAnnotHost) on first use; NULL when there is none.
 SxlAnnotHost *_SXLannotHost(_SXLVIEW *view);
 // Attaches (NULL: detaches) the host of a view.
 void _SXLsetAnnotHost(_SXLVIEW *view, SxlAnnotHost *host);

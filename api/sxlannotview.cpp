@@ -9,12 +9,15 @@
 
 #include "api/sxlannot.h"
 #include "api/sxlannothost.h"
+#include "api/sxlview.h"
 #include "api/sxlexref_standin.h"
 #include "api/sxllaunch.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "core/hash.h"
 #include "core/os.h"
+#include "core/path.h"
+#include "style/sty.h"
 
 namespace {
 
@@ -145,6 +148,36 @@ void _SXLdeleteByTitle(_SXLVIEW *view, Eid element, const char *title)
         _SXLconfirmAnnotationDelete((int16_t)n);
     else
         _SXLerrorBox(view->book->context, SXL_BOX_NOT_OWNER);
+}
+
+// Event 7: lends (1) a copy of the view's TOC in select mode for the section
+// dialogs, its pane stored at the address; takes it back otherwise.
+void _SXLlendSelectionToc(_SXLVIEW *view, intptr_t lend, void **answer)
+{
+    if (!view || !view->book || (view->flags & SXL_VIEW_REVEAL)) return;
+    if (lend != 1) {
+        delete view->selectionToc;
+        view->selectionToc = nullptr;
+        STYdestroy(view->selectionStyleSheet);
+        view->selectionStyleSheet = nullptr;
+        return;
+    }
+    void *pane = nullptr;
+    if (!view->selectionToc) {
+        if (!view->selectionStyleSheet) {
+            const char *name = view->tocName ? view->tocName : _SXLmessage(view->book->context, SXL_MSG_TOC_NAME);
+            view->selectionStyleSheet = _SXLloadViewStyleSheet(view, name, PATHtemplate(PATH_STYLE_TV, nullptr),
+                                                               nullptr, SXL_STYLE_SCALE);
+            if (view->selectionStyleSheet) STYsetZoom(view->selectionStyleSheet, 0.8);
+        }
+        if (view->selectionStyleSheet) view->selectionToc = SXLGUInewSelectionToc(view, view->selectionStyleSheet);
+        if (!view->selectionToc) {
+            STYdestroy(view->selectionStyleSheet);
+            view->selectionStyleSheet = nullptr;
+        }
+    }
+    if (view->selectionToc) pane = SXLGUIselectionTocPane(view->selectionToc);
+    if (answer && pane) *answer = pane;
 }
 
 bool _SXLinsideRoot(_SXLVIEW *view, SxlAnnotHost *h, Eid element)
@@ -389,6 +422,9 @@ bool _SXLannotViewEvent(_SXLVIEW *view, int event, intptr_t a, intptr_t b)
 {
     SxlAnnotHost *h = _SXLannotHost(view);
     switch (event) {
+    case 7:
+        _SXLlendSelectionToc(view, a, (void **)b);
+        return true;
     case 8:
         _SXLnameAnnotation(view, (const char *)a, (int16_t)b);
         return true;
@@ -406,6 +442,10 @@ bool _SXLannotViewEvent(_SXLVIEW *view, int event, intptr_t a, intptr_t b)
         if (_sxlAnnotDialog.pending >= 0 && view && view->book)
             _SXLdeleteNthAnnotation(view->book, _sxlAnnotDialog.element, _sxlAnnotDialog.pending);
         _sxlAnnotDialog.pending = -1;
+        return true;
+    case 12:
+        // The selection becomes the copied location: the first end of a hyperlink.
+        if (view && view->textView) view->textView->copy(4);
         return true;
     case 13:
         _SXLaskAnnotation(view, (_SXLANNOTSCRIPT *)a);
@@ -439,9 +479,20 @@ bool _SXLannotViewCommand(_SXLVIEW *view, int command)
 void _SXLannotForgetView(_SXLVIEW *view)
 {
     if (_sxlAnnotDialog.view == view) _sxlAnnotDialog = SxlAnnotDialog{};
+    if (!view || !view->annotHost) return;
+    SxlAnnotHost *h = view->annotHost;
+    delete h->manager;
+    h->manager = nullptr;
+    view->annotHost = nullptr;
+    if (h->ownedByView) delete h;
 }
 
-SxlAnnotHost *_SXLannotHost(_SXLVIEW *view) { return view ? view->annotHost : nullptr; }
+SxlAnnotHost *_SXLannotHost(_SXLVIEW *view)
+{
+    if (!view) return nullptr;
+    if (!view->annotHost && view->textView) view->annotHost = SXLGUInewAnnotHost(view);
+    return view->annotHost;
+}
 
 void _SXLsetAnnotHost(_SXLVIEW *view, SxlAnnotHost *host)
 {

@@ -7,6 +7,8 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxllaunch.h"
+#include "api/sxllinkh.h"
+#include "api/sxlnoteh.h"
 #include "api/sxlsubview.h"
 #include "core/falloc.h"
 #include "core/hash.h"
@@ -43,8 +45,10 @@ const SxlBuiltinScript _sxlBuiltinScripts[] = {
     {"qor-raster", _sxlPrintRaster, _SXLnameRaster},     {"qor-vector", nullptr, _SXLnameVector},
     {"qor-launch", nullptr, nullptr, _SXLstored(_SXLlaunchCreate), _SXLstored(_SXLlaunchActivate),
      _SXLstored(_SXLlaunchClose)},
-    {"qor-link", nullptr, nullptr},
-    {"qor-note", nullptr, nullptr},
+    {"qor-link", nullptr, nullptr, _SXLstored(_SXLlinkCreate), _SXLstored(_SXLlinkActivate),
+     _SXLstored(_SXLlinkClose)},
+    {"qor-note", nullptr, nullptr, _SXLstored(_SXLnoteCreate), _SXLstored(_SXLnoteActivate),
+     _SXLstored(_SXLnoteClose)},
     {"qor-table", _sxlPrintSubView, _SXLnameTable, _SXLstored(_SXLsubViewCreate), _SXLstored(_SXLsubViewActivate),
      _SXLstored(_SXLsubViewClose)},
     {"qor-footnote", _sxlPrintSubView, _SXLnameFootnote, _SXLstored(_SXLsubViewCreate),

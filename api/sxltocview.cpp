@@ -248,13 +248,7 @@ HWND SXLINQTOCVIEWHWND(_SXLTOCVIEW *t) { return t && t->tocView ? t->tocView->wi
 
 _SXLBOOK *SXLINQTOCVIEWBOOK(_SXLTOCVIEW *t) { return t ? t->book : nullptr; }
 
-int SXLSETTOCCALLBACK(_SXLBOOK *b, SxlBookCallback fn, intptr_t data)
-{
-    if (!b) return -1;
-    b->tocCallback = fn;
-    b->tocData = data;
-    return 0;
-}
+int SXLSETTOCCALLBACK(_SXLBOOK *b, SxlBookCallback fn, intptr_t data) { return SXLADDBOOKCALLBACK(b, 1, fn, data); }
 
 int SXLCREATETOCWINDOW(int32_t, int32_t, int32_t) { return -1; }
 int SXLCREATETOCWINDOWFROMWINDOWS(int16_t, int32_t) { return -1; }

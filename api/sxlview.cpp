@@ -402,6 +402,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
 void _SXLdestroyViewsOfBook(_SXLBOOK *b)
 {
     for (_SXLVIEW *v : _SXLviewsOf(b)) {
+        SXLCLOSEALLEXREFS(v); // while the view still knows its book: the annotations' objects too
         _SXLunlistView(b->views, v, nullptr);
         v->book = nullptr;
         _SXLdestroyView(v, false);

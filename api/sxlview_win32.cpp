@@ -5,6 +5,7 @@
 
 #include <new>
 
+#include "api/sxlannot.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/search/ssliver.h"
@@ -225,7 +226,12 @@ public:
     int firstHit() override { return tv->view->firstHit() ? 0 : -1; }
     int nextHit() override { return tv->view->nextHit() ? 0 : -1; }
     int previousHit() override { return tv->view->previousHit() ? 0 : -1; }
-    void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(nullptr, set); }
+    // A mark's activation reaches the view's annotations (the view is the callback data).
+    static void _marked(TextView *, void *data, Eid element, int count)
+    {
+        _SXLannotActivated((_SXLVIEW *)data, element, (int16_t)count);
+    }
+    void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(_marked, set); }
 };
 
 class WinTocPane : public SxlTocPane {

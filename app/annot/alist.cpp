@@ -138,6 +138,20 @@ int ALISTcompare(const AlistRow *a, const AlistRow *b, int column)
     return ALISTcaseCompare(a->text[column], b->text[column]);
 }
 
+int ALISTsetPosition(AnnotSet *set, const AlistRow *row)
+{
+    if (!set || !row) return 0;
+    const char *title, *owner;
+    int64_t time;
+    for (int32_t n = 1; ANNOTgetNth(set, (int32_t)row->element, n, &title, &owner, nullptr, &time, nullptr, nullptr,
+                                    nullptr);
+         n++)
+        if (time == row->time && !strcmp(owner, row->owner ? row->owner : "") &&
+            (!row->text[0] || !strcmp(title, row->text[0])))
+            return n;
+    return 0;
+}
+
 bool ALISTcanDelete(const char *user, const char *owner, const char *unknownText)
 {
     if (!user || !*user || !owner) return false;

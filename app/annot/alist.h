@@ -76,5 +76,9 @@ int ALISTcompare(const AlistRow *a, const AlistRow *b, int column);
 // True when the user may be offered Delete for a row of that owner: both
 // known and equal, "unknown" on either side counting as unknownText.
 bool ALISTcanDelete(const char *user, const char *owner, const char *unknownText);
+// The 1-based place of a row's annotation among the annotations of its
+// element in the set (the order the view's events count in), found by
+// title, owner and time; 0 when the set no longer holds it.
+int ALISTsetPosition(AnnotSet *set, const AlistRow *row);
 // ASCII letters compared without regard to case; -1, 0 or 1.
 int ALISTcaseCompare(const char *a, const char *b);

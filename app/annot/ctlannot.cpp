@@ -230,6 +230,7 @@ void DlogSelectAnnot::_end(int a)
     int32_t index = -1;
     if (list) list->getCurSel(&index);
     selected = index;
+    position = list ? ALISTsetPosition(set, list->rowAt(index)) : 0;
     delete list;
     list = nullptr;
     endDialog(a == DLOGSELECT_CANCEL ? 2 : 1);

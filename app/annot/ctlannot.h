@@ -67,6 +67,7 @@ public:
     HFONT font = nullptr;
     int action = DLOGSELECT_CANCEL;
     int32_t selected = -1;
+    int32_t position = 0; // the chosen row's place among the element's annotations (1-based), 0 none
     HWND deleteButton = nullptr;
     char user[81] = "";
 
