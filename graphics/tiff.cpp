@@ -512,9 +512,10 @@ static int64_t _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _Tif
     uint8_t *run = inPlace ? IMGtargetRow(t, o->row) : w->run;
     int64_t done = _TIFFlzwRun(w->table, in, size, run, outSize);
     if (!inPlace) {
-        int64_t n = t->rowBytes;
-        for (int64_t r = 0; r * n < done; r++)
-            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+        int64_t n = t->rowBytes, step = t->bottomUp ? -t->padded : t->padded;
+        uint8_t *to = IMGtargetRow(t, o->row);
+        for (int64_t r = 0; r * n < done; r++, to += step)
+            OSmemcpy(to, run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
     }
     return done;
 }

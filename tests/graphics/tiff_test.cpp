@@ -277,38 +277,7 @@ TEST(TiffMemory, BytesInMemoryGiveTheSameImageAsTheStream)
     std::vector<std::string> files = _bilevel;
     files.insert(files.end(), _deep.begin(), _deep.end());
     for (const char *f : {"lzw_grey64.tif", "lzw_grey64p.tif", "lzw_pal64.tif"}) files.push_back(f);
-    for (const std::string &name : files) {
-        if (!IMGTESThave(name)) continue;
-        std::string whole = IMGTESTread(IMGTESTfixture(name));
-        for (size_t cut : {whole.size(), whole.size() * 2 / 3, whole.size() / 3}) {
-            std::string bytes = whole.substr(0, cut);
-            std::string path = TESTjoin(TESTscratchDir("tiffmem"), "image.tif");
-            ASSERT_TRUE(TESTwriteFile(path, bytes));
-            for (int mode : {1, 0, 3}) {
-                ImgErrors quiet;
-                ImageBuffer *streamed = IMGTESTload(path, mode);
-                FILE *f = OSfopen(path.c_str(), "rb");
-                ASSERT_NE(f, nullptr);
-                ImageBuffer *mapped = IMGreadMapped(f, (const uint8_t *)bytes.data(), (int64_t)bytes.size(), mode);
-                OSfclose(f);
-                std::string what = name + " cut at " + std::to_string(cut) + " mode " + std::to_string(mode);
-                ASSERT_EQ(streamed == nullptr, mapped == nullptr) << what;
-                if (streamed) {
-                    ASSERT_EQ(streamed->pixelBytes, mapped->pixelBytes) << what;
-                    EXPECT_EQ(memcmp(streamed->pixels, mapped->pixels, (size_t)streamed->pixelBytes), 0) << what;
-                    EXPECT_EQ(streamed->colorsUsed, mapped->colorsUsed) << what;
-                    if (streamed->colorMap)
-                        EXPECT_EQ(memcmp(streamed->colorMap, mapped->colorMap,
-                                         (size_t)streamed->colorCapacity * sizeof(ColorEntry)),
-                                  0)
-                            << what;
-                    EXPECT_EQ(mapped->fileBytes, nullptr) << what;
-                }
-                IMGfree(streamed);
-                IMGfree(mapped);
-            }
-        }
-    }
+    IMGTESTexpectSameInMemory(files);
 }
 
 // The pixel block of an uncompressed, LZW or PackBits file comes uncleared
