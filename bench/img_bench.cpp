@@ -78,10 +78,12 @@ void quiet(intptr_t, const char *, const char *, int) {}
 
 // ---- Decoders: each decodes the whole image into memory once ---------------
 
+// Our readers get the stream and the same bytes in memory, as libtiff gets
+// them mapped.
 bool decodeOurs(const std::string *bytes)
 {
     FILE *f = memoryStream(bytes);
-    ImageBuffer *image = IMGread(f, 1);
+    ImageBuffer *image = IMGreadMapped(f, (const uint8_t *)bytes->data(), (int64_t)bytes->size(), 1);
     fclose(f);
     if (!image) return false;
     benchmark::DoNotOptimize(image->pixels);

@@ -239,24 +239,41 @@ static bool _IMGisEps(const char *first, int n, FILE *stream)
     return found;
 }
 
+// The format the first line that is not a comment names; IMG_UNKNOWN for none.
+static int _IMGlineFormat(const char *line, int n, FILE *stream)
+{
+    if (n >= 2 && !memcmp(line, "P4", 2)) return IMG_PBM;
+    if (n >= 2 && !memcmp(line, "P6", 2)) return IMG_PPM;
+    if (n >= 2 && !memcmp(line, "P5", 2)) return IMG_PGM;
+    if (n >= 2 && !memcmp(line, "G4", 2)) return IMG_G4;
+    if (n >= 9 && !memcmp(line, "srcdocid:", 9)) return IMG_CALS;
+    if (n >= 2 && (!memcmp(line, "MM", 2) || !memcmp(line, "II", 2))) return IMG_TIFF;
+    if (n >= 6 && !memcmp(line, "GIF87a", 6)) return IMG_GIF;
+    if (n >= 4 && (uint8_t)line[0] == 0x59 && (uint8_t)line[1] == 0xA6 && (uint8_t)line[2] == 0x6A &&
+        (uint8_t)line[3] == 0x95)
+        return IMG_SUN;
+    if (n >= 0 && _IMGisEps(line, n, stream)) return IMG_EPS;
+    if (n >= 2 && !memcmp(line, "BM", 2)) return IMG_BMP;
+    return IMG_UNKNOWN;
+}
+
 int IMGdetectFormat(ImageBuffer *image, FILE *stream)
 {
     char line[256];
     OSfseek(stream, 0, 0);
-    int n = _IMGnextLine(stream, line, 255);
+    // The binary signatures (no line end among their bytes, none the start of
+    // a text signature) are told from the first bytes without reading a line.
+    uint8_t head[6];
+    size_t got = IMGreadBytes(stream, head, sizeof head);
     int code = IMG_UNKNOWN;
-    if (n >= 2 && !memcmp(line, "P4", 2)) code = IMG_PBM;
-    else if (n >= 2 && !memcmp(line, "P6", 2)) code = IMG_PPM;
-    else if (n >= 2 && !memcmp(line, "P5", 2)) code = IMG_PGM;
-    else if (n >= 2 && !memcmp(line, "G4", 2)) code = IMG_G4;
-    else if (n >= 9 && !memcmp(line, "srcdocid:", 9)) code = IMG_CALS;
-    else if (n >= 2 && (!memcmp(line, "MM", 2) || !memcmp(line, "II", 2))) code = IMG_TIFF;
-    else if (n >= 6 && !memcmp(line, "GIF87a", 6)) code = IMG_GIF;
-    else if (n >= 4 && (uint8_t)line[0] == 0x59 && (uint8_t)line[1] == 0xA6 && (uint8_t)line[2] == 0x6A &&
-             (uint8_t)line[3] == 0x95)
-        code = IMG_SUN;
-    else if (n >= 0 && _IMGisEps(line, n, stream)) code = IMG_EPS;
-    else if (n >= 2 && !memcmp(line, "BM", 2)) code = IMG_BMP;
+    if (got >= 2 && (!memcmp(head, "MM", 2) || !memcmp(head, "II", 2))) code = IMG_TIFF;
+    else if (got >= 6 && !memcmp(head, "GIF87a", 6)) code = IMG_GIF;
+    else if (got >= 4 && head[0] == 0x59 && head[1] == 0xA6 && head[2] == 0x6A && head[3] == 0x95) code = IMG_SUN;
+    if (code == IMG_UNKNOWN) {
+        OSfseek(stream, 0, 0);
+        int n = _IMGnextLine(stream, line, 255);
+        code = _IMGlineFormat(line, n, stream);
+    }
     if (code == IMG_UNKNOWN) {
         ERRreport(nullptr, IMG_ERR_UNKNOWN_FORMAT, "bitmap");
         return IMG_UNKNOWN;
@@ -311,6 +328,11 @@ int IMGdetectFormat(ImageBuffer *image, FILE *stream)
 
 ImageBuffer *IMGread(FILE *stream, int rowMode)
 {
+    return IMGreadMapped(stream, nullptr, 0, rowMode);
+}
+
+ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int rowMode)
+{
     if (!stream) return nullptr;
     ImageBuffer *image = (ImageBuffer *)OScalloc(sizeof(ImageBuffer));
     if (!image) {
@@ -319,6 +341,10 @@ ImageBuffer *IMGread(FILE *stream, int rowMode)
     }
     image->depth = 1;
     image->colorCapacity = 2;
+    if (bytes && size > 0 && IMGstreamSize(stream) == size) {
+        image->fileBytes = bytes;
+        image->fileSize = size;
+    }
     int code = IMGdetectFormat(image, stream);
     if (code == IMG_UNKNOWN) {
         IMGfree(image);
@@ -359,7 +385,10 @@ ImageBuffer *IMGread(FILE *stream, int rowMode)
             IMGfree(image);
             return nullptr;
         }
-        image->pixels = (uint8_t *)OScalloc((size_t)size);
+        // Readers that write every byte of the block (or clear what they do
+        // not write) get it uncleared; the others rely on zeros.
+        bool fills = code == IMG_TIFF && IMGtiffFillsBlock(image);
+        image->pixels = (uint8_t *)(fills ? OSmalloc((size_t)size) : OScalloc((size_t)size));
         if (!image->pixels) {
             OSfree(image->pixels);
             ERRreport(nullptr, ERR_NO_MEMORY, "image buffer");
@@ -391,5 +420,7 @@ ImageBuffer *IMGread(FILE *stream, int rowMode)
     case IMG_EPS: IMGreadEpsPreview(image, stream); break;
     }
     clearerr(stream);
+    image->fileBytes = nullptr;
+    image->fileSize = 0;
     return image;
 }

@@ -96,6 +96,10 @@ struct ImageBuffer {
     int32_t colorsUsed;
     int64_t pixelBytes;    // size of the pixel block
     int32_t format;        // ImageFormat code
+    // While IMGreadMapped runs: the stream's whole contents in memory, which
+    // readers may take bytes from instead of the stream; NULL otherwise.
+    const uint8_t *fileBytes;
+    int64_t fileSize;
 };
 
 // Reads the image of an open binary stream from its start (the stream stays
@@ -106,6 +110,11 @@ struct ImageBuffer {
 // file cannot be read; other readers report their own errors and the image is
 // returned with the rows they stored.
 ImageBuffer *IMGread(FILE *stream, int rowMode);
+// IMGread for a stream whose whole contents the caller also holds in memory
+// (or has mapped): `bytes`, `size` bytes from the stream's offset 0. Readers
+// that can copy from there instead of reading the stream; the result is the
+// same. The bytes are ignored when size is not the stream's size.
+ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int rowMode);
 // Frees the pixel block, the colour map, the display bitmap and the record; NULL is ignored.
 void IMGfree(ImageBuffer *image);
 // Width, height and bits per pixel; -1 for NULL.

@@ -121,14 +121,19 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
     ImgRowTarget t = IMGrowTarget(image, w);
     // Rows are read some at a time into about 64 KB, with room after them for
     // a whole word read at the last pixel.
+    // A file in memory is read where it stands.
     int64_t perRead = fileRow > 0 && 65536 / fileRow > 0 ? 65536 / fileRow : 1;
-    uint8_t *buffer = (uint8_t *)OSmalloc((size_t)(perRead * fileRow) + 4);
+    int64_t at = image->fileBytes ? OSfseek(stream, 0, 1) : -1;
+    bool inMemory = at >= 0 && at <= image->fileSize;
+    uint8_t *buffer = inMemory ? nullptr : (uint8_t *)OSmalloc((size_t)(perRead * fileRow) + 4);
     ImgColorTable *table = IMGcolorTableNew();
-    if (!buffer || !table) {
-        OSfree(buffer);
+    if ((!inMemory && !buffer) || !table) {
+        if (!inMemory) OSfree(buffer);
         IMGcolorTableFree(table);
         return;
     }
+    // Colours at or after wordEnd - 3 are not read as words.
+    const uint8_t *wordEnd = inMemory ? image->fileBytes + image->fileSize : buffer + perRead * fileRow + 4;
     // Byte samples above the maximum count as the maximum.
     uint8_t scale[256];
     for (int v = 0; v < 256; v++) {
@@ -145,7 +150,11 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
     const uint8_t *next = buffer;
     bool ended = false;
     for (int32_t y = 0; y < t.rows; y++) {
-        if (have == 0 && !ended) {
+        if (have == 0 && !ended && inMemory) {
+            next = image->fileBytes + at;
+            have = (size_t)(image->fileSize - at);
+            ended = true;
+        } else if (have == 0 && !ended) {
             size_t want = (size_t)((t.rows - y < perRead ? t.rows - y : perRead) * fileRow);
             have = IMGreadBytes(stream, buffer, want);
             next = buffer;
@@ -179,8 +188,10 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
                     x = pixels;
                 }
             } else if (direct && identity) {
+                int64_t words = pixels > 0 && p + 3 * pixels + 1 > wordEnd ? pixels - 1 : pixels;
                 for (; x < pixels; x++, p += 3) {
-                    int32_t index = IMGcolorIndexRgbAt(table, image, p);
+                    int32_t index = x < words ? IMGcolorIndexRgbAt(table, image, p)
+                                              : IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
                     if (index < 0) break;
                     row[x] = (uint8_t)index;
                 }
@@ -234,7 +245,7 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
         }
         if (got < (size_t)fileRow) break;
     }
-    OSfree(buffer);
+    if (!inMemory) OSfree(buffer);
     IMGcolorTableFree(table);
 }
 

@@ -478,16 +478,16 @@ static void _TIFFworkFree(_TiffWork *w)
 // its rows follow each other top-down without padding, else into a run of
 // its own whose rows are then copied to their places (rows after the data
 // stay zero).
-static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffWork *w)
+static int64_t _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffWork *w)
 {
     const ImgRowTarget *t = o->target;
     int64_t rows = (t->rows < o->lastRow ? t->rows : o->lastRow) - o->row;
-    if (rows <= 0 || !o->dest) return;
+    if (rows <= 0 || !o->dest) return 0;
     if (!w->table) {
         _TiffLzw *z = (_TiffLzw *)OSmalloc(sizeof(_TiffLzw));
         if (!z) {
             OSfree(z);
-            return;
+            return 0;
         }
         for (int i = 0; i < 256; i++) {
             z->bytes[i] = (uint8_t)i;
@@ -506,31 +506,45 @@ static void _TIFFdecodeLzw(const uint8_t *in, int64_t size, _TiffOut *o, _TiffWo
         if (!w->run) {
             OSfree(w->run);
             w->run = nullptr;
-            return;
+            return 0;
         }
     }
     uint8_t *run = inPlace ? IMGtargetRow(t, o->row) : w->run;
     int64_t done = _TIFFlzwRun(w->table, in, size, run, outSize);
     if (!inPlace) {
-        int64_t n = t->rowBytes;
-        for (int64_t r = 0; r * n < done; r++)
-            OSmemcpy(IMGtargetRow(t, o->row + r), run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
+        int64_t n = t->rowBytes, step = t->bottomUp ? -t->padded : t->padded;
+        uint8_t *to = IMGtargetRow(t, o->row);
+        for (int64_t r = 0; r * n < done; r++, to += step)
+            OSmemcpy(to, run + r * n, (size_t)(done - r * n < n ? done - r * n : n));
     }
+    return done;
 }
 
-// Uncompressed rows firstRow.. (n of them) as they stand in the file: in one
-// read when the rows follow each other in the target, else some at a time
-// through the shared run. A row cut short by the end of the file keeps what
-// was read; the rows after it are left alone.
-static void _TIFFreadRows(FILE *stream, const ImgRowTarget *t, int64_t firstRow, int64_t n, _TiffWork *w)
+// Uncompressed rows firstRow.. (n of them) as they stand in the file: copied
+// from the file's bytes when it is in memory (`from`, `avail` bytes left in
+// it), else in one read when the rows follow each other in the target, else
+// some at a time through the shared run. A row cut short by the end of the
+// file keeps what was read; the rows after it are left alone. The bytes
+// placed, counted from the start of row firstRow.
+static int64_t _TIFFreadRows(FILE *stream, const uint8_t *from, int64_t avail, const ImgRowTarget *t,
+                             int64_t firstRow, int64_t n, _TiffWork *w)
 {
     int64_t rowBytes = t->rowBytes;
     if (n > t->rows - firstRow) n = t->rows - firstRow;
-    if (!t->base || n <= 0 || firstRow < 0 || rowBytes <= 0) return;
-    if (!t->bottomUp && t->padded == rowBytes) {
-        IMGreadBytes(stream, IMGtargetRow(t, firstRow), (size_t)(n * rowBytes));
-        return;
+    if (!t->base || n <= 0 || firstRow < 0 || rowBytes <= 0) return 0;
+    if (from) {
+        int64_t got = n * rowBytes < avail ? n * rowBytes : avail;
+        if (!t->bottomUp && t->padded == rowBytes) {
+            memcpy(IMGtargetRow(t, firstRow), from, (size_t)got);
+            return got;
+        }
+        uint8_t *to = IMGtargetRow(t, firstRow);
+        int64_t step = t->bottomUp ? -t->padded : t->padded;
+        for (int64_t left = got; left > 0; to += step, from += rowBytes, left -= rowBytes)
+            memcpy(to, from, (size_t)(left < rowBytes ? left : rowBytes));
+        return got;
     }
+    if (!t->bottomUp && t->padded == rowBytes) return (int64_t)IMGreadBytes(stream, IMGtargetRow(t, firstRow), (size_t)(n * rowBytes));
     int64_t perRead = 65536 / rowBytes > 0 ? 65536 / rowBytes : 1;
     if (w->runSize < perRead * rowBytes) {
         if (w->run) OSfree(w->run);
@@ -539,12 +553,14 @@ static void _TIFFreadRows(FILE *stream, const ImgRowTarget *t, int64_t firstRow,
         if (!w->run) {
             OSfree(w->run);
             w->run = nullptr;
-            return;
+            return 0;
         }
     }
+    int64_t placed = 0;
     for (int64_t r = 0; r < n;) {
         int64_t want = n - r < perRead ? n - r : perRead;
         size_t got = IMGreadBytes(stream, w->run, (size_t)(want * rowBytes));
+        placed += (int64_t)got;
         if (got < (size_t)(want * rowBytes)) n = r + (int64_t)(got / (size_t)rowBytes) + (got % (size_t)rowBytes ? 1 : 0);
         for (const uint8_t *p = w->run; got > 0; r++, p += rowBytes) {
             size_t k = got < (size_t)rowBytes ? got : (size_t)rowBytes;
@@ -552,6 +568,28 @@ static void _TIFFreadRows(FILE *stream, const ImgRowTarget *t, int64_t firstRow,
             got -= k;
         }
     }
+    return placed;
+}
+
+// Notes that `bytes` bytes were placed from the start of row firstRow on:
+// written[row] is how many bytes of each row hold data.
+static void _TIFFmarkWritten(int32_t *written, const ImgRowTarget *t, int64_t firstRow, int64_t bytes)
+{
+    if (!written) return;
+    for (int64_t r = firstRow; bytes > 0 && r < t->rows; r++, bytes -= t->rowBytes)
+        written[r] = (int32_t)(bytes < t->rowBytes ? bytes : t->rowBytes);
+}
+
+// Clears every byte of the target's block that holds no data: each row after
+// its written bytes, to its padded end, and the block after the last row.
+static void _TIFFclearUnwritten(const int32_t *written, const ImgRowTarget *t, int64_t blockBytes)
+{
+    for (int64_t r = 0; r < t->rows; r++) {
+        uint8_t *row = IMGtargetRow(t, r);
+        if (written[r] < t->padded) memset(row + written[r], 0, (size_t)(t->padded - written[r]));
+    }
+    int64_t used = (int64_t)t->rows * t->padded;
+    if (t->base && blockBytes > used) memset(t->base + used, 0, (size_t)(blockBytes - used));
 }
 
 // Copies n bytes (one to two words W) as the word at the start and the word at the end.
@@ -638,21 +676,26 @@ static void _TIFFdecodePackBits(const uint8_t *in, int64_t size, _TiffOut *o)
     }
 }
 
-// The 24-bit colours of the temporary rows become colour-map indexes.
-static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRow)
+// The 24-bit colours of rows rgbRow bytes apart become colour-map indexes;
+// each row's padding is cleared. False when nothing was written.
+static bool _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRow)
 {
     ImgColorTable *table = IMGcolorTableNew();
     if (!table || !image->colorMap || image->colorCapacity < 256) {
         IMGcolorTableFree(table);
-        return;
+        return false;
     }
     ImgRowTarget t = IMGrowTarget(image, image->width);
     bool reported = false;
+    int64_t w = image->width;
     for (int64_t y = 0; y < t.rows; y++) {
         uint8_t *row = IMGtargetRow(&t, y);
         const uint8_t *p = rgb + y * rgbRow;
-        for (int64_t x = 0; x < image->width; x++, p += 3) {
-            int32_t index = IMGcolorIndexRgbAt(table, image, p);
+        // The last colour of the last row is not read as a word: the rows may
+        // end where the file does.
+        int64_t words = y + 1 < t.rows ? w : w - 1;
+        for (int64_t x = 0; x < w; x++, p += 3) {
+            int32_t index = x < words ? IMGcolorIndexRgbAt(table, image, p) : IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
             if (index < 0) {
                 if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
                 reported = true;
@@ -660,35 +703,26 @@ static void _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
             }
             row[x] = (uint8_t)index;
         }
+        if (t.padded > w) memset(row + w, 0, (size_t)(t.padded - w));
     }
     IMGcolorTableFree(table);
+    return true;
 }
 
-static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
+// Decodes the strips into the pixel block (RGB through rows of their own,
+// reduced afterwards). True when every byte of the block is set, the bytes no
+// strip gave being cleared.
+static bool _TIFFreadStrips(ImageBuffer *image, FILE *stream)
 {
-    int64_t fileSize = IMGstreamSize(stream);
+    const uint8_t *file = image->fileBytes;
+    int64_t fileSize = file ? image->fileSize : IMGstreamSize(stream);
     int64_t w = image->width, height = image->height;
     bool rgb = image->photometric == 2;
     int depth = image->depth;
     int64_t rowBytes = rgb ? 3 * w : (w * depth + 7) / 8;
-    uint8_t *rgbRows = nullptr;
-    ImgRowTarget t;
-    if (rgb) {
-        // RGB strips go to byte-aligned rows of their own, reduced afterwards.
-        if (rowBytes * height > IMGmaxBytes()) return;
-        rgbRows = (uint8_t *)OScalloc((size_t)(rowBytes * height) + 4); // the reduction reads words
-        if (!rgbRows) {
-            OSfree(rgbRows);
-            return;
-        }
-        t = ImgRowTarget{rgbRows, rowBytes, rowBytes, (int32_t)height, false};
-    } else {
-        t = IMGrowTarget(image, rowBytes, depth == 2 ? (w * 4 + 7) / 8 : 0);
-    }
     TiffTag *offsets = _TIFFtag(_TIFF_STRIP_OFFSETS), *counts = _TIFFtag(_TIFF_STRIP_BYTE_COUNTS);
     int64_t perStrip = image->rowsPerStrip;
     bool single = image->stripCount == 1 && image->compression == 1;
-    _TiffWork lzw = {nullptr, nullptr, 0};
     // Where strip s stands and how many bytes and rows it has; false when it
     // starts past the end of the file.
     auto span = [&](int32_t s, int64_t *offset, int64_t *bytes, int64_t *rows) {
@@ -701,10 +735,48 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         if (*bytes > fileSize - *offset) *bytes = fileSize - *offset;
         return true;
     };
-    // Compressed strips that follow each other in the file are read at once.
+    uint8_t *rgbRows = nullptr;
+    ImgRowTarget t;
+    if (rgb) {
+        // Uncompressed RGB rows that stand whole and in order in the file in
+        // memory are reduced from there.
+        if (file && image->compression == 1 && rowBytes > 0) {
+            int64_t start = -1, offset, bytes, rows;
+            bool whole = true;
+            for (int32_t s = 0; whole && s < image->stripCount && (int64_t)s * perStrip < height; s++) {
+                whole = span(s, &offset, &bytes, &rows) && bytes >= rows * rowBytes &&
+                        (s == 0 || offset == start + (int64_t)s * perStrip * rowBytes);
+                if (s == 0) start = offset;
+            }
+            whole = whole && (single || (int64_t)image->stripCount * perStrip >= height);
+            if (whole && start >= 0 && start + rowBytes * height <= fileSize) return _TIFFreduceRgb(image, file + start, rowBytes);
+        }
+        // RGB strips go to byte-aligned rows of their own, reduced afterwards.
+        if (rowBytes * height > IMGmaxBytes()) return false;
+        rgbRows = (uint8_t *)OSmalloc((size_t)(rowBytes * height) + 4); // the reduction reads words
+        if (!rgbRows) {
+            OSfree(rgbRows);
+            return false;
+        }
+        memset(rgbRows + rowBytes * height, 0, 4);
+        t = ImgRowTarget{rgbRows, rowBytes, rowBytes, (int32_t)height, false};
+    } else {
+        t = IMGrowTarget(image, rowBytes, depth == 2 ? (w * 4 + 7) / 8 : 0);
+    }
+    // How many bytes of each row the strips gave, when the rows came
+    // uncleared; without it they are cleared first.
+    bool fills = rgb || IMGtiffFillsBlock(image);
+    int32_t *written = fills ? (int32_t *)OScalloc((size_t)(t.rows > 0 ? t.rows : 1) * sizeof(int32_t)) : nullptr;
+    if (fills && !written) {
+        OSfree(written);
+        if (t.base) memset(t.base, 0, (size_t)(rgb ? rowBytes * height : image->pixelBytes));
+    }
+    _TiffWork lzw = {nullptr, nullptr, 0};
+    // Compressed strips that follow each other in the file are read at once
+    // (the file in memory is used as it stands).
     uint8_t *block = nullptr;
     int64_t blockStart = 0;
-    if (image->compression == 5 || image->compression == 32773) {
+    if (!file && (image->compression == 5 || image->compression == 32773)) {
         int64_t end = -1, offset, bytes, rows;
         for (int32_t s = 0; s < image->stripCount && (int64_t)s * perStrip < height; s++) {
             if (!span(s, &offset, &bytes, &rows) || (end >= 0 && offset != end)) {
@@ -730,12 +802,14 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         if (firstRow >= height) break;
         int64_t rows, offset, bytes;
         if (!span(s, &offset, &bytes, &rows)) continue;
-        if (!block && OSfseek(stream, offset, 0) != offset) continue;
+        bool fromMemory = block || (file && IMGtiffFillsBlock(image));
+        if (!fromMemory && OSfseek(stream, offset, 0) != offset) continue;
         switch (image->compression) {
         case 1: {
             int64_t n = single ? height : bytes / (rowBytes ? rowBytes : 1);
             if (n > rows) n = rows;
-            _TIFFreadRows(stream, &t, firstRow, n, &lzw);
+            const uint8_t *from = file ? file + offset : nullptr;
+            _TIFFmarkWritten(written, &t, firstRow, _TIFFreadRows(stream, from, fileSize - offset, &t, firstRow, n, &lzw));
             break;
         }
         case 4:
@@ -743,14 +817,20 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             break;
         case 5:
         case 32773: {
-            uint8_t *in = block ? block + (offset - blockStart) : (uint8_t *)OSmalloc((size_t)bytes + 1);
-            if (in && (block || IMGreadBytes(stream, in, (size_t)bytes) == (size_t)bytes)) {
+            const uint8_t *in = file ? file + offset : block ? block + (offset - blockStart) : nullptr;
+            uint8_t *own = in ? nullptr : (uint8_t *)OSmalloc((size_t)bytes + 1);
+            if (own && IMGreadBytes(stream, own, (size_t)bytes) == (size_t)bytes) in = own;
+            if (in) {
                 _TiffOut o;
                 _TIFFoutStart(&o, &t, firstRow, rows);
-                if (image->compression == 5) _TIFFdecodeLzw(in, bytes, &o, &lzw);
-                else _TIFFdecodePackBits(in, bytes, &o);
+                if (image->compression == 5) {
+                    _TIFFmarkWritten(written, &t, firstRow, _TIFFdecodeLzw(in, bytes, &o, &lzw));
+                } else {
+                    _TIFFdecodePackBits(in, bytes, &o);
+                    _TIFFmarkWritten(written, &t, firstRow, (o.row - firstRow) * t.rowBytes + o.col);
+                }
             }
-            if (!block) OSfree(in);
+            if (!in || own) OSfree(own);
             break;
         }
         default:
@@ -759,6 +839,10 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
     }
     _TIFFworkFree(&lzw);
     if (block) OSfree(block);
+    if (written) {
+        _TIFFclearUnwritten(written, &t, rgb ? rowBytes * height : image->pixelBytes);
+        OSfree(written);
+    }
     // Horizontal differencing: each sample was stored as its difference from
     // the sample of the same colour before it in the row.
     // The running sums stay in registers, not read back from the row.
@@ -779,9 +863,9 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
         }
     }
     if (rgb) {
-        _TIFFreduceRgb(image, rgbRows, rowBytes);
+        bool done = _TIFFreduceRgb(image, rgbRows, rowBytes);
         OSfree(rgbRows);
-        return;
+        return done;
     }
     // The image's set bit is white. Group 4 rows already are; other bilevel
     // and grey data count from black unless the file says WhiteIsZero.
@@ -791,11 +875,18 @@ static void _TIFFreadStrips(ImageBuffer *image, FILE *stream)
             uint8_t *p = IMGtargetRow(&t, y);
             for (int64_t i = 0; i < rowBytes; i++) p[i] = (uint8_t)~p[i];
         }
+    return true;
+}
+
+bool IMGtiffFillsBlock(const ImageBuffer *image)
+{
+    return image->compression == 1 || image->compression == 5 || image->compression == 32773;
 }
 
 void IMGreadTiff(ImageBuffer *image, FILE *stream)
 {
-    _TIFFreadStrips(image, stream);
+    if (!_TIFFreadStrips(image, stream) && IMGtiffFillsBlock(image) && image->pixels)
+        memset(image->pixels, 0, (size_t)image->pixelBytes);
     int32_t levels = 1 << image->bitsPerSample;
     if (image->bitsPerSample != 1 || image->samplesPerPixel != 1) {
         if (image->photometric == 3) {

@@ -13,4 +13,9 @@
 // TIFF fields; 0, or 10 when the file is refused.
 int IMGtiffHeader(ImageBuffer *image, FILE *stream);
 // Reads the strips into the prepared pixel block and fills the colour map.
+// When IMGtiffFillsBlock is true, the block may come uncleared: every byte
+// that no strip gives is cleared here.
 void IMGreadTiff(ImageBuffer *image, FILE *stream);
+// True for the codings whose strips IMGreadTiff writes into the block
+// (uncompressed, LZW, PackBits) and so clears behind.
+bool IMGtiffFillsBlock(const ImageBuffer *image);

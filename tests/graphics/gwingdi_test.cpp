@@ -209,6 +209,57 @@ TEST_F(GraphicWindows, MaximizedFrameShowsTheSurroundAndFrameLine)
     delete w;
 }
 
+// A picture narrower than a frame can be. A user's resize asks the window
+// for its tracking sizes (WM_GETMINMAXINFO, set up as the system sets it up)
+// and keeps the new size within them: widened by 300 pixels, the frame stops
+// at the system's least width, the view keeps the picture's size, and the
+// room beside it shows the workspace colour, with the 3-pixel black line
+// along the view's right and bottom edges.
+TEST_F(GraphicWindows, FrameAtItsLeastWidthShowsTheSurround)
+{
+    const int pw = 24, ph = 100;
+    GraphicFrameWindow *w = open(_writePattern(pw, ph));
+    ASSERT_TRUE(w);
+    RECT outer;
+    GetWindowRect(w->hwnd, &outer);
+    int least = GetSystemMetrics(SM_CXMIN);
+    int width = outer.right - outer.left, height = outer.bottom - outer.top;
+    ASSERT_LT(width, least) << "the picture's frame is not narrower than the least width";
+    MINMAXINFO info = {};
+    info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
+    info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
+    SendMessageA(w->hwnd, WM_GETMINMAXINFO, 0, (LPARAM)&info);
+    EXPECT_EQ(least, info.ptMaxTrackSize.x) << "the largest tracking width";
+    int wanted = std::max<int>(info.ptMinTrackSize.x, std::min<int>(info.ptMaxTrackSize.x, width + 300));
+    int tall = std::max<int>(info.ptMinTrackSize.y, std::min<int>(info.ptMaxTrackSize.y, height));
+    SetWindowPos(w->hwnd, nullptr, 0, 0, wanted, tall, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    TWINpumpFor(100);
+    RECT now;
+    GetWindowRect(w->hwnd, &now);
+    EXPECT_EQ(least, now.right - now.left) << "the resize did not stop at the least width";
+    EXPECT_TRUE(w->logic.paintsSurround());
+    RECT view = clientOf(w->raster->hwnd), client = clientOf(w->hwnd);
+    EXPECT_EQ(pw, view.right);
+    EXPECT_EQ(ph, view.bottom);
+    ASSERT_GT(client.right, pw + 3) << "no room beside the picture";
+    uint32_t work = TWINrgb(GetSysColor(COLOR_APPWORKSPACE));
+    RECT right = {pw, 0, pw + 3, std::min<LONG>(ph + 3, client.bottom)};
+    RECT beside = {pw + 3, 0, client.right, client.bottom};
+    TwinCapture c;
+    bool ok = TWINcaptureUntil(w->hwnd, &c, [&](const TwinCapture &t) {
+        return t.countOther(right, 0) == 0 && t.countOther(beside, work) == 0;
+    });
+    EXPECT_TRUE(ok) << "pixels off the frame line: " << c.countOther(right, 0)
+                    << "; off the workspace colour: " << c.countOther(beside, work) << " (client " << client.right
+                    << " x " << client.bottom << ")";
+    if (client.bottom > ph + 3) {
+        RECT below = {0, ph, pw + 3, ph + 3}, under = {0, ph + 3, client.right, client.bottom};
+        EXPECT_EQ(0, c.countOther(below, 0)) << "the line below the view";
+        EXPECT_EQ(0, c.countOther(under, work)) << "the workspace colour below the line";
+    }
+    delete w;
+}
+
 // A drag with the real mouse reports the band once released, and the band's
 // exclusive-or outline leaves nothing behind.
 TEST_F(GraphicWindows, MouseDragReportsTheBandAndLeavesNoTrace)

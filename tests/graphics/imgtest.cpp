@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
@@ -157,4 +159,40 @@ void IMGTESTexpectUnsupported(const std::string &bytes, const std::string &reaso
         EXPECT_TRUE(errors.hasText(reason)) << what << ": " << (errors.texts.empty() ? "" : errors.texts[0]);
     }
     ERRsetErrorsFile(nullptr);
+}
+
+void IMGTESTexpectSameInMemory(const std::vector<std::string> &files)
+{
+    for (const std::string &name : files) {
+        if (!IMGTESThave(name)) continue;
+        std::string whole = IMGTESTread(IMGTESTfixture(name));
+        for (size_t cut : {whole.size(), whole.size() * 2 / 3, whole.size() / 3}) {
+            std::string bytes = whole.substr(0, cut);
+            std::string path = TESTjoin(TESTscratchDir("imgmem"), "image.bin");
+            ASSERT_TRUE(TESTwriteFile(path, bytes));
+            for (int mode : {1, 0, 3}) {
+                ImgErrors quiet;
+                ImageBuffer *streamed = IMGTESTload(path, mode);
+                FILE *f = OSfopen(path.c_str(), "rb");
+                ASSERT_NE(f, nullptr);
+                ImageBuffer *mapped = IMGreadMapped(f, (const uint8_t *)bytes.data(), (int64_t)bytes.size(), mode);
+                OSfclose(f);
+                std::string what = name + " cut at " + std::to_string(cut) + " mode " + std::to_string(mode);
+                ASSERT_EQ(streamed == nullptr, mapped == nullptr) << what;
+                if (streamed) {
+                    ASSERT_EQ(streamed->pixelBytes, mapped->pixelBytes) << what;
+                    EXPECT_EQ(memcmp(streamed->pixels, mapped->pixels, (size_t)streamed->pixelBytes), 0) << what;
+                    EXPECT_EQ(streamed->colorsUsed, mapped->colorsUsed) << what;
+                    if (streamed->colorMap)
+                        EXPECT_EQ(memcmp(streamed->colorMap, mapped->colorMap,
+                                         (size_t)streamed->colorCapacity * sizeof(ColorEntry)),
+                                  0)
+                            << what;
+                    EXPECT_EQ(mapped->fileBytes, nullptr) << what;
+                }
+                IMGfree(streamed);
+                IMGfree(mapped);
+            }
+        }
+    }
 }

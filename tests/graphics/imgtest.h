@@ -37,6 +37,11 @@ struct ImgErrors {
 // (NAME.ref.ppm) byte for byte and no error report; the number of fixtures found.
 int IMGTESTcheckPeers(const std::vector<std::string> &names, const std::vector<int> &modes);
 
+// Expects each fixture's bytes handed over in memory (IMGreadMapped) to give
+// the same record as the stream alone: whole, cut to 2/3 and to 1/3, in row
+// modes 1, 0 and 3.
+void IMGTESTexpectSameInMemory(const std::vector<std::string> &names);
+
 // Expects the bytes to be refused as a kind of file the readers do not take:
 // NULL, one report only, IMG_ERR_UNSUPPORTED, and its text (from the sample
 // locale's ERRORS.TXT) containing `reason` ("TIFF image uses FillOrder 2").

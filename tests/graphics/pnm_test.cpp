@@ -88,3 +88,10 @@ TEST(PnmErrors, MissingMaximumAndShortFiles)
         IMGfree(image);
     }
 }
+
+// Samples taken from the file's bytes in memory give the same image as those
+// read from the stream, whole and cut short.
+TEST(PnmMemory, BytesInMemoryGiveTheSameImageAsTheStream)
+{
+    IMGTESTexpectSameInMemory({"ppm61.ppm", "ppm1000.ppm", "big.ppm", "pgm61.pgm", "pgm15.pgm", "pgm1000.pgm", "big.pgm"});
+}

@@ -5,6 +5,7 @@
 
 #include "core/os.h"
 #include "tests/graphics/imgtest.h"
+#include "tests/support/testenv.h"
 
 static const std::vector<std::string> _bilevel = {
     "g4_37.tif", "g4_37s5.tif", "g4_37b.tif", "g4_9.tif", "g4_text.tif", "g4_big.tif", "none_37.tif", "none_37w.tif",
@@ -267,4 +268,68 @@ TEST(TiffRefusals, KindsNotReadAreRefusedWithTheirReason)
         {"CMYK", patched("pred_grey.tif", 262, 5), "PhotometricInterpretation 5"},
     };
     for (auto &c : cases) IMGTESTexpectUnsupported(c.bytes, std::string("TIFF image uses ") + c.reason, c.what);
+}
+
+// The stream's bytes handed over in memory give the same image as the stream
+// alone, whole and cut short, in every row mode.
+TEST(TiffMemory, BytesInMemoryGiveTheSameImageAsTheStream)
+{
+    std::vector<std::string> files = _bilevel;
+    files.insert(files.end(), _deep.begin(), _deep.end());
+    for (const char *f : {"lzw_grey64.tif", "lzw_grey64p.tif", "lzw_pal64.tif"}) files.push_back(f);
+    IMGTESTexpectSameInMemory(files);
+}
+
+// The pixel block of an uncompressed, LZW or PackBits file comes uncleared
+// from the allocator (the sanitizer build fills new blocks with 0xA5): row
+// padding and the rows after a cut are cleared by the reader.
+TEST(TiffMemory, BytesNoStripGivesAreCleared)
+{
+    struct {
+        const char *name;
+        bool cut; // the last strip's byte count halved: the rows after it are missing
+    } cases[] = {{"grey_61.tif", false}, {"cpgrey_none_B.tif", false}, {"cpgrey_lzw_B.tif", false},
+                 {"cpgrey_packbits_B.tif", false}, {"rgb_61.tif", false}, {"cprgb_none_B.tif", false},
+                 {"grey2.tif", true}, {"grey4.tif", true}, {"lzw_pal64.tif", true}, {"none_37.tif", true},
+                 {"cp_lzw_B.tif", true}, {"cp_packbits_B.tif", true}, {"cp_none_B.tif", true}};
+    for (auto &c : cases) {
+        if (!IMGTESThave(c.name)) continue;
+        std::string whole = IMGTESTread(IMGTESTfixture(c.name));
+        std::string what = std::string(c.name) + (c.cut ? " cut" : "");
+        ImgErrors quiet;
+        if (c.cut) {
+            bool little = whole[0] == 'I';
+            auto get = [&](size_t at, int n) {
+                uint32_t v = 0;
+                for (int i = 0; i < n; i++) v |= (uint32_t)(uint8_t)whole[at + (little ? i : n - 1 - i)] << 8 * i;
+                return v;
+            };
+            auto put = [&](size_t at, int n, uint32_t v) {
+                for (int i = 0; i < n; i++) whole[at + (little ? i : n - 1 - i)] = (char)(v >> 8 * i);
+            };
+            size_t e = _entry(whole, 279);
+            ASSERT_NE(e, 0u) << what;
+            int size = get(e + 2, 2) == 3 ? 2 : 4;
+            uint32_t count = get(e + 4, 4);
+            size_t last = count * size <= 4 ? e + 8 + (count - 1) * size : get(e + 8, 4) + (count - 1) * size;
+            put(last, size, get(last, size) / 2);
+        }
+        ImageBuffer *image = IMGTESTloadBytes(whole, 1);
+        ASSERT_NE(image, nullptr) << what;
+        int64_t rowBytes = ((int64_t)image->width * (image->depth == 2 ? 4 : image->depth) + 7) / 8;
+        int64_t padded = (rowBytes + 3) / 4 * 4;
+        ASSERT_EQ(padded * image->height, image->pixelBytes) << what;
+        if (!c.cut) EXPECT_LT(rowBytes, padded) << what << ": no padding to check";
+        int64_t dirty = 0, stale = 0;
+        for (int64_t y = 0; y < image->height; y++) {
+            const uint8_t *row = image->pixels + y * padded;
+            for (int64_t i = rowBytes; i < padded; i++) dirty += row[i] != 0;
+        }
+        // Bottom-up, the picture's last row is the block's first; uncleared
+        // it would hold the fill byte, or its inverse in a WhiteIsZero file.
+        for (int64_t i = 0; c.cut && i < rowBytes; i++) stale += image->pixels[i] == 0xA5 || image->pixels[i] == 0x5A;
+        EXPECT_EQ(dirty, 0) << what;
+        EXPECT_EQ(stale, 0) << what << ": the missing last row holds uncleared bytes";
+        IMGfree(image);
+    }
 }
