@@ -25,6 +25,8 @@
 #include "bookstore/hist.h"
 #include "core/hash.h"
 #include "core/os.h"
+#include "core/path.h"
+#include "style/sty.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "views/tvwin.h"
@@ -273,6 +275,38 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
     EXPECT_TRUE(IsWindowVisible(topic->bookWindow->window()));
     SXLDESTROYVIEW(topic);
     SXLDESTROYVIEW(guide);
+}
+
+
+// A view's stylesheet measures lengths in the display's pixels; one loaded
+// without the scaling flag (as printing loads them), even a copy of the
+// view's, keeps them in points.
+TEST_F(SxlHistWin, ViewSheetsScaleLengthsToTheDisplayOthersKeepPoints)
+{
+    double ppp = SXLGUIpixelsPerPoint(ctx->gui);
+    ASSERT_GT(ppp, 1.0);
+    _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
+    ASSERT_NE(nullptr, v);
+    EXPECT_DOUBLE_EQ(ppp, v->styleSheet->displayScale);
+    StyleSheet *plain = _SXLloadStyleSheet(book, "fulltext", PATHtemplate(PATH_STYLE_V, nullptr), nullptr, 0);
+    ASSERT_NE(nullptr, plain);
+    EXPECT_DOUBLE_EQ(1.0, plain->displayScale);
+    // A length in both: the same points, the device value scaled.
+    bool compared = false;
+    for (Eid e = 1; e <= ETlastDescendant(book->book, 1) && !compared; e++) {
+        ComputedStyle *a = STYgetStyle(v->styleSheet, nullptr, book->book, e);
+        if (!a || STYpoints(a, STY_LEFT_INDENT) < 10) continue;
+        int16_t points = STYpoints(a, STY_LEFT_INDENT), scaled = STYdevice(a, STY_LEFT_INDENT);
+        ComputedStyle *b = STYgetStyle(plain, nullptr, book->book, e);
+        ASSERT_NE(nullptr, b);
+        EXPECT_EQ(points, STYpoints(b, STY_LEFT_INDENT));
+        EXPECT_EQ(points, STYdevice(b, STY_LEFT_INDENT));
+        EXPECT_NEAR(points * ppp, scaled, 1.0);
+        compared = true;
+    }
+    EXPECT_TRUE(compared) << "no element of GUIDE has a left indent of 10 points or more";
+    STYdestroy(plain);
+    SXLDESTROYVIEW(v);
 }
 
 } // namespace
