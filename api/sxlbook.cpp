@@ -4,16 +4,20 @@
 // are made and destroyed by the view module; this file only unlinks them.
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
 #include "api/sxltocview.h"
 #include "bookstore/annot.h"
+#include "bookstore/etnav.h"
 #include "bookstore/idx.h"
 #include "bookstore/toc.h"
 #include "bookstore/vdoc.h"
 #include "core/falloc.h"
+#include "core/fmt.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -271,7 +275,9 @@ _SXLBOOK *_SXLhelpBook(_SXLCONTEXT *c)
     if (!database) database = _SXLfindDatabase(c, name, found, sizeof found);
     if (!database && PATHformat(dir, PATH_HELP_C, c->dataDir)) database = dir;
     if (!database) return nullptr;
-    _SXLBOOK *b = _SXLopen(c, database, name, name, 0);
+    // A book is open at most once: the help book may be open as a book already.
+    _SXLBOOK *b = _SXLfindBook(c, database, name);
+    if (!b) b = _SXLopen(c, database, name, name, 0);
     if (b) c->helpDatabase = HASHput(c->strings, database, 1);
     return b;
 }
@@ -318,3 +324,60 @@ _SXLCONTEXT *SXLINQCONTEXT(_SXLBOOK *book) { return book ? book->context : nullp
 const char *SXLINQBOOKNAME(_SXLBOOK *book) { return book ? ETgetBookName(book->book, 0) : nullptr; }
 
 const char *SXLINQBOOKDBASE(_SXLBOOK *book) { return book ? ETgetDatabase(book->book, 0) : nullptr; }
+
+// ---- Help topics ------------------------------------------------------------------
+
+Eid _SXLtopicElement(_SXLBOOK *b, const char *topic)
+{
+    if (!b || !topic) return 1;
+    // The items of the list, tried as every run from the whole list down to
+    // the first item: for each end, the run from the first item, then each tail.
+    std::vector<std::string> items;
+    for (const char *p = topic;;) {
+        const char *comma = strchr(p, ',');
+        items.emplace_back(p, comma ? (size_t)(comma - p) : strlen(p));
+        if (!comma) break;
+        p = comma + 1;
+    }
+    for (size_t end = items.size(); end > 0; end--)
+        for (size_t start = 0; start < end; start++) {
+            std::string value = items[start];
+            for (size_t i = start + 1; i < end; i++) value += "," + items[i];
+            if (Eid e = SXLGETELEMENT(b, "ID", value.c_str())) return e;
+        }
+    return 1;
+}
+
+int _SXLhelpTopic(_SXLCONTEXT *c, const char *topic)
+{
+    if (!c || !topic) return -1;
+    _SXLBOOK *b = _SXLhelpBook(c);
+    if (strcmp(topic, "ReaderGuide") == 0) {
+        // The help book's default view.
+        const char *name = _SXLmessage(c, SXL_MSG_VIEW_NAME);
+        _SXLVIEW *v = b && name ? SXLNEWVIEW(b, name, name, name, 1, nullptr, 0, SXL_HELP_GUIDE_FLAGS) : nullptr;
+        if (!b) _SXLerrorBox(c, SXL_BOX_NO_HELP);
+        else if (!v) _SXLerrorBox(c, SXL_BOX_NO_HELP_VIEW, name ? name : "");
+        if (!v) return -1;
+        SXLMAPVIEW(v);
+        return 0;
+    }
+    if (!b || !b->index) {
+        _SXLerrorBox(c, SXL_BOX_NO_HELP);
+        return -1;
+    }
+    SXLSTARTWAIT(c);
+    Eid element = _SXLtopicElement(b, topic);
+    const char *format = _SXLmessage(c, SXL_MSG_HELP_TITLE);
+    char title[SXL_BOX_TEXT_MAX + 1];
+    FmtArg args[] = {_FMTarg(topic)};
+    FMTformat(title, sizeof title, format ? format : "%s", args, 1);
+    _SXLVIEW *v = SXLNEWVIEW(b, "help", title, "help.rev", element, nullptr, 0, SXL_HELP_TOPIC_FLAGS);
+    SXLENDWAIT(c);
+    if (!v) {
+        _SXLerrorBox(c, SXL_BOX_NO_HELP_VIEW, "help");
+        return -1;
+    }
+    SXLMAPVIEW(v);
+    return 0;
+}

@@ -102,6 +102,7 @@ _SXLCONTEXT *_SXLbuild(SxlGui *gui, const char *dataDir, const char *privateDir,
         c->confirmNotice = SXLGUInewNotice(gui, 16, 5, nullptr);
         if (!c->progressNotice || !c->errorNotice || !c->confirmNotice) return _SXLfail(c, SXL_STATUS_GUI);
         c->fonts = SXLGUInewFontTable(gui); // none: styles keep the sizes they ask for
+        c->colors = SXLGUInewColorTable(gui);
     }
 
     c->scripts = HASHnew(SXL_TABLE_LOG2);
@@ -203,6 +204,8 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
     _SXLdestroyStyleCache(c);
     SXLGUIdeleteFontTable(c->fonts);
     c->fonts = nullptr;
+    SXLGUIdeleteColorTable(c->colors);
+    c->colors = nullptr;
     delete c->errorLogWindow;
     SXLGUIdeleteNotice(c->progressNotice);
     SXLGUIdeleteNotice(c->errorNotice);

@@ -272,6 +272,16 @@ void _SXLcloseBookWithNotice(_SXLBOOK *book, bool notice);
 void _SXLdestroyBookQuietly(_SXLBOOK *book);
 // The help book, opened on first use; NULL without a GUI object or a book.
 _SXLBOOK *_SXLhelpBook(_SXLCONTEXT *context);
+// View flags of the help book's default view and of a help topic's view.
+enum { SXL_HELP_GUIDE_FLAGS = 0x69, SXL_HELP_TOPIC_FLAGS = 0x29 };
+// The help-topic handler: "ReaderGuide" opens the help book's default view,
+// another topic (a comma-separated list of element IDs) a view of the help
+// book rooted at the topic's element. 0, or -1 after an error box.
+int _SXLhelpTopic(_SXLCONTEXT *context, const char *topic);
+// The element of a help topic: the first run of the list's items that is the
+// ID of an element, tried from the whole list down to its first item; 1 when
+// none is.
+Eid _SXLtopicElement(_SXLBOOK *book, const char *topic);
 // Gives the book's index the context's accent options 3 (no accent) and 2.
 void _SXLrefreshAccents(_SXLCONTEXT *context, _SXLBOOK *book);
 // Calls an application callback slot; its answer, 0 when the slot is empty.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "api/sxlctx.h"
+#include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "bookstore/hist.h"
 #include "core/hash.h"
@@ -15,14 +16,8 @@
 
 namespace {
 
-const int16_t SXL_GENRE_POSITION = 6;
 enum { SXL_REASON_LINE = 2 };
 
-const char *_SXLbookName(_SXLVIEW *v)
-{
-    const char *name = v->book && v->book->variables ? (const char *)HASHget(v->book->variables, "book_name") : nullptr;
-    return name ? name : "";
-}
 
 } // namespace
 
@@ -80,7 +75,8 @@ int _SXLgoBack(_SXLVIEW *v)
 void _SXLpositionRecorded(_SXLVIEW *v, Eid element, int reason)
 {
     if (!v || reason == SXL_REASON_LINE) return;
-    _SXLrecordBack(v->backList, &v->backState, _SXLbookName(v), v->name, (int32_t)v->root, element);
+    // The back list, then every recording journal window and history.
+    _SXLrecordPosition(v, (int32_t)element);
     if (v->bookWindow && v->backList && v->backState && HISTcount(v->backList) > 1) v->bookWindow->enableGoBack(true);
 }
 

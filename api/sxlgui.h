@@ -96,6 +96,10 @@ double SXLGUIpixelsPerPoint(SxlGui *gui);
 // em-height flag 0); NULL without one. Freed by SXLGUIdeleteFontTable.
 void *SXLGUInewFontTable(SxlGui *gui);
 void SXLGUIdeleteFontTable(void *fonts);
+// The GUI object's colour table (the framework's Pcolors at the display's
+// depth); NULL without one. Freed by SXLGUIdeleteColorTable.
+void *SXLGUInewColorTable(SxlGui *gui);
+void SXLGUIdeleteColorTable(void *colors);
 // Posts the quit message with the exit code.
 void SXLGUIquit(SxlGui *gui, int code);
 

@@ -63,4 +63,6 @@ HINSTANCE SXLGUIinstance(SxlGui *) { return nullptr; }
 double SXLGUIpixelsPerPoint(SxlGui *) { return 0; }
 void SXLGUIquit(SxlGui *, int) {}
 void *SXLGUInewFontTable(SxlGui *) { return nullptr; }
+void *SXLGUInewColorTable(SxlGui *) { return nullptr; }
+void SXLGUIdeleteColorTable(void *) {}
 void SXLGUIdeleteFontTable(void *) {}

@@ -11,9 +11,11 @@
 #include "core/os.h"
 #include "winframe/notice.h"
 #include "app/mainframe/appframe.h"
+#include "winframe/color.h"
 #include "winframe/fonts.h"
 #include "winframe/frame.h"
 #include "winframe/gdifonts.h"
+#include "winframe/pdraw.h"
 #include "winframe/pg.h"
 #include "winframe/pgcache.h"
 #include "winframe/statusline.h"
@@ -316,6 +318,16 @@ void *SXLGUInewFontTable(SxlGui *gui)
     Pfonts *fonts = host ? new (std::nothrow) Pfonts(host, false, gui->dataDir) : nullptr;
     if (!fonts) delete host;
     return fonts;
+}
+
+void *SXLGUInewColorTable(SxlGui *gui)
+{
+    return gui ? PdrawNewColors(gui) : nullptr;
+}
+
+void SXLGUIdeleteColorTable(void *colors)
+{
+    delete (Pcolors *)colors;
 }
 
 void SXLGUIdeleteFontTable(void *table)

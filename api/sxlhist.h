@@ -78,11 +78,11 @@ public:
     virtual int32_t backState() = 0;
     virtual void setBackState(int32_t state) = 0;
 };
-// The recording side of a view record; NULL when there is none. Joined with
-// the views API at merge (api/sxlhist_standin.cpp answers NULL until then).
+// The recording side of a view record (api/sxlhist_view.cpp); NULL for no
+// view or a dead one. It stays valid while the caller records.
 SxlHistView *_SXLhistView(_SXLVIEW *view);
 // The view handle of a book window object (the active MDI child a snapshot
-// names); NULL for other windows. Joined with the book window at merge.
+// names); NULL for other windows and in the portable build.
 _SXLVIEW *_SXLviewOfWindow(intptr_t window);
 
 // What playing needs: books, views, errors. The views API implements it.

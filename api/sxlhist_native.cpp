@@ -5,3 +5,9 @@ SxlJournal *SXLGUInewJournal(_SXLCONTEXT *, const char *)
 {
     return nullptr;
 }
+
+// No book windows in the portable build.
+_SXLVIEW *_SXLviewOfWindow(intptr_t)
+{
+    return nullptr;
+}

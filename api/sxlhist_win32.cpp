@@ -5,7 +5,10 @@
 
 #include "api/sxlctx.h"
 #include "api/sxlhist.h"
+#include "app/bookwin/ftwin.h"
 #include "app/journal/hwin.h"
+#include "app/mainframe/appframe.h"
+#include "app/settings/settings.h"
 #include "winframe/frame.h"
 #include "winframe/pg.h"
 
@@ -47,6 +50,18 @@ public:
     }
 };
 
+// The GUI object whose settings store the journal windows read.
+Pg *_histPrefGui = nullptr;
+
+// Group 4 of the settings store ("Journal Tool"); false without a store.
+bool _histPref(int item, int32_t *value)
+{
+    PrefStore *store = _histPrefGui ? (PrefStore *)_histPrefGui->settings : nullptr;
+    if (!store || !value) return false;
+    *value = store->getInt(PREF_GROUP_JOURNAL, item, 0);
+    return true;
+}
+
 void _histEvent(Hwin *w, int16_t code, intptr_t a, intptr_t b)
 {
     HistWindow *h = (HistWindow *)w->callbackData;
@@ -59,7 +74,10 @@ SxlJournal *SXLGUInewJournal(_SXLCONTEXT *c, const char *name)
 {
     // A journal window lives on the main frame's MDI client.
     MdiFrame *mdi = c->mainFrame ? dynamic_cast<MdiFrame *>(Pwin::fromHwnd(c->mainFrame->window())) : nullptr;
+    if (!mdi && c->mainFrame) mdi = APPFRAMEof(c->mainFrame);
     if (!c->gui || !mdi) return nullptr;
+    _histPrefGui = c->gui;
+    HWINsetPrefReader(_histPref);
     HistWindow *h = new HistWindow;
     h->context = c;
     h->w = new Hwin(c->gui, mdi, name, c->privateDir, c->publicDir, _histEvent, (intptr_t)h);
@@ -68,4 +86,12 @@ SxlJournal *SXLGUInewJournal(_SXLCONTEXT *c, const char *name)
         return nullptr;
     }
     return h;
+}
+
+_SXLVIEW *_SXLviewOfWindow(intptr_t window)
+{
+    // A book window knows the view it shows.
+    Ftwin *f = window ? dynamic_cast<Ftwin *>((Pwin *)window) : nullptr;
+    _SXLVIEW *v = f ? (_SXLVIEW *)f->viewHandle : nullptr;
+    return v && v->tag[0] == SXL_TAG_ALIVE ? v : nullptr;
 }

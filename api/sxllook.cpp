@@ -76,11 +76,16 @@ void _SXLcache(_SXLCONTEXT *c, const char *path, StyleSheet *sheet)
     }
 }
 
-// What every loaded stylesheet gets: the book's index and variables and the
+// What every loaded stylesheet gets: with the scaling flag the display's
+// pixels per point for its lengths, the book's index and variables and the
 // font-size hook.
-StyleSheet *_SXLprepare(_SXLBOOK *b, StyleSheet *sheet)
+StyleSheet *_SXLprepare(_SXLBOOK *b, StyleSheet *sheet, int16_t scale)
 {
     STYprepare(sheet);
+    // A copy of a view's sheet may carry the display's scale: without the
+    // flag lengths stay in points.
+    double pixelsPerPoint = scale && b->context->gui ? SXLGUIpixelsPerPoint(b->context->gui) : 0;
+    STYsetDisplayScale(sheet, pixelsPerPoint > 0 ? pixelsPerPoint : 1.0);
     STYsetIndex(sheet, b->index);
     STYsetVariables(sheet, b->variables);
     STYsetStyleHook(sheet, _SXLfitFontSize, (intptr_t)b->context);
@@ -160,7 +165,7 @@ StyleSheet *_SXLloadStyleSheet(_SXLBOOK *b, const char *name, const char *fileTe
     if (key) memcpy(key, fileKey, strlen(fileKey) + 1);
     // A copy from a view needs no file: the first view's load already put an
     // unchanged sheet in the cache.
-    if (sheet) return _SXLprepare(b, sheet);
+    if (sheet) return _SXLprepare(b, sheet, scale);
 
     const char *database = ETgetDatabase(b->book, 0);
     const char *bookName = ETgetBookName(b->book, 0);
@@ -190,8 +195,7 @@ StyleSheet *_SXLloadStyleSheet(_SXLBOOK *b, const char *name, const char *fileTe
         return nullptr;
     }
     if (read && !fromCache && unchanged) _SXLcache(c, cacheKey, sheet);
-    (void)scale; // the display scale is the GUI object's (pixels per point)
-    return _SXLprepare(b, sheet);
+    return _SXLprepare(b, sheet, scale);
 }
 
 StyleSheet *_SXLloadViewStyleSheet(_SXLVIEW *view, const char *name, const char *fileTemplate, char *key,

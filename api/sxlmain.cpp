@@ -6,6 +6,7 @@
 
 #include "api/sxlctx.h"
 #include "api/sxlgui.h"
+#include "api/sxlhist.h"
 #include "core/err.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -101,7 +102,9 @@ void _SXLcollectionEvent(SxlCollWin *w, intptr_t data, int event, intptr_t a1, i
         case 3: SXLSHOWERRORWINDOW(c); break;
         case 4: _SXLexit(c); break;
         case 7: _SXLcloseCollectionWindow(c, w); break;
-        default: break; // 0, 1: the journal window is not built here
+        case 0: SXLSHOWHISTWINDOW(c, 0); break;
+        case 1: SXLSHOWHISTWINDOW(c, 1); break;
+        default: break; // 5, 6 nothing
         }
         break;
     case 1: _SXLopenFromWindow(c, w, (const char *)a1, (const char *)a2, (const char *)a3); break;
@@ -119,8 +122,9 @@ void _SXLcollectionEvent(SxlCollWin *w, intptr_t data, int event, intptr_t a1, i
         *(int16_t *)a3 = (int16_t)(local == 0 ? 2 : local == 1 ? 1 : 0);
         break;
     }
+    case 5: _SXLhelpTopic(c, (const char *)a1); break;
     case 6: _SXLcall(c, SXL_SLOT_COMMAND, a1, 0, 0, 0); break;
-    default: break; // 4 nothing; 5 help topics come with the help views
+    default: break; // 4 nothing
     }
 }
 
@@ -131,11 +135,20 @@ void _SXLframeEvent(SxlFrame *frame, intptr_t data, int event, intptr_t value)
     // A frame opens its first collection window while it is being made.
     if (!c->mainFrame) c->mainFrame = frame;
     switch (event) {
+    case SXL_FRAME_OPEN_JOURNAL:
+    case SXL_FRAME_NEW_JOURNAL: {
+        bool open = event == SXL_FRAME_OPEN_JOURNAL;
+        // In journal mode the journal window there is is used again.
+        if (c->flags & SXL_JOURNAL_MODE) _SXLshowJournalMode(c, open);
+        else SXLSHOWHISTWINDOW(c, open ? 1 : 0);
+        break;
+    }
+    case SXL_FRAME_HELP: _SXLhelpTopic(c, (const char *)value); break;
     case SXL_FRAME_NEW_COLLECTION: _SXLcollectionWindowNew(c, nullptr, nullptr, nullptr, true); break;
     case SXL_FRAME_ABOUT: SXLGUIshowSplash(c->gui, 8); break;
     case SXL_FRAME_EXIT: _SXLexit(c); break;
     case SXL_FRAME_COMMAND: _SXLcall(c, SXL_SLOT_COMMAND, value, 0, 0, 0); break;
-    default: break; // journal windows and help topics are not built here
+    default: break;
     }
 }
 

@@ -87,6 +87,8 @@ public:
     virtual int firstHit() { return -1; }
     virtual int nextHit() { return -1; }
     virtual int previousHit() { return -1; }
+    // The element at the top of the pane (0: none known).
+    virtual Eid topElement() { return 0; }
 };
 
 // The TOC pane of a view.

@@ -199,6 +199,7 @@ public:
     void pageDown() override { tv->view->pageForward(); }
     void lineUp() override { tv->view->lineBack(); }
     void lineDown() override { tv->view->lineForward(); }
+    Eid topElement() override { return tv->view ? tv->view->top.element : 0; }
     int setInputMode(int mode) override
     {
         tv->view->setInputMode(mode);

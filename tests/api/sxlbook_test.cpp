@@ -14,6 +14,7 @@
 #include "api/sxlctx.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
+#include "bookstore/idxw.h"
 #include "core/hash.h"
 #include "core/ilist.h"
 #include "core/os.h"
@@ -464,6 +465,41 @@ TEST_F(SxlBookTest, ElementScriptComesFromTheViewsStylesheet)
     EXPECT_STREQ("qor-raster", type);
     EXPECT_EQ(nullptr, SXLGETELEMENTSCRIPT(nullptr, p, type, argument, 64));
     STYdestroy(view.styleSheet);
+    SXLDESTROYBOOK(b);
+}
+
+
+// A help topic is a comma-separated list: the longest run of its items that
+// is an element's ID wins, the whole list first, then its tails, then the
+// list without its last item; a topic nobody carries gives element 1.
+TEST_F(SxlBookTest, HelpTopicsFindTheLongestRunOfTheirItems)
+{
+    ASSERT_TRUE(BOOKTESTwrite(db1, "h", "<R><S ID=a>x</><S ID=b>y</><S ID=\"b,c\">z</><S ID=c>w</></>"));
+    ASSERT_TRUE(IDXWbuildBook(db1.c_str(), "h"));
+    ASSERT_NE(nullptr, server());
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db1.c_str(), "h", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    auto id = [&](const char *topic) {
+        char text[16] = "";
+        Eid e = _SXLtopicElement(b, topic);
+        ETgetAttribute(b->book, e, "ID", text, sizeof text, nullptr);
+        return e == 1 ? std::string("(root)") : std::string(text);
+    };
+    struct {
+        const char *topic, *found;
+    } cases[] = {
+        {"b,c", "b,c"},       // the whole list before its items
+        {"x,b,c", "b,c"},     // then its tails
+        {"c,x", "c"},         // then the list without its last item
+        {"a,b,x", "b"},       // the shortened list's tails before its first item alone
+        {"x,y", "(root)"}, {"", "(root)"}, {"B", "(root)"},
+    };
+    for (const auto &c : cases) EXPECT_EQ(c.found, id(c.topic)) << c.topic;
+    EXPECT_EQ(0u, SXLGETELEMENT(b, "ID", "nobody"));
+    EXPECT_EQ(0u, SXLGETELEMENT(b, "ID", ""));
+    // Without a GUI object there is no help book: box 2258 and -1.
+    EXPECT_EQ(-1, _SXLhelpTopic(ctx, "a"));
+    EXPECT_EQ(-1, _SXLhelpTopic(ctx, "ReaderGuide"));
     SXLDESTROYBOOK(b);
 }
 

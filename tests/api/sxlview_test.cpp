@@ -15,6 +15,8 @@
 #include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgraphic.h"
+#include "api/sxlhist.h"
+#include "api/sxllaunch.h"
 #include "api/sxlviewcmd.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
@@ -601,6 +603,165 @@ TEST_F(SxlViewTest, ZoomCommandsAndApplicationCommandReachTheView)
     EXPECT_EQ(42, _appCommands);
     _SXLviewEvent(v->bookWindow, 18, 1, 0, 0); // above the last event: ignored
     EXPECT_EQ(42, _appCommands);
+}
+
+
+// ---- Journals over real views ----------------------------------------------------
+// A text pane that moves as the text view does: a scroll reports the new top
+// through the view's position hook.
+class MovingText : public FakeText {
+public:
+    using FakeText::FakeText;
+    _SXLVIEW *v = nullptr;
+    Eid top = 0;
+    void scrollTo(Eid e, bool redraw, bool forward) override
+    {
+        FakeText::scrollTo(e, redraw, forward);
+        top = e;
+        if (v) _SXLviewMoved(v, e, 0);
+    }
+    Eid topElement() override { return top; }
+};
+
+struct JournalEntry {
+    std::string title, book, view;
+    int16_t genre;
+    int32_t root, element;
+};
+std::vector<JournalEntry> _journal;
+std::vector<int> _journalBoxes;
+
+class LogJournal : public SxlJournal {
+public:
+    bool recordEntry(const char *title, int16_t genre, const char *, const char *book, int16_t, const char *view,
+                     int32_t root, int32_t element, int64_t) override
+    {
+        _journal.push_back({title ? title : "", book ? book : "", view ? view : "", genre, root, element});
+        return true;
+    }
+    void show() override {}
+    void hide() override {}
+    void toTop() override {}
+    int newJournal() override { return 0; }
+    int openJournal() override { return 0; }
+    void errorBox(int number, const FmtArg *, int) override { _journalBoxes.push_back(number); }
+    void setCloseHandler(void (*)(SxlJournal *, intptr_t), intptr_t) override {}
+};
+SxlJournal *_makeLogJournal(_SXLCONTEXT *, const char *) { return new LogJournal; }
+
+SxlLaunchOrigin _playedOrigin = SXL_LAUNCH_SCRIPT;
+int _playedLaunches = 0;
+intptr_t _playedCreate(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid, const char *)
+{
+    _playedOrigin = _SXLlaunchOrigin();
+    _playedLaunches++;
+    return 0;
+}
+
+class SxlViewJournalTest : public SxlViewTest {
+protected:
+    void SetUp() override
+    {
+        SxlViewTest::SetUp();
+        _journal.clear();
+        _journalBoxes.clear();
+        _SXLsetJournalMaker(_makeLogJournal);
+    }
+    void TearDown() override
+    {
+        SxlViewTest::TearDown();
+        _SXLsetJournalMaker(nullptr);
+    }
+    // A view whose text pane moves (and reports its moves).
+    _SXLVIEW *makeMoving(const char *name, int32_t flags)
+    {
+        MovingText *text = new MovingText(&rec);
+        _SXLVIEW *v = _SXLbuildView(book, new FakeWindow(&rec), text, nullptr, name, 1, nullptr, 0, flags);
+        if (v) text->v = v;
+        return v;
+    }
+    // A recording journal window of the context.
+    SxlJournal *recording()
+    {
+        if (SXLSHOWHISTWINDOW(ctx, 0) != 0) return nullptr;
+        intptr_t key = 0, value = 0, found = 0;
+        HASHfirstLong(ctx->recorders);
+        while (HASHnextLong(ctx->recorders, &key, &value))
+            if (value == SXL_REC_JOURNAL_OFF) found = key;
+        if (found) _SXLjournalEvent((SxlJournal *)found, ctx, 0, 0, 0);
+        return (SxlJournal *)found;
+    }
+};
+
+// Scrolling a view records the place in the view's back list and in the
+// recording journal window with the position title; line steps and places
+// already at the end of the back list add nothing.
+TEST_F(SxlViewJournalTest, MovesReachTheBackListAndTheRecordingJournal)
+{
+    _SXLVIEW *v = makeMoving("fulltext", SXL_VIEW_BACK_LIST);
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, recording());
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, 3, 1));
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, 5, 1));
+    ASSERT_EQ(2u, _journal.size());
+    char text[SXL_TITLE_TEXT + 1];
+    _SXLelementText(book->book, 5, text, (int16_t)sizeof text);
+    EXPECT_EQ(_SXLpositionTitle("b", text), _journal[1].title);
+    EXPECT_EQ("b", _journal[1].book);
+    EXPECT_EQ("fulltext", _journal[1].view);
+    EXPECT_EQ(SXL_GENRE_POSITION, _journal[1].genre);
+    EXPECT_EQ(1, _journal[1].root);
+    EXPECT_EQ(5, _journal[1].element);
+    ASSERT_EQ(2, HISTcount(v->backList));
+    EXPECT_EQ(5, HISTgetElement(v->backList, 2));
+    EXPECT_EQ(_journal[1].title, HISTgetTitle(v->backList, 2));
+
+    _SXLviewMoved(v, 6, 2); // a line step
+    EXPECT_EQ(2u, _journal.size());
+    EXPECT_EQ(0, _SXLsaveBackPosition(_SXLhistView(v))); // the top, 5, is the last entry
+    EXPECT_EQ(2, HISTcount(v->backList));
+    EXPECT_EQ(nullptr, _SXLhistView(nullptr));
+}
+
+// Playing entries: a position moves the open view of the entry (which
+// records it again), a view that is not open and cannot be made gives box
+// 2262, and a launch runs the element's script marked as played.
+TEST_F(SxlViewJournalTest, PlayingMovesTheOpenViewAndMarksLaunchesAsPlayed)
+{
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "STYLES");
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, "launch.V"),
+                              "<sheet>\n<style name=P><script>t-played go</script></style>\n</sheet>\n"));
+    auto fn = [](auto f) { return reinterpret_cast<SxlScriptFn>(reinterpret_cast<void (*)()>(f)); };
+    ASSERT_EQ(0, SXLADDSCRIPT(ctx, "t-played", fn(_playedCreate), nullptr, nullptr, 0));
+    _SXLVIEW *v = makeMoving("fulltext", 0);
+    _SXLVIEW *l = makeMoving("launch", 0);
+    ASSERT_TRUE(v && l);
+    SxlJournal *w = recording();
+    ASSERT_NE(nullptr, w);
+
+    HistList *list = HISTnew("temp");
+    ASSERT_NE(nullptr, list);
+    int16_t rev = (int16_t)ETgetRevision(book->book, 5);
+    ASSERT_EQ(HIST_OK, HISTadd(list, 0, "p", SXL_GENRE_POSITION, "", "b", rev, "fulltext", 1, 5, 0));
+    ASSERT_EQ(HIST_OK, HISTadd(list, 0, "q", SXL_GENRE_POSITION, "", "b", rev, "nowhere", 1, 3, 0));
+    ASSERT_EQ(HIST_OK, HISTadd(list, 0, "r", SXL_GENRE_LAUNCH, "", "b", rev, "launch", 1, 3, 0));
+    rec.scrolls.clear();
+    _SXLjournalEvent(w, ctx, 2, (intptr_t)list, 1);
+    EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls);
+    ASSERT_EQ(1u, _journal.size());
+    EXPECT_EQ(5, _journal[0].element);
+
+    _SXLjournalEvent(w, ctx, 2, (intptr_t)list, 2);
+    EXPECT_EQ((std::vector<int>{SXL_ERR_PLAY_VIEW}), _journalBoxes);
+
+    _playedLaunches = 0;
+    _playedOrigin = SXL_LAUNCH_SCRIPT;
+    _SXLjournalEvent(w, ctx, 2, (intptr_t)list, 3);
+    EXPECT_EQ(1, _playedLaunches);
+    EXPECT_EQ(SXL_LAUNCH_PLAYED, _playedOrigin);
+    EXPECT_EQ(SXL_LAUNCH_SCRIPT, _SXLlaunchOrigin());
+    EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls) << "a launch does not move the view";
+    HISTfree(list);
 }
 
 } // namespace
