@@ -235,6 +235,12 @@ public:
             return nullptr;
         }
         if (p->cgm) p->cgm->view->owner = p;
+        if (p->inside) {
+            // Nobody else sizes a view in a window of the application: it fills the client area.
+            RECT r;
+            GetClientRect(inside, &r);
+            SetWindowPos(p->window(), nullptr, 0, 0, r.right, r.bottom, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
         return p;
     }
 };

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "api/sxlgraphicwin.h"
 #include "api/sxlview.h"
 #include "graphics/gwingdi.h"
+#include "graphics/img.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
@@ -205,6 +207,60 @@ TEST_F(SxlGraphicWin, KindTwoLeavesNoFrame)
     EXPECT_EQ(0, _framesTitled(ctx, "Refused"));
 }
 
+// What the read procedure was asked, and the picture it delivers.
+std::vector<std::string> _asked;
+std::string *_delivered = nullptr;
+ImageBuffer *_deliver(intptr_t data, const char *name)
+{
+    _asked.push_back(std::to_string(data) + " " + name);
+    FILE *f = fopen(_delivered->c_str(), "rb");
+    if (!f) return nullptr;
+    ImageBuffer *image = IMGread(f, 1);
+    fclose(f);
+    return image;
+}
+
+TEST_F(SxlGraphicWin, AnApplicationWindowShowsWhatTheReadProcedureDelivers)
+{
+    // The application's own window, a plain top-level one.
+    HWND app = TWINmake([] {
+        return CreateWindowExA(0, "STATIC", "App", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 300, 250, nullptr,
+                               nullptr, GetModuleHandleA(nullptr), nullptr);
+    });
+    ASSERT_NE(nullptr, app);
+    std::string first = _pattern(*dir, 64, 48);
+    std::string second = TESTjoin(*dir, "solid.ppm");
+    ASSERT_TRUE(TESTwriteFile(second, "P6\n20 10\n255\n" + std::string(20 * 10 * 3, '\x80')));
+    _delivered = &second;
+    _asked.clear();
+
+    _SXLGRAPHIC *g = SXLNEWGRAPHICFROMWINDOWS(ctx, app, 0);
+    ASSERT_NE(nullptr, g);
+    EXPECT_EQ(nullptr, g->frame);
+    HWND view = SXLINQGRAPHICHWND(g);
+    ASSERT_TRUE(view);
+    EXPECT_EQ(app, GetParent(view));
+    EXPECT_EQ(0, SXLLOADGRAPHICFILEFROMPROC(g, first.c_str(), _deliver, 42));
+    ASSERT_EQ(1u, _asked.size());
+    EXPECT_EQ("42 " + first, _asked[0]);
+    int16_t w = 0, h = 0;
+    EXPECT_EQ(0, SXLGETGRAPHICDIMENSIONS(g, &w, &h));
+    EXPECT_EQ(20, w);
+    EXPECT_EQ(10, h);
+    SXLMAPGRAPHIC(g);
+    TwinCapture shot;
+    RECT solid = {0, 0, 20, 10};
+    EXPECT_TRUE(TWINcaptureUntil(view, &shot, [&](const TwinCapture &c) {
+        return c.width >= 20 && c.height >= 10 && c.count(solid, RGB(0x80, 0x80, 0x80)) == 200;
+    })) << "grey pixels " << shot.count(solid, RGB(0x80, 0x80, 0x80));
+
+    // The graphic goes with its view; the application's window stays.
+    SXLDESTROYGRAPHIC(g);
+    EXPECT_FALSE(IsWindow(view));
+    EXPECT_TRUE(IsWindow(app));
+    DestroyWindow(app);
+}
+
 TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
 {
     std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
@@ -249,6 +305,17 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     SetWindowPos(frame, nullptr, 0, 0, 300, 250, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_TRUE(TWINcaptureUntil(view, &shot, [](const TwinCapture &c) { return _mismatches(c, 32, 24, 2) == 0; }));
 
+    // With New View chosen, a band dragged in the view opens a detail window
+    // on the same picture; the detail goes with its frame's source.
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(504, 0), 0);
+    SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
+    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 16));
+    SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
+    SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
+    TWINpumpFor(100);
+    EXPECT_EQ(2, _framesTitled(ctx, "Guide figure"));
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(505, 0), 0); // back to zooming in place
+
     // The book window's minimising hides the frame; restoring shows it.
     HWND bookWindow = v->bookWindow->window();
     ShowWindow(bookWindow, SW_MINIMIZE);
@@ -258,10 +325,11 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     TWINpumpFor(100);
     EXPECT_TRUE(IsWindowVisible(frame));
 
-    // The view's destruction closes the frame.
+    // The view's destruction closes the frame and its detail window.
     SXLDESTROYVIEW(v);
     TWINpumpFor(50);
     EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(0, _framesTitled(ctx, "Guide figure"));
 }
 
 } // namespace
