@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/print/sxlprint.h"
 #include "api/sxl.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
@@ -15,6 +16,8 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
+#include "tests/views/prnfake.h"
+#include "views/prnctx.h"
 
 namespace {
 
@@ -201,7 +204,7 @@ protected:
         _slots.clear();
         _loadResult = 0;
         picture = TESTjoin(dir, "pic.ppm");
-        ASSERT_TRUE(TESTwriteFile(picture, "P6 1 1 255\n\x01\x02\x03"));
+        ASSERT_TRUE(TESTwriteFile(picture, "P6\n4 3\n255\n" + std::string(4 * 3 * 3, (char)0x20)));
     }
     void TearDown() override
     {
@@ -537,6 +540,44 @@ TEST_F(SxlGraphicWinTest, ScriptFailuresAreNumberedAndLeaveNothing)
     EXPECT_EQ(nullptr, create("qor-raster", "filename=\"" + picture + "\""));
     EXPECT_EQ(std::vector<int>{2253}, _errors);
     EXPECT_TRUE(windows.frames.size() == 3u); // the three load failures only
+}
+
+DeviceLog *_printed = nullptr;
+PrintDevice *_printer() { return new RecordingDevice(_printed); }
+
+size_t _images(const DeviceLog &log)
+{
+    size_t n = 0;
+    for (const std::string &c : log.calls) n += c.rfind("image ", 0) == 0;
+    return n;
+}
+
+TEST_F(SxlGraphicWinTest, PrintCommandsPrintTheLoadedFile)
+{
+    DeviceLog log;
+    _printed = &log;
+    _SXLsetPrintDeviceMaker(_printer);
+    // The handle prints the file it last loaded.
+    _SXLGRAPHIC *g = SXLNEWGRAPHIC(ctx, "G", 0);
+    ASSERT_NE(nullptr, g);
+    ASSERT_EQ(0, SXLLOADGRAPHICFILE(g, picture.c_str()));
+    frame()->event(SXL_GFRAME_PRINT, 0);
+    std::string calls;
+    for (const std::string &c : log.calls) calls += "[" + c + "]";
+    EXPECT_EQ(1u, _images(log)) << calls << " boxes " << (_boxes.empty() ? "" : _boxes[0]) << " errors "
+                                << (_errors.empty() ? 0 : _errors[0]);
+    EXPECT_EQ("endDoc", log.calls.empty() ? "" : log.calls.back());
+    SXLDESTROYGRAPHIC(g);
+
+    // A raster script prints the file its element names.
+    log.calls.clear();
+    InlineGraphic *ig = create("qor-raster", "filename=\"" + picture + "\"");
+    ASSERT_NE(nullptr, ig);
+    windows.frames.back()->event(SXL_GFRAME_PRINT, 0);
+    EXPECT_EQ(1u, _images(log));
+    _SXLgraphicClose(&view, (intptr_t)ig, nullptr, 7);
+    _SXLsetPrintDeviceMaker(nullptr);
+    _printed = nullptr;
 }
 
 TEST_F(SxlGraphicWinTest, TheRegisteredTypesAreTheGraphicHandlers)
