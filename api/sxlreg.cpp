@@ -6,6 +6,7 @@
 #include "api/print/sxlprint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
+#include "api/sxlgraphicwin.h"
 #include "api/sxllaunch.h"
 #include "api/sxllinkh.h"
 #include "api/sxlnoteh.h"
@@ -42,7 +43,10 @@ intptr_t _SXLnameTable() { return (intptr_t)PATHtemplate(PATH_NAME_TABLE, nullpt
 intptr_t _SXLnameFootnote() { return (intptr_t)PATHtemplate(PATH_NAME_FOOTNOTE, nullptr); }
 
 const SxlBuiltinScript _sxlBuiltinScripts[] = {
-    {"qor-raster", _sxlPrintRaster, _SXLnameRaster},     {"qor-vector", nullptr, _SXLnameVector},
+    {"qor-raster", _sxlPrintRaster, _SXLnameRaster, _SXLstored(_SXLgraphicCreate), _SXLstored(_SXLgraphicActivate),
+     _SXLstored(_SXLgraphicClose)},
+    {"qor-vector", nullptr, _SXLnameVector, _SXLstored(_SXLgraphicCreate), _SXLstored(_SXLgraphicActivate),
+     _SXLstored(_SXLgraphicClose)},
     {"qor-launch", nullptr, nullptr, _SXLstored(_SXLlaunchCreate), _SXLstored(_SXLlaunchActivate),
      _SXLstored(_SXLlaunchClose)},
     {"qor-link", nullptr, nullptr, _SXLstored(_SXLlinkCreate), _SXLstored(_SXLlinkActivate),

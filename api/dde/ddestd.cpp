@@ -10,6 +10,7 @@
 #include "api/dde/ddecmd.h"
 #include "api/dde/sxldde.h"
 #include "api/sxlctx.h"
+#include "api/sxlgraphicwin.h"
 #include "api/sxlgui.h"
 #include "core/os.h"
 #include "style/scr.h"
@@ -75,10 +76,13 @@ public:
     Eid rootElement(_SXLVIEW *view) override { return SXLINQROOTELEMENT(view); }
     void scrollView(_SXLVIEW *view, Eid target) override { SXLSCROLLVIEW(view, target, 1); }
     void showView(_SXLBOOK *, _SXLVIEW *view) override { SXLMAPVIEW(view); }
-    _SXLGRAPHIC *newGraphic(_SXLCONTEXT *, const char *, bool) override { return nullptr; }
-    bool loadGraphic(_SXLGRAPHIC *, const char *) override { return false; }
-    void mapGraphic(_SXLGRAPHIC *) override {}
-    void destroyGraphic(_SXLGRAPHIC *) override {}
+    _SXLGRAPHIC *newGraphic(_SXLCONTEXT *c, const char *title, bool vector) override
+    {
+        return SXLNEWGRAPHIC(c, title, vector ? 1 : 0);
+    }
+    bool loadGraphic(_SXLGRAPHIC *graphic, const char *path) override { return SXLLOADGRAPHICFILE(graphic, path) == 0; }
+    void mapGraphic(_SXLGRAPHIC *graphic) override { SXLMAPGRAPHIC(graphic); }
+    void destroyGraphic(_SXLGRAPHIC *graphic) override { SXLDESTROYGRAPHIC(graphic); }
     void startWait(_SXLCONTEXT *) override { previous_ = SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
     void endWait(_SXLCONTEXT *) override { SetCursor(previous_); }
     void errorBox(const char *message) override

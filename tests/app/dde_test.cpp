@@ -310,6 +310,26 @@ TEST_F(DdeReader, LinksOnABookTopicOpenABookWindow)
     EXPECT_EQ(before + 1, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
 }
 
+TEST_F(DdeReader, GraphicCommandsOpenAFrameTitledByTheCommand)
+{
+    std::string picture = TESTjoin(scratch_, "fig.ppm");
+    std::string bytes = "P6\n8 6\n255\n" + std::string(8 * 6 * 3, '\x40');
+    ASSERT_TRUE(TESTwriteFile(picture, bytes));
+    Client client;
+    HCONV system = client.connect("System");
+    ASSERT_NE(nullptr, system);
+    EXPECT_EQ(0u, _count(_mdiChildren(reader_.dwProcessId), "Fig T"));
+    EXPECT_TRUE(client.execute(system, "[qor-script(\"qor-raster filename=" + picture + " title='Fig T'\")]"))
+        << "boxes: " << boxes();
+    EXPECT_EQ(1u, _count(_mdiChildren(reader_.dwProcessId), "Fig T"));
+    // A file that is no picture: the command's box, no acknowledgement, no frame left.
+    std::string bad = TESTjoin(scratch_, "notapicture.ppm");
+    ASSERT_TRUE(TESTwriteFile(bad, "not a picture"));
+    EXPECT_FALSE(client.execute(system, "[qor-script(\"qor-raster filename=" + bad + " title=Bad\")]"));
+    EXPECT_NE(std::string::npos, boxes().find("Couldn't find graphic in file"));
+    EXPECT_EQ(0u, _count(_mdiChildren(reader_.dwProcessId), "Bad"));
+}
+
 // Runs last: the quit ends the reader.
 TEST_F(DdeReader, ZQuitEndsTheReaderWithoutAnAcknowledgement)
 {
