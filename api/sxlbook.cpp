@@ -150,7 +150,10 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
         goto fail;
     }
     _SXLcall(c, SXL_SLOT_BOOK_OPENED, (intptr_t)b, 0, 0, 0);
-    if (first) SXLMAPVIEW(first);
+    if (first) {
+        SXLSETACTIVEVIEW(b, first);
+        SXLMAPVIEW(first);
+    }
     return b;
 fail:
     _SXLsetStatus(status);

@@ -106,7 +106,7 @@ struct _SXLBOOK {
     const char *title;
     int32_t flags;        // SXL_BOOK_* opening flags
     int16_t useCount;     // cached openers
-    int32_t activeView;
+    _SXLVIEW *activeView;    // the view links and prints act in (api/sxlactive.h); NULL none
     Index *index;
     HashTable *views;        // "%s|%ld" of view name and root -> _SXLVIEW
     HashTable *tocViews;     // "%s|%ld" of TOC name and root -> _SXLTOCVIEW

@@ -12,7 +12,6 @@
 #include "api/sxlctx.h"
 #include "api/sxlgui.h"
 #include "core/os.h"
-#include "style/scr.h"
 
 namespace {
 
@@ -35,15 +34,7 @@ public:
     }
     char *evaluate(_SXLBOOK *book, Eid element, const char *expression, char *buffer, int size) override
     {
-        if (!book || !book->book || !buffer || size <= 0) return nullptr;
-        const char *value =
-            SCRevaluateInContext(book->book, nullptr, book->index, book->variables, element, expression);
-        if (!value) return nullptr;
-        size_t n = strlen(value);
-        if (n >= (size_t)size) n = (size_t)size - 1;
-        memcpy(buffer, value, n);
-        buffer[n] = 0;
-        return buffer;
+        return SXLSCRIPTEVALUATE(book, element, expression, buffer, (int16_t)(size > 0x7FFF ? 0x7FFF : size));
     }
     const char *bookName(_SXLBOOK *book) override { return SXLINQBOOKNAME(book); }
     const char *bookDatabase(_SXLBOOK *book) override { return SXLINQBOOKDBASE(book); }
@@ -61,9 +52,7 @@ public:
     }
     void closeCachedBook(_SXLBOOK *book) override { SXLCLOSECACHEDBOOK(book); }
     Eid findElement(_SXLBOOK *, const char *, const char *) override { return 0; }
-    // The book's views do not record which of them is active: a link that
-    // asks for the active view gets a new one.
-    _SXLVIEW *activeView(_SXLBOOK *) override { return nullptr; }
+    _SXLVIEW *activeView(_SXLBOOK *book) override { return SXLINQACTIVEVIEW(book); }
     _SXLVIEW *newView(_SXLBOOK *book, const char *styles, const char *title, Eid root, int32_t flags) override
     {
         return SXLNEWVIEW(book, styles, title, styles, root, nullptr, 0, flags);
@@ -71,7 +60,11 @@ public:
     void resetView(_SXLVIEW *view, Eid root) override { SXLRESETVIEW(view, root, nullptr); }
     Eid rootElement(_SXLVIEW *view) override { return SXLINQROOTELEMENT(view); }
     void scrollView(_SXLVIEW *view, Eid target) override { SXLSCROLLVIEW(view, target, 1); }
-    void showView(_SXLBOOK *, _SXLVIEW *view) override { SXLMAPVIEW(view); }
+    void showView(_SXLBOOK *book, _SXLVIEW *view) override
+    {
+        SXLSETACTIVEVIEW(book, view);
+        SXLMAPVIEW(view);
+    }
     _SXLGRAPHIC *newGraphic(_SXLCONTEXT *, const char *, bool) override { return nullptr; }
     bool loadGraphic(_SXLGRAPHIC *, const char *) override { return false; }
     void mapGraphic(_SXLGRAPHIC *) override {}

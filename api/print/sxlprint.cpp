@@ -24,11 +24,13 @@ enum { SXL_TYPE_SIZE = 64, SXL_ARGUMENT_SIZE = 256, SXL_SUBVIEW_NAME = 64 };
 
 int32_t _defaultControl = 0;
 PrintDevice *(*_deviceMaker)() = nullptr;
+const char *_outputFile = nullptr;
 
 PrintContext *_newPrintContext()
 {
     PrintContext *context = _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
     if (context) context->setVectorMaker(_SXLnewPrintVector);
+    if (context && context->job && _outputFile) context->job->outputFile = _outputFile;
     return context;
 }
 
@@ -146,6 +148,7 @@ bool _walkToc(void *source, _SXLPRINTCONTEXT *, SxlSectionCallback callback, voi
 } // namespace
 
 void _SXLsetPrintDeviceMaker(PrintDevice *(*maker)()) { _deviceMaker = maker; }
+void _SXLsetPrintOutputFile(const char *path) { _outputFile = path; }
 int32_t _SXLdefaultPrintControl() { return _defaultControl; }
 
 void _SXLcancelPrint(_SXLPRINTCONTEXT *p)

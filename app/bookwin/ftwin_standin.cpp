@@ -1,6 +1,6 @@
 // The book window's search panel maker (the API's window side sets the
 // default one, over the search strip; a test may set its own), and
-// stand-ins of neighbours that are not built yet: the print, export and annotation dialogs (none: the actions end there).
+// stand-ins of neighbours that are not built yet: the annotation dialogs (none: the actions end there).
 #include "app/bookwin/ftwin.h"
 
 namespace {
@@ -17,8 +17,6 @@ FtwinPanel *FTWINnewPanel(Ftwin *window)
     FtwinPanelMaker maker = _ftwinPanelMaker ? _ftwinPanelMaker : _ftwinDefaultPanelMaker;
     return maker ? maker(window) : nullptr;
 }
-
-FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *, bool, Ilist *, Pwin *) { return nullptr; }
 
 FtwinNameDialog *FTWINnewNameDialog(Ftwin *, bool, const char *, const char *) { return nullptr; }
 
