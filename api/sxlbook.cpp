@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/print/sxlprint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
@@ -291,6 +292,7 @@ _SXLBOOK *SXLNEWBOOK(_SXLCONTEXT *context, const char *database, const char *nam
 void SXLDESTROYBOOK(_SXLBOOK *book)
 {
     if (_SXLqueryDefersDestroy(book)) return; // done when the running query returns
+    if (_SXLprintDefersBookDestroy(book)) return; // done when the running print returns
     if (!book || !_SXLbeginDestroy(book->tag, "SXLdestroyBook")) return;
     _SXLdestroy(book);
 }

@@ -116,6 +116,7 @@ struct _SXLBOOK {
     SxlBookCallback closeCallback;
     intptr_t closeData;
     _SXLQUERY *queries;      // the live queries run on the book (api/sxlquery.h)
+    int16_t printing;        // section prints running on the book (api/print/sxlprint.h)
 };
 // The start of a view record, as the book's view table holds it: what the
 // stylesheet loader shares between the views of one book.

@@ -375,6 +375,7 @@ _SXLVIEW *_SXLbuildView(_SXLBOOK *b, SxlBookWindow *window, SxlTextPane *text, S
 
 void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
 {
+    if (_SXLprintDefersViewDestroy(v, closeBook)) return; // done when the print returns
     if (!v || !_SXLbeginDestroy(v->tag, "SXLdestroyView")) return;
     SXLUNMAPVIEW(v);
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_DESTROYED];

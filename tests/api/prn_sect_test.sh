@@ -3,8 +3,10 @@
 # the CUPS PDF queue through Wine's PostScript driver and reads the document
 # back with ghostscript and poppler: both sections' headings are there, the
 # headings of the sections before and after them are not.
+# With "dialog" the book window's Print command and section dialog print a
+# view rooted at one section.
 set -u
-root=$1 exe=$2 out=$3
+root=$1 exe=$2 out=$3 mode=${4:-}
 fail() { echo "FAIL: $*"; exit 1; }
 for tool in gs pdftotext lpstat; do
   command -v "$tool" >/dev/null || fail "$tool is missing"
@@ -13,7 +15,7 @@ lpstat -d 2>/dev/null | grep -q "PDF" || fail "CUPS has no default PDF printer (
 rm -rf "$out"
 mkdir -p "$out"
 zpath() { printf 'Z:%s' "$(printf '%s' "$1" | tr / '\\')"; }
-"$root/scripts/wine-run" "$exe" "$(zpath "$out/sections.ps")" "$(zpath "$out/headings.txt")"
+"$root/scripts/wine-run" "$exe" "$(zpath "$out/sections.ps")" "$(zpath "$out/headings.txt")" $mode
 status=$?
 [ $status -eq 0 ] || fail "prnsect ended with $status"
 [ -s "$out/sections.ps" ] || fail "no PostScript written"

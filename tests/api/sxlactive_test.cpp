@@ -1,7 +1,8 @@
 // A book's active view and script evaluation in a book, in-process over
 // bare panes: setting and inquiring the active view, the book window's
-// activation, the choice of another view when the active one dies, and the
-// book window's print event printing the view's root on a recording printer.
+// activation, the choice of another view when the active one dies, the
+// book window's print event printing the view's root on a recording printer,
+// and closing a book or its window while a print runs.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -47,8 +48,10 @@ public:
     void setAnnotations(AnnotSet *) override {}
 };
 
+int _windowsGone = 0;
 class BareWindow : public SxlBookWindow {
 public:
+    ~BareWindow() override { _windowsGone++; }
     _SXLVIEW *v = nullptr;
     HWND window() override { return (HWND)this; }
     bool setPanes(SxlTocPane *, SxlTextPane *) override { return true; }
@@ -234,6 +237,57 @@ TEST_F(SxlActiveTest, TheBookWindowsPrintEventPrintsTheViewsRoot)
     size_t calls = log.calls.size();
     EXPECT_EQ(-1, SXLPRINTSECTIONS(book, "print", 0, 0));
     EXPECT_EQ(calls, log.calls.size());
+}
+
+// Sections 2, 4 and 6, the user closing things while the second prints.
+struct Closing {
+    _SXLVIEW *view;
+    _SXLBOOK *book;
+    bool aliveThrough = true;
+};
+bool _closingWalk(void *source, _SXLPRINTCONTEXT *, SxlSectionCallback callback, void *data)
+{
+    Closing *c = (Closing *)source;
+    int32_t ordinal = 0;
+    for (Eid section : {2u, 4u, 6u}) {
+        if (section == 4) {
+            if (c->view) SXLDESTROYVIEW(c->view);
+            if (c->book) SXLDESTROYBOOK(c->book);
+        }
+        if (!callback(data, section, ++ordinal)) return false;
+        if (c->view) c->aliveThrough = c->aliveThrough && c->view->tag[0] == SXL_TAG_ALIVE && c->view->textView;
+    }
+    callback(data, 0, 0);
+    return true;
+}
+
+TEST_F(SxlActiveTest, ClosingWhileAPrintRunsWaitsForItsEnd)
+{
+    DeviceLog log;
+    _log = &log;
+    _SXLsetPrintDeviceMaker(_makeDevice);
+    // The book window of a view that closes its book, closed mid-print.
+    _SXLVIEW *v = make(book, 1, SXL_VIEW_CLOSES_BOOK);
+    ASSERT_NE(nullptr, v);
+    _windowsGone = 0;
+    Closing closing = {v, nullptr};
+    EXPECT_EQ(0, _SXLprintSectionsFrom(book, _closingWalk, &closing, 0, "print", 0));
+    EXPECT_TRUE(closing.aliveThrough);
+    EXPECT_EQ(1, _windowsGone);
+    EXPECT_EQ(nullptr, SXLGETBOOK(ctx, db.c_str(), "b"));
+    std::string printed;
+    for (const std::string &c : log.calls)
+        if (c.rfind("text ", 0) == 0) printed += c + "\n";
+    EXPECT_NE(std::string::npos, printed.find("third")) << printed; // the print went on to its end
+    // The book itself destroyed mid-print, with a view of it.
+    _SXLVIEW *w = make(other);
+    ASSERT_NE(nullptr, w);
+    Closing destroying = {w, other};
+    EXPECT_EQ(0, _SXLprintSectionsFrom(other, _closingWalk, &destroying, 0, "print", 0));
+    EXPECT_TRUE(destroying.aliveThrough);
+    EXPECT_EQ(2, _windowsGone);
+    EXPECT_EQ(nullptr, SXLGETBOOK(ctx, db.c_str(), "c"));
+    other = nullptr;
 }
 
 } // namespace
