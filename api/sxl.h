@@ -406,6 +406,22 @@ int SXLREDRAWALLVIEWS(_SXLBOOK *book);
 // Moves the view back to the place before its present one: 0, or -1 (one
 // beep) when there is nothing earlier or the view keeps no back list.
 int16_t SXLVIEWGOBACK(_SXLVIEW *view);
+// ---- The active view and script evaluation ----
+// Makes the view (NULL: none) the book's active view: 0, or -1 for a NULL
+// book or a handle that is not a live view of that book.
+int SXLSETACTIVEVIEW(_SXLBOOK *book, _SXLVIEW *view);
+// The book's active view; NULL for a NULL book or when it has none.
+_SXLVIEW *SXLINQACTIVEVIEW(_SXLBOOK *book);
+// The view whose book window is the main frame's active MDI child, or NULL.
+_SXLVIEW *SXLGETACTIVEMDIVIEW(_SXLCONTEXT *context);
+// Evaluates the expression for the element with the book's element
+// directory, index and variables; the result, cut to size - 1 characters,
+// in the zero-filled buffer, which is returned (NULL for a NULL book or
+// without a buffer).
+char *SXLSCRIPTEVALUATE(_SXLBOOK *book, Eid element, const char *text, char *buffer, int16_t size);
+// The same with the full-text index of the second book (NULL: the first).
+char *SXLMULTIBOOKSCRIPTEVALUATE(_SXLBOOK *book, _SXLBOOK *second, Eid element, const char *text, char *buffer,
+                                 int16_t size);
 } // extern "C"
 
 // ---- TOC views and element access ---------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "api/print/sxlprint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
@@ -156,7 +157,10 @@ _SXLBOOK *_SXLopen(_SXLCONTEXT *c, const char *database, const char *name, const
         goto fail;
     }
     _SXLcall(c, SXL_SLOT_BOOK_OPENED, (intptr_t)b, 0, 0, 0);
-    if (first) SXLMAPVIEW(first);
+    if (first) {
+        SXLSETACTIVEVIEW(b, first);
+        SXLMAPVIEW(first);
+    }
     return b;
 fail:
     _SXLsetStatus(status);
@@ -296,6 +300,7 @@ _SXLBOOK *SXLNEWBOOK(_SXLCONTEXT *context, const char *database, const char *nam
 void SXLDESTROYBOOK(_SXLBOOK *book)
 {
     if (_SXLqueryDefersDestroy(book)) return; // done when the running query returns
+    if (_SXLprintDefersBookDestroy(book)) return; // done when the running print returns
     if (!book || !_SXLbeginDestroy(book->tag, "SXLdestroyBook")) return;
     _SXLdestroy(book);
 }

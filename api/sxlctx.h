@@ -36,7 +36,8 @@ enum {
     SXL_ERR_BAD_HANDLE = 8011,  // a destroy of a handle that is not alive (function name)
     SXL_ERR_MEMORY = 8000,      // no memory (what)
     SXL_ERR_NO_INDEX = 2266,    // a book without a full-text index (index path)
-    SXL_ERR_NO_STYLESHEET = 6252 // a stylesheet that cannot be read or has no directory (name)
+    SXL_ERR_NO_STYLESHEET = 6252, // a stylesheet that cannot be read or has no directory (name)
+    SXL_ERR_NO_MAIN_FRAME = 2253  // windows are asked for without the main frame
 };
 // Error boxes of the API (numbers of the error-text file).
 enum {
@@ -111,7 +112,7 @@ struct _SXLBOOK {
     const char *title;
     int32_t flags;        // SXL_BOOK_* opening flags
     int16_t useCount;     // cached openers
-    int32_t activeView;
+    _SXLVIEW *activeView;    // the view links and prints act in (api/sxlactive.h); NULL none
     Index *index;
     HashTable *views;        // "%s|%ld" of view name and root -> _SXLVIEW
     HashTable *tocViews;     // "%s|%ld" of TOC name and root -> _SXLTOCVIEW
@@ -123,6 +124,7 @@ struct _SXLBOOK {
     _SXLQUERY *queries;      // the live queries run on the book (api/sxlquery.h)
     SxlBookCallback tocCallback; // book slot 1: takes the links followed from TOCs
     intptr_t tocData;
+    int16_t printing;        // section prints running on the book (api/print/sxlprint.h)
 };
 // The start of a view record, as the book's view table holds it: what the
 // stylesheet loader shares between the views of one book.

@@ -152,7 +152,6 @@ struct InlineGraphic {
 
 // Error numbers of the handlers.
 enum {
-    SXL_ERR_NO_MAIN_FRAME = 2253,   // windows are asked for without the main frame
     SXL_ERR_GRAPHIC_MEMORY = 4006,  // the picture cannot be held (path)
     SXL_ERR_ATTRIBUTE_MISSING = 4253, // an attribute the script needs (name)
     SXL_ERR_GRAPHIC_LOAD = 4254     // the picture cannot be read (path)

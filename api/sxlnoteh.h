@@ -42,8 +42,7 @@ enum {
     SXL_NOTE_TAG_CLOSING = 0xEB11,
     SXL_ERR_NOTE_ATTRIBUTE = 4253, // an attribute is missing (name)
     SXL_BOX_NOTE_UNREAD = 4256,    // the note file cannot be read (path)
-    SXL_ERR_NOTE_UNSAVED = 2002,   // the note file cannot be written (path)
-    SXL_ERR_NO_MAIN_FRAME = 2253
+    SXL_ERR_NOTE_UNSAVED = 2002    // the note file cannot be written (path)
 };
 
 // Invariants: `tag` is SXL_NOTE_TAG_ALIVE twice from creation until the

@@ -121,6 +121,7 @@ intptr_t _SXLsubViewCreate(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid 
     int32_t height = setup.height < 0 ? -1 : _SXLpointsToPixels(c, setup.height);
     if (c->gui && (width > 0 || height > 0)) SXLSUGGESTVIEWGEOMETRY(s->subView, width, height);
     if (exref) exref->showHide = _SXLsubViewShowHide;
+    SXLSETACTIVEVIEW(s->subView->book, s->subView);
     SXLMAPVIEW(s->subView);
     return (intptr_t)s;
 }
@@ -129,6 +130,7 @@ intptr_t _SXLsubViewActivate(_SXLVIEW *, intptr_t instance, _SXLEXREF *, Eid)
 {
     SubViewInstance *s = (SubViewInstance *)instance;
     if (s && s->subView) {
+        SXLSETACTIVEVIEW(s->subView->book, s->subView);
         SXLMAPVIEW(s->subView);
         SXLRAISEVIEW(s->subView);
     }

@@ -9,6 +9,8 @@
 #include <cstring>
 #include <vector>
 
+#include "api/print/sxlprint.h"
+#include "api/sxlactive.h"
 #include "api/sxlannot.h"
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
@@ -148,6 +150,8 @@ void _SXLqueryEvent(_SXLVIEW *v, intptr_t text, intptr_t, intptr_t) { _SXLviewQu
 void _SXLnextHitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewStepHit(v, v->query, true); }
 void _SXLpreviousHitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewStepHit(v, v->query, false); }
 void _SXLclearSearchCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLclearSearch(v, &v->query, 1); }
+// The book window became the active MDI child.
+void _SXLactivatedEvent(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewActivated(v); }
 
 // Event and command (for event 0; -1 any value) to handler. The entries of
 // the search, annotation, journal, dispatcher and printing families join here.
@@ -173,6 +177,9 @@ const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_NEXT_HIT, _SXLnextHitCommand},
     {0, SXL_CMD_PREVIOUS_HIT, _SXLpreviousHitCommand},
     {0, SXL_CMD_CLEAR_SEARCH, _SXLclearSearchCommand},
+    // Printing and the active view.
+    {SXL_EV_PRINT, -1, _SXLprintViewEvent},
+    {SXL_EV_ACTIVATED, -1, _SXLactivatedEvent},
 };
 
 } // namespace
@@ -368,6 +375,7 @@ _SXLVIEW *_SXLbuildView(_SXLBOOK *b, SxlBookWindow *window, SxlTextPane *text, S
 
 void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
 {
+    if (_SXLprintDefersViewDestroy(v, closeBook)) return; // done when the print returns
     if (!v || !_SXLbeginDestroy(v->tag, "SXLdestroyView")) return;
     SXLUNMAPVIEW(v);
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_DESTROYED];
@@ -378,6 +386,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     _SXLBOOK *b = v->book;
     char key[PATH_SIZE + 16];
     if (b) _SXLunlistView(b->views, v, _SXLviewKey(key, v->name, v->root) ? key : nullptr);
+    _SXLforgetActiveView(v, closeBook);
     HISTfree(v->backList);
     v->backList = nullptr;
     SXLDESTROYQUERY(v->query);
@@ -401,6 +410,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
 
 void _SXLdestroyViewsOfBook(_SXLBOOK *b)
 {
+    if (b) b->activeView = nullptr;
     for (_SXLVIEW *v : _SXLviewsOf(b)) {
         SXLCLOSEALLEXREFS(v); // while the view still knows its book: the annotations' objects too
         _SXLunlistView(b->views, v, nullptr);

@@ -11,6 +11,7 @@
 
 struct HitList;
 struct Ilist;
+class TocView;
 
 // View flags (the last argument of the constructors).
 enum : int32_t {
@@ -47,6 +48,8 @@ enum {
 };
 enum { SXL_VIEW_SLOT_DESTROYED = 0, SXL_VIEW_SLOT_POSITION = 1, SXL_VIEW_SLOT_SIZE = 2, SXL_VIEW_SLOTS = 3 };
 // Commands of the book window the dispatcher answers here.
+// Print (format name copy, option 0, print notes) and activation of the book window.
+enum { SXL_EV_PRINT = 5, SXL_EV_ACTIVATED = 32 };
 enum { SXL_CMD_CLOSE_VIEW = 104, SXL_EV_QUERY = 1, SXL_CMD_NEXT_HIT = 142, SXL_CMD_PREVIOUS_HIT = 143, SXL_CMD_CLEAR_SEARCH = 144 };
 
 // The text view of a view.
@@ -96,6 +99,8 @@ class SxlTocPane {
 public:
     virtual ~SxlTocPane() {}
     virtual HWND window() = 0;
+    // The TOC window whose selected sections print; NULL when it has none.
+    virtual TocView *tocWindow() { return nullptr; }
     // Attaches the book; clicks go to _SXLtocPaneClick with the view.
     virtual bool setBook(EtBook *book, Eid root, const char *tocName, StyleSheet *sheet, _SXLVIEW *view) = 0;
     // NULL arguments (0 root) keep their values; 0 or a refusal (non-zero).

@@ -251,6 +251,7 @@ public:
         _SXLtocPaneClick((_SXLVIEW *)data, element, count);
     }
     HWND window() override { return toc->hwnd; }
+    TocView *tocWindow() override { return toc->view; }
     bool setBook(EtBook *book, Eid root, const char *tocName, StyleSheet *sheet, _SXLVIEW *view) override
     {
         if (!toc->view->setBook(book, root, tocName, sheet, (intptr_t)view, _click, nullptr)) return false;

@@ -13,7 +13,6 @@
 #include "api/sxlgraphicwin.h"
 #include "api/sxlgui.h"
 #include "core/os.h"
-#include "style/scr.h"
 
 namespace {
 
@@ -36,15 +35,7 @@ public:
     }
     char *evaluate(_SXLBOOK *book, Eid element, const char *expression, char *buffer, int size) override
     {
-        if (!book || !book->book || !buffer || size <= 0) return nullptr;
-        const char *value =
-            SCRevaluateInContext(book->book, nullptr, book->index, book->variables, element, expression);
-        if (!value) return nullptr;
-        size_t n = strlen(value);
-        if (n >= (size_t)size) n = (size_t)size - 1;
-        memcpy(buffer, value, n);
-        buffer[n] = 0;
-        return buffer;
+        return SXLSCRIPTEVALUATE(book, element, expression, buffer, (int16_t)(size > 0x7FFF ? 0x7FFF : size));
     }
     const char *bookName(_SXLBOOK *book) override { return SXLINQBOOKNAME(book); }
     const char *bookDatabase(_SXLBOOK *book) override { return SXLINQBOOKDBASE(book); }
@@ -65,9 +56,7 @@ public:
     {
         return SXLGETELEMENT(book, name, value);
     }
-    // The book's views do not record which of them is active: a link that
-    // asks for the active view gets a new one.
-    _SXLVIEW *activeView(_SXLBOOK *) override { return nullptr; }
+    _SXLVIEW *activeView(_SXLBOOK *book) override { return SXLINQACTIVEVIEW(book); }
     _SXLVIEW *newView(_SXLBOOK *book, const char *styles, const char *title, Eid root, int32_t flags) override
     {
         return SXLNEWVIEW(book, styles, title, styles, root, nullptr, 0, flags);
@@ -75,7 +64,11 @@ public:
     void resetView(_SXLVIEW *view, Eid root) override { SXLRESETVIEW(view, root, nullptr); }
     Eid rootElement(_SXLVIEW *view) override { return SXLINQROOTELEMENT(view); }
     void scrollView(_SXLVIEW *view, Eid target) override { SXLSCROLLVIEW(view, target, 1); }
-    void showView(_SXLBOOK *, _SXLVIEW *view) override { SXLMAPVIEW(view); }
+    void showView(_SXLBOOK *book, _SXLVIEW *view) override
+    {
+        SXLSETACTIVEVIEW(book, view);
+        SXLMAPVIEW(view);
+    }
     _SXLGRAPHIC *newGraphic(_SXLCONTEXT *c, const char *title, bool vector) override
     {
         return SXLNEWGRAPHIC(c, title, vector ? 1 : 0);

@@ -2,11 +2,14 @@
 #include "api/print/sxlprint.h"
 #include "api/print/sxlprintcgm.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "api/sxlctx.h"
 #include "api/sxlgui.h"
+#include "api/sxlview.h"
 #include "bookstore/annot.h"
 #include "core/assert.h"
 #include "core/attr.h"
@@ -24,11 +27,13 @@ enum { SXL_TYPE_SIZE = 64, SXL_ARGUMENT_SIZE = 256, SXL_SUBVIEW_NAME = 64 };
 
 int32_t _defaultControl = 0;
 PrintDevice *(*_deviceMaker)() = nullptr;
+const char *_outputFile = nullptr;
 
 PrintContext *_newPrintContext()
 {
     PrintContext *context = _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
     if (context) context->setVectorMaker(_SXLnewPrintVector);
+    if (context && context->job && _outputFile) context->job->outputFile = _outputFile;
     return context;
 }
 
@@ -146,6 +151,7 @@ bool _walkToc(void *source, _SXLPRINTCONTEXT *, SxlSectionCallback callback, voi
 } // namespace
 
 void _SXLsetPrintDeviceMaker(PrintDevice *(*maker)()) { _deviceMaker = maker; }
+void _SXLsetPrintOutputFile(const char *path) { _outputFile = path; }
 int32_t _SXLdefaultPrintControl() { return _defaultControl; }
 
 void _SXLcancelPrint(_SXLPRINTCONTEXT *p)
@@ -226,8 +232,77 @@ int _SXLprintSections(_SXLBOOK *book, TocView *toc, Eid element, const char *sty
     return _SXLprintSectionsFrom(book, toc ? _walkToc : nullptr, toc, element, styleName, control);
 }
 
+// Section printing itself, counted by _SXLprintSectionsFrom.
+int _SXLprintSectionsOn(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid element, const char *styleName,
+                        int32_t control);
+
+bool _SXLprintDefersBookDestroy(_SXLBOOK *b)
+{
+    if (!b || b->tag[0] != SXL_TAG_ALIVE || b->printing <= 0) return false;
+    b->flags |= SXL_BOOK_PRINT_DESTROY_PENDING;
+    return true;
+}
+
+bool _SXLprintDefersViewDestroy(_SXLVIEW *v, bool closeBook)
+{
+    _SXLBOOK *b = v && v->tag[0] == SXL_TAG_ALIVE ? v->book : nullptr;
+    if (!b || b->printing <= 0) return false;
+    v->flags |= SXL_VIEW_DESTROY_PENDING | (closeBook ? SXL_VIEW_DESTROY_CLOSES : 0);
+    return true;
+}
+
+namespace {
+
+// The first view of the book whose destruction waits, and how many views the
+// book has.
+_SXLVIEW *_pendingView(_SXLBOOK *b, int *views)
+{
+    std::vector<_SXLVIEW *> seen;
+    _SXLVIEW *pending = nullptr;
+    intptr_t value;
+    if (b->views && HASHfirst(b->views))
+        while (HASHnext(b->views, nullptr, &value)) {
+            _SXLVIEW *v = (_SXLVIEW *)value;
+            if (!v || std::find(seen.begin(), seen.end(), v) != seen.end()) continue;
+            seen.push_back(v);
+            if (!pending && (v->flags & SXL_VIEW_DESTROY_PENDING)) pending = v;
+        }
+    *views = (int)seen.size();
+    return pending;
+}
+
+// The destructions that waited for the book's last print.
+void _printEnded(_SXLBOOK *b)
+{
+    if (--b->printing > 0) return;
+    int views = 0;
+    while (_SXLVIEW *v = _pendingView(b, &views)) {
+        bool closes = (v->flags & SXL_VIEW_DESTROY_CLOSES) != 0;
+        v->flags &= ~(SXL_VIEW_DESTROY_PENDING | SXL_VIEW_DESTROY_CLOSES);
+        // The last view of a book it closes takes the book with it.
+        bool last = closes && (v->flags & SXL_VIEW_CLOSES_BOOK) && views == 1;
+        _SXLdestroyView(v, closes);
+        if (last) return;
+    }
+    if (b->flags & SXL_BOOK_PRINT_DESTROY_PENDING) {
+        b->flags &= ~SXL_BOOK_PRINT_DESTROY_PENDING;
+        SXLDESTROYBOOK(b);
+    }
+}
+
+} // namespace
+
 int _SXLprintSectionsFrom(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid element, const char *styleName,
                           int32_t control)
+{
+    if (book) book->printing++;
+    int result = _SXLprintSectionsOn(book, walk, source, element, styleName, control);
+    if (book) _printEnded(book);
+    return result;
+}
+
+int _SXLprintSectionsOn(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid element, const char *styleName,
+                        int32_t control)
 {
     _SXLCONTEXT *context = SXLINQCONTEXT(book);
     _SXLPRINTCONTEXT *p = (_SXLPRINTCONTEXT *)OSmalloc(sizeof(_SXLPRINTCONTEXT));

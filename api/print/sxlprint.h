@@ -89,8 +89,27 @@ intptr_t _SXLprintNote(_SXLPRINTCONTEXT *print, intptr_t data, Eid element, cons
 int32_t _SXLdefaultPrintControl();
 // The TOC window of a book's active view, NULL without one (the views give it).
 TocView *_SXLactiveTocWindow(_SXLBOOK *book);
+// While a section print runs on a book (its `printing` count), the print
+// notice lets messages through, so the user may close the book window: the
+// destruction of the book or of its views waits until the print returns.
+enum : int32_t {
+    SXL_BOOK_PRINT_DESTROY_PENDING = 0x800, // book flag: destroyed while printing
+    SXL_VIEW_DESTROY_PENDING = 0x2000,      // view flags: destroyed while its book printed,
+    SXL_VIEW_DESTROY_CLOSES = 0x4000        // with the close-book flag
+};
+// True when the book's destruction has to wait for a print (then marked).
+bool _SXLprintDefersBookDestroy(_SXLBOOK *book);
+// True when the view's destruction has to wait for a print (then marked).
+bool _SXLprintDefersViewDestroy(_SXLVIEW *view, bool closeBook);
+// The book window's print event: the format name (the window's copy, freed
+// here), the value for option 0, and 1 to print the notes too. The sections
+// selected in the lent TOC print, or the view's root without one.
+void _SXLprintViewEvent(_SXLVIEW *view, intptr_t format, intptr_t option, intptr_t notes);
 // The path of a note file from an annotation's target value at the element
 // (PATH_SIZE bytes); false when the target names no note this user may read.
 bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *path);
 // The default printer for a print context: tests replace it (NULL restores).
 void _SXLsetPrintDeviceMaker(class PrintDevice *(*maker)());
+// The file the jobs' documents go to instead of the printer (tests; NULL:
+// the printer); the text stays the caller's.
+void _SXLsetPrintOutputFile(const char *path);

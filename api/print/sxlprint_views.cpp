@@ -1,19 +1,37 @@
 // What printing asks of the views and of the annotations: note files come
 // through the annotations' note-path rule, a view's sections through its book
-// window's print dialog. Until the views can say which of a book's views is
-// active with its TOC pane, and TOC views exist, a book has no active TOC
-// window and no TOC view prints its sections.
+// window's print dialog, the TOC pane of the book's active view, and the
+// entries selected in a TOC view.
 #include "api/print/sxlprint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlview.h"
 #include "api/sxltocview.h"
+#include "core/os.h"
 
-TocView *_SXLactiveTocWindow(_SXLBOOK *) { return nullptr; }
+TocView *_SXLactiveTocWindow(_SXLBOOK *book)
+{
+    _SXLVIEW *v = SXLINQACTIVEVIEW(book);
+    return v && v->tag[0] == SXL_TAG_ALIVE && v->tocView ? v->tocView->tocWindow() : nullptr;
+}
+
+void _SXLprintViewEvent(_SXLVIEW *v, intptr_t format, intptr_t option, intptr_t notes)
+{
+    char *name = (char *)format;
+    _SXLBOOK *b = v ? v->book : nullptr;
+    if (b) {
+        SXLSETOPTION(b->context, 0, option);
+        TocView *toc = v->selectionToc ? v->selectionToc->tocWindow() : nullptr;
+        _SXLprintSections(b, toc, v->root, name, 0, notes == 1 ? 3 : 1);
+    }
+    OSfree(name);
+}
+
 static bool _SXLwalkTocView(void *tocView, _SXLPRINTCONTEXT *, SxlSectionCallback fn, void *data)
 {
     return _SXLtocViewSelection((_SXLTOCVIEW *)tocView, fn, data);
 }
+
 bool _SXLnoteFilePath(_SXLBOOK *book, Eid element, const char *target, char *path)
 {
     path[0] = 0;

@@ -378,6 +378,8 @@ void Ftwin::_fillStyleMenu(HMENU view, int list)
 
 LRESULT Ftwin::onMdiActivate(Pmsg m)
 {
+    // The view of the active window is its book's active view.
+    if (PmsgMdiActivated(m)) _raise(FTWIN_EV_ACTIVATED);
     if (!frame || !frame->menus) return 0;
     bool on = PmsgMdiActivated(m);
     if (on) {

@@ -35,7 +35,8 @@ enum {
     FTWIN_EV_DELETE_ANNOT = 10,
     FTWIN_EV_CONFIRMED = 11, // deletion confirmed
     FTWIN_EV_MINIMIZED = 14,
-    FTWIN_EV_RESTORED = 15
+    FTWIN_EV_RESTORED = 15,
+    FTWIN_EV_ACTIVATED = 32 // the window became the active MDI child (beyond the events 0-17)
 };
 
 // Command flags.

@@ -334,7 +334,8 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     TWINpumpFor(100);
     w->events = kept;
     std::vector<int16_t> codes;
-    for (auto &e : _events) codes.push_back(e.first);
+    for (auto &e : _events)
+        if (e.first != FTWIN_EV_ACTIVATED) codes.push_back(e.first); // activations come as the frame pleases
     EXPECT_EQ((std::vector<int16_t>{14, 15}), codes);
     SXLDESTROYVIEW(v);
 }
@@ -475,6 +476,28 @@ TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
     EXPECT_FALSE(IsWindowVisible(w->panel->pane()->hwnd));
     SXLDESTROYVIEW(v);
 }
+// Cancels the section dialog once it shows, keeping its title line.
+std::vector<std::string> _dialogTitles;
+void CALLBACK _cancelDialog(HWND, UINT, UINT_PTR timer, DWORD)
+{
+    HWND dialog = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND h, LPARAM p) -> BOOL {
+            char name[16];
+            GetClassNameA(h, name, sizeof name);
+            if (IsWindowVisible(h) && lstrcmpA(name, "#32770") == 0) *(HWND *)p = h;
+            return *(HWND *)p == nullptr;
+        },
+        (LPARAM)&dialog);
+    if (!dialog) return;
+    KillTimer(nullptr, timer);
+    char title[256] = "";
+    GetDlgItemTextA(dialog, 111, title, sizeof title);
+    _dialogTitles.push_back(title);
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+}
+
 TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
 {
     _SXLVIEW *v = open();
@@ -483,10 +506,16 @@ TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
     FtwinEventFn kept = w->events;
     _events.clear();
     w->events = _record;
+    // Each command shows its section dialog, which is cancelled here.
+    _dialogTitles.clear();
+    SetTimer(nullptr, 0, 100, _cancelDialog);
     EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 107, 0));
+    SetTimer(nullptr, 0, 100, _cancelDialog);
     EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 108, 0));
     w->events = kept;
-    // Without the section dialogs nothing is printed; each lend is undone
+    ASSERT_EQ(2u, _dialogTitles.size());
+    EXPECT_EQ("Print: GUIDE - fulltext", _dialogTitles[0]);
+    // Cancelled dialogs print and export nothing; each lend is undone
     // (nobody lent a pane here, so nothing needs taking back).
     std::vector<std::pair<int16_t, intptr_t>> want = {{7, 1}, {7, 1}};
     EXPECT_EQ(want, _events);

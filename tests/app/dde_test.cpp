@@ -330,6 +330,19 @@ TEST_F(DdeReader, GraphicCommandsOpenAFrameTitledByTheCommand)
     EXPECT_EQ(0u, _count(_mdiChildren(reader_.dwProcessId), "Bad"));
 }
 
+// A link to the active window goes to the view the last link showed (the
+// book's active view) instead of opening another window.
+TEST_F(DdeReader, LinksToTheActiveWindowReuseTheActiveView)
+{
+    Client client;
+    HCONV book = client.connect("book(GUIDE," + collection_ + ")");
+    ASSERT_NE(nullptr, book);
+    ASSERT_TRUE(client.execute(book, "[qor-script(\"qor-link target=3\")]")) << "boxes: " << boxes();
+    size_t shown = _count(_mdiChildren(reader_.dwProcessId), "GUIDE");
+    EXPECT_TRUE(client.execute(book, "[qor-script(\"qor-link target=7 window=active\")]")) << "boxes: " << boxes();
+    EXPECT_EQ(shown, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
+}
+
 // Runs last: the quit ends the reader.
 TEST_F(DdeReader, ZQuitEndsTheReaderWithoutAnAcknowledgement)
 {

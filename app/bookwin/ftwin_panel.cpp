@@ -1,6 +1,5 @@
 // The book window's search panel maker (the API's window side sets the
-// default one, over the search strip; a test may set its own), and
-// stand-ins of neighbours that are not built yet: the print and export dialogs (none: the actions end there).
+// default one, over the search strip; a test may set its own).
 #include "app/bookwin/ftwin.h"
 
 namespace {
@@ -18,4 +17,3 @@ FtwinPanel *FTWINnewPanel(Ftwin *window)
     return maker ? maker(window) : nullptr;
 }
 
-FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *, bool, Ilist *, Pwin *) { return nullptr; }
