@@ -398,4 +398,8 @@ int SXLUNMAPANNOTWINDOW(_SXLVIEW *view);
 // Moves the view back to the place before its present one: 0, or -1 (one
 // beep) when there is nothing earlier or the view keeps no back list.
 int16_t SXLVIEWGOBACK(_SXLVIEW *view);
+// Runs the query text in the view as its book window's search panel does:
+// -1 for a NULL view, 2 for a view without a book window, else 0 whatever
+// the query gave.
+int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text);
 } // extern "C"

@@ -5,6 +5,8 @@
 
 #include <new>
 
+#include "api/sxlgoback.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/search/ssliver.h"
@@ -12,6 +14,7 @@
 #include "views/tvwin.h"
 #include "winframe/pcatalog.h"
 #include "winframe/pg.h"
+#include "winframe/qormenu.h"
 
 namespace {
 
@@ -116,6 +119,22 @@ public:
     void endWait() override { w->endWait(); }
     void errorMessage(const char *text) override { w->errorMessage(text); }
     void printSections(int exportFlag) override { w->printSections(exportFlag); }
+    void enableObjectCommand(int command, bool flag) override { w->enableObjectCommand(command, flag); }
+};
+
+// What the reports read of the laid-out text.
+class WinTextGeometry : public SxlGeometrySource {
+public:
+    TextView *view;
+    explicit WinTextGeometry(TextView *t) : view(t) {}
+    Eid topElement() override { return view->top.element; }
+    Eid bottomElement() override { return view->bottomElement(); }
+    bool elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height) override
+    {
+        return view->elementRect(element, left, top, width, height);
+    }
+    int32_t elementHeight(Eid element, int32_t width) override { return view->elementHeight(element, width); }
+    bool isElementVisible(Eid element) override { return view->isElementVisible(element); }
 };
 
 class WinTextPane : public SxlTextPane {
@@ -125,8 +144,10 @@ public:
     Pwin *pane;
     _SXLVIEW *v = nullptr;
     WNDPROC oldProc = nullptr;
+    WinTextGeometry geometrySource;
+    QorMenu *scriptPopup = nullptr; // made on the first right press on an icon
 
-    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin)
+    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin), geometrySource(window->view)
     {
         SetPropA(tv->hwnd, kPaneProp, (HANDLE)this);
         oldProc = (WNDPROC)SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)_proc);
@@ -137,6 +158,7 @@ public:
             SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)oldProc);
             RemovePropA(tv->hwnd, kPaneProp);
         }
+        delete scriptPopup;
         delete tv;
     }
     // After the text view has taken a new size, the view hears of it.
@@ -151,12 +173,31 @@ public:
         return r;
     }
     static void _moved(TextView *, void *data, Eid top, int reason) { _SXLviewMoved((_SXLVIEW *)data, top, reason); }
+    // The text view's element-script, element-event and selection hooks.
+    static void _script(TextView *, void *data, Eid element, int count)
+    {
+        _SXLelementScriptHook((_SXLVIEW *)data, element, count);
+    }
+    static void _element(TextView *, void *data, Eid element, int count, int32_t x, int32_t y)
+    {
+        _SXLelementEventHook((_SXLVIEW *)data, element, count, x, y);
+    }
+    static void _selection(TextView *, void *data, bool text, bool icon, bool mark, bool any, bool saved)
+    {
+        _SXLselectionChanged((_SXLVIEW *)data, text, icon, mark, any, saved);
+    }
+    static void _scriptItem(QorMenu *, intptr_t, int id) { _SXLscriptCommand(id); }
     HWND window() override { return tv->hwnd; }
     bool setBook(EtBook *book, Eid root, StyleSheet *sheet, _SXLVIEW *view) override
     {
         if (!tv->view->setBook(book, root, sheet)) return false;
         v = view;
         tv->view->setPositionCallback(_moved, view);
+        TvOwnerCallbacks hooks = tv->view->owner;
+        hooks.elementScript = _script;
+        hooks.elementEvent = _element;
+        hooks.selectionChanged = _selection;
+        tv->view->setOwnerCallbacks(hooks, view);
         RECT r;
         GetClientRect(tv->hwnd, &r);
         tv->view->onSize(r.right, r.bottom);
@@ -226,6 +267,25 @@ public:
     int nextHit() override { return tv->view->nextHit() ? 0 : -1; }
     int previousHit() override { return tv->view->previousHit() ? 0 : -1; }
     void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(nullptr, set); }
+    SxlGeometrySource *geometry() override { return &geometrySource; }
+    int selectionKind() override { return tv->view->selectionKind(); }
+    void scriptMenu(bool launch, bool activate, bool close) override
+    {
+        _SXLCONTEXT *c = v && v->book ? v->book->context : nullptr;
+        if (!scriptPopup && g && c) {
+            scriptPopup = new (std::nothrow) QorMenu(0, g);
+            if (scriptPopup)
+                for (int n : {SXL_MSG_SCRIPT_LAUNCH, SXL_MSG_SCRIPT_RAISE, SXL_MSG_SCRIPT_CLOSE}) {
+                    const char *text = _SXLmessage(c, n);
+                    scriptPopup->addItem(text && text[0] ? text : "?", _scriptItem, 0);
+                }
+        }
+        if (!scriptPopup) return;
+        scriptPopup->enableItem(SXL_SCRIPT_LAUNCH, launch);
+        scriptPopup->enableItem(SXL_SCRIPT_ACTIVATE, activate);
+        scriptPopup->enableItem(SXL_SCRIPT_CLOSE, close);
+        scriptPopup->track(nullptr);
+    }
 };
 
 class WinTocPane : public SxlTocPane {
@@ -260,6 +320,16 @@ public:
         return done ? 0 : -1;
     }
     void setCurrentElement(Eid element) override { toc->view->setCurrentElement(element); }
+    void scrollToElement(Eid element) override { toc->view->scrollToElement(element); }
+    void setSelectMode(bool on) override
+    {
+        toc->view->setSelectMode(on);
+        InvalidateRect(toc->hwnd, nullptr, TRUE);
+    }
+    bool exportSections(int how, const char *fileName) override
+    {
+        return toc->view->exportSections(fileName, how == 1 || how == 3, how >= 2);
+    }
     void show() override { pane->show(); }
     void hide() override { pane->hide(); }
     void setActive(int flag) override
