@@ -7,6 +7,7 @@
 #include "api/sxlview.h"
 #include "bookstore/et.h"
 #include "bookstore/etnav.h"
+#include "views/tview.h"
 
 namespace {
 
@@ -27,6 +28,18 @@ int16_t _SXLreportPosition(_SXLVIEW *v, Eid e, Eid *element, char *buffer, int16
 }
 
 } // namespace
+
+Eid SxlTextGeometry::topElement() { return view ? view->top.element : 0; }
+Eid SxlTextGeometry::bottomElement() { return view ? view->bottomElement() : 0; }
+bool SxlTextGeometry::elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height)
+{
+    return view && view->list && view->elementRect(element, left, top, width, height);
+}
+int32_t SxlTextGeometry::elementHeight(Eid element, int32_t width)
+{
+    return view ? view->elementHeight(element, width) : -1;
+}
+bool SxlTextGeometry::isElementVisible(Eid element) { return view && view->isElementVisible(element); }
 
 int16_t SXLREPORTTOPPOSITION(_SXLVIEW *view, Eid *element, char *buffer, int16_t size)
 {

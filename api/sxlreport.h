@@ -8,6 +8,20 @@
 #include "api/sxl.h"
 #include "api/sxlgeom.h"
 
+class TextView;
+
+// What the reports read of a laid-out text view.
+class SxlTextGeometry : public SxlGeometrySource {
+public:
+    explicit SxlTextGeometry(TextView *view) : view(view) {}
+    Eid topElement() override;
+    Eid bottomElement() override;
+    bool elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height) override;
+    int32_t elementHeight(Eid element, int32_t width) override;
+    bool isElementVisible(Eid element) override;
+    TextView *view;
+};
+
 extern "C" {
 // The element at the top of the text view, raised to its nearest element
 // node (element 1 at most), into *element (may be NULL); its attribute text

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "api/sxlgoback.h"
+#include "api/sxlreport.h"
 #include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
@@ -122,21 +123,6 @@ public:
     void enableObjectCommand(int command, bool flag) override { w->enableObjectCommand(command, flag); }
 };
 
-// What the reports read of the laid-out text.
-class WinTextGeometry : public SxlGeometrySource {
-public:
-    TextView *view;
-    explicit WinTextGeometry(TextView *t) : view(t) {}
-    Eid topElement() override { return view->top.element; }
-    Eid bottomElement() override { return view->bottomElement(); }
-    bool elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height) override
-    {
-        return view->elementRect(element, left, top, width, height);
-    }
-    int32_t elementHeight(Eid element, int32_t width) override { return view->elementHeight(element, width); }
-    bool isElementVisible(Eid element) override { return view->isElementVisible(element); }
-};
-
 class WinTextPane : public SxlTextPane {
 public:
     Pg *g;
@@ -144,7 +130,7 @@ public:
     Pwin *pane;
     _SXLVIEW *v = nullptr;
     WNDPROC oldProc = nullptr;
-    WinTextGeometry geometrySource;
+    SxlTextGeometry geometrySource;
     QorMenu *scriptPopup = nullptr; // made on the first right press on an icon
 
     WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin), geometrySource(window->view)

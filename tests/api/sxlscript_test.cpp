@@ -24,6 +24,8 @@
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
 #include "tests/api/viewbook.h"
+#include "tests/views/tvfake.h"
+#include "bookstore/etnav.h"
 
 namespace {
 
@@ -498,3 +500,77 @@ TEST_F(SxlScriptTest, ReportsReadTheLayout)
 }
 
 } // namespace
+
+namespace {
+
+// A text pane whose reports read a real text view laid out on the
+// recording surface.
+class LaidOutText : public NullTextPane {
+public:
+    explicit LaidOutText(SxlTextGeometry *g) : geo(g) {}
+    SxlGeometrySource *geometry() override { return geo; }
+    SxlTextGeometry *geo;
+};
+
+const char *const LAID_OUT_SHEET =
+    "<sheet>\n<style name=P><break-before>line</break-before><line-spacing>14</line-spacing>"
+    "<space-before>5</space-before></style>\n<style name=H><break-before>line</break-before></style>\n</sheet>\n";
+
+} // namespace
+
+// Over a text view laid out in a window of 300 x 60 pixels: the records run
+// from the top element to the last element started in the window, every
+// box the view drew lies inside its element's record, the top position is
+// the element the first line's text belongs to, elements below the window
+// are not visible.
+TEST(SxlReportLayout, RecordsHoldTheBoxesTheViewDrew)
+{
+    std::string words;
+    for (int i = 0; i < 30; i++) words += std::string(i ? " " : "") + "word";
+    ViewBook made;
+    made.open("sxlreportlayout",
+              ("<R><H n=1>heading</><P id=a>" + words + "</><P id=b>second</><P id=c>third</><P>fourth</></>").c_str(),
+              LAID_OUT_SHEET);
+    ASSERT_NE(nullptr, made.book);
+    SxlTextGeometry geometry(nullptr);
+    _SXLVIEW *v = _SXLbuildView(made.book, nullptr, new LaidOutText(&geometry), nullptr, "fulltext", 1, nullptr, 0, 0);
+    ASSERT_NE(nullptr, v);
+    // The text view shows the book with the view's own stylesheet.
+    TvTestView tv(made.book->book, v->styleSheet, 0, 300, 60);
+    tv.paint();
+    geometry.view = tv.v;
+
+    SxlElemGeom *records = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(0, SXLREPORTVIEWELEMENTS(v, &records, &count));
+    ASSERT_GT(count, 0);
+    Eid top = tv.v->top.element, bottom = tv.v->bottomElement();
+    EXPECT_EQ(top, (Eid)records[0].element);
+    EXPECT_EQ(bottom - top + 1, (Eid)count);
+    int inside = 0;
+    for (const DisplayBox &b : TVTESTboxes(*tv.v, true)) {
+        if (b.kind != BOX_TEXT || b.element < top || b.element > bottom) continue;
+        const SxlElemGeom &g = records[b.element - top];
+        EXPECT_LE(g.left, b.left) << b.element;
+        EXPECT_LE(g.top, b.top) << b.element;
+        EXPECT_GE(g.left + g.width, b.right) << b.element;
+        EXPECT_GE(g.top + g.height, b.bottom) << b.element;
+        inside++;
+    }
+    EXPECT_GT(inside, 1);
+    SXLFREEELEMGEOMS(v, records);
+
+    Eid element = 0;
+    char attributes[32];
+    ASSERT_EQ(0, SXLREPORTTOPPOSITION(v, &element, attributes, sizeof attributes));
+    EXPECT_EQ(ETnearestElement(made.book->book, top), element);
+    EXPECT_EQ(0, SXLISELEMENTVISIBLE(v, element));
+    Eid last = ETlastDescendant(made.book->book, 1);
+    EXPECT_EQ(-1, SXLISELEMENTVISIBLE(v, ETnearestElement(made.book->book, last))) << "below the window";
+    ASSERT_EQ(0, SXLREPORTBOTTOMPOSITION(v, &element, attributes, sizeof attributes));
+    EXPECT_EQ(ETnearestElement(made.book->book, bottom), element);
+    EXPECT_EQ(tv.v->elementHeight(4, 0), SXLREPORTELEMENTHEIGHT(v, 4, 0));
+    EXPECT_GT(SXLREPORTELEMENTHEIGHT(v, 4, 0), 14 * 2) << "the long paragraph takes lines";
+    SXLDESTROYVIEW(v);
+    SXLDESTROYCONTEXT(made.ctx);
+}
