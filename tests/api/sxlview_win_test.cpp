@@ -822,3 +822,32 @@ TEST_F(SxlViewWin, ReportsGiveTheRectanglesThePanePaints)
     EXPECT_GT(SXLREPORTELEMENTHEIGHT(v, element, 0), 0);
     SXLDESTROYVIEW(v);
 }
+
+// A jump in the text view moves the TOC pane's current entry to the new top
+// and scrolls the pane to show it; a line step moves the entry only.
+TEST_F(SxlViewWin, TheTocPaneFollowsTheTextView)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
+    TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
+    ASSERT_TRUE(tv && toc && toc->view);
+    ASSERT_GT(toc->view->lineCount(), 3);
+    v->bookWindow->resize(600, 160); // the last entry out of sight
+    TWINpumpFor(200);
+    Eid target = toc->view->elementAtLine(toc->view->lineCount() - 1);
+    int32_t firstLine = toc->view->lineOfEntry(toc->view->top);
+    ASSERT_LT(toc->view->lastVisibleLine(), toc->view->lineCount() - 1);
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, target, 1));
+    TWINpumpFor(200);
+    EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
+    ASSERT_NE(nullptr, toc->view->current);
+    int32_t line = toc->view->currentLine();
+    EXPECT_GE(line, toc->view->lineOfEntry(toc->view->top));
+    EXPECT_LE(line, toc->view->lastVisibleLine());
+    EXPECT_NE(firstLine, toc->view->lineOfEntry(toc->view->top)) << "the pane scrolled";
+    SXLLINESCROLLVIEWUP(v);
+    TWINpumpFor(100);
+    EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
+    SXLDESTROYVIEW(v);
+}
