@@ -13,6 +13,7 @@
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgui.h"
+#include "api/sxlhist.h"
 #include "api/sxlreport.h"
 #include "api/sxlscript.h"
 #include "api/sxlview.h"
@@ -573,4 +574,53 @@ TEST(SxlReportLayout, RecordsHoldTheBoxesTheViewDrew)
     EXPECT_GT(SXLREPORTELEMENTHEIGHT(v, 4, 0), 14 * 2) << "the long paragraph takes lines";
     SXLDESTROYVIEW(v);
     SXLDESTROYCONTEXT(made.ctx);
+}
+
+namespace {
+
+struct JournalLog {
+    int made = 0, shown = 0, raised = 0, emptied = 0, opened = 0;
+};
+JournalLog _journal;
+class CountingJournal : public SxlJournal {
+public:
+    bool recordEntry(const char *, int16_t, const char *, const char *, int16_t, const char *, int32_t, int32_t,
+                     int64_t) override
+    {
+        return true;
+    }
+    void show() override { _journal.shown++; }
+    void hide() override {}
+    void toTop() override { _journal.raised++; }
+    int newJournal() override { return _journal.emptied++, 0; }
+    int openJournal() override { return _journal.opened++, 0; }
+    void errorBox(int, const FmtArg *, int) override {}
+    void setCloseHandler(void (*)(SxlJournal *, intptr_t), intptr_t) override {}
+};
+
+} // namespace
+
+// 180 shows the journal and opens a journal file; 485 shows it again, the
+// same window emptied and raised, without asking for a file.
+TEST_F(SxlScriptTest, JournalCommandsShowTheJournal)
+{
+    _journal = JournalLog();
+    _SXLsetJournalMaker([](_SXLCONTEXT *, const char *) -> SxlJournal * {
+        _journal.made++;
+        return new CountingJournal;
+    });
+    _SXLVIEW *v = make();
+    ASSERT_NE(nullptr, v);
+    command(v, SXL_CMD_JOURNAL_OPEN);
+    EXPECT_EQ(1, _journal.made);
+    EXPECT_EQ(1, _journal.shown);
+    EXPECT_EQ(1, _journal.opened);
+    command(v, SXL_CMD_JOURNAL);
+    EXPECT_EQ(1, _journal.made);
+    EXPECT_EQ(1, _journal.emptied);
+    EXPECT_EQ(1, _journal.raised);
+    EXPECT_EQ(1, _journal.opened);
+    SXLDESTROYCONTEXT(ctx); // the window goes with the context
+    ctx = nullptr;
+    _SXLsetJournalMaker(nullptr);
 }
