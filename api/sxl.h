@@ -469,4 +469,8 @@ int SXLINQTOCHWND(int32_t a);
 int SXLCREATELOOKUPWINDOW(int32_t a, int32_t b, int32_t c);
 int SXLMAPLOOKUPWINDOW(int32_t a);
 int SXLUNMAPLOOKUPWINDOW(int32_t a);
+// Runs the query text in the view as its book window's search panel does:
+// -1 for a NULL view, 2 for a view without a book window, else 0 whatever
+// the query gave.
+int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text);
 } // extern "C"

@@ -298,6 +298,8 @@ SxlCollWin *_SXLcollectionWindowNew(_SXLCONTEXT *context, const char *bookDataba
                                     const char *title, bool show);
 // Closes every collection window (context teardown).
 void _SXLdestroyCollectionWindows(_SXLCONTEXT *context);
+// The confirmed exit: application slot 1 when set, else the quit message.
+void _SXLquit(_SXLCONTEXT *context);
 // The GUI record {program instance twice, 0, the value} (SXLINQGUI's kind);
 // NULL for a NULL context.
 SxlGuiRecord *_SXLguiRecordWithValue(_SXLCONTEXT *context, HWND value);

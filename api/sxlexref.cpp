@@ -7,6 +7,7 @@
 #include "api/sxlctx.h"
 #include "api/sxlannot.h"
 #include "api/sxlexref_standin.h"
+#include "api/sxlscript.h"
 #include "core/hash.h"
 #include "core/os.h"
 
@@ -77,6 +78,7 @@ int _SXLlaunchElementScript(_SXLVIEW *v, Eid element, const char *typeName, cons
                 _SXLcallClose(x);
                 OSfree(x);
             }
+            _SXLrefreshScriptCommands(v);
         } else {
             OSfree(x);
         }
@@ -96,6 +98,7 @@ void _SXLremoveExref(_SXLVIEW *v, _SXLEXREF *x)
         _SXLVIEW *owner = x->view ? x->view : v;
         if (owner && owner->exrefs) HASHremoveLong(owner->exrefs, (intptr_t)x->element, (intptr_t)x);
     }
+    _SXLrefreshScriptCommands(x->view ? x->view : v);
     x->element = 0;
     OSfree(x);
 }

@@ -21,6 +21,18 @@ public:
     virtual Eid bottomElement() = 0;
     // False when the element has no boxes.
     virtual bool elementRect(Eid element, int32_t *left, int32_t *top, int32_t *width, int32_t *height) = 0;
+    // The element laid out alone in the width (0 or less: the document
+    // width), -1 when it cannot be; whether any of it is in the window.
+    virtual int32_t elementHeight(Eid element, int32_t width)
+    {
+        (void)element, (void)width;
+        return -1;
+    }
+    virtual bool isElementVisible(Eid element)
+    {
+        (void)element;
+        return false;
+    }
 };
 
 // The records of the elements from the top to the bottom element, in an

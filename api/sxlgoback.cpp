@@ -6,8 +6,10 @@
 
 #include <vector>
 
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlhist.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "bookstore/hist.h"
 #include "core/hash.h"
@@ -101,9 +103,17 @@ int _SXLkindItemState(int kind, int part, bool text, bool icon, bool any, bool s
     return -1;
 }
 
-void _SXLselectionChanged(_SXLVIEW *v, bool text, bool icon, bool, bool any, bool saved)
+void _SXLselectionChanged(_SXLVIEW *v, bool text, bool icon, bool mark, bool any, bool saved)
 {
     if (!v || !v->bookWindow) return;
+    _SXLkindItems(v, text, icon, any, saved);
+    _SXLannotObjectCommands(v, mark);
+    _SXLscriptObjectCommands(v, icon);
+    v->bookWindow->enableCopy(text);
+}
+
+void _SXLkindItems(_SXLVIEW *v, bool text, bool icon, bool any, bool saved)
+{
     _SXLCONTEXT *c = v->book ? v->book->context : nullptr;
     if (c && c->annotTypes) {
         std::vector<_SXLANNOTSCRIPT *> types;
@@ -120,7 +130,6 @@ void _SXLselectionChanged(_SXLVIEW *v, bool text, bool icon, bool, bool any, boo
             }
         }
     }
-    v->bookWindow->enableCopy(text);
 }
 
 void _SXLgoBackCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLgoBack(v); }

@@ -31,9 +31,12 @@ int _SXLqueryStatusMessage(int status);
 // disabled, -1 unchanged. part is 0 for a type's first item, 1 for the end
 // item of a hyperlink type.
 int _SXLkindItemState(int kind, int part, bool text, bool icon, bool any, bool saved);
-// The selection hook's menu part: every annotation-kind item of the view's
-// book window follows _SXLkindItemState; Copy follows the text range.
+// The selection hook (hook 4 of the text view): every annotation-kind item
+// of the view's book window follows _SXLkindItemState, the annotation
+// object commands follow the mark, the script object commands the icon,
+// Copy the text range.
 void _SXLselectionChanged(_SXLVIEW *view, bool text, bool icon, bool mark, bool any, bool saved);
+void _SXLkindItems(_SXLVIEW *view, bool text, bool icon, bool any, bool saved);
 
 // The dispatcher's Go Back command.
 void _SXLgoBackCommand(_SXLVIEW *view, intptr_t, intptr_t, intptr_t);

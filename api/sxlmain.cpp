@@ -154,6 +154,8 @@ void _SXLframeEvent(SxlFrame *frame, intptr_t data, int event, intptr_t value)
 
 } // namespace
 
+void _SXLquit(_SXLCONTEXT *c) { _SXLquitRequest((intptr_t)c); }
+
 // Options 1 to 3 from the preferences, so that a preference changed in the
 // Preferences dialog is seen. Nothing without a GUI object.
 void _SXLrefreshOptions(_SXLCONTEXT *c)

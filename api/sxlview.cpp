@@ -14,6 +14,8 @@
 #include "api/sxlannot.h"
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
+#include "api/sxlhist.h"
+#include "api/sxlscript.h"
 #include "api/sxlviewcmd.h"
 #include "api/sxlquery.h"
 #include "bookstore/annot.h"
@@ -177,6 +179,25 @@ const SxlEventRoute _sxlEventRoutes[] = {
     {0, SXL_CMD_NEXT_HIT, _SXLnextHitCommand},
     {0, SXL_CMD_PREVIOUS_HIT, _SXLpreviousHitCommand},
     {0, SXL_CMD_CLEAR_SEARCH, _SXLclearSearchCommand},
+    // Copy, restyle, export, new window, element objects, journal, book and
+    // exit commands, the TOC pane's select mode.
+    {0, SXL_CMD_COPY_TEXT, _SXLcopyCommand},
+    {0, SXL_CMD_COPY_SGML, _SXLcopyCommand},
+    {0, SXL_CMD_COPY_TAGGED, _SXLcopyCommand},
+    {0, SXL_CMD_COPY_PLAIN, _SXLcopyCommand},
+    {SXL_EVENT_RESTYLE, -1, _SXLrestyleEvent},
+    {SXL_EVENT_EXPORT, -1, _SXLexportEvent},
+    {0, SXL_CMD_NEW_WINDOW, _SXLnewWindowCommand},
+    {0, SXL_CMD_SCRIPT_LAUNCH, _SXLscriptObjectEvent},
+    {0, SXL_CMD_SCRIPT_ACTIVATE, _SXLscriptObjectEvent},
+    {0, SXL_CMD_SCRIPT_CLOSE, _SXLscriptObjectEvent},
+    {0, SXL_CMD_JOURNAL_OPEN, _SXLjournalCommand},
+    {0, SXL_CMD_JOURNAL, _SXLjournalCommand},
+    {0, SXL_CMD_CLOSE_BOOK, _SXLcloseBookCommand},
+    {0, SXL_CMD_EXIT, _SXLexitCommand},
+    {0, SXL_CMD_TOC_SELECT_ON, _SXLtocSelectCommand},
+    {0, SXL_CMD_TOC_SELECT_OFF, _SXLtocSelectCommand},
+    // Other families add their entries below, one line each.
     // Printing and the active view.
     {SXL_EV_PRINT, -1, _SXLprintViewEvent},
     {SXL_EV_ACTIVATED, -1, _SXLactivatedEvent},
@@ -249,11 +270,17 @@ void _SXLviewSized(_SXLVIEW *v, int32_t width, int32_t height, double pixelsPerP
     if (s.fn) s.fn(v, s.data, 0, 0, 0);
 }
 
-void _SXLviewMoved(_SXLVIEW *v, Eid top, int reason)
+void _SXLpositionChanged(_SXLVIEW *v, Eid top, int reason)
 {
     if (!v) return;
+    if (v->tocView) {
+        v->tocView->setCurrentElement(top);
+        if (reason < 2) v->tocView->scrollToElement(top);
+    }
     SxlViewSlot &s = v->callbacks[SXL_VIEW_SLOT_POSITION];
     if (s.fn) s.fn(v, s.data, (intptr_t)top, reason, 0);
+    if (reason == 2) return;
+    // The back list and the recording journals.
     _SXLpositionRecorded(v, top, reason);
 }
 
@@ -403,6 +430,7 @@ void _SXLdestroyView(_SXLVIEW *v, bool closeBook)
     delete v->bookWindow;
     HASHdestroy(v->variables);
     _SXLannotForgetView(v);
+    _SXLscriptForgetView(v);
     v->tag[0] = v->tag[1] = 0;
     OSfree(v);
     if (closing) _SXLcloseBookWithNotice(b, false);

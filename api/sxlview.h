@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "api/sxlctx.h"
+#include "api/sxlgeom.h"
 
 struct HitList;
 struct Ilist;
@@ -92,6 +93,15 @@ public:
     virtual int previousHit() { return -1; }
     // The element at the top of the pane (0: none known).
     virtual Eid topElement() { return 0; }
+    // What the view's reports read of the laid-out text (NULL: nothing laid
+    // out to report on); 0 none, 1 icon, 2 annotation mark, 3 inline object,
+    // 4 text for the selection's kind.
+    virtual SxlGeometrySource *geometry() { return nullptr; }
+    virtual int selectionKind() { return 0; }
+    // The element-script popup at the pointer with its three items (launch,
+    // bring forward, close) enabled by the flags; a chosen item goes to
+    // _SXLscriptCommand.
+    virtual void scriptMenu(bool launch, bool activate, bool close) { (void)launch, (void)activate, (void)close; }
 };
 
 // The TOC pane of a view.
@@ -114,6 +124,17 @@ public:
     virtual bool showHitCounts(HitList *hits, uint32_t mode)
     {
         (void)hits, (void)mode;
+        return false;
+    }
+    // The current entry scrolled into sight; select mode (check boxes);
+    // the selected sections written to the file (NULL: the clipboard) as
+    // titles (0), SGML titles (1), content (2) or SGML content (3): false
+    // when that failed.
+    virtual void scrollToElement(Eid element) { (void)element; }
+    virtual void setSelectMode(bool on) { (void)on; }
+    virtual bool exportSections(int how, const char *fileName)
+    {
+        (void)how, (void)fileName;
         return false;
     }
 };
@@ -150,6 +171,8 @@ public:
     virtual void errorMessage(const char *text) = 0;
     // The window's print (exportFlag 0) or export dialog of its sections.
     virtual void printSections(int exportFlag) { (void)exportFlag; }
+    // Enables or greys an object command (473 to 477).
+    virtual void enableObjectCommand(int command, bool flag) { (void)command, (void)flag; }
 };
 
 // The book window's view events: (window, event, three values).
@@ -173,8 +196,11 @@ const char *_SXLbookWindowName(char *out, int size, const char *windowName, int3
                                int32_t orientation);
 // The size hook: width and height in pixels of the text view.
 void _SXLviewSized(_SXLVIEW *view, int32_t width, int32_t height, double pixelsPerPoint);
-// The position hook: the text view's new top.
-void _SXLviewMoved(_SXLVIEW *view, Eid top, int reason);
+// The position hook: the text view's new top (reason 0 a jump, 1 a page
+// step, 2 a line step): the TOC pane follows, view slot 1 hears of it, and
+// jumps and page steps are recorded (journals and the back list).
+void _SXLpositionChanged(_SXLVIEW *view, Eid top, int reason);
+inline void _SXLviewMoved(_SXLVIEW *view, Eid top, int reason) { _SXLpositionChanged(view, top, reason); }
 // The annotation-kind items of the context's types, added to the window.
 void _SXLaddAnnotationKinds(_SXLVIEW *view);
 // The view event dispatcher installed in every book window.

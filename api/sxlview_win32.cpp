@@ -6,6 +6,9 @@
 #include <new>
 
 #include "api/sxlannot.h"
+#include "api/sxlgoback.h"
+#include "api/sxlreport.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/search/ssliver.h"
@@ -13,6 +16,7 @@
 #include "views/tvwin.h"
 #include "winframe/pcatalog.h"
 #include "winframe/pg.h"
+#include "winframe/qormenu.h"
 
 namespace {
 
@@ -117,6 +121,7 @@ public:
     void endWait() override { w->endWait(); }
     void errorMessage(const char *text) override { w->errorMessage(text); }
     void printSections(int exportFlag) override { w->printSections(exportFlag); }
+    void enableObjectCommand(int command, bool flag) override { w->enableObjectCommand(command, flag); }
 };
 
 class WinTextPane : public SxlTextPane {
@@ -126,8 +131,10 @@ public:
     Pwin *pane;
     _SXLVIEW *v = nullptr;
     WNDPROC oldProc = nullptr;
+    SxlTextGeometry geometrySource;
+    QorMenu *scriptPopup = nullptr; // made on the first right press on an icon
 
-    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin)
+    WinTextPane(Pg *pg, TvWindow *window) : g(pg), tv(window), pane(window->swin), geometrySource(window->view)
     {
         SetPropA(tv->hwnd, kPaneProp, (HANDLE)this);
         oldProc = (WNDPROC)SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)_proc);
@@ -138,6 +145,7 @@ public:
             SetWindowLongPtrA(tv->hwnd, GWLP_WNDPROC, (LONG_PTR)oldProc);
             RemovePropA(tv->hwnd, kPaneProp);
         }
+        delete scriptPopup;
         delete tv;
     }
     // After the text view has taken a new size, the view hears of it.
@@ -152,12 +160,31 @@ public:
         return r;
     }
     static void _moved(TextView *, void *data, Eid top, int reason) { _SXLviewMoved((_SXLVIEW *)data, top, reason); }
+    // The text view's element-script, element-event and selection hooks.
+    static void _script(TextView *, void *data, Eid element, int count)
+    {
+        _SXLelementScriptHook((_SXLVIEW *)data, element, count);
+    }
+    static void _element(TextView *, void *data, Eid element, int count, int32_t x, int32_t y)
+    {
+        _SXLelementEventHook((_SXLVIEW *)data, element, count, x, y);
+    }
+    static void _selection(TextView *, void *data, bool text, bool icon, bool mark, bool any, bool saved)
+    {
+        _SXLselectionChanged((_SXLVIEW *)data, text, icon, mark, any, saved);
+    }
+    static void _scriptItem(QorMenu *, intptr_t, int id) { _SXLscriptCommand(id); }
     HWND window() override { return tv->hwnd; }
     bool setBook(EtBook *book, Eid root, StyleSheet *sheet, _SXLVIEW *view) override
     {
         if (!tv->view->setBook(book, root, sheet)) return false;
         v = view;
         tv->view->setPositionCallback(_moved, view);
+        TvOwnerCallbacks hooks = tv->view->owner;
+        hooks.elementScript = _script;
+        hooks.elementEvent = _element;
+        hooks.selectionChanged = _selection;
+        tv->view->setOwnerCallbacks(hooks, view);
         RECT r;
         GetClientRect(tv->hwnd, &r);
         tv->view->onSize(r.right, r.bottom);
@@ -233,6 +260,25 @@ public:
         _SXLannotActivated((_SXLVIEW *)data, element, (int16_t)count);
     }
     void setAnnotations(AnnotSet *set) override { tv->view->setActivateCallback(_marked, set); }
+    SxlGeometrySource *geometry() override { return &geometrySource; }
+    int selectionKind() override { return tv->view->selectionKind(); }
+    void scriptMenu(bool launch, bool activate, bool close) override
+    {
+        _SXLCONTEXT *c = v && v->book ? v->book->context : nullptr;
+        if (!scriptPopup && g && c) {
+            scriptPopup = new (std::nothrow) QorMenu(0, g);
+            if (scriptPopup)
+                for (int n : {SXL_MSG_SCRIPT_LAUNCH, SXL_MSG_SCRIPT_RAISE, SXL_MSG_SCRIPT_CLOSE}) {
+                    const char *text = _SXLmessage(c, n);
+                    scriptPopup->addItem(text && text[0] ? text : "?", _scriptItem, 0);
+                }
+        }
+        if (!scriptPopup) return;
+        scriptPopup->enableItem(SXL_SCRIPT_LAUNCH, launch);
+        scriptPopup->enableItem(SXL_SCRIPT_ACTIVATE, activate);
+        scriptPopup->enableItem(SXL_SCRIPT_CLOSE, close);
+        scriptPopup->track(nullptr);
+    }
 };
 
 class WinTocPane : public SxlTocPane {
@@ -268,6 +314,16 @@ public:
         return done ? 0 : -1;
     }
     void setCurrentElement(Eid element) override { toc->view->setCurrentElement(element); }
+    void scrollToElement(Eid element) override { toc->view->scrollToElement(element); }
+    void setSelectMode(bool on) override
+    {
+        toc->view->setSelectMode(on);
+        InvalidateRect(toc->hwnd, nullptr, TRUE);
+    }
+    bool exportSections(int how, const char *fileName) override
+    {
+        return toc->view->exportSections(fileName, how == 1 || how == 3, how >= 2);
+    }
     void show() override { pane->show(); }
     void hide() override { pane->hide(); }
     void setActive(int flag) override

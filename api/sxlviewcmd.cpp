@@ -2,7 +2,13 @@
 #include "api/sxlviewcmd.h"
 
 #include "api/sxlctx.h"
+#include "api/sxlhist.h"
 #include "api/sxlview.h"
+#include "style/sty.h"
+
+namespace {
+enum { SXL_ANSWER_YES = 6 }; // the Yes button of a message box
+}
 
 void _SXLzoomCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
@@ -36,4 +42,75 @@ void _SXLpaneCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 void _SXLappCommandEvent(_SXLVIEW *v, intptr_t value, intptr_t, intptr_t)
 {
     if (v->book && v->book->context) _SXLcall(v->book->context, SXL_SLOT_COMMAND, value, (intptr_t)v, 0, 0);
+}
+
+void _SXLcopyCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
+{
+    int kind = command == SXL_CMD_COPY_TEXT ? 2 : command == SXL_CMD_COPY_SGML ? 3 : command == SXL_CMD_COPY_TAGGED ? 1 : 0;
+    if (v->textView) v->textView->copy(kind);
+}
+
+void _SXLjournalCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
+{
+    if (v->book) _SXLshowJournalMode(v->book->context, command == SXL_CMD_JOURNAL_OPEN);
+}
+
+void _SXLnewWindowCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
+{
+    SXLSTARTVIEWWAIT(v);
+    _SXLVIEW *made = SXLNEWVIEW(v->book, v->name, nullptr, v->name, v->root, nullptr, 0, v->flags);
+    if (made) {
+        SXLSETVIEWZOOMFACTOR(made, STYgetZoom(v->styleSheet));
+        SxlGeometrySource *g = v->textView ? v->textView->geometry() : nullptr;
+        Eid top = g ? g->topElement() : 0;
+        if (top) SXLSCROLLVIEW(made, top, 1);
+        SXLMAPVIEW(made);
+    }
+    SXLENDVIEWWAIT(v);
+}
+
+void _SXLcloseBookCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
+{
+    if (v->book) _SXLcloseBookWithNotice(v->book, true);
+}
+
+void _SXLexitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
+{
+    _SXLCONTEXT *c = v->book ? v->book->context : nullptr;
+    if (!c || !c->gui) return;
+    const char *text = _SXLmessage(c, SXL_MSG_CONFIRM_EXIT);
+    if (SXLGUIshowNotice(c->gui, c->confirmNotice, text ? text : "") == SXL_ANSWER_YES) _SXLquit(c);
+}
+
+void _SXLtocSelectCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
+{
+    if (v->tocView) v->tocView->setSelectMode(command == SXL_CMD_TOC_SELECT_ON);
+}
+
+void _SXLrestyleEvent(_SXLVIEW *v, intptr_t list, intptr_t name, intptr_t)
+{
+    if (list == 1) {
+        SXLSTARTVIEWWAIT(v);
+        SXLRESETVIEWTOC(v, 0, (const char *)name);
+        SXLENDVIEWWAIT(v);
+    } else if (list == 0) {
+        SXLSTARTVIEWWAIT(v);
+        SxlGeometrySource *g = v->textView ? v->textView->geometry() : nullptr;
+        Eid top = g ? g->topElement() : 0;
+        if (!top) top = v->root;
+        _SXLresetView(v, 0, (const char *)name, true);
+        SXLSCROLLVIEW(v, top, 0);
+        SXLENDVIEWWAIT(v);
+    }
+}
+
+void _SXLexportEvent(_SXLVIEW *v, intptr_t how, intptr_t fileName, intptr_t)
+{
+    const char *file = (const char *)fileName;
+    SXLSTARTVIEWWAIT(v);
+    bool done = true;
+    if (v->selectionToc && how >= SXL_CMD_EXPORT_TITLES && how <= SXL_CMD_EXPORT_SGML_CONTENT)
+        done = v->selectionToc->exportSections((int)(how - SXL_CMD_EXPORT_TITLES), file);
+    SXLENDVIEWWAIT(v);
+    if (!done && file) _SXLviewError(v, SXL_ERR_EXPORT, file);
 }

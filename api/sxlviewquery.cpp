@@ -38,10 +38,15 @@ void _SXLbeep(_SXLVIEW *view, int count)
     _SXLCONTEXT *c = view && view->book ? view->book->context : nullptr;
     if (c && c->gui) SXLGUIbeep(c->gui, count);
 }
+// A refused query's message goes to a box of the view's book window (the
+// context's error box without one); the other boxes are the context's.
 void _SXLviewErrorBox(_SXLVIEW *view, int number)
 {
     _SXLCONTEXT *c = view && view->book ? view->book->context : nullptr;
-    if (number == SXL_BOX_QUERY_TOO_LONG) _SXLerrorBox(c, number, (int)SXL_QUERY_TEXT_MAX);
+    bool status = number == SXL_BOX_QUERY_MEMORY || number == SXL_BOX_QUERY_MISSING || number == SXL_BOX_QUERY_SYNTAX ||
+                  number == SXL_BOX_QUERY_NO_WORDS || number == SXL_BOX_QUERY_NO_HITS;
+    if (status && view && view->bookWindow) _SXLviewError(view, number);
+    else if (number == SXL_BOX_QUERY_TOO_LONG) _SXLerrorBox(c, number, (int)SXL_QUERY_TEXT_MAX);
     else _SXLerrorBox(c, number);
 }
 
@@ -52,3 +57,11 @@ const SxlQueryViewOps _sxlViewOps = {_SXLviewHits,    _SXLviewRepaint,  _SXLview
 } // namespace
 
 const SxlQueryViewOps *_SXLviewModuleQueryOps(void) { return &_sxlViewOps; }
+
+int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text)
+{
+    if (!view) return -1;
+    if (!view->bookWindow) return 2;
+    _SXLviewEvent(view->bookWindow, SXL_EV_QUERY, (intptr_t)text, 0, 0);
+    return 0;
+}

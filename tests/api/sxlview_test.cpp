@@ -27,6 +27,7 @@
 #include "style/sty.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
+#include "tests/api/viewbook.h"
 
 namespace {
 
@@ -45,41 +46,20 @@ struct Record {
     int copy = -1;                              // the last enableCopy
 };
 
-class FakeText : public SxlTextPane {
+class FakeText : public NullTextPane {
 public:
     explicit FakeText(Record *r) : rec(r) {}
     Record *rec;
-    HWND window() override { return (HWND)this; }
     bool setBook(EtBook *, Eid, StyleSheet *, _SXLVIEW *) override { return !rec->refuseBook; }
     bool reset(Eid, StyleSheet *, bool) override { return ++rec->resets, !rec->refuseReset; }
-    void redraw() override {}
-    void rebuild() override {}
     void scrollTo(Eid e, bool, bool) override { rec->scrolls.push_back(e); }
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    void setActive(int) override {}
-    void startWait() override {}
-    void endWait() override {}
-    void removeScrollBars() override {}
-    void pageUp() override {}
-    void pageDown() override {}
-    void lineUp() override {}
-    void lineDown() override {}
-    int setInputMode(int) override { return 0; }
-    bool getSelection(Eid *, int32_t *, Eid *, int32_t *) override { return false; }
-    bool setSelection(Eid, int32_t, Eid, int32_t) override { return false; }
-    int copy(int) override { return -1; }
-    void setCopyFormat(int) override {}
-    void setAnnotations(AnnotSet *) override {}
 };
 
-class FakeToc : public SxlTocPane {
+class FakeToc : public NullTocPane {
 public:
     explicit FakeToc(Record *r) : rec(r) {}
     Record *rec;
     StyleSheet *sheet = nullptr;
-    HWND window() override { return (HWND)this; }
     bool setBook(EtBook *, Eid, const char *, StyleSheet *s, _SXLVIEW *) override { return sheet = s, true; }
     int reset(EtBook *, Eid, const char *, StyleSheet *s) override
     {
@@ -88,28 +68,15 @@ public:
         if (s) sheet = s;
         return 0;
     }
-    void setCurrentElement(Eid) override {}
-    void show() override {}
-    void hide() override {}
-    void setActive(int) override {}
 };
 
 // Labels the kinds as the book window does.
-class FakeWindow : public SxlBookWindow {
+class FakeWindow : public NullBookWindow {
 public:
     explicit FakeWindow(Record *r) : rec(r) {}
     ~FakeWindow() override { rec->destroyed++; }
     Record *rec;
-    _SXLVIEW *v = nullptr;
     FtwKinds table = {};
-    HWND window() override { return (HWND)this; }
-    bool setPanes(SxlTocPane *, SxlTextPane *) override { return true; }
-    bool setSinglePane(SxlTocPane *, SxlTextPane *) override { return true; }
-    void forgetPanes() override {}
-    bool initMenus(int, const char *, const char *, const char *) override { return true; }
-    void setStyleChoices(int, Ilist *) override {}
-    void setPrintStyleChoices(Ilist *) override {}
-    void setHasHits(bool) override {}
     void enableCopy(bool flag) override { rec->copy = flag; }
     void enableGoBack(bool flag) override { rec->goBack.push_back(flag); }
     void addAnnotationKind(int16_t code, const char *text, intptr_t data) override
@@ -118,16 +85,7 @@ public:
         if (label && FTWkindAdd(&table, code, data) >= 0) rec->kinds.push_back(label);
     }
     void enableAnnotationKind(int kind, bool flag) override { rec->kindItems.push_back({kind, flag}); }
-    void setView(_SXLVIEW *view) override { v = view; }
-    _SXLVIEW *view() override { return v; }
-    void setOption(int) override {}
     void setTitle(const char *t) override { rec->title = t; }
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    void resize(int32_t, int32_t) override {}
-    void startWait() override {}
-    void endWait() override {}
     void errorMessage(const char *text) override { rec->boxes.push_back(text); }
 };
 
@@ -151,18 +109,9 @@ class SxlViewTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = TESTscratchDir("sxlview");
-        db = TESTjoin(dir, "db");
-        ASSERT_GE(OSmakeDirs(db.c_str()), 0);
-        ASSERT_TRUE(BOOKTESTwrite(db, "b", "<R><S><P>x</><P>y</></><S><P>z</></></>"));
-        std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "STYLES");
-        ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
-        for (const char *f : {"fulltext.V", "other.V", "toc.TV", "second.TV"})
-            ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), SHEET));
-        ctx = SXLNEWCONTEXTSERVER(TESTsourcePath("sample/data").c_str(), TESTjoin(dir, "p").c_str(),
-                                  TESTjoin(dir, "q").c_str(), 0);
-        ASSERT_NE(nullptr, ctx);
-        book = SXLNEWBOOK(ctx, db.c_str(), "b", nullptr, 0, 0);
+        ViewBook made;
+        made.open("sxlview", "<R><S><P>x</><P>y</></><S><P>z</></></>", SHEET);
+        dir = made.dir, db = made.db, ctx = made.ctx, book = made.book;
         ASSERT_NE(nullptr, book);
     }
     void TearDown() override { SXLDESTROYCONTEXT(ctx); }

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlreport.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/mainframe/resinst.h"
@@ -575,5 +577,306 @@ TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
     EXPECT_EQ(nullptr, v->query);
     EXPECT_EQ(nullptr, tv->view->hits);
     EXPECT_EQ(nullptr, toc->view->hits);
+    SXLDESTROYVIEW(v);
+}
+
+// ---- The dispatcher's commands, view queries, element scripts and reports ----------------
+
+namespace {
+
+// The text of the clipboard ("" without text).
+std::string ClipboardText(HWND owner)
+{
+    std::string out;
+    if (!OpenClipboard(owner)) return out;
+    HANDLE h = GetClipboardData(CF_TEXT);
+    const char *p = h ? (const char *)GlobalLock(h) : nullptr;
+    if (p) out = p, GlobalUnlock(h);
+    CloseClipboard();
+    return out;
+}
+
+// The items of the popup menu shown meanwhile: text and greyed, read while
+// it tracks; then the key is typed into it (0: the menu is closed).
+struct PopupRead {
+    std::vector<std::pair<std::string, bool>> items;
+    WPARAM key = 0;
+};
+PopupRead *_popup = nullptr;
+void CALLBACK _readPopup(HWND, UINT, UINT_PTR id, DWORD)
+{
+    KillTimer(nullptr, id);
+    HWND menuWindow = FindWindowA("#32768", nullptr);
+    HMENU menu = menuWindow ? (HMENU)SendMessageA(menuWindow, MN_GETHMENU, 0, 0) : nullptr;
+    if (_popup && menu)
+        for (int i = 0; i < GetMenuItemCount(menu); i++)
+            _popup->items.push_back({TWINmenuText(menu, (UINT)i, true), (TWINmenuState(menu, (UINT)i, true) & MF_GRAYED) != 0});
+    if (_popup && _popup->key && menuWindow)
+        PostMessageA(menuWindow, WM_CHAR, _popup->key, 0);
+    else
+        EndMenu();
+}
+
+struct Probe {
+    int created = 0, activated = 0, closed = 0;
+};
+Probe _probe;
+intptr_t _probeCreate(_SXLVIEW *, intptr_t, struct _SXLEXREF *, Eid element, const char *)
+{
+    return _probe.created++, (intptr_t)element;
+}
+intptr_t _probeActivate(_SXLVIEW *, intptr_t, struct _SXLEXREF *, Eid) { return _probe.activated++, 0; }
+intptr_t _probeClose(_SXLVIEW *, intptr_t, struct _SXLEXREF *, Eid) { return _probe.closed++, 0; }
+
+} // namespace
+
+// Copy from the menu puts the selected heading on the clipboard; the TOC
+// pane's select mode follows 489 and 490; New Window opens a second view
+// of the book at the same place.
+TEST_F(SxlViewWin, CommandsFromTheMenuDoWhatTheySay)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
+    ASSERT_TRUE(w && tv);
+    EtBook *et = book->book;
+    Eid text = 0;
+    for (Eid e = 2; e < 200 && !text; e++)
+        if (ETgetKind(et, e) == ET_KIND_TEXT) text = e;
+    ASSERT_NE(0u, text);
+    ASSERT_EQ(0, SXLSETVIEWSELECTION(v, text, 0, text, 5));
+    OpenClipboard(w->hwnd), EmptyClipboard(), CloseClipboard();
+    SendMessageA(w->hwnd, WM_COMMAND, 121, 0);
+    std::string copied = ClipboardText(w->hwnd);
+    const char *source = ETgetText(et, text);
+    ASSERT_NE(nullptr, source);
+    EXPECT_FALSE(copied.empty());
+    EXPECT_NE(std::string::npos, copied.find(std::string(source).substr(0, 5))) << copied;
+
+    TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
+    ASSERT_TRUE(toc && toc->view);
+    _SXLviewEvent(v->bookWindow, 0, 489, 0, 0);
+    EXPECT_NE(0u, toc->view->displayFlags & TOC_SELECT_MODE);
+    _SXLviewEvent(v->bookWindow, 0, 490, 0, 0);
+    EXPECT_EQ(0u, toc->view->displayFlags & TOC_SELECT_MODE);
+
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, ETlastDescendant(et, 1) / 2, 1));
+    TWINpumpFor(100);
+    Eid top = tv->view->top.element;
+    ASSERT_GT(top, 1u);
+    SendMessageA(w->hwnd, WM_COMMAND, 472, 0);
+    TWINpumpFor(200);
+    _SXLVIEW *second = SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1);
+    ASSERT_NE(nullptr, second);
+    ASSERT_NE(v, second);
+    EXPECT_NE(v->bookWindow->window(), second->bookWindow->window());
+    EXPECT_TRUE(IsWindowVisible(second->bookWindow->window()));
+    TvWindow *tv2 = TvOf(SXLINQVIEWHWND(second));
+    ASSERT_TRUE(tv2 && tv2->view);
+    EXPECT_EQ(top, tv2->view->top.element);
+    SXLDESTROYVIEW(second);
+    SXLDESTROYVIEW(v);
+}
+
+// A query run through SXLPERFORMVIEWQUERY marks its hits: the text view
+// holds them and paints them in the highlight colour; Clear Search removes them.
+TEST_F(SxlViewWin, PerformViewQueryMarksTheHits)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = TvOf(text);
+    window(v)->activate(); // highlights show in the active window
+    TWINpumpFor(100);
+    EXPECT_EQ(0, SXLPERFORMVIEWQUERY(v, "sgml"));
+    TWINpumpFor(200);
+    ASSERT_NE(nullptr, v->query);
+    ASSERT_NE(nullptr, tv->view->hits);
+    EXPECT_GT(tv->view->hits->count, 0);
+    TwinCapture marked, plain;
+    SendMessageA(v->bookWindow->window(), WM_COMMAND, 144, 0);
+    TWINpumpFor(100);
+    EXPECT_EQ(nullptr, v->query);
+    EXPECT_EQ(nullptr, tv->view->hits);
+    InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
+    TWINpumpFor(100);
+    ASSERT_TRUE(TWINcapture(text, &plain));
+    // Again at the same place (the first hit at or after the top), captured last.
+    EXPECT_EQ(0, SXLPERFORMVIEWQUERY(v, "sgml"));
+    TWINpumpFor(200);
+    ASSERT_NE(nullptr, v->query);
+    InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
+    TWINpumpFor(100);
+    ASSERT_TRUE(TWINcapture(text, &marked));
+    // The hits' words are drawn in the highlight colour; nothing else changed.
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    int changed = 0, lit = 0;
+    for (int y = 0; y < marked.height && y < plain.height; y++)
+        for (int x = 0; x < marked.width && x < plain.width; x++)
+            if (marked.at(x, y) != plain.at(x, y)) changed++, lit += marked.at(x, y) == highlight;
+    EXPECT_GT(changed, 200);
+    EXPECT_GT(lit, changed / 2);
+    SXLDESTROYVIEW(v);
+}
+
+// An icon's right press shows the script popup with the items its object
+// allows; its Close item closes the object; selecting the icon enables the
+// object commands of the book window.
+TEST_F(SxlViewWin, ScriptPopupOffersTheElementsItems)
+{
+    std::string db = TESTjoin(*dir, "scripted");
+    ASSERT_GE(OSmakeDirs(db.c_str()), 0);
+    ASSERT_TRUE(BOOKTESTwrite(db, "icons", "<R><P>alpha beta</><I>icon text</><P>gamma</></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "icons"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, "fulltext.V"),
+                              "<sheet>\n<style name=P><font-size>12</font-size></style>\n"
+                              "<style name=I><script>t-probe x</script><icon-position>inline</icon-position></style>\n"
+                              "</sheet>\n"));
+    auto fn = [](auto f) { return reinterpret_cast<SxlScriptFn>(reinterpret_cast<void (*)()>(f)); };
+    ASSERT_EQ(0, SXLADDSCRIPT(ctx, "t-probe", fn(_probeCreate), fn(_probeActivate), fn(_probeClose), 0));
+    _probe = Probe();
+    TwinBoxes boxes; // no TOC stylesheet
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "icons", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x09);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = TvOf(text);
+    Ftwin *w = window(v);
+    ASSERT_TRUE(tv && w);
+    DisplayBox icon = {};
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
+        void *d;
+        if (tv->view->list && TREEfirst(tv->view->list->screen, nullptr))
+            while (TREEnext(tv->view->list->screen, &d))
+                if (((DisplayBox *)d)->kind == BOX_ICON) icon = *(DisplayBox *)d;
+        return icon.element != 0;
+    })) << "no icon laid out";
+    EXPECT_EQ(4u, icon.element);
+    LPARAM at = MAKELPARAM((icon.left + icon.right) / 2 - tv->view->horizontalOffset, (icon.top + icon.bottom) / 2);
+    auto rightPress = [&](WPARAM key) {
+        PopupRead read;
+        read.key = key;
+        _popup = &read;
+        SetTimer(nullptr, 0, 300, _readPopup);
+        PostMessageA(text, WM_RBUTTONDOWN, MK_RBUTTON, at);
+        PostMessageA(text, WM_RBUTTONUP, 0, at);
+        TWINpumpFor(900);
+        _popup = nullptr;
+        return read.items;
+    };
+    std::vector<std::pair<std::string, bool>> unopened = {{"&Launch", false}, {"&Bring Forward", true}, {"&Close", true}};
+    EXPECT_EQ(unopened, rightPress(0));
+    EXPECT_EQ(0, SXLLAUNCHSCRIPT(v, icon.element));
+    EXPECT_EQ(1, _probe.created);
+    std::vector<std::pair<std::string, bool>> opened = {{"&Launch", true}, {"&Bring Forward", false}, {"&Close", false}};
+    EXPECT_EQ(opened, rightPress('c'));
+    EXPECT_EQ(1, _probe.closed) << "the popup's Close";
+
+    // A left press selects the icon: Launch enabled (nothing open), the others greyed.
+    PostMessageA(text, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    PostMessageA(text, WM_LBUTTONUP, 0, at);
+    TWINpumpFor(200);
+    EXPECT_EQ(1, tv->view->selectionKind());
+    EXPECT_EQ(8u, w->objectFlags & 56u);
+    SendMessageA(w->hwnd, WM_COMMAND, 473, 0); // Launch from the menu
+    EXPECT_EQ(2, _probe.created);
+    EXPECT_EQ(48u, w->objectFlags & 56u);
+    SendMessageA(w->hwnd, WM_COMMAND, 474, 0);
+    EXPECT_EQ(1, _probe.activated);
+    SXLDESTROYBOOK(b);
+    EXPECT_EQ(2, _probe.closed);
+    TWINpumpPending();
+}
+
+// The reports give the boxes the text view paints: every text box it drew
+// lies in its record, the records of drawn text hold ink, the top position
+// is the element the top text belongs to.
+TEST_F(SxlViewWin, ReportsGiveTheRectanglesThePanePaints)
+{
+    _SXLVIEW *v = open(0x49);
+    ASSERT_NE(nullptr, v);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = TvOf(text);
+    EtBook *et = book->book;
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, ETlastDescendant(et, 1) / 3, 1));
+    TwinCapture shot;
+    std::vector<DisplayBox> drawn;
+    ASSERT_TRUE(TWINcaptureUntil(text, &shot, [&](const TwinCapture &) {
+        drawn.clear();
+        void *d;
+        if (tv->view->list && TREEfirst(tv->view->list->screen, nullptr))
+            while (TREEnext(tv->view->list->screen, &d))
+                if (((DisplayBox *)d)->kind == BOX_TEXT) drawn.push_back(*(DisplayBox *)d);
+        return !drawn.empty();
+    }));
+    SxlElemGeom *records = nullptr;
+    int32_t count = 0;
+    ASSERT_EQ(0, SXLREPORTVIEWELEMENTS(v, &records, &count));
+    ASSERT_GT(count, 0);
+    Eid top = (Eid)records[0].element;
+    EXPECT_EQ(tv->view->top.element, top);
+    EXPECT_EQ(tv->view->bottomElement(), (Eid)records[count - 1].element);
+    COLORREF paper = GetSysColor(COLOR_WINDOW);
+    int checked = 0, inked = 0;
+    for (const DisplayBox &b : drawn) {
+        if (b.element < top || b.element >= top + (Eid)count) continue;
+        const SxlElemGeom &g = records[b.element - top];
+        EXPECT_LE(g.left, b.left) << b.element;
+        EXPECT_LE(g.top, b.top) << b.element;
+        EXPECT_GE(g.left + g.width, b.right) << b.element;
+        EXPECT_GE(g.top + g.height, b.bottom) << b.element;
+        checked++;
+        RECT r = {g.left - tv->view->horizontalOffset, g.top, g.left + g.width - tv->view->horizontalOffset,
+                  g.top + g.height};
+        if (g.width > 4 && shot.countOther(r, paper, 40) > 0) inked++;
+    }
+    EXPECT_GT(checked, 3);
+    EXPECT_GT(inked, checked / 2);
+    SXLFREEELEMGEOMS(v, records);
+
+    Eid element = 0;
+    char attributes[128];
+    ASSERT_EQ(0, SXLREPORTTOPPOSITION(v, &element, attributes, sizeof attributes));
+    EXPECT_NE(0, ETgetKind(et, element) & ET_KIND_ELEMENT);
+    EXPECT_TRUE(ETisInSubtree(et, tv->view->top.element, element));
+    const char *own = ETgetAttributes(et, element);
+    EXPECT_EQ(std::string(own ? own : "").substr(0, sizeof attributes - 1), attributes);
+    EXPECT_EQ(0, SXLISELEMENTVISIBLE(v, element));
+    EXPECT_EQ(-1, SXLISELEMENTVISIBLE(v, ETlastDescendant(et, 1)));
+    EXPECT_GT(SXLREPORTELEMENTHEIGHT(v, element, 0), 0);
+    SXLDESTROYVIEW(v);
+}
+
+// A jump in the text view moves the TOC pane's current entry to the new top
+// and scrolls the pane to show it; a line step moves the entry only.
+TEST_F(SxlViewWin, TheTocPaneFollowsTheTextView)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    TvWindow *tv = TvOf(SXLINQVIEWHWND(v));
+    TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
+    ASSERT_TRUE(tv && toc && toc->view);
+    ASSERT_GT(toc->view->lineCount(), 3);
+    v->bookWindow->resize(600, 160); // the last entry out of sight
+    TWINpumpFor(200);
+    Eid target = toc->view->elementAtLine(toc->view->lineCount() - 1);
+    int32_t firstLine = toc->view->lineOfEntry(toc->view->top);
+    ASSERT_LT(toc->view->lastVisibleLine(), toc->view->lineCount() - 1);
+    ASSERT_EQ(0, SXLSCROLLVIEW(v, target, 1));
+    TWINpumpFor(200);
+    EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
+    ASSERT_NE(nullptr, toc->view->current);
+    int32_t line = toc->view->currentLine();
+    EXPECT_GE(line, toc->view->lineOfEntry(toc->view->top));
+    EXPECT_LE(line, toc->view->lastVisibleLine());
+    EXPECT_NE(firstLine, toc->view->lineOfEntry(toc->view->top)) << "the pane scrolled";
+    SXLLINESCROLLVIEWUP(v);
+    TWINpumpFor(100);
+    EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
     SXLDESTROYVIEW(v);
 }
