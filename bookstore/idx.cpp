@@ -33,7 +33,9 @@ static void _setDefaults(Index *index)
     index->countdown = IDX_COUNTDOWN;
 }
 
-static void _loadAccents(Index *index)
+// False when the accent table could not be read for want of memory (or its
+// data lies outside the file): searches would then fold accents wrongly.
+static bool _loadAccents(Index *index)
 {
     unsigned char key[7] = {IDX_KIND_RESERVED, 'S', 'T', 'R', 'I', 'N', 'G'};
     void *data = nullptr;
@@ -43,6 +45,7 @@ static void _loadAccents(Index *index)
         index->accents = index->accentStore;
     }
     if (n > 0) OSfree(data);
+    return n != -2;
 }
 
 bool IDXopenFiles(Index *index)
@@ -57,7 +60,13 @@ bool IDXopenFiles(Index *index)
     // long posting records are read straight from the file, past the block cache
     index->dataFd = OSopen(path, O_RDONLY);
     index->dataSize = BIOsize(index->indexFile->bio);
-    _loadAccents(index);
+    if (!_loadAccents(index)) {
+        if (index->dataFd >= 0) OSclose(index->dataFd);
+        index->dataFd = -1;
+        IBASEfree(index->indexFile);
+        index->indexFile = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -163,10 +172,10 @@ static void _closeFiles(Index *index)
 {
     if (index->dataFd >= 0) OSclose(index->dataFd);
     index->dataFd = -1;
-    OSfree(index->readBuffer);
+    OSrelease(index->readBuffer);
     index->readBuffer = nullptr;
     index->readBufferSize = 0;
-    OSfree(index->holdBuffer);
+    OSrelease(index->holdBuffer);
     index->holdBuffer = nullptr;
     index->holdBufferSize = 0;
     index->holdAt = 0;
@@ -375,6 +384,7 @@ static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record
     void *data = nullptr;
     IbaseRecord hdr;
     int64_t at = IBASElookup(index->indexFile, key, n + 1, &hdr, nullptr, nullptr);
+    if (at == -2) return -2; // out of memory, reported
     if (at < 0) return -1;
     if (at == 0 || (at > 1 && hdr.dataLength == 0)) return 0;
     if (at == 1) {
@@ -396,10 +406,11 @@ static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record
         index->holdAt = 0;
     }
     if (length > *size) {
-        OSfree(*buffer);
+        OSrelease(*buffer);
         *size = 0;
         if (!(*buffer = OSmalloc((size_t)length))) {
-            ERRreport(nullptr, IDX_ERR_IO, "ibase");
+            OSfree(*buffer); // balances the failed allocation (core/os.h)
+            ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
             return -2;
         }
         *size = length;

@@ -75,7 +75,7 @@ struct Index {
     uint8_t vocabKind;
     char *dataDir;
     HitList *wraps;
-    int32_t wrapState;      // 0 unread, 1 read, -1 no markers, -2 no memory
+    int32_t wrapState;      // 0 unread, 1 read, -1 no markers
     IdxProgressFn progress;
     void *progressData;
     int16_t countdown;

@@ -104,6 +104,12 @@ static HitList *_evalAttribute(Index *index, HitList *e, QryNode *t, int32_t *fl
         } else if (t->negate) {
             int32_t f = 0;
             d = QRYminus(index, &f, every, val, true);
+            if (f & (QRY_F_CANCELLED | QRY_F_NOMEM)) {
+                *flags |= f & (QRY_F_CANCELLED | QRY_F_NOMEM);
+                HITfree(d);
+                HITfree(e);
+                return nullptr;
+            }
         } else {
             d = val;
         }
@@ -160,10 +166,19 @@ static HitList *_evalAttribute(Index *index, HitList *e, QryNode *t, int32_t *fl
                         (t->op == QRY_ATTR_LE && c <= 0) || (t->op == QRY_ATTR_GE && c >= 0);
             if (take) taken.push_back(entry);
         }
-        for (auto &s : taken) {
+        int32_t failed = 0;
+        for (size_t k = 0; k < taken.size() && !failed; k++) {
             int32_t f = 0;
-            HitList *l = _postings(index, IDX_KIND_ATTR, s.c_str(), false, &f);
-            d = QRYunion(index, &f, d, l, true);
+            HitList *l = _postings(index, IDX_KIND_ATTR, taken[k].c_str(), false, &f);
+            if (!(f & (QRY_F_CANCELLED | QRY_F_NOMEM))) d = QRYunion(index, &f, d, l, true);
+            failed = f & (QRY_F_CANCELLED | QRY_F_NOMEM);
+        }
+        if (failed) {
+            // a value left out would give fewer elements as if it were not there
+            HITfree(d);
+            HITfree(e);
+            *flags |= failed;
+            return nullptr;
         }
         if (!d) {
             HITfree(e);

@@ -228,38 +228,41 @@ static int64_t _IBASEstepLimit(IbaseFile *f)
     return (n < room ? n : room) + 1;
 }
 
-// As IBASElookup; -1 absent, -2 damaged file, read failure or no memory.
+enum { _IBASE_ABSENT = -1, _IBASE_DAMAGED = -2, _IBASE_NO_MEMORY = -3 };
+
+// As IBASElookup; _IBASE_ABSENT, _IBASE_DAMAGED (damaged file, read failure,
+// bad arguments) or _IBASE_NO_MEMORY.
 static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRecord *header,
                           int64_t *lastVisited, int64_t *linkAt)
 {
     if (lastVisited) *lastVisited = -1;
     if (linkAt) *linkAt = -1;
-    if (!f || !key || length < 0) return -2;
-    if (f->bucketCount == 0) return -1;
+    if (!f || !key || length < 0) return _IBASE_DAMAGED;
+    if (f->bucketCount == 0) return _IBASE_ABSENT;
     unsigned char *work = (unsigned char *)OSmalloc((size_t)length + 1);
     if (!work) {
         OSfree(work); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, ERR_NO_MEMORY, "IBASE temp key buffer");
-        return -2;
+        return _IBASE_NO_MEMORY;
     }
     uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
     int64_t off = f->buckets[bucket];
     if (linkAt) *linkAt = IBASE_HEADER_SIZE + 4 * (int64_t)bucket;
-    int64_t limit = _IBASEstepLimit(f), result = -1;
+    int64_t limit = _IBASEstepLimit(f), result = _IBASE_ABSENT;
     for (int64_t steps = 0; off != 0; steps++) {
         if (steps >= limit) {
             ERRreport(nullptr, IBASE_ERR_CYCLE, f->path);
-            result = -2;
+            result = _IBASE_DAMAGED;
             break;
         }
         IbaseRecord r;
         if (!_IBASEreadRecord(f, off, &r)) {
-            result = -2;
+            result = _IBASE_DAMAGED;
             break;
         }
         int32_t n = r.keyLength < (uint32_t)length + 1 ? (int32_t)r.keyLength : length + 1;
         if (BIOreadAt(f->bio, work, n, off + IBASE_RECORD_HEADER_SIZE) != n) {
-            result = -2;
+            result = _IBASE_DAMAGED;
             break;
         }
         if (lastVisited) *lastVisited = off;
@@ -287,15 +290,18 @@ int64_t IBASElookup(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecor
                     int64_t *lastVisited, int64_t *linkAt)
 {
     int64_t r = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), header, lastVisited, linkAt);
+    if (r == _IBASE_NO_MEMORY) return -2;
     return r < 0 ? -1 : r;
 }
 
 // Finds key's record and classifies its data; 0 with the data's place, or the
-// result IBASEget gives for it (-1, -3, -4).
+// result IBASEget gives for it (-1, -2 no memory, -3, -4).
 static int32_t _IBASEdataOf(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecord *r,
                             uint32_t *outsideLength, uint32_t *outsideOffset)
 {
-    if (_IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr) < 0) return -1;
+    int64_t found = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr);
+    if (found == _IBASE_NO_MEMORY) return -2;
+    if (found < 0) return -1;
     if (r->dataOffset & 0x80000000u) {
         if (outsideLength) *outsideLength = r->dataLength;
         if (outsideOffset) *outsideOffset = r->dataOffset & 0x7FFFFFFFu;
@@ -508,11 +514,11 @@ int64_t IBASEinsert(IbaseFile *f, const void *key, int32_t keyLength, int32_t da
     IbaseRecord r;
     int64_t visited, linkAt;
     int64_t found = _IBASEfind(f, key, keyLength, &r, &visited, &linkAt);
-    if (found == -2) return -1;
+    if (found < _IBASE_ABSENT) return -1;
     int64_t length = outside || dataLength < 0 ? 0 : dataLength;
     uint32_t storedOffset, storedLength = outside ? outsideLength : (uint32_t)length;
 
-    if (found == -1) {
+    if (found == _IBASE_ABSENT) {
         int64_t at = BIOsize(f->bio);
         int64_t end = at + IBASE_RECORD_HEADER_SIZE + keyLength + length;
         if (end > _IBASE_MAX_OFFSET) return -1;

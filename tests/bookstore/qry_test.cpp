@@ -15,6 +15,7 @@
 #include "bookstore/idxw.h"
 #include "query_conflicts.h"
 #include "core/os.h"
+#include "core/path.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
 #include "tests/support/faultsim.h"
@@ -281,14 +282,16 @@ TEST_F(QryTest, RefusedAllocationsLeakNothing)
         auto expect = hits(q); // opens what the index opens on first use
         EXPECT_FALSE(expect.empty()) << q;
         HITreleaseKeptPages();
-        int runs = FAULTeachAllocation([&](int) {
+        int runs = FAULTeachAllocation([&](int failAt) {
             int32_t f = 0;
             HitList *r = QRYrun(sb.index, q, &f);
             bool refused = OSallocsRefused() > 0;
-            if (!refused) {
-                std::set<std::pair<int64_t, int64_t>> got;
-                for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
-                EXPECT_EQ(expect, got) << q;
+            std::set<std::pair<int64_t, int64_t>> got;
+            for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
+            // a refusal either did no harm or says so: never fewer hits as if
+            // the words were not there
+            if (!refused || !(f & QRY_F_NOMEM)) {
+                EXPECT_EQ(expect, got) << q << ", refused from " << failAt;
             }
             bool ok = r != nullptr || expect.empty();
             HITfree(r);
@@ -748,4 +751,55 @@ TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
         EXPECT_EQ(expect, SEARCHTESThits(r)) << p;
         HITfree(r);
     }
+}
+
+// Memory running out while a fresh index reads its wrap markers fails that
+// search with "no memory" only: the next search reads them again and finds
+// every hit past the wraps.
+TEST(QryWraps, NoMemoryWhileReadingMarkersFailsThatSearchOnly)
+{
+    std::string db = TESTscratchDir("qrywrapmem"), s = "<BOOK>";
+    for (int n = 0; n < 70000; n += 100) {
+        s += "<P>";
+        for (int i = 0; i < 100; i++) s += n + i == 69000 ? "needle " : "hay ";
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "wraps", s));
+    int32_t f = 0;
+    HitList *r = QRYrun(sb.index, "needle", &f);
+    auto expect = SEARCHTESThits(r);
+    HITfree(r);
+    ASSERT_EQ(1u, expect.size());
+    ASSERT_GT(expect[0][1], 2 * 32768);
+    char dir[1024];
+    PATHformat(dir, PATH_BOOK_INDEX, db.c_str(), "wraps");
+    HITreleaseKeptPages();
+    // The harness's loop by hand: the second search of each run must meet no refusal.
+    int failAt = 0;
+    for (bool refused = true; refused && failAt < 1000; failAt++) {
+        int32_t start = OSblockCount();
+        Index *x = IDXopen(nullptr, dir, IDX_MODE_FILES, sb.book);
+        int32_t f1 = 0, f2 = 0;
+        OSsetAllocFailAfter(failAt);
+        HitList *r1 = x ? QRYrun(x, "needle", &f1) : nullptr;
+        refused = OSallocsRefused() > 0;
+        OSsetAllocFailAfter(-1);
+        ASSERT_TRUE(x != nullptr);
+        if (!r1) {
+            EXPECT_TRUE(refused && (f1 & QRY_F_NOMEM)) << failAt;
+        } else {
+            EXPECT_EQ(expect, SEARCHTESThits(r1)) << failAt;
+        }
+        HitList *r2 = QRYrun(x, "needle", &f2);
+        EXPECT_EQ(expect, SEARCHTESThits(r2)) << "after a refusal from " << failAt;
+        HITfree(r1);
+        HITfree(r2);
+        IDXclose(x);
+        HITreleaseKeptPages();
+        EXPECT_EQ(start, OSblockCount()) << "blocks leaked when allocation " << failAt << " was refused";
+    }
+    EXPECT_GT(failAt, 1);
+    EXPECT_LT(failAt, 1000);
 }
