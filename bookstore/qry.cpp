@@ -511,8 +511,17 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
     case QRY_CONTAINMENT: {
         HitList *r0 = nullptr, *l0 = nullptr;
         int32_t fl = 0, fr = 0;
+        QryNode *l = n->left, *w = n->right;
+        if (!counting && n->op == QRY_CONT && !n->negate && _plainElement(l) && w->type == QRY_PHRASE &&
+            w->count == 1 && !w->negate && w->word[0] && !w->before[0] && !w->after[0] && !_hasWild(w->word[0])) {
+            // an element of few words holding one word: the index may keep
+            // the answer (absent: the word is in no such element, or the
+            // name or the word has no such record)
+            Hit **pages = nullptr;
+            int32_t got = IDXreadHolders(index, l->name, w->word[0], &pages);
+            if (got != -1) return _fromHolding(index, pages, got, flags);
+        }
         r0 = QRYevalNode(index, n->right, 0, &fr);
-        QryNode *l = n->left;
         bool plain = !counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED);
         if (plain && l->type == QRY_CONTAINMENT && l->op == QRY_CONT && !l->negate && _plainElement(l->left)) {
             // an element holding hits of two terms: the holding walk starts

@@ -803,3 +803,80 @@ TEST(QryWraps, NoMemoryWhileReadingMarkersFailsThatSearchOnly)
     EXPECT_GT(failAt, 1);
     EXPECT_LT(failAt, 1000);
 }
+
+// Names of small elements (titles, emphasis inside them) get records of the
+// elements holding each word; "<title> cont word" reads them and must give
+// what the walk over the element and word records gives, for words in one or
+// many titles, in nested elements, with accent variants (which keep the walk),
+// and for names too big to get records.
+TEST(QryHolders, AgreeWithTheWalk)
+{
+    static const char *vocab[] = {"alpha", "beta", "gamma", "delta", "cafe", "caf\xe9", "omega", "sigma"};
+    std::string s = "<BOOK>";
+    uint32_t seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int sec = 0; sec < 60; sec++) {
+        s += "<SEC><TITLE>";
+        for (int i = 0; i < 3; i++) s += std::string(vocab[next(8)]) + " ";
+        if (sec % 4 == 0) s += std::string("<B>") + vocab[next(8)] + " only" + std::to_string(sec % 3) + "</>";
+        s += "</>";
+        for (int p = 0; p < 2; p++) {
+            s += "<P>";
+            for (int i = 0; i < 50; i++) s += std::string(vocab[next(8)]) + " ";
+            s += "</>";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(TESTscratchDir("qryholders"), "holders", s));
+    auto words = SEARCHTESTwords(sb.book);
+    const unsigned char *accents = sb.index->accents;
+    ASSERT_NE(nullptr, accents);
+    std::vector<std::string> asked(vocab, vocab + 8);
+    for (const char *w : {"only0", "only1", "only2", "missing"}) asked.push_back(w);
+    int fromRecords = 0;
+    for (const char *name : {"title", "b", "p", "sec"}) {
+        int32_t f = 0;
+        HitList *el = QRYrun(sb.index, (std::string("<") + name + ">").c_str(), &f);
+        auto elements = SEARCHTESThits(el);
+        HITfree(el);
+        ASSERT_FALSE(elements.empty()) << name;
+        for (auto &w : asked) {
+            // the oracle: the word itself, and for a plain word its accented forms
+            bool plain = true;
+            for (unsigned char c : w) plain = plain && accents[c] == c;
+            std::vector<std::vector<int64_t>> expect;
+            for (auto &e : elements) {
+                bool holds = false;
+                for (auto &x : words) {
+                    std::string folded = x.text;
+                    for (auto &c : folded) c = (char)accents[(unsigned char)c];
+                    bool same = x.text == w || (plain && folded == w);
+                    holds = holds || (same && x.node >= e[0] && x.node <= e[0] + e[2] - 1);
+                }
+                if (holds) expect.push_back(e);
+            }
+            std::string q = std::string("<") + name + "> cont \"" + w + "\"";
+            HitList *r = QRYrun(sb.index, q.c_str(), &f);
+            EXPECT_EQ(expect, SEARCHTESThits(r)) << q;
+            HITfree(r);
+            HitList *walk = QRYrun(sb.index, (std::string("<") + name + "> cont (\"" + w + "\" or \"" + w + "\")").c_str(), &f);
+            EXPECT_EQ(expect, SEARCHTESThits(walk)) << q << " by the walk";
+            HITfree(walk);
+            Hit **pages = nullptr;
+            int32_t n = IDXreadHolders(sb.index, name, w.c_str(), &pages);
+            if (n > 0) {
+                fromRecords++;
+                HITfreePages(pages, n);
+            }
+            bool small = strcmp(name, "title") == 0 || strcmp(name, "b") == 0;
+            if (!small || !plain || w == "cafe" || expect.empty()) EXPECT_EQ(-1, n) << q << ": no record wanted";
+            else EXPECT_EQ((int32_t)expect.size(), n) << q;
+        }
+    }
+    EXPECT_GT(fromRecords, 8);
+}
