@@ -198,13 +198,14 @@ int32_t IBASEclose(IbaseFile *f)
 // ---- Lookup -------------------------------------------------------------------------
 
 // Reads and checks the record header at off: it must lie after the bucket
-// table and inside the file, with its key inside the file too.
-static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
+// table and inside the file, with its key inside the file too. With room
+// (at least the header's size), up to room bytes from off go to h at once:
+// the header and what follows (the key's start).
+static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room)
 {
     int64_t size = BIOsize(f->bio);
-    unsigned char h[IBASE_RECORD_HEADER_SIZE];
-    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size ||
-        BIOreadAt(f->bio, h, IBASE_RECORD_HEADER_SIZE, off) != IBASE_RECORD_HEADER_SIZE) {
+    int32_t want = off + room > size ? (int32_t)(size - off) : room;
+    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size || BIOreadAt(f->bio, h, want, off) != want) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
     }
@@ -218,6 +219,12 @@ static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
         return false;
     }
     return true;
+}
+
+static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
+{
+    unsigned char h[IBASE_RECORD_HEADER_SIZE];
+    return _IBASEreadRecordInto(f, off, r, h, IBASE_RECORD_HEADER_SIZE);
 }
 
 // The most records a descent can visit: no more than the file can hold.
@@ -238,8 +245,10 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
     if (lastVisited) *lastVisited = -1;
     if (linkAt) *linkAt = -1;
     if (!f || !key || length < 0) return _IBASE_DAMAGED;
-    if (f->bucketCount == 0) return _IBASE_ABSENT;
-    unsigned char *work = (unsigned char *)OSmalloc((size_t)length + 1);
+    if (f->bucketCount == 0 || length > _IBASE_MAX_OFFSET - IBASE_RECORD_HEADER_SIZE - 1) return _IBASE_ABSENT;
+    // each record on the way is read with the start of its key in one piece
+    int32_t room = IBASE_RECORD_HEADER_SIZE + length + 1;
+    unsigned char *work = (unsigned char *)OSmalloc((size_t)room);
     if (!work) {
         OSfree(work); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, ERR_NO_MEMORY, "IBASE temp key buffer");
@@ -256,18 +265,15 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
             break;
         }
         IbaseRecord r;
-        if (!_IBASEreadRecord(f, off, &r)) {
+        if (!_IBASEreadRecordInto(f, off, &r, work, room)) {
             result = _IBASE_DAMAGED;
             break;
         }
+        // the key lies inside the file (checked), so its first n bytes were read
         int32_t n = r.keyLength < (uint32_t)length + 1 ? (int32_t)r.keyLength : length + 1;
-        if (BIOreadAt(f->bio, work, n, off + IBASE_RECORD_HEADER_SIZE) != n) {
-            result = _IBASE_DAMAGED;
-            break;
-        }
         if (lastVisited) *lastVisited = off;
         if (header) *header = r;
-        int32_t c = IBASEcompareKeys(work, n, key, length);
+        int32_t c = IBASEcompareKeys(work + IBASE_RECORD_HEADER_SIZE, n, key, length);
         if (c == 0) {
             result = (r.dataOffset & 0x80000000u) ? 1 : (int64_t)r.dataOffset;
             break;
