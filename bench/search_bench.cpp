@@ -30,6 +30,9 @@
 namespace {
 
 const char *kRoot = "/tmp/svnix-search-bench2";
+// Our book's database under each corpus: a new name for each index format
+// the writer changes, so an older book is not measured by mistake.
+const char *kBookFormat = "book-holders";
 const int kParaWords = 100, kSectionParas = 50, kTitleWords = 6;
 
 struct Sqlite {
@@ -73,6 +76,7 @@ struct Corpus {
     const char *source; // shell command printing the raw text
     size_t words;
     std::string dir;
+    std::string books; // the database of our book: one per index format, beside the peers'
     bool tried = false;
     EtBook *book = nullptr;
     Index *index = nullptr;
@@ -154,7 +158,7 @@ std::vector<std::string> _words(const std::string &text)
 
 bool _writeBook(const Corpus &c, const std::vector<std::string> &paras)
 {
-    EtWriter *w = ETWnew(c.dir.c_str(), "book", false);
+    EtWriter *w = ETWnew(c.books.c_str(), "book", false);
     if (!w) return false;
     ETWstartElement(w, "BOOK", nullptr, false);
     for (size_t i = 0; i < paras.size(); i++) {
@@ -173,7 +177,7 @@ bool _writeBook(const Corpus &c, const std::vector<std::string> &paras)
     ETWendElement(w);
     bool ok = ETWfinish(w);
     ETWfree(w);
-    return ok && IDXWbuildBook(c.dir.c_str(), "book");
+    return ok && IDXWbuildBook(c.books.c_str(), "book");
 }
 
 // Table p holds the paragraphs (row = paragraph number), table s the
@@ -246,16 +250,23 @@ Corpus *_corpus(int n)
     c.tried = true;
     if (!_loadSqlite()) return &c;
     c.dir = std::string(kRoot) + "/" + c.name;
-    std::string stamp = c.dir + "/ready";
-    if (OSfileType(stamp.c_str()) != 1) {
-        OSmakeDirs(c.dir.c_str());
+    c.books = c.dir + "/" + kBookFormat;
+    // the peers' databases once; our book again for each new index format
+    std::string stamp = c.dir + "/ready", bookStamp = c.books + "/ready";
+    bool peers = OSfileType(stamp.c_str()) == 1, ours = OSfileType(bookStamp.c_str()) == 1;
+    if (!peers || !ours) {
+        OSmakeDirs(c.books.c_str());
         std::vector<std::string> paras = _paragraphs(c);
         fprintf(stderr, "%s: %zu paragraphs\n", c.name, paras.size());
-        if (paras.empty() || !_writeBook(c, paras) || !_writeFts(c.dir + "/fts.db", paras, "") ||
-            !_writeFts(c.dir + "/fts-prefix.db", paras, ", prefix='2 3'") || !_writeXapian(c.dir + "/xapian", paras))
+        if (paras.empty() || (!ours && !_writeBook(c, paras)) ||
+            (!peers && (!_writeFts(c.dir + "/fts.db", paras, "") ||
+                        !_writeFts(c.dir + "/fts-prefix.db", paras, ", prefix='2 3'") ||
+                        !_writeXapian(c.dir + "/xapian", paras))))
             return &c;
-        FILE *s = fopen(stamp.c_str(), "w");
-        if (s) fclose(s);
+        for (const std::string &done : {stamp, bookStamp}) {
+            FILE *s = fopen(done.c_str(), "w");
+            if (s) fclose(s);
+        }
     }
     if (sq.open((c.dir + "/fts.db").c_str(), &c.fts) != 0) c.fts = nullptr;
     if (sq.open((c.dir + "/fts-prefix.db").c_str(), &c.ftsPrefix) != 0) c.ftsPrefix = nullptr;
@@ -264,9 +275,9 @@ Corpus *_corpus(int n)
     } catch (const Xapian::Error &) {
         c.xap.reset();
     }
-    c.book = ETopenBook(c.dir.c_str(), "book", 0);
+    c.book = ETopenBook(c.books.c_str(), "book", 0);
     char dir[1024];
-    PATHformat(dir, PATH_BOOK_INDEX, c.dir.c_str(), "book");
+    PATHformat(dir, PATH_BOOK_INDEX, c.books.c_str(), "book");
     if (c.book) c.index = IDXopen(nullptr, dir, IDX_MODE_FILES, c.book);
     return &c;
 }
@@ -397,9 +408,9 @@ void _openOurs(benchmark::State &state, int corpus)
         return;
     }
     char dir[1024];
-    PATHformat(dir, PATH_BOOK_INDEX, c->dir.c_str(), "book");
+    PATHformat(dir, PATH_BOOK_INDEX, c->books.c_str(), "book");
     for (auto _ : state) {
-        EtBook *b = ETopenBook(c->dir.c_str(), "book", 0);
+        EtBook *b = ETopenBook(c->books.c_str(), "book", 0);
         Index *x = b ? IDXopen(nullptr, dir, IDX_MODE_FILES, b) : nullptr;
         if (!x) {
             state.SkipWithError("open failed");

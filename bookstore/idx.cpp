@@ -33,7 +33,9 @@ static void _setDefaults(Index *index)
     index->countdown = IDX_COUNTDOWN;
 }
 
-static void _loadAccents(Index *index)
+// False when the accent table could not be read for want of memory (or its
+// data lies outside the file): searches would then fold accents wrongly.
+static bool _loadAccents(Index *index)
 {
     unsigned char key[7] = {IDX_KIND_RESERVED, 'S', 'T', 'R', 'I', 'N', 'G'};
     void *data = nullptr;
@@ -43,6 +45,7 @@ static void _loadAccents(Index *index)
         index->accents = index->accentStore;
     }
     if (n > 0) OSfree(data);
+    return n != -2;
 }
 
 bool IDXopenFiles(Index *index)
@@ -54,10 +57,12 @@ bool IDXopenFiles(Index *index)
     if (!PATHformat(path, PATH_VOCAB, index->indexDir) || OSfileType(path) != 1) return false;
     if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
     if (!(index->indexFile = IBASEopen(path, 1))) return false;
-    // long posting records are read straight from the file, past the block cache
-    index->dataFd = OSopen(path, O_RDONLY);
     index->dataSize = BIOsize(index->indexFile->bio);
-    _loadAccents(index);
+    if (!_loadAccents(index)) {
+        IBASEfree(index->indexFile);
+        index->indexFile = nullptr;
+        return false;
+    }
     return true;
 }
 
@@ -163,10 +168,10 @@ static void _closeFiles(Index *index)
 {
     if (index->dataFd >= 0) OSclose(index->dataFd);
     index->dataFd = -1;
-    OSfree(index->readBuffer);
+    OSrelease(index->readBuffer);
     index->readBuffer = nullptr;
     index->readBufferSize = 0;
-    OSfree(index->holdBuffer);
+    OSrelease(index->holdBuffer);
     index->holdBuffer = nullptr;
     index->holdBufferSize = 0;
     index->holdAt = 0;
@@ -364,6 +369,9 @@ struct _Record {
 // absent; -2 no memory or a bad record; -3 cancelled; 2 when the record is the
 // single hit held in its header (*single). hold: the record goes to (or is
 // already in) the buffer of IDXreadHolding.
+static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
+                        Hit *single, bool hold);
+
 static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
 {
     if (!index || !index->indexFile || !text) return -1;
@@ -372,9 +380,17 @@ static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record
     unsigned char key[256];
     key[0] = (unsigned char)kind;
     OSmemcpy(key + 1, text, (size_t)n);
+    return _readKey(index, key, n + 1, text, r, single, hold);
+}
+
+// As _readRecord for a whole key (text names it in reports).
+static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
+                        Hit *single, bool hold)
+{
     void *data = nullptr;
     IbaseRecord hdr;
-    int64_t at = IBASElookup(index->indexFile, key, n + 1, &hdr, nullptr, nullptr);
+    int64_t at = IBASElookup(index->indexFile, key, keyLength, &hdr, nullptr, nullptr);
+    if (at == -2) return -2; // out of memory, reported
     if (at < 0) return -1;
     if (at == 0 || (at > 1 && hdr.dataLength == 0)) return 0;
     if (at == 1) {
@@ -396,15 +412,23 @@ static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record
         index->holdAt = 0;
     }
     if (length > *size) {
-        OSfree(*buffer);
+        OSrelease(*buffer);
         *size = 0;
         if (!(*buffer = OSmalloc((size_t)length))) {
-            ERRreport(nullptr, IDX_ERR_IO, "ibase");
+            OSfree(*buffer); // balances the failed allocation (core/os.h)
+            ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
             return -2;
         }
         *size = length;
     }
     data = *buffer;
+    // long posting records are read straight from the file, past the block
+    // cache, through a second descriptor opened for the first of them
+    char path[1024];
+    if (!read && length >= 65536 && index->dataFd == -1) {
+        index->dataFd = PATHformat(path, PATH_INDEX_DAT, index->indexDir) ? OSopen(path, O_RDONLY) : -1;
+        if (index->dataFd < 0) index->dataFd = -2; // not again: the block cache reads them
+    }
     if (!read && length >= 65536 && index->dataFd >= 0 && OSlseek(index->dataFd, at, SEEK_SET) == at) {
         int64_t got = 0;
         while (got < length) {
@@ -465,12 +489,44 @@ static inline uint32_t _elementAt(const unsigned char *p, int k)
 
 static inline int32_t _wordAt(const unsigned char *p, int k) { return (int32_t)((uint32_t)p[k + 1] << 8 | p[k + 2]); }
 
+static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &single, Hit ***out);
+
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
 {
     *out = nullptr;
     _Record r;
     Hit single;
     int32_t got = _readRecord(index, kind, text, &r, &single, false);
+    return _decode(index, got, r, single, out);
+}
+
+int32_t IDXreadHolders(Index *index, const char *element, const char *word, Hit ***out)
+{
+    *out = nullptr;
+    if (!index || !index->indexFile || !element || !word) return -1;
+    size_t ne = strlen(element), nw = strlen(word);
+    if (ne + 1 + nw > IDX_TEXT_MAX) return -1;
+    unsigned char key[256];
+    key[0] = IDX_KIND_HOLDERS;
+    OSmemcpy(key + 1, element, ne);
+    key[1 + ne] = 0;
+    OSmemcpy(key + 2 + ne, word, nw);
+    _Record r;
+    Hit single;
+    int32_t got = _readKey(index, key, (int32_t)(ne + nw + 2), word, &r, &single, false);
+    int32_t n = _decode(index, got, r, single, out);
+    if (n == 0) {
+        // a record without hits is none of ours: the walk decides
+        HITfreePages(*out, 0);
+        *out = nullptr;
+        return -1;
+    }
+    return n;
+}
+
+// The hits of a record _readKey read (got its result), in record order.
+static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &single, Hit ***out)
+{
     if (got == 2) {
         Hit **pages = HITnewPages(1);
         if (!pages) {

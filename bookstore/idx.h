@@ -23,6 +23,7 @@ enum {
     IDX_KIND_PUNCT_AFTER = 9,
     IDX_KIND_VARIANTS = 11,
     IDX_KIND_PREFIX = 12,   // INDEX.DAT only: the word postings of a 2- or 3-letter prefix
+    IDX_KIND_HOLDERS = 13,  // INDEX.DAT only: the elements of one small-element name holding one word
 
     IDX_MODE_FILES = 0,
     IDX_MODE_MEMORY = 1,
@@ -75,7 +76,7 @@ struct Index {
     uint8_t vocabKind;
     char *dataDir;
     HitList *wraps;
-    int32_t wrapState;      // 0 unread, 1 read, -1 no markers, -2 no memory
+    int32_t wrapState;      // 0 unread, 1 read, -1 no markers
     IdxProgressFn progress;
     void *progressData;
     int16_t countdown;
@@ -85,7 +86,7 @@ struct Index {
     int64_t vocabPos;       // read position of IDXnextVocab
     int64_t vocabSize;
     int32_t lastMaxWord;    // largest word field of the last record decoded
-    int dataFd;             // INDEX.DAT opened again for long records (-1 none)
+    int dataFd;             // INDEX.DAT opened again for long records (-1 not yet, -2 not to be)
     int64_t dataSize;
     void *readBuffer;       // kept for the next record (no fresh pages per query)
     int32_t readBufferSize;
@@ -118,6 +119,12 @@ int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length);
 // The decoded postings of (kind, text): count with *pages; 0 a record without
 // data; -1 absent; -2 no memory or a bad record; -3 cancelled.
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***pages);
+// The elements named element (lower-cased) that hold the word, from the
+// optional record the writer keeps for names of small elements such as titles
+// (words without accent variants only): count with *pages, element hits with
+// their sizes in book order; -1 absent (no such record: ask the element and
+// word records); -2 no memory or a bad record; -3 cancelled.
+int32_t IDXreadHolders(Index *index, const char *element, const char *word, Hit ***pages);
 // The element postings of (kind, text) that hold at least one of the sorted
 // inner hits (element <= inner element <= element + size - 1), decoded only
 // near each inner hit: count with *pages; 0 none; -1 absent; -2 no memory or a

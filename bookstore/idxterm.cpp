@@ -38,24 +38,23 @@ int32_t IDXapplyWraps(Index *index, Hit **pages, int32_t count)
     if (index->wrapState == 0) {
         Hit **w = nullptr;
         int32_t n = IDXlookup(index, IDX_KIND_RESERVED, "WRAP", &w, true);
+        // Out of memory: this search fails, the next one reads the markers again.
         if (n > 0) {
             if (!(index->wraps = HITnew(index))) {
                 HITfreePages(w, n);
-                index->wrapState = -2;
-            } else {
-                index->wraps->pages = w;
-                index->wraps->count = n;
-                index->wrapState = 1;
+                return -2;
             }
+            index->wraps->pages = w;
+            index->wraps->count = n;
+            index->wrapState = 1;
         } else if (n == -2) {
-            index->wrapState = -2;
+            return -2;
         } else if (n == -1 || n == 0) {
             index->wrapState = -1;
         } else {
             return 0; // cancelled while reading: try again next time
         }
     }
-    if (index->wrapState == -2) return -2;
     if (index->wrapState != 1) return 0;
     Hit **m = index->wraps->pages;
     int32_t mc = index->wraps->count, w = 0;
@@ -103,6 +102,7 @@ int32_t IDXaccentVariants(Index *index, const char *t, Hit ***out)
     OSmemcpy(key + 1, p, L);
     void *data = nullptr;
     int32_t n = IBASEget(index->indexFile, key, (int32_t)L + 1, &data, nullptr, nullptr);
+    if (n == -2) return -2; // out of memory (or data outside the file), reported
     if (n <= 0) return 0;
     Hit **acc = nullptr;
     int32_t nacc = 0;
@@ -153,6 +153,10 @@ int32_t IDXlookup(Index *index, int32_t kind, const char *text, Hit ***out, bool
     if (kind == IDX_KIND_WORD && !noVariants) {
         Hit **v = nullptr;
         int32_t nv = IDXaccentVariants(index, text, &v);
+        if (nv < -1) {
+            if (n > 0) HITfreePages(pages, n);
+            return nv;
+        }
         if (nv > 0) {
             Hit **acc = n > 0 ? pages : nullptr;
             int32_t nacc = n > 0 ? n : 0;
@@ -273,6 +277,10 @@ int32_t IDXwildcardPostings(Index *index, int32_t kind, const char *pattern, Hit
     if (!index || !pattern) return -1;
     WildPattern *wp = WILDcompile(pattern);
     if (!wp) {
+        // not a pattern, or no memory: a pattern that is always valid tells which
+        WildPattern *any = WILDcompile("*");
+        WILDfree(any);
+        if (!any) return -2;
         ERRreport(nullptr, IDX_ERR_IO, "util");
         return -1;
     }

@@ -2,6 +2,7 @@
 // punctuation mark, element name and attribute pair, and writes them.
 #include "bookstore/idxw.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -72,10 +73,18 @@ static void _encode(const std::vector<Posting> &list, std::string &out)
 // word's.
 enum { _PREFIX_SHORT = 2, _PREFIX_LONG = 3, _PREFIX_WORDS = 8 };
 
+// Element names whose elements together hold few words (titles, headings,
+// terms) get, for every word in them, the record of the elements holding it:
+// "<title> cont word" then reads one short record. A name qualifies when its
+// elements hold at most 1/64 of the book's words (or _HOLDERS_SMALL), and the
+// names taken hold at most 1/16 of them (or 4 * _HOLDERS_SMALL) together.
+enum { _HOLDERS_SMALL = 4096 };
+
 struct IdxWriter {
     std::map<std::string, std::vector<Posting>> postings;
     std::map<std::string, std::set<std::string>> variants;
     std::map<std::string, std::vector<Posting>> prefixes; // in book order, like a word's
+    std::map<std::string, std::vector<Posting>> holders;  // name, zero byte, word: the elements, in book order
     unsigned char accents[256];
 };
 
@@ -92,6 +101,83 @@ void IDXWadd(IdxWriter *w, int32_t kind, const char *text, uint32_t e, uint32_t 
 {
     if (!w || !text || !*text || strlen(text) > IDX_TEXT_MAX) return;
     w->postings[std::string(1, (char)kind) + text].push_back(Posting{e, word});
+}
+
+// The words of a text node as the index keeps them (lower-cased).
+template <typename Fn> static void _eachWord(const char *text, Fn fn)
+{
+    char word[256], lead[64], trail[64];
+    std::string copy(text);
+    for (const char *t = CHARsplitWord(copy.c_str(), word, sizeof word, lead, trail, sizeof lead); t;
+         t = CHARsplitWord(nullptr, word, sizeof word, lead, trail, sizeof lead)) {
+        if (!*word) continue;
+        for (char *p = word; *p; p++) *p = (char)CHARlower[(unsigned char)*p];
+        fn(word, lead, trail);
+    }
+}
+
+// The holder records of the names of small elements (see _HOLDERS_SMALL).
+static void _addHolders(IdxWriter *w, EtBook *book, uint32_t offset)
+{
+    uint32_t count = book->elementCount;
+    // before[e]: the words of the text nodes before node e
+    std::vector<uint64_t> before(count + 2, 0);
+    for (Eid e = 1; e <= count; e++) {
+        uint64_t n = 0;
+        if (ETgetKind(book, e) == ET_KIND_TEXT && ETgetText(book, e) && ETgetWordNumber(book, e) >= 0)
+            _eachWord(ETgetText(book, e), [&](const char *, const char *, const char *) { n++; });
+        before[e + 1] = before[e] + n;
+    }
+    uint64_t words = before[count + 1];
+    struct Name {
+        uint64_t words = 0;
+        bool sized = true; // every element's size fits its 16-bit field
+    };
+    std::map<std::string, Name> names;
+    auto nameOf = [&](Eid e, std::string &t) {
+        int kind = ETgetKind(book, e);
+        const char *tag = (kind & ET_KIND_ELEMENT) && kind != ET_KIND_SDATA ? ETgetName(book, e) : nullptr;
+        if (!tag || !*tag) return false;
+        t = tag;
+        for (auto &c : t) c = (char)CHARlower[(unsigned char)c];
+        return true;
+    };
+    std::string t;
+    for (Eid e = 1; e <= count; e++) {
+        if (!nameOf(e, t)) continue;
+        Eid last = ETlastDescendant(book, e);
+        if (last < e) last = e;
+        Name &n = names[t];
+        n.words += before[last + 1] - before[e];
+        n.sized = n.sized && last - e + 1 <= 0xFFFF;
+    }
+    std::vector<std::pair<uint64_t, std::string>> small;
+    const uint64_t least = _HOLDERS_SMALL;
+    uint64_t each = words / 64 > least ? words / 64 : least;
+    for (auto &kv : names)
+        if (kv.second.sized && kv.second.words > 0 && kv.second.words <= each) small.push_back({kv.second.words, kv.first});
+    std::sort(small.begin(), small.end());
+    std::set<std::string> taken;
+    uint64_t all = words / 16 > 4 * least ? words / 16 : 4 * least, sum = 0;
+    for (auto &n : small) {
+        if (sum + n.first > all) break;
+        sum += n.first;
+        taken.insert(n.second);
+    }
+    if (taken.empty()) return;
+    std::set<std::string> held;
+    for (Eid e = 1; e <= count; e++) {
+        if (!nameOf(e, t) || !taken.count(t)) continue;
+        Eid last = ETlastDescendant(book, e);
+        if (last < e) last = e;
+        held.clear();
+        for (Eid x = e; x <= last; x++)
+            if (ETgetKind(book, x) == ET_KIND_TEXT && ETgetText(book, x) && ETgetWordNumber(book, x) >= 0)
+                _eachWord(ETgetText(book, x), [&](const char *word, const char *, const char *) { held.insert(word); });
+        for (auto &word : held)
+            if (t.size() + 1 + word.size() <= IDX_TEXT_MAX)
+                w->holders[t + '\0' + word].push_back(Posting{e + offset, last - e + 1});
+    }
 }
 
 bool IDXWaddBook(IdxWriter *w, EtBook *book, uint32_t offset, bool counts)
@@ -153,6 +239,17 @@ bool IDXWaddBook(IdxWriter *w, EtBook *book, uint32_t offset, bool counts)
     }
     for (auto &kv : tally)
         IDXWadd(w, kv.first[0], kv.first.c_str() + 1, offset + 1, kv.second > 0xFFFF ? 0xFFFF : kv.second);
+    if (!counts) _addHolders(w, book, offset);
+    return true;
+}
+
+// A holder record stands for containment only for a word without accent
+// variants: a search for the word also finds them.
+static bool _plainWord(const IdxWriter *w, const char *word)
+{
+    if (w->variants.count(word)) return false;
+    for (const char *c = word; *c; c++)
+        if (w->accents[(unsigned char)*c] != (unsigned char)*c) return false;
     return true;
 }
 
@@ -179,7 +276,8 @@ bool IDXWwrite(IdxWriter *w, const char *indexDir)
     OSmakeDirs(indexDir);
     char path[1024];
     if (!PATHformat(path, PATH_INDEX_DAT, indexDir)) return false;
-    IbaseFile *ib = IBASEcreate(path, 1, (int32_t)(w->postings.size() + w->variants.size() + w->prefixes.size() + 2), 0);
+    IbaseFile *ib = IBASEcreate(
+        path, 1, (int32_t)(w->postings.size() + w->variants.size() + w->prefixes.size() + w->holders.size() + 2), 0);
     if (!ib) return false;
     bool ok = IBASEput(ib, "\x04STRING", 7, w->accents, 256, 0, 0) == 0;
     std::string rec;
@@ -203,6 +301,17 @@ bool IDXWwrite(IdxWriter *w, const char *indexDir)
         if (!_prefixWanted(w, kv.first)) continue;
         std::string key = std::string(1, (char)IDX_KIND_PREFIX) + kv.first;
         _encode(kv.second, rec);
+        ok = ok && IBASEput(ib, key.data(), (int32_t)key.size(), rec.data(), (int32_t)rec.size(), 0, 0) == 0;
+    }
+    for (auto &kv : w->holders) {
+        if (!_plainWord(w, kv.first.c_str() + kv.first.find('\0') + 1)) continue;
+        std::string key = std::string(1, (char)IDX_KIND_HOLDERS) + kv.first;
+        const std::vector<Posting> &list = kv.second;
+        if (list.size() == 1) {
+            ok = ok && IBASEput(ib, key.data(), (int32_t)key.size(), nullptr, 0, list[0].word, list[0].element) == 0;
+            continue;
+        }
+        _encode(list, rec);
         ok = ok && IBASEput(ib, key.data(), (int32_t)key.size(), rec.data(), (int32_t)rec.size(), 0, 0) == 0;
     }
     if (IBASEclose(ib) != 0) ok = false;

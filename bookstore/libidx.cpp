@@ -100,6 +100,7 @@ int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const
     *count = 0;
     void *data = nullptr;
     int32_t n = IBASEget(lib->books, book, 0, &data, nullptr, nullptr);
+    if (n == -2) return 0; // out of memory, reported: the book may be listed
     if (n < 8) {
         if (n > 0) OSfree(data);
         char lower[256];
@@ -107,6 +108,7 @@ int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const
         for (; book[i]; i++) lower[i] = (char)CHARlower[(unsigned char)book[i]];
         lower[i] = 0;
         n = IBASEget(lib->books, lower, 0, &data, nullptr, nullptr);
+        if (n == -2) return 0;
         if (n < 8) {
             if (n > 0) OSfree(data);
             return 3;

@@ -39,7 +39,7 @@ void LIBIDXfreeResult(LibIdxResult *result);
 // 'freqs' open; 7 neither.
 int32_t LIBIDXlistElementNames(LibIdx *lib, Ilist *list);
 // The hits of the result in one book: 1 counted, 2 no hit, 3 not in the book
-// list, 0 bad arguments.
+// list, 0 bad arguments or no memory.
 int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *result, int32_t reserved, const char *book, int32_t *count);
 // Runs the result's query on one book's own index: 1 searched, 0 when the
 // book or its index does not open.

@@ -104,6 +104,12 @@ static HitList *_evalAttribute(Index *index, HitList *e, QryNode *t, int32_t *fl
         } else if (t->negate) {
             int32_t f = 0;
             d = QRYminus(index, &f, every, val, true);
+            if (f & (QRY_F_CANCELLED | QRY_F_NOMEM)) {
+                *flags |= f & (QRY_F_CANCELLED | QRY_F_NOMEM);
+                HITfree(d);
+                HITfree(e);
+                return nullptr;
+            }
         } else {
             d = val;
         }
@@ -160,10 +166,19 @@ static HitList *_evalAttribute(Index *index, HitList *e, QryNode *t, int32_t *fl
                         (t->op == QRY_ATTR_LE && c <= 0) || (t->op == QRY_ATTR_GE && c >= 0);
             if (take) taken.push_back(entry);
         }
-        for (auto &s : taken) {
+        int32_t failed = 0;
+        for (size_t k = 0; k < taken.size() && !failed; k++) {
             int32_t f = 0;
-            HitList *l = _postings(index, IDX_KIND_ATTR, s.c_str(), false, &f);
-            d = QRYunion(index, &f, d, l, true);
+            HitList *l = _postings(index, IDX_KIND_ATTR, taken[k].c_str(), false, &f);
+            if (!(f & (QRY_F_CANCELLED | QRY_F_NOMEM))) d = QRYunion(index, &f, d, l, true);
+            failed = f & (QRY_F_CANCELLED | QRY_F_NOMEM);
+        }
+        if (failed) {
+            // a value left out would give fewer elements as if it were not there
+            HITfree(d);
+            HITfree(e);
+            *flags |= failed;
+            return nullptr;
         }
         if (!d) {
             HITfree(e);
@@ -496,8 +511,17 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
     case QRY_CONTAINMENT: {
         HitList *r0 = nullptr, *l0 = nullptr;
         int32_t fl = 0, fr = 0;
+        QryNode *l = n->left, *w = n->right;
+        if (!counting && n->op == QRY_CONT && !n->negate && _plainElement(l) && w->type == QRY_PHRASE &&
+            w->count == 1 && !w->negate && w->word[0] && !w->before[0] && !w->after[0] && !_hasWild(w->word[0])) {
+            // an element of few words holding one word: the index may keep
+            // the answer (absent: the word is in no such element, or the
+            // name or the word has no such record)
+            Hit **pages = nullptr;
+            int32_t got = IDXreadHolders(index, l->name, w->word[0], &pages);
+            if (got != -1) return _fromHolding(index, pages, got, flags);
+        }
         r0 = QRYevalNode(index, n->right, 0, &fr);
-        QryNode *l = n->left;
         bool plain = !counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED);
         if (plain && l->type == QRY_CONTAINMENT && l->op == QRY_CONT && !l->negate && _plainElement(l->left)) {
             // an element holding hits of two terms: the holding walk starts

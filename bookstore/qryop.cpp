@@ -374,8 +374,10 @@ HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negat
         }
         int32_t f = 0;
         HitList *nearB = QRYnear(index, &f, c, b, win, QRY_OF, 0, freeOperands, false);
-        if (f & QRY_F_CANCELLED) {
-            *flags |= QRY_F_CANCELLED;
+        if (f & (QRY_F_CANCELLED | QRY_F_NOMEM)) {
+            // without the hits near b, a would be kept whole
+            *flags |= f & (QRY_F_CANCELLED | QRY_F_NOMEM);
+            if (freeOperands) HITfree(a);
             return nullptr;
         }
         HitList *r = QRYminus(index, flags, a, nearB, true);
@@ -390,7 +392,7 @@ HitList *QRYand(Index *index, int32_t *flags, HitList *a, HitList *b, bool negat
                 HITfree(a);
                 HITfree(b);
             }
-            *flags |= QRY_F_EMPTY;
+            *flags |= QRY_F_NOMEM;
             return nullptr;
         }
         int32_t f1 = 0, f2 = 0;

@@ -198,13 +198,14 @@ int32_t IBASEclose(IbaseFile *f)
 // ---- Lookup -------------------------------------------------------------------------
 
 // Reads and checks the record header at off: it must lie after the bucket
-// table and inside the file, with its key inside the file too.
-static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
+// table and inside the file, with its key inside the file too. With room
+// (at least the header's size), up to room bytes from off go to h at once:
+// the header and what follows (the key's start).
+static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room)
 {
     int64_t size = BIOsize(f->bio);
-    unsigned char h[IBASE_RECORD_HEADER_SIZE];
-    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size ||
-        BIOreadAt(f->bio, h, IBASE_RECORD_HEADER_SIZE, off) != IBASE_RECORD_HEADER_SIZE) {
+    int32_t want = off + room > size ? (int32_t)(size - off) : room;
+    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size || BIOreadAt(f->bio, h, want, off) != want) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
     }
@@ -220,6 +221,12 @@ static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
     return true;
 }
 
+static bool _IBASEreadRecord(IbaseFile *f, int64_t off, IbaseRecord *r)
+{
+    unsigned char h[IBASE_RECORD_HEADER_SIZE];
+    return _IBASEreadRecordInto(f, off, r, h, IBASE_RECORD_HEADER_SIZE);
+}
+
 // The most records a descent can visit: no more than the file can hold.
 static int64_t _IBASEstepLimit(IbaseFile *f)
 {
@@ -228,43 +235,45 @@ static int64_t _IBASEstepLimit(IbaseFile *f)
     return (n < room ? n : room) + 1;
 }
 
-// As IBASElookup; -1 absent, -2 damaged file, read failure or no memory.
+enum { _IBASE_ABSENT = -1, _IBASE_DAMAGED = -2, _IBASE_NO_MEMORY = -3 };
+
+// As IBASElookup; _IBASE_ABSENT, _IBASE_DAMAGED (damaged file, read failure,
+// bad arguments) or _IBASE_NO_MEMORY.
 static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRecord *header,
                           int64_t *lastVisited, int64_t *linkAt)
 {
     if (lastVisited) *lastVisited = -1;
     if (linkAt) *linkAt = -1;
-    if (!f || !key || length < 0) return -2;
-    if (f->bucketCount == 0) return -1;
-    unsigned char *work = (unsigned char *)OSmalloc((size_t)length + 1);
+    if (!f || !key || length < 0) return _IBASE_DAMAGED;
+    if (f->bucketCount == 0 || length > _IBASE_MAX_OFFSET - IBASE_RECORD_HEADER_SIZE - 1) return _IBASE_ABSENT;
+    // each record on the way is read with the start of its key in one piece
+    int32_t room = IBASE_RECORD_HEADER_SIZE + length + 1;
+    unsigned char *work = (unsigned char *)OSmalloc((size_t)room);
     if (!work) {
         OSfree(work); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, ERR_NO_MEMORY, "IBASE temp key buffer");
-        return -2;
+        return _IBASE_NO_MEMORY;
     }
     uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
     int64_t off = f->buckets[bucket];
     if (linkAt) *linkAt = IBASE_HEADER_SIZE + 4 * (int64_t)bucket;
-    int64_t limit = _IBASEstepLimit(f), result = -1;
+    int64_t limit = _IBASEstepLimit(f), result = _IBASE_ABSENT;
     for (int64_t steps = 0; off != 0; steps++) {
         if (steps >= limit) {
             ERRreport(nullptr, IBASE_ERR_CYCLE, f->path);
-            result = -2;
+            result = _IBASE_DAMAGED;
             break;
         }
         IbaseRecord r;
-        if (!_IBASEreadRecord(f, off, &r)) {
-            result = -2;
+        if (!_IBASEreadRecordInto(f, off, &r, work, room)) {
+            result = _IBASE_DAMAGED;
             break;
         }
+        // the key lies inside the file (checked), so its first n bytes were read
         int32_t n = r.keyLength < (uint32_t)length + 1 ? (int32_t)r.keyLength : length + 1;
-        if (BIOreadAt(f->bio, work, n, off + IBASE_RECORD_HEADER_SIZE) != n) {
-            result = -2;
-            break;
-        }
         if (lastVisited) *lastVisited = off;
         if (header) *header = r;
-        int32_t c = IBASEcompareKeys(work, n, key, length);
+        int32_t c = IBASEcompareKeys(work + IBASE_RECORD_HEADER_SIZE, n, key, length);
         if (c == 0) {
             result = (r.dataOffset & 0x80000000u) ? 1 : (int64_t)r.dataOffset;
             break;
@@ -287,15 +296,18 @@ int64_t IBASElookup(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecor
                     int64_t *lastVisited, int64_t *linkAt)
 {
     int64_t r = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), header, lastVisited, linkAt);
+    if (r == _IBASE_NO_MEMORY) return -2;
     return r < 0 ? -1 : r;
 }
 
 // Finds key's record and classifies its data; 0 with the data's place, or the
-// result IBASEget gives for it (-1, -3, -4).
+// result IBASEget gives for it (-1, -2 no memory, -3, -4).
 static int32_t _IBASEdataOf(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecord *r,
                             uint32_t *outsideLength, uint32_t *outsideOffset)
 {
-    if (_IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr) < 0) return -1;
+    int64_t found = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr);
+    if (found == _IBASE_NO_MEMORY) return -2;
+    if (found < 0) return -1;
     if (r->dataOffset & 0x80000000u) {
         if (outsideLength) *outsideLength = r->dataLength;
         if (outsideOffset) *outsideOffset = r->dataOffset & 0x7FFFFFFFu;
@@ -508,11 +520,11 @@ int64_t IBASEinsert(IbaseFile *f, const void *key, int32_t keyLength, int32_t da
     IbaseRecord r;
     int64_t visited, linkAt;
     int64_t found = _IBASEfind(f, key, keyLength, &r, &visited, &linkAt);
-    if (found == -2) return -1;
+    if (found < _IBASE_ABSENT) return -1;
     int64_t length = outside || dataLength < 0 ? 0 : dataLength;
     uint32_t storedOffset, storedLength = outside ? outsideLength : (uint32_t)length;
 
-    if (found == -1) {
+    if (found == _IBASE_ABSENT) {
         int64_t at = BIOsize(f->bio);
         int64_t end = at + IBASE_RECORD_HEADER_SIZE + keyLength + length;
         if (end > _IBASE_MAX_OFFSET) return -1;

@@ -64,6 +64,7 @@ IbaseFile *IBASEopenUnchecked(const char *path);
 // with *data a new OSmalloc copy (free with OSfree; NULL for length 0);
 // -1 absent or read failure/damage; -2 no memory or short data; -3 data held
 // outside (its length and offset through the outs when not NULL); -4 no data.
+// No memory is reported as ERR_NO_MEMORY (core/err.h), whatever step ran out.
 int32_t IBASEget(IbaseFile *file, const void *key, int32_t keyLength, void **data,
                  uint32_t *outsideLength, uint32_t *outsideOffset);
 
@@ -78,7 +79,8 @@ int32_t IBASEgetChunks(IbaseFile *file, const void *key, int32_t keyLength, Ilis
                        uint32_t *outsideLength, uint32_t *outsideOffset);
 
 // Finds the record of key. Returns its data offset (1 when the data is held
-// outside, 0 when it has none), -1 when absent or on a read failure/damage.
+// outside, 0 when it has none), -1 when absent or on a read failure/damage,
+// -2 when it ran out of memory (ERR_NO_MEMORY reported): the key may be there.
 // header (may be NULL) receives the record's fields; lastVisited (may be NULL)
 // the offset of the last record read (-1 when none); linkAt (may be NULL) the
 // file offset of the link followed last (a bucket entry at 88 + 4 * bucket, or

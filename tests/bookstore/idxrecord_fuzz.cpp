@@ -1,5 +1,5 @@
 // Fuzz target of the index reader: the input becomes the posting record of
-// one word and the whole of VOCAB.DAT; lookups, wildcards and vocabulary
+// one word (and of the elements holding it) and the whole of VOCAB.DAT; lookups, wildcards and vocabulary
 // seeks must end in hits or numbered errors, never in a crash or over-read.
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IBASEput(f, "\x01wa", 3, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
     IBASEput(f, "\x04WRAP", 5, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
     IBASEput(f, "\x0bw", 2, bytes.data(), (int32_t)cut, 0, 0);
+    IBASEput(f, "\x0dt\0w", 4, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
     IBASEclose(f);
     TESTwriteFile(TESTjoin(dir, "VOCAB.DAT"), std::string("\x01w\0" "2\n\x01wa\0" "1\n", 10) + bytes.substr(cut));
     Index *index = IDXopen(nullptr, dir.c_str(), 0, nullptr);
@@ -39,6 +40,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     int32_t n = IDXlookup(index, 1, "w", &pages, false);
     if (n > 0) HITfreePages(pages, n);
     n = IDXwildcardPostings(index, 1, "w*", &pages);
+    if (n > 0) HITfreePages(pages, n);
+    n = IDXreadHolders(index, "t", "w", &pages);
     if (n > 0) HITfreePages(pages, n);
     char text[IDX_VOCAB_TEXT_MAX + 1];
     if (IDXseekVocab(index, 1, "") == 0)

@@ -15,6 +15,7 @@
 #include "bookstore/idxw.h"
 #include "query_conflicts.h"
 #include "core/os.h"
+#include "core/path.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
 #include "tests/support/faultsim.h"
@@ -281,14 +282,16 @@ TEST_F(QryTest, RefusedAllocationsLeakNothing)
         auto expect = hits(q); // opens what the index opens on first use
         EXPECT_FALSE(expect.empty()) << q;
         HITreleaseKeptPages();
-        int runs = FAULTeachAllocation([&](int) {
+        int runs = FAULTeachAllocation([&](int failAt) {
             int32_t f = 0;
             HitList *r = QRYrun(sb.index, q, &f);
             bool refused = OSallocsRefused() > 0;
-            if (!refused) {
-                std::set<std::pair<int64_t, int64_t>> got;
-                for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
-                EXPECT_EQ(expect, got) << q;
+            std::set<std::pair<int64_t, int64_t>> got;
+            for (auto &h : SEARCHTESThits(r)) got.insert({h[0], h[1]});
+            // a refusal either did no harm or says so: never fewer hits as if
+            // the words were not there
+            if (!refused || !(f & QRY_F_NOMEM)) {
+                EXPECT_EQ(expect, got) << q << ", refused from " << failAt;
             }
             bool ok = r != nullptr || expect.empty();
             HITfree(r);
@@ -748,4 +751,132 @@ TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
         EXPECT_EQ(expect, SEARCHTESThits(r)) << p;
         HITfree(r);
     }
+}
+
+// Memory running out while a fresh index reads its wrap markers fails that
+// search with "no memory" only: the next search reads them again and finds
+// every hit past the wraps.
+TEST(QryWraps, NoMemoryWhileReadingMarkersFailsThatSearchOnly)
+{
+    std::string db = TESTscratchDir("qrywrapmem"), s = "<BOOK>";
+    for (int n = 0; n < 70000; n += 100) {
+        s += "<P>";
+        for (int i = 0; i < 100; i++) s += n + i == 69000 ? "needle " : "hay ";
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "wraps", s));
+    int32_t f = 0;
+    HitList *r = QRYrun(sb.index, "needle", &f);
+    auto expect = SEARCHTESThits(r);
+    HITfree(r);
+    ASSERT_EQ(1u, expect.size());
+    ASSERT_GT(expect[0][1], 2 * 32768);
+    char dir[1024];
+    PATHformat(dir, PATH_BOOK_INDEX, db.c_str(), "wraps");
+    HITreleaseKeptPages();
+    // The harness's loop by hand: the second search of each run must meet no refusal.
+    int failAt = 0;
+    for (bool refused = true; refused && failAt < 1000; failAt++) {
+        int32_t start = OSblockCount();
+        Index *x = IDXopen(nullptr, dir, IDX_MODE_FILES, sb.book);
+        int32_t f1 = 0, f2 = 0;
+        OSsetAllocFailAfter(failAt);
+        HitList *r1 = x ? QRYrun(x, "needle", &f1) : nullptr;
+        refused = OSallocsRefused() > 0;
+        OSsetAllocFailAfter(-1);
+        ASSERT_TRUE(x != nullptr);
+        if (!r1) {
+            EXPECT_TRUE(refused && (f1 & QRY_F_NOMEM)) << failAt;
+        } else {
+            EXPECT_EQ(expect, SEARCHTESThits(r1)) << failAt;
+        }
+        HitList *r2 = QRYrun(x, "needle", &f2);
+        EXPECT_EQ(expect, SEARCHTESThits(r2)) << "after a refusal from " << failAt;
+        HITfree(r1);
+        HITfree(r2);
+        IDXclose(x);
+        HITreleaseKeptPages();
+        EXPECT_EQ(start, OSblockCount()) << "blocks leaked when allocation " << failAt << " was refused";
+    }
+    EXPECT_GT(failAt, 1);
+    EXPECT_LT(failAt, 1000);
+}
+
+// Names of small elements (titles, emphasis inside them) get records of the
+// elements holding each word; "<title> cont word" reads them and must give
+// what the walk over the element and word records gives, for words in one or
+// many titles, in nested elements, with accent variants (which keep the walk),
+// and for names too big to get records.
+TEST(QryHolders, AgreeWithTheWalk)
+{
+    static const char *vocab[] = {"alpha", "beta", "gamma", "delta", "cafe", "caf\xe9", "omega", "sigma"};
+    std::string s = "<BOOK>";
+    uint32_t seed = 7;
+    auto next = [&](int n) {
+        seed = seed * 1103515245u + 12345u;
+        return (int)((seed >> 8) % (uint32_t)n);
+    };
+    for (int sec = 0; sec < 60; sec++) {
+        s += "<SEC><TITLE>";
+        for (int i = 0; i < 3; i++) s += std::string(vocab[next(8)]) + " ";
+        if (sec % 4 == 0) s += std::string("<B>") + vocab[next(8)] + " only" + std::to_string(sec % 3) + "</>";
+        s += "</>";
+        for (int p = 0; p < 2; p++) {
+            s += "<P>";
+            for (int i = 0; i < 50; i++) s += std::string(vocab[next(8)]) + " ";
+            s += "</>";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(TESTscratchDir("qryholders"), "holders", s));
+    auto words = SEARCHTESTwords(sb.book);
+    const unsigned char *accents = sb.index->accents;
+    ASSERT_NE(nullptr, accents);
+    std::vector<std::string> asked(vocab, vocab + 8);
+    for (const char *w : {"only0", "only1", "only2", "missing"}) asked.push_back(w);
+    int fromRecords = 0;
+    for (const char *name : {"title", "b", "p", "sec"}) {
+        int32_t f = 0;
+        HitList *el = QRYrun(sb.index, (std::string("<") + name + ">").c_str(), &f);
+        auto elements = SEARCHTESThits(el);
+        HITfree(el);
+        ASSERT_FALSE(elements.empty()) << name;
+        for (auto &w : asked) {
+            // the oracle: the word itself, and for a plain word its accented forms
+            bool plain = true;
+            for (unsigned char c : w) plain = plain && accents[c] == c;
+            std::vector<std::vector<int64_t>> expect;
+            for (auto &e : elements) {
+                bool holds = false;
+                for (auto &x : words) {
+                    std::string folded = x.text;
+                    for (auto &c : folded) c = (char)accents[(unsigned char)c];
+                    bool same = x.text == w || (plain && folded == w);
+                    holds = holds || (same && x.node >= e[0] && x.node <= e[0] + e[2] - 1);
+                }
+                if (holds) expect.push_back(e);
+            }
+            std::string q = std::string("<") + name + "> cont \"" + w + "\"";
+            HitList *r = QRYrun(sb.index, q.c_str(), &f);
+            EXPECT_EQ(expect, SEARCHTESThits(r)) << q;
+            HITfree(r);
+            HitList *walk = QRYrun(sb.index, (std::string("<") + name + "> cont (\"" + w + "\" or \"" + w + "\")").c_str(), &f);
+            EXPECT_EQ(expect, SEARCHTESThits(walk)) << q << " by the walk";
+            HITfree(walk);
+            Hit **pages = nullptr;
+            int32_t n = IDXreadHolders(sb.index, name, w.c_str(), &pages);
+            if (n > 0) {
+                fromRecords++;
+                HITfreePages(pages, n);
+            }
+            bool small = strcmp(name, "title") == 0 || strcmp(name, "b") == 0;
+            if (!small || !plain || w == "cafe" || expect.empty()) EXPECT_EQ(-1, n) << q << ": no record wanted";
+            else EXPECT_EQ((int32_t)expect.size(), n) << q;
+        }
+    }
+    EXPECT_GT(fromRecords, 8);
 }

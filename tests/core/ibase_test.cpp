@@ -481,14 +481,24 @@ TEST_F(IbaseTest, ExhaustedHeapGivesFailuresNotCrashes)
 {
     std::string p = write("heap", hand());
     std::string w = TESTjoin(TESTscratchDir("ibase_heapw"), "w.dat");
-    // Reading: each failure gives a failure code, and nothing is left behind.
+    // Reading: each failure gives the no-memory code, reported as such, never
+    // "absent" for a key that is there; nothing is left behind.
     FAULTeachAllocation([&](int) {
         IbaseFile *f = IBASEopen(p.c_str(), 1);
         if (!f) return false;
+        reports.clear();
+        IbaseRecord r;
+        int64_t at = IBASElookup(f, "ab", 0, &r, nullptr, nullptr);
+        EXPECT_TRUE(at == 118 || (at == -2 && reports == std::vector<int>{ERR_NO_MEMORY})) << at;
         int32_t rc;
         std::string d = get(f, "ab", &rc);
-        EXPECT_TRUE(rc == 7 || rc == -1 || rc == -2) << rc;
-        bool ok = rc == 7;
+        EXPECT_TRUE(rc == 7 || rc == -2) << rc;
+        if (rc == -2) {
+            EXPECT_EQ(ERR_NO_MEMORY, reports.back());
+        }
+        reports.clear();
+        EXPECT_TRUE(IBASElookup(f, "zz", 0, nullptr, nullptr, nullptr) == -1 || reports == std::vector<int>{ERR_NO_MEMORY});
+        bool ok = rc == 7 && at == 118;
         Ilist *list = ILISTnew(0, 1, nullptr, nullptr);
         int32_t chunks = list ? IBASEgetChunks(f, "abc", 0, list, nullptr, nullptr) : -1;
         for (int32_t i = 1; list && i <= ILISTcount(list); i++) {
