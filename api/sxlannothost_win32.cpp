@@ -156,6 +156,7 @@ public:
     explicit WinSelectionToc(TocWindow *t) : toc(t) {}
     ~WinSelectionToc() override { delete toc; }
     HWND window() override { return toc->hwnd; }
+    TocView *tocWindow() override { return toc->view; }
     bool setBook(EtBook *, Eid, const char *, StyleSheet *, _SXLVIEW *) override { return false; }
     int reset(EtBook *, Eid, const char *, StyleSheet *) override { return -1; }
     void setCurrentElement(Eid) override {}

@@ -7,6 +7,7 @@
 #include "api/sxlexref.h"
 #include "api/sxlhist.h"
 #include "api/sxllaunch.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "core/err.h"
 
@@ -37,17 +38,6 @@ public:
 ViewHist _histViews[4];
 unsigned _histNext = 0;
 
-// Launches the element's script as the view's script launch does: the
-// element's style names the inline type and its argument.
-void _histLaunchScript(_SXLVIEW *v, Eid element)
-{
-    char type[64] = "", argument[1024] = "";
-    if (!v || !v->book) return;
-    if (_SXLgetElementScript(v, v->book, v->book, v->styleSheet, element, type, argument, (int16_t)sizeof argument) < 0)
-        return;
-    _SXLlaunchElementScript(v, element, type, argument);
-}
-
 class HistPlay : public SxlPlayHost {
 public:
     _SXLCONTEXT *c_ = nullptr;
@@ -70,7 +60,9 @@ public:
     }
     _SXLVIEW *makeView(_SXLBOOK *b, const char *viewName, int32_t root, int32_t flags) override
     {
-        return SXLNEWVIEW(b, viewName, nullptr, viewName, (Eid)root, nullptr, 0, flags);
+        _SXLVIEW *v = SXLNEWVIEW(b, viewName, nullptr, viewName, (Eid)root, nullptr, 0, flags);
+        if (v) SXLSETACTIVEVIEW(b, v);
+        return v;
     }
     void scrollAndMap(_SXLVIEW *v, int32_t element) override
     {
@@ -80,7 +72,7 @@ public:
     void launchStored(_SXLVIEW *v, int32_t element) override
     {
         SxlLaunchScope played(SXL_LAUNCH_PLAYED);
-        _histLaunchScript(v, (Eid)element);
+        SXLLAUNCHSCRIPT(v, (Eid)element);
     }
     void launchAnnot(_SXLVIEW *v, int32_t element, const char *title) override
     {

@@ -150,6 +150,7 @@ intptr_t _SXLlinkCreate(_SXLVIEW *view, intptr_t, _SXLEXREF *exref, Eid element,
             _SXLerrorBox(c, SXL_BOX_LINK_NO_VIEW, (const char *)viewName);
             return 0;
         }
+        SXLSETACTIVEVIEW(target, targetView);
     }
     if (targetView->root != root) SXLRESETVIEW(targetView, root, nullptr);
     if (targetView != view) SXLMAPVIEW(targetView);

@@ -154,6 +154,10 @@ void _SXLpreviousHitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLvie
 void _SXLclearSearchCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLclearSearch(v, &v->query, 1); }
 // The book window became the active MDI child.
 void _SXLactivatedEvent(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLviewActivated(v); }
+void _SXLhelpTopicEvent(_SXLVIEW *v, intptr_t topic, intptr_t, intptr_t)
+{
+    if (v->book && topic) _SXLhelpTopic(v->book->context, (const char *)topic);
+}
 
 // Event and command (for event 0; -1 any value) to handler. The entries of
 // the search, annotation, journal, dispatcher and printing families join here.
@@ -201,6 +205,7 @@ const SxlEventRoute _sxlEventRoutes[] = {
     // Printing and the active view.
     {SXL_EV_PRINT, -1, _SXLprintViewEvent},
     {SXL_EV_ACTIVATED, -1, _SXLactivatedEvent},
+    {SXL_EV_HELP, -1, _SXLhelpTopicEvent},
 };
 
 } // namespace

@@ -64,6 +64,7 @@ void _SXLnewWindowCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
         SxlGeometrySource *g = v->textView ? v->textView->geometry() : nullptr;
         Eid top = g ? g->topElement() : 0;
         if (top) SXLSCROLLVIEW(made, top, 1);
+        SXLSETACTIVEVIEW(v->book, made);
         SXLMAPVIEW(made);
     }
     SXLENDVIEWWAIT(v);

@@ -3,29 +3,15 @@
 #include <new>
 
 #include "app/annot/dlogsect.h"
+#include "app/annot/secttoc.h"
 #include "app/bookwin/ftwin.h"
 #include "core/os.h"
-#include "views/toc.h"
-#include "views/tocswin.h"
 
 namespace {
 
-// The dialogs' pane over a lent TOC window (the lender keeps it).
-class FtwinLentToc : public SectTocPane {
-public:
-    TocWindow *toc;
-    explicit FtwinLentToc(TocWindow *t) : toc(t) {}
-    HWND window() override { return toc->hwnd; }
-    bool hasSelection() override { return toc->view && toc->view->hasSelection(); }
-    void setActive(bool active) override
-    {
-        if (toc->view) toc->view->setActive(active);
-    }
-};
-
 class FtwinSections : public FtwinSectionDialog {
 public:
-    FtwinLentToc *pane = nullptr;
+    SectTocPane *pane = nullptr;
     DlogPrint *print = nullptr;
     DlogExport *save = nullptr;
     char *chosen = nullptr, *file = nullptr;
@@ -60,8 +46,7 @@ FtwinSectionDialog *FTWINnewSectionDialog(Ftwin *window, bool exportDialog, Ilis
     if (!window || !window->hwnd) return nullptr;
     FtwinSections *d = new (std::nothrow) FtwinSections;
     if (!d) return nullptr;
-    TocWindow *lent = dynamic_cast<TocWindow *>(toc);
-    if (lent) d->pane = new (std::nothrow) FtwinLentToc(lent);
+    if (toc) d->pane = SECTTOCnew(toc);
     int status = 0;
     if (exportDialog)
         d->save = new (std::nothrow) DlogExport(&status, window->g, window->hwnd, formats, d->pane);
