@@ -6,8 +6,8 @@
 // HEADINGS gets one line per section: "printed <title>" for the two
 // selected, "skipped <title>" for the section after them. With "dialog" a
 // book window rooted at one section prints through its Print command and
-// section dialog instead (Print pressed, the lent TOC's first entry selected
-// when the dialog has one): that section's heading and its first
+// section dialog instead (Print pressed, the lent TOC's first entry and its
+// first subsection selected): that section's heading and its first
 // subsection's are printed, its neighbours' are not. Exits 0 when all went
 // well, 2 when a check or the job failed.
 #include <windows.h>
@@ -48,7 +48,7 @@ std::string _title(_SXLBOOK *book, Eid section)
 }
 
 // Presses Print in the section dialog once it shows, after selecting the
-// first entry of a lent TOC in it.
+// first entry of the lent TOC in it and that entry's first subsection.
 int _pressed = 0;
 void CALLBACK _pressPrint(HWND, UINT, UINT_PTR timer, DWORD)
 {
@@ -68,8 +68,13 @@ void CALLBACK _pressPrint(HWND, UINT, UINT_PTR timer, DWORD)
         dialog,
         [](HWND w, LPARAM) -> BOOL {
             TocWindow *t = dynamic_cast<TocWindow *>(Pwin::fromHwnd(w));
-            if (t && t->view && t->view->sentinel && t->view->sentinel->firstChild)
-                t->view->setSelected(t->view->sentinel->firstChild->element, true);
+            // The section and its first subsection: an open entry gives
+            // only its own heading, its subsections their own entries.
+            if (t && t->view && t->view->sentinel && t->view->sentinel->firstChild) {
+                auto *section = t->view->sentinel->firstChild;
+                t->view->setSelected(section->element, true);
+                if (section->firstChild) t->view->setSelected(section->firstChild->element, true);
+            }
             return TRUE;
         },
         0);
