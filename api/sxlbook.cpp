@@ -12,6 +12,7 @@
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"
 #include "api/sxltocview.h"
+#include "api/sxlview.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"
 #include "bookstore/idx.h"
@@ -237,6 +238,21 @@ _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *c, const char *database, const c
     _SXLBOOK *b = _SXLopenBook(c, database, name, title, flags);
     if (!b) _SXLerrorBox(c, SXLGETERROR(c) == SXL_STATUS_BOOK_OPEN ? SXL_BOX_BOOK_OPEN : SXL_BOX_NO_BOOK, name);
     return b;
+}
+
+void _SXLraiseBookWindows(_SXLBOOK *b)
+{
+    if (!b || !b->views || !HASHfirst(b->views)) return;
+    // Collected first: showing a window may run pending messages.
+    _SXLVIEW *views[SXL_RAISE_MAX];
+    int n = 0;
+    intptr_t value;
+    while (HASHnext(b->views, nullptr, &value) && n < SXL_RAISE_MAX)
+        if (value && ((_SXLVIEW *)value)->bookWindow) views[n++] = (_SXLVIEW *)value;
+    for (int i = 0; i < n; i++) {
+        views[i]->bookWindow->show();
+        views[i]->bookWindow->toTop();
+    }
 }
 
 void _SXLcloseBookWithNotice(_SXLBOOK *b, bool notice)

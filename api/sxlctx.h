@@ -266,6 +266,10 @@ _SXLBOOK *_SXLopenBook(_SXLCONTEXT *context, const char *database, const char *n
                        int32_t flags);
 // The same with error boxes 2256 (open already) and 2251 (any other failure),
 // and with the notice flag the progress notice.
+// Shows every book window of the book's views and brings it to the top (at
+// most SXL_RAISE_MAX of them).
+enum { SXL_RAISE_MAX = 64 };
+void _SXLraiseBookWindows(_SXLBOOK *book);
 _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *context, const char *database, const char *name,
                                    const char *title, int32_t flags, bool notice);
 // Destroys the book, with the notice flag under the progress notice.

@@ -71,24 +71,30 @@ void _SXLcloserFn(intptr_t data)
     _SXLcloseCollectionWindow(c, w);
 }
 
-// Opens a book from a collection window: raised when open already (box
-// 2256), else the application's slot 5, else opened with messages.
+// Opens a book from a collection window: its windows raised when open
+// already (box 2256), else the application's slot 5, else opened with
+// messages; then the query text runs in the book's default view.
 void _SXLopenFromWindow(_SXLCONTEXT *c, SxlCollWin *w, const char *database, const char *name, const char *query)
 {
     if (!name) return;
-    if (_SXLBOOK *open = _SXLfindBook(c, database, name)) {
-        (void)open; // the book's windows are raised by its views
+    _SXLBOOK *b = _SXLfindBook(c, database, name);
+    if (b) {
+        _SXLraiseBookWindows(b);
         _SXLerrorBox(c, SXL_BOX_BOOK_OPEN, name);
-        return;
+    } else {
+        const char *title = SXLGUIcollectionBookTitle(w, name);
+        if (c->callbacks[SXL_SLOT_OPEN_BOOK].fn) {
+            _SXLcall(c, SXL_SLOT_OPEN_BOOK, (intptr_t)database, (intptr_t)name, (intptr_t)title, (intptr_t)query);
+            return;
+        }
+        SXLSTARTWAIT(c);
+        b = _SXLopenBookWithMessages(c, database, name, title, SXL_BOOK_FIRST_VIEW | SXL_BOOK_TOC_LAYOUT, true);
+        SXLENDWAIT(c);
     }
-    const char *title = SXLGUIcollectionBookTitle(w, name);
-    if (c->callbacks[SXL_SLOT_OPEN_BOOK].fn) {
-        _SXLcall(c, SXL_SLOT_OPEN_BOOK, (intptr_t)database, (intptr_t)name, (intptr_t)title, (intptr_t)query);
-        return;
-    }
-    SXLSTARTWAIT(c);
-    _SXLopenBookWithMessages(c, database, name, title, SXL_BOOK_FIRST_VIEW | SXL_BOOK_TOC_LAYOUT, true);
-    SXLENDWAIT(c);
+    if (!b || !query || !query[0]) return;
+    const char *viewName = _SXLmessage(c, SXL_MSG_VIEW_NAME);
+    _SXLVIEW *v = viewName ? _SXLfindView(c, database, name, viewName, 1) : nullptr;
+    if (v && v->bookWindow) SXLPERFORMVIEWQUERY(v, query);
 }
 
 void _SXLcollectionEvent(SxlCollWin *w, intptr_t data, int event, intptr_t a1, intptr_t a2, intptr_t a3)

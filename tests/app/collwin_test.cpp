@@ -16,6 +16,8 @@
 #include "api/sxl.h"
 #include "api/sxlctx.h"
 #include "api/sxlgui.h"
+#include "api/sxlquery.h"
+#include "api/sxlview.h"
 #include "app/collection/bwin.h"
 #include "app/collection/colpane.h"
 #include "app/search/ssliver.h"
@@ -336,10 +338,23 @@ TEST_F(CollWin, EnterOpensTheBookAndAgainRaisesItWithBox2256)
     EXPECT_STREQ("LinuxDoc-Tools User's Guide", b->title);
     for (auto &x : boxes.boxes) EXPECT_EQ(std::string::npos, x.text.find("cannot")) << x.text;
     size_t before = boxes.boxes.size();
+    // Asked again with its window hidden and a query in the Find field: the
+    // window comes back and the query runs in the book's default view.
+    _SXLVIEW *v = _SXLfindView(ctx, linuxdoc.c_str(), "GUIDE", _SXLmessage(ctx, SXL_MSG_VIEW_NAME), 1);
+    ASSERT_TRUE(v && v->bookWindow);
+    HWND bookWindow = v->bookWindow->window();
+    ShowWindow(bookWindow, SW_HIDE);
+    ASSERT_FALSE(IsWindowVisible(bookWindow));
+    EXPECT_EQ(nullptr, v->query);
+    int st = 0;
+    w->panel->setText(&st, "sgml", 0);
     SendMessageA(w->books->hwnd, WM_CHARTOITEM, MAKEWPARAM('\r', row), (LPARAM)w->books->columnList->hwnd);
     ASSERT_EQ(before + 1, boxes.boxes.size());
     EXPECT_NE(std::string::npos, boxes.boxes.back().text.find("GUIDE")) << boxes.boxes.back().text;
     EXPECT_EQ(b, _SXLfindBook(ctx, linuxdoc.c_str(), "GUIDE"));
+    EXPECT_TRUE(IsWindowVisible(bookWindow));
+    ASSERT_NE(nullptr, v->query);
+    EXPECT_NE(nullptr, v->query->hits);
 }
 
 TEST_F(CollWin, ExitAsksWithBox311UnlessConfirmExitIsSet)
