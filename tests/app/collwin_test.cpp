@@ -346,8 +346,15 @@ TEST_F(CollWin, EnterOpensTheBookAndAgainRaisesItWithBox2256)
     ShowWindow(bookWindow, SW_HIDE);
     ASSERT_FALSE(IsWindowVisible(bookWindow));
     EXPECT_EQ(nullptr, v->query);
-    int st = 0;
-    w->panel->setText(&st, "sgml", 0);
+    search(w, "sgml");
+    TWINpumpFor(200);
+    rows = _rows(w->books->columnList);
+    row = -1;
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i][7] == "GUIDE") row = (int32_t)i;
+    ASSERT_GE(row, 0);
+    w->books->columnList->setCurSel(row);
+    w->books->columnList->setCaretIndex(row);
     SendMessageA(w->books->hwnd, WM_CHARTOITEM, MAKEWPARAM('\r', row), (LPARAM)w->books->columnList->hwnd);
     ASSERT_EQ(before + 1, boxes.boxes.size());
     EXPECT_NE(std::string::npos, boxes.boxes.back().text.find("GUIDE")) << boxes.boxes.back().text;
