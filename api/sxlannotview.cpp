@@ -10,7 +10,7 @@
 #include "api/sxlannot.h"
 #include "api/sxlannothost.h"
 #include "api/sxlview.h"
-#include "api/sxlexref_standin.h"
+#include "api/sxlexref.h"
 #include "api/sxllaunch.h"
 #include "bookstore/annot.h"
 #include "bookstore/etnav.h"

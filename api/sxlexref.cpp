@@ -6,7 +6,6 @@
 
 #include "api/sxlctx.h"
 #include "api/sxlannot.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlscript.h"
 #include "core/hash.h"
 #include "core/os.h"

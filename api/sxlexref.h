@@ -8,7 +8,18 @@
 
 #include "api/sxl.h"
 
-struct _SXLEXREF;
+struct _SXLSCRIPT;
+
+// An object opened from an element: its inline type, view and element, and
+// what the type's create gave.
+struct _SXLEXREF {
+    _SXLSCRIPT *handler;   // the inline type
+    _SXLVIEW *view;
+    int16_t inBook;        // 1: kept in the book's table
+    intptr_t instance;     // what the type's create gave
+    Eid element;
+    void (*showHide)(_SXLCONTEXT *context, intptr_t instance, uint8_t flag); // may be NULL
+};
 
 // The inline types' handlers as they are called.
 typedef intptr_t (*SxlExrefCreateFn)(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid element,

@@ -10,7 +10,6 @@
 #include "api/print/sxlprint.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlgraphic.h"
 #include "api/sxlhist.h"
 #include "core/attr.h"

@@ -9,7 +9,6 @@
 #include "api/sxlannothost.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
 #include "api/sxllink.h"
 #include "api/sxlview.h"

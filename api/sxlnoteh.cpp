@@ -8,7 +8,6 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "bookstore/et.h"
 #include "core/attr.h"
 #include "core/char.h"

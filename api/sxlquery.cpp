@@ -14,7 +14,7 @@
 #include "core/err.h"
 #include "core/os.h"
 
-// The views module's operations (the stand-in until the views API has them).
+// The views module's operations on a view's search.
 const SxlQueryViewOps *_SXLviewModuleQueryOps(void);
 
 namespace {

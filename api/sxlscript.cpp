@@ -6,7 +6,6 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlview.h"
 #include "bookstore/et.h"
 #include "style/sty.h"

@@ -9,7 +9,6 @@
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlgui.h"
 #include "api/sxlview.h"
 #include "bookstore/et.h"

@@ -11,7 +11,7 @@
 #include "api/sxl.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
-#include "api/sxlexref_standin.h"
+#include "api/sxlexref.h"
 #include "api/sxlgraphicwin.h"
 #include "core/err.h"
 #include "core/os.h"

@@ -14,7 +14,6 @@
 #include "api/sxlannothost.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxllinkh.h"
 #include "api/sxlnoteh.h"
 #include "api/sxlview.h"

@@ -12,7 +12,6 @@
 
 #include "api/sxl.h"
 #include "api/sxlexref.h"
-#include "api/sxlexref_standin.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgraphic.h"
 #include "api/sxlhist.h"
