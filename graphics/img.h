@@ -115,6 +115,10 @@ ImageBuffer *IMGread(FILE *stream, int rowMode);
 // that can copy from there instead of reading the stream; the result is the
 // same. The bytes are ignored when size is not the stream's size.
 ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int rowMode);
+// IMGread of a stream of a plain file: the file is mapped for the read and
+// released after it, so readers take its bytes in place; a file that cannot be
+// mapped is read from the stream. The result is IMGread's.
+ImageBuffer *IMGreadFile(FILE *stream, int rowMode);
 // Frees the pixel block, the colour map, the display bitmap and the record; NULL is ignored.
 void IMGfree(ImageBuffer *image);
 // Width, height and bits per pixel; -1 for NULL.
