@@ -695,6 +695,12 @@ static bool _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
         // end where the file does.
         int64_t words = y + 1 < t.rows ? w : w - 1;
         for (int64_t x = 0; x < w; x++, p += 3) {
+            if (x < words) {
+                int64_t found = IMGcolorIndexRgbRow(table, image, p, row + x, words - x);
+                x += found;
+                p += 3 * found;
+                if (x == w) break;
+            }
             int32_t index = x < words ? IMGcolorIndexRgbAt(table, image, p) : IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
             if (index < 0) {
                 if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);
