@@ -179,6 +179,13 @@ int64_t OSwrite(int fd, const void *buffer, size_t count);
 // New position or -1; whence 0 start, 1 current, 2 end.
 int64_t OSlseek(int fd, int64_t offset, int whence);
 int64_t OSfseek(FILE *stream, int64_t offset, int whence);
+// Maps the whole file behind a binary stream read-only into memory (the stream
+// and its position are untouched) and stores its size; NULL for an empty file,
+// one that cannot be mapped or a NULL stream. The bytes stay valid until
+// OSunmapStream, even after the stream is closed.
+const uint8_t *OSmapStream(FILE *stream, int64_t *size);
+// Releases what OSmapStream returned; NULL is ignored.
+void OSunmapStream(const uint8_t *bytes, int64_t size);
 // Reads one line (LF, CR or CR LF end it and are not stored; a Ctrl-Z followed
 // only by line ends and Ctrl-Z ends the file) into buffer, at most size-1
 // characters and a NUL. The number stored, -1 at the end with nothing read.

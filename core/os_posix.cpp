@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -250,4 +251,22 @@ int _OSsysProfileKeys(const char *iniFile, const char *section, char *buffer, in
 {
     std::string path = _OSprofilePath(iniFile);
     return _OSprofileKeysFile(path.c_str(), section, buffer, size);
+}
+
+const uint8_t *OSmapStream(FILE *stream, int64_t *size)
+{
+    if (size) *size = 0;
+    if (!stream) return nullptr;
+    int fd = fileno(stream);
+    struct stat st;
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
+    void *bytes = mmap(nullptr, (size_t)st.st_size, PROT_READ, MAP_PRIVATE, fd, 0);
+    if (bytes == MAP_FAILED) return nullptr;
+    if (size) *size = (int64_t)st.st_size;
+    return (const uint8_t *)bytes;
+}
+
+void OSunmapStream(const uint8_t *bytes, int64_t size)
+{
+    if (bytes) munmap((void *)bytes, (size_t)size);
 }

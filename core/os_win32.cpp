@@ -187,3 +187,28 @@ int _OSsysProfileKeys(const char *iniFile, const char *section, char *buffer, in
     }
     return (int)GetProfileStringA(section, nullptr, "", buffer, (DWORD)size);
 }
+
+const uint8_t *OSmapStream(FILE *stream, int64_t *size)
+{
+    if (size) *size = 0;
+    if (!stream) return nullptr;
+    intptr_t osHandle = _get_osfhandle(_fileno(stream));
+    if (osHandle == -1) return nullptr;
+    HANDLE file = (HANDLE)osHandle;
+    LARGE_INTEGER length;
+    if (GetFileType(file) != FILE_TYPE_DISK || !GetFileSizeEx(file, &length) || length.QuadPart <= 0) return nullptr;
+    HANDLE mapping = CreateFileMappingA(file, nullptr, PAGE_READONLY, 0, 0, nullptr);
+    if (!mapping) return nullptr;
+    // The view keeps the mapping alive after its handle is closed.
+    void *bytes = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
+    CloseHandle(mapping);
+    if (!bytes) return nullptr;
+    if (size) *size = (int64_t)length.QuadPart;
+    return (const uint8_t *)bytes;
+}
+
+void OSunmapStream(const uint8_t *bytes, int64_t size)
+{
+    (void)size;
+    if (bytes) UnmapViewOfFile(bytes);
+}

@@ -331,6 +331,15 @@ ImageBuffer *IMGread(FILE *stream, int rowMode)
     return IMGreadMapped(stream, nullptr, 0, rowMode);
 }
 
+ImageBuffer *IMGreadFile(FILE *stream, int rowMode)
+{
+    int64_t size = 0;
+    const uint8_t *bytes = OSmapStream(stream, &size);
+    ImageBuffer *image = IMGreadMapped(stream, bytes, size, rowMode);
+    OSunmapStream(bytes, size);
+    return image;
+}
+
 ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int rowMode)
 {
     if (!stream) return nullptr;

@@ -115,6 +115,10 @@ ImageBuffer *IMGread(FILE *stream, int rowMode);
 // that can copy from there instead of reading the stream; the result is the
 // same. The bytes are ignored when size is not the stream's size.
 ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int rowMode);
+// IMGread of a stream of a plain file: the file is mapped for the read and
+// released after it, so readers take its bytes in place; a file that cannot be
+// mapped is read from the stream. The result is IMGread's.
+ImageBuffer *IMGreadFile(FILE *stream, int rowMode);
 // Frees the pixel block, the colour map, the display bitmap and the record; NULL is ignored.
 void IMGfree(ImageBuffer *image);
 // Width, height and bits per pixel; -1 for NULL.
@@ -211,6 +215,47 @@ inline int32_t IMGcolorIndexRgb(ImgColorTable *table, ImageBuffer *image, uint8_
     const ColorEntry *e = &image->colorMap[table->recent[h]];
     if (e->red == red && e->green == green && e->blue == blue && e->used) return table->recent[h];
     return IMGcolorIndexRgbMiss(table, image, red, green, blue, h);
+}
+
+// Puts into row the indexes of the n colours at p (each colour's following
+// byte readable) that `recent` finds, up to the first it does not; the number put.
+inline int64_t IMGcolorIndexRgbRow(const ImgColorTable *table, const ImageBuffer *image, const uint8_t *p,
+                                   uint8_t *row, int64_t n)
+{
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+    // The map and the table are held in registers: stores to row could
+    // otherwise alias them and force reloads at every colour.
+    const ColorEntry *map = image->colorMap;
+    const uint8_t *recent = table->recent;
+    int64_t x = 0;
+    // Four colours at a time, checked together and stored as one word.
+    for (; x + 4 <= n; x += 4, p += 12) {
+        uint32_t c[4], e[4], index[4], bad = 0;
+        for (int k = 0; k < 4; k++) {
+            memcpy(&c[k], p + 3 * k, 4);
+            c[k] = (c[k] & 0x00FFFFFFu) | 0x01000000u;
+            index[k] = recent[((c[k] & 0x00FFFFFFu) * 2654435761u) >> (32 - IMG_RECENT_BITS)];
+            memcpy(&e[k], &map[index[k]], 4);
+            bad |= e[k] ^ c[k];
+        }
+        if (bad) break;
+        uint32_t four = index[0] | index[1] << 8 | index[2] << 16 | index[3] << 24;
+        memcpy(row + x, &four, 4);
+    }
+    for (; x < n; x++, p += 3) {
+        uint32_t rgb, entry;
+        memcpy(&rgb, p, 4);
+        rgb &= 0x00FFFFFFu;
+        uint32_t index = recent[(rgb * 2654435761u) >> (32 - IMG_RECENT_BITS)];
+        memcpy(&entry, &map[index], 4);
+        if (entry != (rgb | 0x01000000u)) break; // the entry's `used` is 1
+        row[x] = (uint8_t)index;
+    }
+    return x;
+#else
+    (void)table, (void)image, (void)p, (void)row, (void)n;
+    return 0;
+#endif
 }
 
 // IMGcolorIndexRgb of the colour at p (red, green, blue), of which the byte

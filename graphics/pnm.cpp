@@ -190,6 +190,12 @@ static void _PNMreadSamples(ImageBuffer *image, FILE *stream, int channels)
             } else if (direct && identity) {
                 int64_t words = pixels > 0 && p + 3 * pixels + 1 > wordEnd ? pixels - 1 : pixels;
                 for (; x < pixels; x++, p += 3) {
+                    if (x < words) {
+                        int64_t found = IMGcolorIndexRgbRow(table, image, p, row + x, words - x);
+                        x += found;
+                        p += 3 * found;
+                        if (x == pixels) break;
+                    }
                     int32_t index = x < words ? IMGcolorIndexRgbAt(table, image, p)
                                               : IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
                     if (index < 0) break;

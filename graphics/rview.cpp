@@ -82,7 +82,7 @@ int32_t RasterView::load(const char *path, int32_t width, int32_t height, const 
     if (!stream) return RVIEW_LOAD_FAILED;
     loadDefaults(iniFile, section, width, height);
     zoom = 1.0;
-    ImageBuffer *buffer = IMGread(stream, 1);
+    ImageBuffer *buffer = IMGreadFile(stream, 1);
     fclose(stream);
     if (!buffer) return RVIEW_LOAD_FAILED;
     return _show(buffer) ? 0 : RVIEW_NO_SURFACE;

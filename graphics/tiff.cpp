@@ -116,7 +116,20 @@ struct _TiffFile {
     FILE *stream;
     bool little;
     int64_t size;
+    const uint8_t *bytes; // the file in memory, or NULL
 };
+
+// Reads n bytes at offset, from the file in memory when there is one; false
+// when they are not all there.
+static bool _TIFFreadAt(const _TiffFile *f, int64_t offset, void *buffer, size_t n)
+{
+    if (f->bytes) {
+        if (offset < 0 || offset + (int64_t)n > f->size) return false;
+        memcpy(buffer, f->bytes + offset, n);
+        return true;
+    }
+    return OSfseek(f->stream, offset, 0) == offset && IMGreadBytes(f->stream, buffer, n) == n;
+}
 
 static uint32_t _TIFFget(const _TiffFile *f, const uint8_t *p, int bytes)
 {
@@ -132,8 +145,7 @@ static uint32_t *_TIFFarray(const _TiffFile *f, uint32_t offset, uint32_t count,
     if ((int64_t)offset + (int64_t)count * bytes > f->size) return nullptr;
     uint8_t *raw = (uint8_t *)OSmalloc((size_t)count * bytes);
     uint32_t *values = (uint32_t *)OSmalloc((size_t)count * sizeof(uint32_t));
-    bool ok = raw && values && OSfseek(f->stream, offset, 0) == offset &&
-              IMGreadBytes(f->stream, raw, (size_t)count * bytes) == (size_t)count * bytes;
+    bool ok = raw && values && _TIFFreadAt(f, offset, raw, (size_t)count * bytes);
     if (ok)
         for (uint32_t i = 0; i < count; i++) values[i] = _TIFFget(f, raw + (size_t)i * bytes, bytes);
     OSfree(raw);
@@ -171,14 +183,13 @@ enum { _TIFF_FILL_ORDER = 266, _TIFF_PLANAR = 284, _TIFF_PREDICTOR = 317, _TIFF_
 int IMGtiffHeader(ImageBuffer *image, FILE *stream)
 {
     _TIFFresetTags();
-    _TiffFile f = {stream, false, IMGstreamSize(stream)};
+    _TiffFile f = {stream, false, image->fileBytes ? image->fileSize : IMGstreamSize(stream), image->fileBytes};
     uint8_t h[8];
-    OSfseek(stream, 0, 0);
-    if (IMGreadBytes(stream, h, 8) != 8) return _TIFFrefuse();
+    if (!_TIFFreadAt(&f, 0, h, 8)) return _TIFFrefuse();
     f.little = h[0] == 'I' && h[1] == 'I';
     uint32_t ifd = _TIFFget(&f, h + 4, 4);
     uint8_t nb[2];
-    if ((int64_t)ifd + 2 > f.size || OSfseek(stream, ifd, 0) != ifd || IMGreadBytes(stream, nb, 2) != 2)
+    if ((int64_t)ifd + 2 > f.size || !_TIFFreadAt(&f, ifd, nb, 2))
         return _TIFFrefuse();
     uint32_t entries = _TIFFget(&f, nb, 2);
     if ((int64_t)ifd + 2 + 12 * (int64_t)entries > f.size) return _TIFFrefuse();
@@ -187,7 +198,7 @@ int IMGtiffHeader(ImageBuffer *image, FILE *stream)
     for (uint32_t e = 0; e < entries; e++) {
         uint8_t ent[12];
         int64_t at = (int64_t)ifd + 2 + 12 * (int64_t)e;
-        if (OSfseek(stream, at, 0) != at || IMGreadBytes(stream, ent, 12) != 12) return _TIFFrefuse();
+        if (!_TIFFreadAt(&f, at, ent, 12)) return _TIFFrefuse();
         uint16_t tag = (uint16_t)_TIFFget(&f, ent, 2);
         uint16_t type = (uint16_t)_TIFFget(&f, ent + 2, 2);
         uint32_t count = _TIFFget(&f, ent + 4, 4);
@@ -695,6 +706,12 @@ static bool _TIFFreduceRgb(ImageBuffer *image, const uint8_t *rgb, int64_t rgbRo
         // end where the file does.
         int64_t words = y + 1 < t.rows ? w : w - 1;
         for (int64_t x = 0; x < w; x++, p += 3) {
+            if (x < words) {
+                int64_t found = IMGcolorIndexRgbRow(table, image, p, row + x, words - x);
+                x += found;
+                p += 3 * found;
+                if (x == w) break;
+            }
             int32_t index = x < words ? IMGcolorIndexRgbAt(table, image, p) : IMGcolorIndexRgb(table, image, p[0], p[1], p[2]);
             if (index < 0) {
                 if (!reported) ERRreport(nullptr, IMG_ERR_TOO_MANY_COLOURS);

@@ -397,7 +397,7 @@ bool PrintContext::printRaster(const char *arguments, Eid element, int32_t avail
     char path[PATH_SIZE];
     if (!job || !inlineFileName(path, arguments, element)) return false;
     FILE *f = OSfopen(path, "rb");
-    ImageBuffer *image = f ? IMGread(f, 1) : nullptr;
+    ImageBuffer *image = f ? IMGreadFile(f, 1) : nullptr;
     if (!image) {
         if (f) OSfclose(f);
         ERRreport(err, PRNCTX_ERR_FILE, path);

@@ -25,7 +25,7 @@ public:
 Ppicture *PGCACHEreadBitmapFile(FILE *stream)
 {
     if (!stream) return nullptr;
-    ImageBuffer *image = IMGread(stream, 1); // bottom-up rows padded to 32 bits
+    ImageBuffer *image = IMGreadFile(stream, 1); // bottom-up rows padded to 32 bits
     if (!image) return nullptr;
     ImgDib *dib = image->format == IMG_BMP ? IMGdisplayDib(image) : nullptr;
     Ppicture *picture = nullptr;

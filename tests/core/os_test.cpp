@@ -379,6 +379,37 @@ TEST_F(OsTest, DescriptorsAndStreams)
     EXPECT_EQ(nullptr, OSfopen(TESTjoin(dir, "none").c_str(), "rb"));
 }
 
+// A mapped stream gives the file's bytes, which outlive the stream and leave
+// its position alone; an empty file and a NULL stream give nothing.
+TEST_F(OsTest, MappedStreamHoldsTheWholeFile)
+{
+    std::string dir = TESTscratchDir("map");
+    std::string p = TESTjoin(dir, "m.bin"), empty = TESTjoin(dir, "e.bin");
+    std::string text(70000, 'x');
+    for (size_t i = 0; i < text.size(); i++) text[i] = (char)(i * 7 + i / 256);
+    ASSERT_TRUE(TESTwriteFile(p, text));
+    ASSERT_TRUE(TESTwriteFile(empty, ""));
+    FILE *f = OSfopen(p.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    EXPECT_EQ(10, OSfseek(f, 10, 0));
+    int64_t size = -1;
+    const uint8_t *bytes = OSmapStream(f, &size);
+    ASSERT_NE(nullptr, bytes);
+    EXPECT_EQ((int64_t)text.size(), size);
+    EXPECT_EQ(10, OSfseek(f, 0, 1));
+    OSfclose(f);
+    EXPECT_EQ(0, memcmp(bytes, text.data(), text.size()));
+    OSunmapStream(bytes, size);
+    f = OSfopen(empty.c_str(), "rb");
+    ASSERT_NE(nullptr, f);
+    size = -1;
+    EXPECT_EQ(nullptr, OSmapStream(f, &size));
+    EXPECT_EQ(0, size);
+    OSfclose(f);
+    EXPECT_EQ(nullptr, OSmapStream(nullptr, &size));
+    OSunmapStream(nullptr, 0);
+}
+
 // Only an empty directory is removed; a file stream is no terminal.
 TEST_F(OsTest, RemoveDirAndTerminalCheck)
 {

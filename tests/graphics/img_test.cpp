@@ -189,3 +189,11 @@ TEST(ImgAccessors, ShortHeapGivesNullWithoutLeaks)
     }
     EXPECT_TRUE(sawPixelFailure);
 }
+
+// Reading a mapped file gives what reading its stream gives, for every format,
+// whole and cut short.
+TEST(ImgFile, MappedFileGivesTheStreamsImageInEveryFormat)
+{
+    IMGTESTexpectSameInMemory({"ging61.gif", "local.gif", "ging61.bmp", "ging61_24.bmp", "g4_text.g4", "magick37.g4",
+                               "cals37.cal", "ging61.ras", "rgb61_24.ras", "pbm37.eps"});
+}

@@ -175,23 +175,30 @@ void IMGTESTexpectSameInMemory(const std::vector<std::string> &files)
                 ImageBuffer *streamed = IMGTESTload(path, mode);
                 FILE *f = OSfopen(path.c_str(), "rb");
                 ASSERT_NE(f, nullptr);
-                ImageBuffer *mapped = IMGreadMapped(f, (const uint8_t *)bytes.data(), (int64_t)bytes.size(), mode);
+                ImageBuffer *inMemory = IMGreadMapped(f, (const uint8_t *)bytes.data(), (int64_t)bytes.size(), mode);
                 OSfclose(f);
-                std::string what = name + " cut at " + std::to_string(cut) + " mode " + std::to_string(mode);
-                ASSERT_EQ(streamed == nullptr, mapped == nullptr) << what;
-                if (streamed) {
-                    ASSERT_EQ(streamed->pixelBytes, mapped->pixelBytes) << what;
-                    EXPECT_EQ(memcmp(streamed->pixels, mapped->pixels, (size_t)streamed->pixelBytes), 0) << what;
-                    EXPECT_EQ(streamed->colorsUsed, mapped->colorsUsed) << what;
-                    if (streamed->colorMap)
-                        EXPECT_EQ(memcmp(streamed->colorMap, mapped->colorMap,
-                                         (size_t)streamed->colorCapacity * sizeof(ColorEntry)),
-                                  0)
-                            << what;
-                    EXPECT_EQ(mapped->fileBytes, nullptr) << what;
+                f = OSfopen(path.c_str(), "rb");
+                ASSERT_NE(f, nullptr);
+                ImageBuffer *ofFile = IMGreadFile(f, mode);
+                OSfclose(f);
+                for (ImageBuffer *mapped : {inMemory, ofFile}) {
+                    std::string what = name + " cut at " + std::to_string(cut) + " mode " + std::to_string(mode) +
+                                       (mapped == ofFile ? " (file mapped)" : " (bytes in memory)");
+                    ASSERT_EQ(streamed == nullptr, mapped == nullptr) << what;
+                    if (streamed) {
+                        ASSERT_EQ(streamed->pixelBytes, mapped->pixelBytes) << what;
+                        EXPECT_EQ(memcmp(streamed->pixels, mapped->pixels, (size_t)streamed->pixelBytes), 0) << what;
+                        EXPECT_EQ(streamed->colorsUsed, mapped->colorsUsed) << what;
+                        if (streamed->colorMap)
+                            EXPECT_EQ(memcmp(streamed->colorMap, mapped->colorMap,
+                                             (size_t)streamed->colorCapacity * sizeof(ColorEntry)),
+                                      0)
+                                << what;
+                        EXPECT_EQ(mapped->fileBytes, nullptr) << what;
+                    }
+                    IMGfree(mapped);
                 }
                 IMGfree(streamed);
-                IMGfree(mapped);
             }
         }
     }
