@@ -134,7 +134,7 @@ int32_t DviEquation::_render(EquationSurface *surface, double scale, double size
     if (baselineGiven) flags |= EQN_BASELINE;
     else flags &= ~EQN_BASELINE;
     h = v = 0;
-    if (!parser) return -1;
+    if (!parser || (fonts && !fonts->ready())) return -1;
     int32_t largest = DVImaxFontSize(parser);
     if (largest == 0) {
         ERRreport(nullptr, EQN_ERR_NO_FONTS);

@@ -1,7 +1,7 @@
 // Equation object: a TeX DVI page drawn inline in the text or on paper. It
 // scales the formula so that its largest font matches the surrounding text,
 // shrinks it to the room it is given, aligns its baseline with the text line
-// when asked, and draws characters with TrueType versions of the TeX faces
+// when asked, and draws characters with outline versions of the TeX faces
 // and rules with lines and filled rectangles. Fonts and drawing are reached
 // through two small interfaces; the window build adapts its font table and
 // drawing surface to them.
@@ -12,8 +12,9 @@
 struct BioId;
 struct DviParser;
 
-// Error reported when DVI data define no fonts (no arguments).
-enum { EQN_ERR_NO_FONTS = 4361 };
+// Error reported when DVI data define no fonts (no arguments), and when the
+// faces equations are drawn with cannot be loaded (the face's file).
+enum { EQN_ERR_NO_FONTS = 4361, EQN_ERR_NO_FACES = 4362 };
 
 // Flags of an equation.
 enum { EQN_BASELINE = 0x1, EQN_PRINTING = 0x2 };
@@ -31,6 +32,9 @@ public:
     virtual int32_t charHeight(intptr_t font) = 0;
     // The advance of the character of the font's code, in device pixels.
     virtual double advance(intptr_t font, uint8_t code) = 0;
+    // False when the faces cannot be had: the equation is then neither
+    // measured nor drawn (the fonts report why).
+    virtual bool ready() { return true; }
 };
 
 // Where an equation draws. Coordinates are device pixels.
@@ -72,7 +76,7 @@ public:
     // points with its top-left corner at (x, y). *width: the room on entry
     // (0: unlimited), the equation's width on return where it is narrower;
     // *height: 0 or the baseline's distance from y on entry, the equation's
-    // height on return. 0; -1 without DVI data.
+    // height on return. 0; -1 without DVI data or without the fonts' faces.
     int32_t draw(EquationSurface *surface, int32_t size, int32_t x, int32_t y, int32_t *width, int32_t *height);
     // Draws on paper. Sizes and positions arrive in points and are turned
     // into device pixels with the device's pixels per point (1.0 each with

@@ -1,4 +1,4 @@
-// Equations drawn with GDI and the TrueType TeX faces, compared with dvipng's
+// Equations drawn with GDI and the MathJax TeX faces, compared with dvipng's
 // rendering of the same DVI file at the same resolution: the ink's bounding
 // boxes and where the ink lies.
 #include "graphics/eqngdi.h"
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/err.h"
 #include "graphics/dvi.h"
 #include "tests/graphics/imgtest.h"
 #include "tests/support/testenv.h"
@@ -124,6 +125,7 @@ TEST(EquationOnGdi, FormulaMatchesDvipng)
         Pfonts table(&host, true, nullptr);
         ASSERT_TRUE(table.readFontMap(TESTsourcePath("sample/data/config/C/FONT.MAP").c_str()));
         PfontsEquationFonts fonts(&table);
+        ASSERT_TRUE(fonts.ready());
         DviEquation eq(96 / 72.27, &fonts);
         ASSERT_EQ(eq.loadFile(TESTsourcePath("tests/graphics/data/dvi/formula.dvi").c_str()), 0);
         GdiEquationSurface surface(dc);
@@ -160,11 +162,10 @@ TEST(EquationOnGdi, FormulaMatchesDvipng)
             double a = nearShare(ours, l1, t1, peer, l2 + dx, t2 + dy), b = nearShare(peer, l2 + dx, t2 + dy, ours, l1, t1);
             if (a + b > oursNear + peerNear) oursNear = a, peerNear = b;
         }
-    // How much of each picture's ink lies within a pixel of the other's is
-    // printed, not yet held to a bound: the glyphs of the two renderings do
-    // not yet lie on each other closely enough (about 81 % and 69 %; the
-    // TrueType faces' strokes and sub-pixel placement differ from dvipng's
-    // PK glyphs).
+    // At least 85 % of each picture's ink lies within a pixel of the other's
+    // (89 % and 98 % with the MathJax TeX faces).
+    EXPECT_GE(oursNear, 0.85) << "our ink near dvipng's";
+    EXPECT_GE(peerNear, 0.85) << "dvipng's ink near ours";
     // The rule at the right end covers TeX's h .. h + width: as wide as
     // dvipng's within the one pixel the reader's rounding of rule sizes to
     // whole points adds.
@@ -181,6 +182,32 @@ TEST(EquationOnGdi, FormulaMatchesDvipng)
         savePpm(shot + ".ours.ppm", ours);
         savePpm(shot + ".dvipng.ppm", peer);
     }
+}
+
+// Without its faces the equation is refused with the reason, not drawn in
+// whatever face the device has.
+TEST(EquationOnGdi, MissingFacesRefuseTheEquation)
+{
+    HDC dc = CreateCompatibleDC(nullptr);
+    ASSERT_NE(dc, nullptr);
+    ERRsetErrorsFile(TESTsourcePath("sample/data/config/C/ERRORS.TXT").c_str());
+    {
+        ImgErrors errors;
+        PgdiFontHost host(dc, MM_TEXT, 96 / 72.0);
+        Pfonts table(&host, true, nullptr);
+        PfontsEquationFonts fonts(&table, "Z:\\nowhere\\");
+        EXPECT_FALSE(fonts.ready());
+        EXPECT_TRUE(errors.has(EQN_ERR_NO_FACES));
+        EXPECT_TRUE(errors.hasText("MathJax_Main-Regular.otf")) << (errors.texts.empty() ? "" : errors.texts[0]);
+        EXPECT_EQ(fonts.getFont("cmr10", 10), 0);
+        DviEquation eq(96 / 72.27, &fonts);
+        ASSERT_EQ(eq.loadFile(TESTsourcePath("tests/graphics/data/dvi/formula.dvi").c_str()), 0);
+        int32_t width = 1000, height = 0;
+        GdiEquationSurface surface(dc);
+        EXPECT_EQ(eq.draw(&surface, 10, 10, 10, &width, &height), -1);
+        EXPECT_EQ(eq.draw(nullptr, 10, 10, 10, &width, &height), -1);
+    }
+    DeleteDC(dc);
 }
 
 } // namespace
