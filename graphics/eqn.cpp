@@ -35,7 +35,8 @@ uint8_t EQNfontCode(int32_t code)
 }
 
 DviEquation::DviEquation(double pixelsPerPoint, EquationFonts *fonts)
-    : pixelsPerPoint(pixelsPerPoint), fonts(fonts), parser(nullptr), h(0), v(0), flags(0), referenceEm(0)
+    : pixelsPerPoint(pixelsPerPoint), fonts(fonts), parser(nullptr), h(0), v(0), flags(0), referenceEm(0),
+      glyphsChecked(0)
 {
 }
 
@@ -48,6 +49,7 @@ int32_t DviEquation::unload()
 {
     DVIfree(parser);
     parser = nullptr;
+    glyphsChecked = 0;
     return 0;
 }
 
@@ -100,6 +102,28 @@ int32_t DviEquation::print(EquationSurface *surface, double xPixelsPerPoint, dou
     return 0;
 }
 
+bool DviEquation::_facesHaveEveryGlyph()
+{
+    if (glyphsChecked != 0) return glyphsChecked > 0;
+    glyphsChecked = 1;
+    DVIrewind(parser);
+    intptr_t font = 0;
+    const char *fontName = "";
+    DviEvent *e;
+    while (glyphsChecked > 0 && DVInextEvent(parser, &e) == DVI_EVENT) {
+        if (e->kind == DVI_EVENT_FONT) {
+            fontName = e->fontName ? e->fontName : "";
+            font = fonts->getFont(fontName, fonts->defaultSize());
+        } else if ((e->kind == DVI_EVENT_SET_CHAR || e->kind == DVI_EVENT_PUT_CHAR) &&
+                   !fonts->hasChar(font, EQNfontCode(e->code))) {
+            ERRreport(nullptr, EQN_ERR_NO_GLYPH, (int)EQNfontCode(e->code), fontName);
+            glyphsChecked = -1;
+        }
+    }
+    DVIrewind(parser);
+    return glyphsChecked > 0;
+}
+
 intptr_t DviEquation::_selectFont(const char *name, int32_t size, double scale)
 {
     if (!fonts) return 0;
@@ -135,6 +159,9 @@ int32_t DviEquation::_render(EquationSurface *surface, double scale, double size
     else flags &= ~EQN_BASELINE;
     h = v = 0;
     if (!parser || (fonts && !fonts->ready())) return -1;
+    // A character the faces cannot show would leave a gap: the equation is
+    // refused rather than drawn wrong.
+    if (fonts && !_facesHaveEveryGlyph()) return -1;
     int32_t largest = DVImaxFontSize(parser);
     if (largest == 0) {
         ERRreport(nullptr, EQN_ERR_NO_FONTS);

@@ -14,7 +14,7 @@ struct DviParser;
 
 // Error reported when DVI data define no fonts (no arguments), and when the
 // faces equations are drawn with cannot be loaded (the face's file).
-enum { EQN_ERR_NO_FONTS = 4361, EQN_ERR_NO_FACES = 4362 };
+enum { EQN_ERR_NO_FONTS = 4361, EQN_ERR_NO_FACES = 4362, EQN_ERR_NO_GLYPH = 4363 };
 
 // Flags of an equation.
 enum { EQN_BASELINE = 0x1, EQN_PRINTING = 0x2 };
@@ -35,6 +35,12 @@ public:
     // False when the faces cannot be had: the equation is then neither
     // measured nor drawn (the fonts report why).
     virtual bool ready() { return true; }
+    // False when the faces have no glyph for the font's code.
+    virtual bool hasChar(intptr_t font, uint8_t code)
+    {
+        (void)font, (void)code;
+        return true;
+    }
 };
 
 // Where an equation draws. Coordinates are device pixels.
@@ -76,7 +82,8 @@ public:
     // points with its top-left corner at (x, y). *width: the room on entry
     // (0: unlimited), the equation's width on return where it is narrower;
     // *height: 0 or the baseline's distance from y on entry, the equation's
-    // height on return. 0; -1 without DVI data or without the fonts' faces.
+    // height on return. 0; -1 without DVI data, without the fonts' faces, or
+    // when the faces lack one of its characters (reported once per load).
     int32_t draw(EquationSurface *surface, int32_t size, int32_t x, int32_t y, int32_t *width, int32_t *height);
     // Draws on paper. Sizes and positions arrive in points and are turned
     // into device pixels with the device's pixels per point (1.0 each with
@@ -90,9 +97,11 @@ public:
     double h, v;           // current position from the origin, device pixels
     uint32_t flags;
     int32_t referenceEm;   // character height of cmmi10 at the default size; 0 until measured
+    int8_t glyphsChecked;  // 0 not yet for this load, 1 the faces have every character, -1 not
 
 private:
     int32_t _render(EquationSurface *surface, double scale, double size, int32_t x, int32_t y, int32_t *width,
                     int32_t *height);
     intptr_t _selectFont(const char *name, int32_t size, double scale);
+    bool _facesHaveEveryGlyph();
 };

@@ -292,6 +292,13 @@ bool PfontsEquationFonts::_lookUp(const EqnTexFont *font, uint8_t code, int *fac
     return *glyph != 0;
 }
 
+bool PfontsEquationFonts::hasChar(intptr_t font, uint8_t code)
+{
+    int face;
+    WORD glyph;
+    return font && _lookUp((const EqnTexFont *)font, code, &face, &glyph);
+}
+
 double PfontsEquationFonts::advance(intptr_t font, uint8_t code)
 {
     const EqnTexFont *f = (const EqnTexFont *)font;

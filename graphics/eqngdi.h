@@ -48,6 +48,7 @@ public:
     int32_t charHeight(intptr_t font) override;
     double advance(intptr_t font, uint8_t code) override;
     bool ready() override { return _ready; }
+    bool hasChar(intptr_t font, uint8_t code) override;
 
     // Draws the character of the font's code in black with its baseline
     // point at (x, y); false when the faces have no glyph for it.

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -51,6 +52,11 @@ struct FakeFonts : EquationFonts {
         double factor = k == heightFactor.end() ? 1.0 : k->second;
         if (factor < 0) return (int32_t)-factor; // a face that never grows
         return (int32_t)std::lround(f.points * pixelsPerPoint * factor);
+    }
+    std::set<std::tuple<std::string, uint8_t>> missing; // (family, font code) the faces lack
+    bool hasChar(intptr_t font, uint8_t code) override
+    {
+        return font > 0 && font <= (intptr_t)made.size() && !missing.count({made[font - 1].family, code});
     }
     double advance(intptr_t font, uint8_t code) override
     {
@@ -279,6 +285,27 @@ TEST(Equation, NoDataAndNoFonts)
     Drawn d = drawOnce(eq, false, 10, 0, 0);
     EXPECT_EQ(reports.numbers, std::vector<int>{EQN_ERR_NO_FONTS});
     EXPECT_GT(d.width, 0);
+}
+
+// A character the faces lack would leave a gap: the equation is refused
+// with 4363 (once per load) and nothing is drawn or measured.
+TEST(Equation, ACharacterTheFacesLackRefusesTheEquation)
+{
+    FakeFonts fonts;
+    DviEquation eq(screen, &fonts);
+    ASSERT_EQ(eq.loadFile(fixture("formula.dvi").c_str()), 0);
+    Drawn whole = drawOnce(eq, true, 10, 0, 0);
+    ASSERT_FALSE(whole.picture.glyphs.empty());
+    const Recorder::Glyph &first = whole.picture.glyphs.back();
+    fonts.missing.insert({fonts.made[first.font - 1].family, first.code});
+    ASSERT_EQ(eq.loadFile(fixture("formula.dvi").c_str()), 0);
+    Reports reports;
+    int32_t w = 0, h = 0;
+    Recorder r;
+    EXPECT_EQ(eq.draw(&r, 10, 0, 0, &w, &h), -1);
+    EXPECT_EQ(eq.draw(nullptr, 10, 0, 0, &w, &h), -1);
+    EXPECT_TRUE(r.glyphs.empty() && r.shapes.empty());
+    EXPECT_EQ(reports.numbers, std::vector<int>{EQN_ERR_NO_GLYPH});
 }
 
 TEST(Equation, PrintingUsesOnePixelAPoint)
