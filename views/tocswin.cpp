@@ -102,6 +102,7 @@ void TocWindow::_attach(bool makeView)
 
 TocWindow::~TocWindow()
 {
+    if (deletedFlag) *deletedFlag = true;
     for (int i : {SWIN_HOOK_SIZE, SWIN_HOOK_PAINT, SWIN_HOOK_BUTTON}) clearHook(i);
     setScrollHook(0, nullptr, 0);
     delete view;
@@ -163,6 +164,23 @@ void TocWindow::_onScroll(QorSwin *, intptr_t data, int, int axis, int code, int
     }
 }
 
+void TocWindow::_click(TocWindow *w, int32_t x, int32_t y, int count)
+{
+    // The click's callback may delete this window (an application that
+    // destroys its TOC view on a click): nothing of it is touched after that.
+    Pg *context = w->g;
+    bool deleted = false, *outer = w->deletedFlag;
+    w->deletedFlag = &deleted;
+    if (context) context->beginWait();
+    w->view->onClick(x, y, count);
+    if (context) context->endWait();
+    if (deleted) {
+        if (outer) *outer = true;
+        return;
+    }
+    w->deletedFlag = outer;
+}
+
 void TocWindow::_onEvent(QorSwin *, intptr_t data, const SwinEvent *e)
 {
     TocWindow *w = (TocWindow *)data;
@@ -178,9 +196,7 @@ void TocWindow::_onEvent(QorSwin *, intptr_t data, const SwinEvent *e)
     case SWIN_EVENT_DOUBLE:
         // Only a left press counts as a click; an opened entry may be read from the book.
         if (e->button != SWG_LEFT || (e->kind == SWIN_EVENT_BUTTON && e->detail != 1)) break;
-        w->Pwin::startWait();
-        w->view->onClick(e->x, e->y, e->kind == SWIN_EVENT_DOUBLE ? 2 : 1);
-        w->Pwin::endWait();
+        _click(w, e->x, e->y, e->kind == SWIN_EVENT_DOUBLE ? 2 : 1);
         break;
     default: break;
     }

@@ -61,7 +61,11 @@ public:
 
 private:
     TocWindow(Pg *g, Pwin *parent);
+    // Set to true when the window is deleted while a click is being handed
+    // out: the click's callback may destroy the window that called it.
+    bool *deletedFlag = nullptr;
     void _attach(bool makeView);
     static void _onScroll(QorSwin *w, intptr_t data, int reserved, int axis, int code, int32_t position);
     static void _onEvent(QorSwin *w, intptr_t data, const SwinEvent *e);
+    static void _click(TocWindow *w, int32_t x, int32_t y, int count);
 };

@@ -23,6 +23,7 @@
 #include "bookstore/et.h"
 #include "bookstore/etnav.h"
 #include "core/os.h"
+#include "tests/api/apiwin.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "views/toc.h"
@@ -107,13 +108,7 @@ int main(int argc, char **argv)
     }
     std::string data = TESTsourcePath("sample/data"), dir = TESTscratchDir("prnsect");
     std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
-    _SXLCONTEXT *ctx = nullptr;
-    TWINmake([&] {
-        ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
-                                       TESTjoin(dir, "p").c_str(), TESTjoin(dir, "q").c_str(), 0);
-        if (ctx && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0) SXLMAPMAINWINDOW(ctx);
-        return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
-    });
+    _SXLCONTEXT *ctx = APIWINnewContext(data, dir);
     if (!ctx || !ctx->mainFrame) return _fail("no main frame");
     _SXLBOOK *book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
     if (!book) return _fail("GUIDE does not open (sample books not built)");

@@ -16,39 +16,12 @@
 #include "api/sxlctx.h"
 #include "bookstore/et.h"
 #include "core/os.h"
+#include "tests/api/prnfile.h"
 #include "views/prndev.h"
 #include "views/tocswin.h"
 #include "winframe/pwin.h"
 
 namespace {
-
-const char *_output = nullptr;
-
-// The default printer, its document sent to the output file.
-class FileDevice : public PrintDevice {
-public:
-    explicit FileDevice(PrintDevice *d) : device(d) {}
-    ~FileDevice() override { delete device; }
-    PrintDevice *device;
-    void caps(PrintCaps *c) override { device->caps(c); }
-    int startDoc(const char *name, const char *) override { return device->startDoc(name, _output); }
-    int endDoc() override { return device->endDoc(); }
-    int startPage() override { return device->startPage(); }
-    int endPage() override { return device->endPage(); }
-    bool setFont(const FontRequest &font) override { return device->setFont(font); }
-    void measure(const char *t, int32_t n, int32_t *a, int32_t *d, int32_t *w) override { device->measure(t, n, a, d, w); }
-    void setForeground(const char *colour) override { device->setForeground(colour); }
-    void text(int32_t x, int32_t y, const char *t, int32_t n) override { device->text(x, y, t, n); }
-    void line(int32_t x0, int32_t y0, int32_t x1, int32_t y1) override { device->line(x0, y0, x1, y1); }
-    void image(ImageBuffer *i, int32_t l, int32_t t, int32_t w, int32_t h) override { device->image(i, l, t, w, h); }
-    void *deviceContext() override { return device->deviceContext(); }
-};
-
-PrintDevice *_makeDevice()
-{
-    PrintDevice *d = PRNopenDefaultPrinter();
-    return d ? new FileDevice(d) : nullptr;
-}
 
 std::string _title(EtBook *book, TocView *view, Eid element)
 {
@@ -67,13 +40,13 @@ int main(int argc, char **argv)
         return 3;
     }
     const char *dataDir = argv[1], *database = argv[2], *titlesFile = argv[4];
-    _output = argv[3];
+    PRNFILEoutput = argv[3];
     PrintDevice *probe = PRNopenDefaultPrinter();
     if (!probe) return 1;
     delete probe;
     // The run's own files go beside the output.
     char scratch[MAX_PATH];
-    snprintf(scratch, sizeof scratch, "%s", _output);
+    snprintf(scratch, sizeof scratch, "%s", PRNFILEoutput);
     char *cut = strrchr(scratch, '\\');
     if (cut) *cut = 0;
     _SXLCONTEXT *c = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, dataDir, scratch,
@@ -94,7 +67,7 @@ int main(int argc, char **argv)
     fprintf(titles, "printed %s\nabsent %s\n", _title(book->book, toc->view, second->element).c_str(),
             _title(book->book, toc->view, first->element).c_str());
     fclose(titles);
-    _SXLsetPrintDeviceMaker(_makeDevice);
+    _SXLsetPrintDeviceMaker(PRNFILEmakeDevice);
     int printed = SXLPRINTTOCVIEWSECTIONS(t, "print", 0, 0);
     _SXLsetPrintDeviceMaker(nullptr);
     SXLDESTROYTOCVIEW(t);

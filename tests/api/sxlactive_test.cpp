@@ -16,66 +16,16 @@
 #include "api/sxlview.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/api/viewbook.h"
 #include "tests/support/testenv.h"
 #include "tests/views/prnfake.h"
 
 namespace {
 
-class BareText : public SxlTextPane {
-public:
-    HWND window() override { return (HWND)this; }
-    bool setBook(EtBook *, Eid, StyleSheet *, _SXLVIEW *) override { return true; }
-    bool reset(Eid, StyleSheet *, bool) override { return true; }
-    void redraw() override {}
-    void rebuild() override {}
-    void scrollTo(Eid, bool, bool) override {}
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    void setActive(int) override {}
-    void startWait() override {}
-    void endWait() override {}
-    void removeScrollBars() override {}
-    void pageUp() override {}
-    void pageDown() override {}
-    void lineUp() override {}
-    void lineDown() override {}
-    int setInputMode(int) override { return 0; }
-    bool getSelection(Eid *, int32_t *, Eid *, int32_t *) override { return false; }
-    bool setSelection(Eid, int32_t, Eid, int32_t) override { return false; }
-    int copy(int) override { return -1; }
-    void setCopyFormat(int) override {}
-    void setAnnotations(AnnotSet *) override {}
-};
-
 int _windowsGone = 0;
-class BareWindow : public SxlBookWindow {
+class BareWindow : public NullBookWindow {
 public:
     ~BareWindow() override { _windowsGone++; }
-    _SXLVIEW *v = nullptr;
-    HWND window() override { return (HWND)this; }
-    bool setPanes(SxlTocPane *, SxlTextPane *) override { return true; }
-    bool setSinglePane(SxlTocPane *, SxlTextPane *) override { return true; }
-    void forgetPanes() override {}
-    bool initMenus(int, const char *, const char *, const char *) override { return true; }
-    void setStyleChoices(int, Ilist *) override {}
-    void setPrintStyleChoices(Ilist *) override {}
-    void setHasHits(bool) override {}
-    void enableCopy(bool) override {}
-    void enableGoBack(bool) override {}
-    void addAnnotationKind(int16_t, const char *, intptr_t) override {}
-    void enableAnnotationKind(int, bool) override {}
-    void setView(_SXLVIEW *view) override { v = view; }
-    _SXLVIEW *view() override { return v; }
-    void setOption(int) override {}
-    void setTitle(const char *) override {}
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    void resize(int32_t, int32_t) override {}
-    void startWait() override {}
-    void endWait() override {}
-    void errorMessage(const char *) override {}
 };
 
 DeviceLog *_log = nullptr;
@@ -111,7 +61,7 @@ protected:
     }
     _SXLVIEW *make(_SXLBOOK *b, Eid root = 1, int32_t flags = 0)
     {
-        return _SXLbuildView(b, new BareWindow, new BareText, nullptr, "fulltext", root, nullptr, 0, flags);
+        return _SXLbuildView(b, new BareWindow, new NullTextPane, nullptr, "fulltext", root, nullptr, 0, flags);
     }
     std::string dir, db;
     _SXLCONTEXT *ctx = nullptr;

@@ -18,6 +18,7 @@
 #include "graphics/gwingdi.h"
 #include "graphics/img.h"
 #include "core/os.h"
+#include "tests/api/apiwin.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 
@@ -88,14 +89,7 @@ protected:
     {
         std::string data = TESTsourcePath("sample/data");
         dir = new std::string(TESTscratchDir("sxlgraphicwin"));
-        TWINmake([&] {
-            if (!ctx)
-                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
-                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
-                SXLMAPMAINWINDOW(ctx);
-            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
-        });
+        if (!ctx) ctx = APIWINnewContext(data, *dir);
     }
     static void TearDownTestSuite()
     {

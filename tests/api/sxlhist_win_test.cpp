@@ -27,6 +27,7 @@
 #include "core/os.h"
 #include "core/path.h"
 #include "style/sty.h"
+#include "tests/api/apiwin.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "views/tvwin.h"
@@ -76,14 +77,7 @@ protected:
         std::string ini = TESTjoin(*dir, "sorvanix.ini");
         TESTwriteFile(ini, "[Journal Tool]\r\n[General Preferences]\r\nConfirm Exit=1\r\n");
         OSsetIniFile(ini.c_str());
-        TWINmake([&] {
-            if (!ctx)
-                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data->c_str(),
-                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
-                SXLMAPMAINWINDOW(ctx);
-            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
-        });
+        if (!ctx) ctx = APIWINnewContext(*data, *dir);
     }
     static void TearDownTestSuite()
     {

@@ -22,6 +22,7 @@
 #include "core/hash.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/api/viewbook.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -33,31 +34,10 @@ struct Log {
 };
 Log *_log = nullptr;
 
-class Text : public SxlTextPane {
+class Text : public NullTextPane {
 public:
-    HWND window() override { return (HWND)this; }
-    bool setBook(EtBook *, Eid, StyleSheet *, _SXLVIEW *) override { return true; }
-    bool reset(Eid, StyleSheet *, bool) override { return true; }
-    void redraw() override {}
     void rebuild() override { _log->rebuilds++; }
     void scrollTo(Eid e, bool, bool) override { _log->scrolls.push_back(e); }
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    void setActive(int) override {}
-    void startWait() override {}
-    void endWait() override {}
-    void removeScrollBars() override {}
-    void pageUp() override {}
-    void pageDown() override {}
-    void lineUp() override {}
-    void lineDown() override {}
-    int setInputMode(int) override { return 0; }
-    bool getSelection(Eid *, int32_t *, Eid *, int32_t *) override { return false; }
-    bool setSelection(Eid, int32_t, Eid, int32_t) override { return false; }
-    int copy(int) override { return -1; }
-    void setCopyFormat(int) override {}
-    void setAnnotations(AnnotSet *) override {}
 };
 
 // Only the top element matters to a link (its back list).
@@ -332,7 +312,9 @@ TEST_F(LinkNoteTest, NoteWithoutAcceptableFileOpensNothing)
         EXPECT_EQ(0, _SXLnoteCreate(view, 0, nullptr, 3, a)) << a;
         EXPECT_EQ(1u, _boxes.size()) << a;
         EXPECT_TRUE(log.notes.empty()) << a;
-        if (!strstr(a, "filename")) EXPECT_TRUE(boxed("filename")) << a;
+        if (!strstr(a, "filename")) {
+            EXPECT_TRUE(boxed("filename")) << a;
+        }
     }
     // Without a window maker of its own the note needs the main frame.
     _SXLsetNoteWindowMaker(nullptr);

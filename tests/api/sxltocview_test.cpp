@@ -91,6 +91,12 @@ intptr_t _destroyAgain(_SXLTOCVIEW *t, intptr_t, intptr_t, intptr_t)
     SXLDESTROYTOCVIEW(t); // absorbed: the TOC view is being destroyed
     return 0;
 }
+intptr_t _destroyIt(_SXLTOCVIEW *t, intptr_t data, intptr_t, intptr_t)
+{
+    _calls.seen.push_back("slot " + std::to_string(data) + " destroys");
+    SXLDESTROYTOCVIEW(t);
+    return 0;
+}
 intptr_t _tocMade(_SXLCONTEXT *, intptr_t, intptr_t book, intptr_t tocView, intptr_t, intptr_t)
 {
     _calls.seen.push_back(std::string("made ") + (book && tocView ? "with both" : "without"));
@@ -270,6 +276,27 @@ TEST_F(SxlTocViewTest, ClicksGoToSlotOneElseToTheBooksTocCallback)
     SXLSETTOCCALLBACK(book, nullptr, 0);
     EXPECT_EQ(-1, _SXLfollowTocLink(book, t->styleSheet, 4));
     SXLDESTROYTOCVIEW(t);
+}
+
+TEST_F(SxlTocViewTest, AClickOrChangeCallbackMayDestroyItsTocView)
+{
+    for (int16_t slot : {SXL_TOCVIEW_SLOT_CLICK, SXL_TOCVIEW_SLOT_CHANGED}) {
+        SCOPED_TRACE(slot);
+        _calls = {};
+        log.deleted = 0;
+        _SXLTOCVIEW *t = make("toc", 1, _record, 0);
+        ASSERT_NE(nullptr, t);
+        ASSERT_EQ(0, SXLADDTOCVIEWCALLBACK(t, slot, _destroyIt, slot));
+        SxlTocViewWindow *w = t->tocView;
+        if (slot == SXL_TOCVIEW_SLOT_CLICK)
+            _SXLtocViewClick(w, t, 4, 1);
+        else
+            _SXLtocViewChanged(w, t);
+        EXPECT_EQ((std::vector<std::string>{"slot " + std::to_string(slot) + " destroys", "slot 0 0 0"}),
+                  _calls.seen);
+        EXPECT_EQ(1, log.deleted);
+        EXPECT_EQ(nullptr, find("toc", 1));
+    }
 }
 
 TEST_F(SxlTocViewTest, InquiriesGiveTheTocWindow)

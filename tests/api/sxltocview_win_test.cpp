@@ -12,10 +12,12 @@
 #include "api/sxltocview.h"
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
+#include "tests/api/apiwin.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "views/tocswin.h"
 #include "views/tvwin.h"
+#include "winframe/pg.h"
 #include "winframe/pwin.h"
 
 namespace {
@@ -33,6 +35,14 @@ intptr_t _clicked(_SXLTOCVIEW *, intptr_t, intptr_t element, intptr_t count)
 }
 intptr_t _destroyed(_SXLTOCVIEW *, intptr_t, intptr_t, intptr_t) { return _clicks.destroyed++, 0; }
 intptr_t _changed(_SXLTOCVIEW *, intptr_t, intptr_t, intptr_t) { return _clicks.changed++, 0; }
+
+// A click callback that destroys the TOC view it came from.
+intptr_t _destroyOnClick(_SXLTOCVIEW *t, intptr_t, intptr_t element, intptr_t count)
+{
+    _clicks.seen.push_back({(Eid)element, (int)count});
+    SXLDESTROYTOCVIEW(t);
+    return 0;
+}
 
 const char *kHostClass = "SxlTocViewHost";
 
@@ -71,14 +81,7 @@ protected:
     {
         std::string data = TESTsourcePath("sample/data");
         dir = new std::string(TESTscratchDir("sxltocviewwin"));
-        TWINmake([&] {
-            if (!ctx)
-                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
-                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
-                SXLMAPMAINWINDOW(ctx);
-            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
-        });
+        if (!ctx) ctx = APIWINnewContext(data, *dir);
     }
     static void TearDownTestSuite()
     {
@@ -233,6 +236,39 @@ TEST_F(SxlTocViewWin, AClickGoesToSlotOneOnlyElseTheViewOfTheBookMoves)
     EXPECT_LE(moved, ETlastDescendant(book->book, element));
     SXLDESTROYTOCVIEW(t);
     SXLDESTROYVIEW(v);
+}
+
+TEST_F(SxlTocViewWin, AClickCallbackMayDestroyItsTocView)
+{
+    _SXLTOCVIEW *t = open();
+    ASSERT_NE(nullptr, t);
+    HWND w = SXLINQTOCVIEWHWND(t);
+    TocWindow *toc = _tocWindow(t);
+    ASSERT_TRUE(toc && toc->view && toc->g);
+    TocEntry *target = nullptr;
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        InvalidateRect(w, nullptr, TRUE);
+        UpdateWindow(w);
+        TocEntry *e = toc->view->top;
+        if (e && e->titleTop >= 0) target = e;
+        return target != nullptr;
+    }));
+    Pg *g = toc->g;
+    int32_t busy = g->busyCount;
+    Eid element = target->element;
+    ASSERT_EQ(0, SXLADDTOCVIEWCALLBACK(t, SXL_TOCVIEW_SLOT_CLICK, _destroyOnClick, 0));
+    _clickEntry(w, target);
+    EXPECT_EQ((std::vector<std::pair<Eid, int>>{{element, 1}}), _clicks.seen);
+    EXPECT_EQ(1, _clicks.destroyed);
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(nullptr, SXLGETTOCVIEW(ctx, db.c_str(), "GUIDE", "toc", 1));
+    EXPECT_EQ(busy, g->busyCount); // the wait the click began has ended
+    // The application's window lives on and takes another TOC view.
+    EXPECT_TRUE(IsWindow(host));
+    _SXLTOCVIEW *again = open();
+    ASSERT_NE(nullptr, again);
+    SXLDESTROYTOCVIEW(again);
+    EXPECT_EQ(2, _clicks.destroyed);
 }
 
 } // namespace

@@ -21,6 +21,7 @@
 #include "core/os.h"
 #include "core/tree.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/api/apiwin.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "views/tocswin.h"
@@ -79,14 +80,7 @@ protected:
     {
         std::string data = TESTsourcePath("sample/data");
         dir = new std::string(TESTscratchDir("sxlviewwin"));
-        TWINmake([&] {
-            if (!ctx)
-                ctx = SXLNEWCONTEXTFROMWINDOWS(GetModuleHandleA(nullptr), nullptr, "", SW_SHOW, data.c_str(),
-                                               TESTjoin(*dir, "p").c_str(), TESTjoin(*dir, "q").c_str(), 0);
-            if (ctx && !ctx->mainFrame && SXLCREATEMAINWINDOW(ctx, nullptr, nullptr, "", nullptr, 0) == 0)
-                SXLMAPMAINWINDOW(ctx); // book windows show inside the mapped frame
-            return ctx && ctx->mainFrame ? ctx->mainFrame->window() : nullptr;
-        });
+        if (!ctx) ctx = APIWINnewContext(data, *dir);
     }
     static void TearDownTestSuite()
     {

@@ -7,10 +7,13 @@
 #include <ddeml.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/dde/sxldde.h"
+#include "bookstore/idxw.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
@@ -157,7 +160,12 @@ protected:
         scratch_ = TESTscratchDir("dde-reader");
         collection_ = TESTjoin(scratch_, "coll");
         CreateDirectoryA(collection_.c_str(), nullptr);
-        ASSERT_TRUE(BOOKTESTwrite(collection_, "GUIDE", "<GUIDE><SEC><T>Intro</><P>Some text</></></>"));
+        // Elements: 1 GUIDE, 2 SEC, 3 T, 4 "Intro", 5 P, 6 "Some text", 7 SEC "two"; indexed, so that
+        // links find elements by an attribute value.
+        ASSERT_TRUE(BOOKTESTwrite(collection_, "GUIDE",
+                                  "<GUIDE><SEC><T>Intro</><P>Some text</></><SEC id=two><T>Second</>"
+                                  "<P>Other words here</></></>"));
+        ASSERT_TRUE(IDXWbuildBook(collection_.c_str(), "GUIDE"));
         std::string ini = TESTjoin(scratch_, "sorvanix.ini");
         TESTwriteFile(ini, "[svnix]\r\nDATA_DIR=" + TESTsourcePath("sample/data") + "\r\nCOLLECTION=" +
                                collection_ + "\r\nPRIVATE_DIR=" + TESTjoin(scratch_, "private") +
@@ -341,6 +349,91 @@ TEST_F(DdeReader, LinksToTheActiveWindowReuseTheActiveView)
     size_t shown = _count(_mdiChildren(reader_.dwProcessId), "GUIDE");
     EXPECT_TRUE(client.execute(book, "[qor-script(\"qor-link target=7 window=active\")]")) << "boxes: " << boxes();
     EXPECT_EQ(shown, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
+}
+
+// A link's root given by an attribute value is found through the book's
+// full-text index: its window shows what a link to the element's number
+// shows, and a value no element has shows the whole book. The windows are
+// placed alike and read back from the screen.
+TEST_F(DdeReader, LinksFindTheirRootByAnAttributeValue)
+{
+    Client client;
+    HCONV book = client.connect("book(GUIDE," + collection_ + ")");
+    ASSERT_NE(nullptr, book);
+    struct Walk {
+        DWORD pid;
+        std::vector<HWND> children;
+    };
+    auto children = [this] {
+        Walk walk = {reader_.dwProcessId, {}};
+        EnumWindows(
+            [](HWND top, LPARAM data) -> BOOL {
+                DWORD pid = 0;
+                GetWindowThreadProcessId(top, &pid);
+                if (pid != ((Walk *)data)->pid) return TRUE;
+                EnumChildWindows(
+                    top,
+                    [](HWND child, LPARAM data) -> BOOL {
+                        char cls[64] = "";
+                        GetClassNameA(GetParent(child), cls, sizeof cls);
+                        if (lstrcmpiA(cls, "MDIClient") == 0) ((Walk *)data)->children.push_back(child);
+                        return TRUE;
+                    },
+                    data);
+                return TRUE;
+            },
+            (LPARAM)&walk);
+        return walk.children;
+    };
+    // The new window of a link, moved to the MDI client's corner at one size.
+    auto open = [&](const std::string &link) -> HWND {
+        std::vector<HWND> before = children();
+        if (!client.execute(book, "[qor-script(\"" + link + "\")]")) return nullptr;
+        for (HWND w : children())
+            if (std::find(before.begin(), before.end(), w) == before.end()) {
+                MoveWindow(w, 0, 0, 420, 300, TRUE);
+                Sleep(1500);
+                return w;
+            }
+        return nullptr;
+    };
+    // The text's corner of the window as the screen shows it (clear of the
+    // scroll bar and of the frames earlier tests left on the screen).
+    auto shot = [](HWND w) {
+        RECT r = {0, 0, 340, 120};
+        POINT at = {0, 0};
+        ClientToScreen(w, &at);
+        std::vector<uint32_t> pixels((size_t)r.right * r.bottom);
+        BITMAPINFO bi = {};
+        bi.bmiHeader = {sizeof bi.bmiHeader, r.right, -r.bottom, 1, 32, BI_RGB, 0, 0, 0, 0, 0};
+        HDC screen = GetDC(nullptr), memory = CreateCompatibleDC(screen);
+        void *bits = nullptr;
+        HBITMAP bitmap = CreateDIBSection(memory, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+        HGDIOBJ old = SelectObject(memory, bitmap);
+        BitBlt(memory, 0, 0, r.right, r.bottom, screen, at.x, at.y, SRCCOPY);
+        GdiFlush();
+        if (bits) memcpy(pixels.data(), bits, pixels.size() * 4);
+        SelectObject(memory, old);
+        DeleteObject(bitmap);
+        DeleteDC(memory);
+        ReleaseDC(nullptr, screen);
+        return pixels;
+    };
+    HWND byNumber = open("qor-link root=7");
+    ASSERT_NE(nullptr, byNumber) << "boxes: " << boxes();
+    std::vector<uint32_t> number = shot(byNumber);
+    HWND byValue = open("qor-link rname=id rvalue=two");
+    ASSERT_NE(nullptr, byValue) << "boxes: " << boxes();
+    std::vector<uint32_t> value = shot(byValue);
+    HWND missing = open("qor-link rname=id rvalue=nosuch");
+    ASSERT_NE(nullptr, missing) << "boxes: " << boxes();
+    std::vector<uint32_t> whole = shot(missing);
+
+    ASSERT_FALSE(number.empty());
+    EXPECT_NE(std::count(number.begin(), number.end(), number[0]), (long)number.size()) << "a blank window";
+    EXPECT_TRUE(value == number) << "the root found by its id differs from the root by number";
+    EXPECT_FALSE(whole == number) << "a value no element has did not show the whole book";
+    EXPECT_EQ(std::string::npos, boxes().find("full-text index")) << boxes();
 }
 
 // Runs last: the quit ends the reader.
