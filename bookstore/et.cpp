@@ -158,6 +158,19 @@ static bool _ETreadHeader(EtBook *book, EtFileState *fs, const char *path)
     return true;
 }
 
+// Reads up to count bytes from the start of fd; the number read.
+static int64_t _ETreadStart(int fd, char *buffer, int64_t count)
+{
+    int64_t done = 0;
+    while (done < count) {
+        int64_t piece = count - done > 32768 ? 32768 : count - done;
+        int64_t got = OSreadAt(fd, buffer + done, (size_t)piece, done);
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+
 static bool _ETreadTags(EtBook *book, EtFileState *fs, const char *path)
 {
     int fd = OSopen(path, O_RDONLY);
@@ -165,37 +178,35 @@ static bool _ETreadTags(EtBook *book, EtFileState *fs, const char *path)
         ERRreport(book->err, ET_ERR_OPEN, path);
         return false;
     }
-    int64_t size = OSlseek(fd, 0, 2);
+    int64_t size = -1;
+    if (OSfdFileType(fd, &size) != 1 || size < 0) size = OSlseek(fd, 0, 2);
+    // Offsets are 24 bits and lengths 16 bits: nothing beyond that can be
+    // addressed. A file within that is read whole in one go, else its magic.
+    bool whole = size >= 12 && size <= _ET_TAG_LIMIT;
+    fs->tagText = whole ? (char *)OSmalloc((size_t)size + 1) : nullptr;
+    if (whole && !fs->tagText) OSfree(fs->tagText); // balances the failed allocation (core/os.h)
     char magic[12];
-    if (size < 12 || OSlseek(fd, 0, 0) != 0 || OSread(fd, magic, 12) != 12 || memcmp(magic, _tagsMagic, 12) != 0) {
+    char *head = fs->tagText ? fs->tagText : magic;
+    int64_t got = size < 12 ? 0 : _ETreadStart(fd, head, fs->tagText ? size : 12);
+    if (got < 12 || memcmp(head, _tagsMagic, 12) != 0) {
         ERRreport(book->err, ET_ERR_MAGIC, path);
         OSclose(fd);
         return false;
     }
-    // Offsets are 24 bits and lengths 16 bits: nothing beyond that can be addressed.
     if (size > _ET_TAG_LIMIT) {
         ERRreport(book->err, ET_ERR_TAGS, "can't read tags");
         OSclose(fd);
         return false;
     }
-    OSlseek(fd, 0, 0);
-    fs->tagText = (char *)OSmalloc((size_t)size + 1);
     if (!fs->tagText) {
-        OSfree(fs->tagText); // balances the failed allocation (core/os.h)
         ERRreport(book->err, ET_ERR_NO_MEMORY, "element tags");
         OSclose(fd);
         return false;
     }
-    int64_t done = 0;
-    while (done < size) {
-        int64_t piece = size - done > 32768 ? 32768 : size - done;
-        int64_t got = OSread(fd, fs->tagText + done, (size_t)piece);
-        if (got <= 0) {
-            ERRreport(book->err, ET_ERR_TAGS, "can't read tags");
-            OSclose(fd);
-            return false;
-        }
-        done += got;
+    if (got != size) {
+        ERRreport(book->err, ET_ERR_TAGS, "can't read tags");
+        OSclose(fd);
+        return false;
     }
     fs->tagText[size] = '\0';
     fs->tagSize = size;

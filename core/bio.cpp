@@ -23,6 +23,8 @@
 //     it is reused, dropped, or its file closed.
 // (5) bucketCount is twice blockCount (2 for an empty pool) and buckets is
 //     rebuilt whenever blockCount changes.
+// (6) A file's cachedBlocks is the number of blocks in use holding a part of it,
+//     so closing it stops walking the list once it has dropped them all.
 struct BioBlock {
     BioBlock *next; // pool list, most recently loaded first
     BioBlock *prev;
@@ -225,11 +227,11 @@ static int32_t _BIOwriteBack(BioBlock *b)
 }
 
 // Reads up to count bytes at offset; the number read or -1.
-static int64_t _BIOreadFully(int fd, char *data, int32_t count)
+static int64_t _BIOreadFully(int fd, char *data, int32_t count, int64_t offset)
 {
     int64_t done = 0;
     while (done < count) {
-        int64_t n = OSread(fd, data + done, (size_t)(count - done));
+        int64_t n = OSreadAt(fd, data + done, (size_t)(count - done), offset + done);
         if (n < 0) return -1;
         if (n == 0) break;
         done += n;
@@ -254,7 +256,10 @@ static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
     }
     // A dirty block stays cached until it is written, so a failed write loses nothing.
     if (b->inUse && b->dirty && _BIOwriteBack(b) < 0) return nullptr;
-    if (b->inUse) _BIOhashRemove(p, b);
+    if (b->inUse) {
+        _BIOhashRemove(p, b);
+        b->file->cachedBlocks--;
+    }
     b->inUse = 0;
     _BIOlistRemove(p, b);
     _BIOlistPushFront(p, b);
@@ -268,9 +273,7 @@ static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
     if (!noRead) {
         int64_t n = -1;
         if (_BIOensureOpen(f) < 0) {
-        } else if (OSlseek(f->fd, offset, 0) != offset) {
-            _BIOsetError(BIO_SEEK_FAILED, true);
-        } else if ((n = _BIOreadFully(f->fd, b->data, p->blockSize)) < 0) {
+        } else if ((n = _BIOreadFully(f->fd, b->data, p->blockSize, offset)) < 0) {
             _BIOsetError(BIO_READ_FAILED, true);
         }
         if (n < 0) {
@@ -292,6 +295,7 @@ static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
         if (f->filter) f->filter(f->filterData, b->data, offset, b->valid);
     }
     b->inUse = 1;
+    f->cachedBlocks++;
     _BIOhashInsert(p, b);
     return b;
 }
@@ -321,6 +325,8 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
 
     if (pool->blockSize != blockSize) {
         if (pool->blockCount > 0 && BIOflushPool(pool) < 0) return nullptr;
+        for (BioBlock *b = pool->first; b; b = b->next)
+            if (b->inUse) b->file->cachedBlocks--;
         FALLOCclear(pool->mem);
         pool->first = pool->last = pool->spare = nullptr;
         pool->blockCount = 0;
@@ -330,7 +336,10 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     while (pool->blockCount > blockCount) {
         BioBlock *b = pool->last;
         if (b->inUse && b->dirty && _BIOwriteBack(b) < 0) return nullptr;
-        if (b->inUse) _BIOhashRemove(pool, b);
+        if (b->inUse) {
+            _BIOhashRemove(pool, b);
+            b->file->cachedBlocks--;
+        }
         b->inUse = 0;
         _BIOlistRemove(pool, b);
         b->next = pool->spare;
@@ -507,10 +516,12 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
         return nullptr;
     }
     f->fd = fd;
-    int type = OSfileType(f->path);
-    int64_t size = type == 1 ? OSlseek(fd, 0, 2) : -1;
+    int64_t size = -1;
+    int type = OSfdFileType(fd, &size);
+    if (type != 1) size = -1;
+    else if (size < 0) size = OSlseek(fd, 0, 2); // a device: as far as it seeks
     if (size < 0) {
-        // Gone since the open, or a directory: neither is a file to cache.
+        // No status for what opened, or a directory: neither is a file to cache.
         _BIOsetError(type == 0 ? BIO_OPENED_NOT_FOUND : BIO_OPEN_FAILED, type == 0);
         OSclose(fd);
         _openCount--;
@@ -519,7 +530,7 @@ BioId *BIOopen(BioPool *pool, const char *path, int32_t flags, int32_t mode)
         return nullptr;
     }
     f->pool = pool;
-    f->device = OSfileDevice(f->path);
+    f->device = OSpathDevice(f->path);
     f->fileNo = ++_nextFileNo;
     f->size = size;
     f->position = append ? size : 0;
@@ -534,8 +545,9 @@ int32_t BIOclose(BioId *f)
     if (!f) return 0;
     int32_t rc = 0;
     BioPool *p = f->pool;
-    for (BioBlock *b = p->first; b; b = b->next) {
+    for (BioBlock *b = p->first; b && f->cachedBlocks > 0; b = b->next) {
         if (!b->inUse || b->file != f) continue;
+        f->cachedBlocks--;
         if (b->dirty && _BIOwriteBack(b) < 0) rc = -1;
         _BIOhashRemove(p, b);
         b->inUse = 0;

@@ -35,6 +35,7 @@ struct BioId {
     BioId *older;       // list of open files, oldest to newest use
     BioId *newer;
     int32_t flags;      // O_* flags for reopening (no create, no truncate)
+    int32_t cachedBlocks; // blocks of its pool holding a part of it
     char path[1];       // absolute path; the record is allocated to hold it whole
 };
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #ifdef _WIN32
 #include <direct.h>
@@ -541,28 +542,25 @@ char *OSgetcwd(char *buffer, int size)
 int OSfileType(const char *path)
 {
     if (!path || !*path) return 0;
-    SYS(sp, path);
     bool dir;
-    if (!_OSsysStat(sp, &dir, nullptr, nullptr)) return 0;
+    if (!_OSsysStatPath(path, &dir, nullptr, nullptr)) return 0;
     return dir ? 2 : 1;
 }
 
 int64_t OSfileTime(const char *path)
 {
     if (!path) return -1;
-    SYS(sp, path);
     bool dir;
     int64_t t;
-    if (!_OSsysStat(sp, &dir, &t, nullptr)) return -1;
+    if (!_OSsysStatPath(path, &dir, &t, nullptr)) return -1;
     return t;
 }
 
 static int64_t _OSsizeBelow(const char *path, int depth)
 {
-    SYS(sp, path);
     bool dir;
     int64_t size;
-    if (!_OSsysStat(sp, &dir, nullptr, &size)) return -1;
+    if (!_OSsysStatPath(path, &dir, nullptr, &size)) return -1;
     if (!dir) return size;
     if (depth > 64) return size; // a loop of links: stop counting
     OsDir *d = OSopenDir(path);
@@ -585,6 +583,11 @@ int64_t OSfileSize(const char *path)
 int32_t OSfileDevice(const char *path)
 {
     if (OSfileType(path) == 0) return -1;
+    return OSpathDevice(path);
+}
+
+int32_t OSpathDevice(const char *path)
+{
     if (path[0] && path[1] == ':') return toupper((unsigned char)path[0]) - 'A';
 #ifdef _WIN32
     char cwd[512];
@@ -648,8 +651,23 @@ bool OSisTerminal(FILE *stream)
 int OSopen(const char *path, int flags)
 {
     if (!path) return -1;
-    SYS(sp, path);
-    return _OSsysOpen(sp, flags);
+    return _OSsysOpenPath(path, flags);
+}
+
+int OSfdFileType(int fd, int64_t *size)
+{
+    if (fd < 0) return 0;
+#ifdef _WIN32
+    struct _stat64 st;
+    if (_fstat64(fd, &st) != 0) return 0;
+    bool dir = (st.st_mode & _S_IFDIR) != 0, plain = (st.st_mode & _S_IFREG) != 0;
+#else
+    struct stat st;
+    if (fstat(fd, &st) != 0) return 0;
+    bool dir = S_ISDIR(st.st_mode), plain = S_ISREG(st.st_mode);
+#endif
+    if (size) *size = plain ? (int64_t)st.st_size : -1;
+    return dir ? 2 : 1;
 }
 
 int OSclose(int fd) { return fd >= 0 ? close(fd) : -1; }
@@ -678,6 +696,17 @@ int64_t OSread(int fd, void *buffer, size_t count)
 {
     if (fd < 0) return -1;
     return (int64_t)read(fd, buffer, (unsigned)count);
+}
+
+int64_t OSreadAt(int fd, void *buffer, size_t count, int64_t offset)
+{
+    if (fd < 0 || offset < 0) return -1;
+#ifdef _WIN32
+    if (_lseeki64(fd, offset, 0) != offset) return -1;
+    return (int64_t)_read(fd, buffer, (unsigned)count);
+#else
+    return (int64_t)pread(fd, buffer, count, (off_t)offset);
+#endif
 }
 
 int64_t OSwrite(int fd, const void *buffer, size_t count)

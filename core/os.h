@@ -154,6 +154,8 @@ int64_t OSfileTime(const char *path);
 int64_t OSfileSize(const char *path);
 // The drive number of the file's device (0 natively), -1 when missing.
 int32_t OSfileDevice(const char *path);
+// The drive number OSfileDevice gives, from the path alone (for a file known to exist).
+int32_t OSpathDevice(const char *path);
 // The fallback when the path exists (no file numbers are used), -1 when it does not.
 int32_t OSfileInode(const char *path, int32_t fallback);
 // True for a plain short name: 1-8 letters or digits, optionally a dot and 0-3 more.
@@ -169,6 +171,10 @@ bool OSisTerminal(FILE *stream);
 // Opens a descriptor (O_* flags of <fcntl.h>; binary on Win32); created files get
 // read and write permission. -1 on failure.
 int OSopen(const char *path, int flags);
+// What an open descriptor is: 0 none (or its status unreadable), 2 directory,
+// 1 anything else; into *size (unless NULL) a plain file's size in bytes, -1
+// for anything else.
+int OSfdFileType(int fd, int64_t *size);
 int OSclose(int fd);
 // 1 when the whole count was read (written), else 0.
 int OSfread(FILE *stream, void *buffer, size_t count);
@@ -176,6 +182,9 @@ int OSfwrite(FILE *stream, const void *buffer, size_t count);
 // Bytes done or -1.
 int64_t OSread(int fd, void *buffer, size_t count);
 int64_t OSwrite(int fd, const void *buffer, size_t count);
+// Reads at offset without a separate seek where the system allows (the
+// descriptor's position afterwards is unspecified); bytes read or -1.
+int64_t OSreadAt(int fd, void *buffer, size_t count, int64_t offset);
 // New position or -1; whence 0 start, 1 current, 2 end.
 int64_t OSlseek(int fd, int64_t offset, int whence);
 int64_t OSfseek(FILE *stream, int64_t offset, int whence);

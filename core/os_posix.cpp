@@ -38,50 +38,86 @@ static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::s
     return ok;
 }
 
+// The path with forward slashes, no Z: drive (the Unix root, as under Wine)
+// and runs of separators folded, a leading one kept; its case as given.
+static std::string _OSplainPath(const char *path)
+{
+    std::string q;
+    if (!path) return q;
+    if ((path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path += 2;
+    for (const char *c = path; *c; c++) {
+        char ch = *c == '\\' ? '/' : *c;
+        if (!(ch == '/' && !q.empty() && q.back() == '/')) q += ch;
+    }
+    return q;
+}
+
+// A plain path that is not there as given, resolved component by component
+// without regard to case; when its directory exists as given, only the last
+// component needs it. Kept as it is where nothing matches.
+static std::string _OSresolve(const std::string &q)
+{
+    struct stat st;
+    std::string out = q[0] == '/' ? "/" : "";
+    size_t slash = q.find_last_of('/');
+    if (slash != std::string::npos && slash > 0 && slash + 1 < q.size() &&
+        stat(q.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        out = q.substr(0, slash + 1);
+    // the whole path was looked at as given: the last component is not there so
+    size_t i = out.size(), last = out.size() > 1 ? out.size() : std::string::npos;
+    while (i < q.size()) {
+        size_t j = q.find('/', i);
+        if (j == std::string::npos) j = q.size();
+        std::string comp = q.substr(i, j - i);
+        std::string cand = out + comp;
+        std::string found;
+        if (!comp.empty() && (i == last || stat(cand.c_str(), &st) != 0) && comp != "." && comp != ".." &&
+            _OSfoldMatch(out.empty() ? "." : out, comp, &found))
+            cand = out + found;
+        out = cand;
+        if (j < q.size()) out += '/';
+        i = j + 1;
+    }
+    return out;
+}
+
 const char *_OSsysPath(const char *path, char *buffer, int size)
 {
-    std::string p = path ? path : "";
-    for (char &c : p)
-        if (c == '\\') c = '/';
-    // A Z: drive is the Unix root, as under Wine.
-    if (p.size() >= 2 && (p[0] == 'Z' || p[0] == 'z') && p[1] == ':') p.erase(0, 2);
-    // Fold runs of separators, keeping a leading one.
-    std::string q;
-    for (char c : p)
-        if (!(c == '/' && !q.empty() && q.back() == '/')) q += c;
+    std::string q = _OSplainPath(path);
     struct stat st;
-    if (stat(q.c_str(), &st) != 0) {
-        // Resolve component by component without regard to case.
-        std::string out = q[0] == '/' ? "/" : "";
-        size_t i = out.size();
-        while (i < q.size()) {
-            size_t j = q.find('/', i);
-            if (j == std::string::npos) j = q.size();
-            std::string comp = q.substr(i, j - i);
-            std::string cand = out + comp;
-            std::string found;
-            if (!comp.empty() && stat(cand.c_str(), &st) != 0 && comp != "." && comp != ".." &&
-                _OSfoldMatch(out.empty() ? "." : out, comp, &found))
-                cand = out + found;
-            out = cand;
-            if (j < q.size()) out += '/';
-            i = j + 1;
-        }
-        q = out;
-    }
+    if (stat(q.c_str(), &st) != 0) q = _OSresolve(q);
     if ((int)q.size() >= size) q.resize(size > 0 ? (size_t)size - 1 : 0);
     memcpy(buffer, q.c_str(), q.size() + 1);
     return buffer;
 }
 
-bool _OSsysStat(const char *sysPath, bool *isDir, int64_t *mtime, int64_t *size)
+static bool _OSstatOf(const struct stat &st, bool *isDir, int64_t *mtime, int64_t *size)
 {
-    struct stat st;
-    if (stat(sysPath, &st) != 0) return false;
     if (isDir) *isDir = S_ISDIR(st.st_mode);
     if (mtime) *mtime = (int64_t)st.st_mtime;
     if (size) *size = (int64_t)st.st_size;
     return true;
+}
+
+bool _OSsysStat(const char *sysPath, bool *isDir, int64_t *mtime, int64_t *size)
+{
+    struct stat st;
+    return stat(sysPath, &st) == 0 && _OSstatOf(st, isDir, mtime, size);
+}
+
+bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size)
+{
+    // A path that exists as named needs one look, not a resolution first.
+    std::string p = _OSplainPath(path);
+    struct stat st;
+    if (p.size() < 1024) {
+        if (stat(p.c_str(), &st) == 0) return _OSstatOf(st, isDir, mtime, size);
+        std::string r = _OSresolve(p);
+        if (r == p || r.size() >= 1024) return false;
+        return stat(r.c_str(), &st) == 0 && _OSstatOf(st, isDir, mtime, size);
+    }
+    char buffer[1024];
+    return _OSsysStat(_OSsysPath(path, buffer, sizeof buffer), isDir, mtime, size);
 }
 
 const char *_OSsysWindowsDir(void)
@@ -115,6 +151,25 @@ int _OSsysMkdir(const char *sysPath) { return mkdir(sysPath, 0777) == 0 ? 0 : -1
 int _OSsysRename(const char *sysDst, const char *sysSrc) { return rename(sysSrc, sysDst) == 0 ? 0 : -1; }
 
 int _OSsysOpen(const char *sysPath, int flags) { return open(sysPath, flags, 0666); }
+
+int _OSsysOpenPath(const char *path, int flags)
+{
+    // A file that exists as named opens without resolving the name's case.
+    std::string p = _OSplainPath(path);
+    if (!(flags & O_CREAT) && p.size() < 1024) {
+        int fd = open(p.c_str(), flags, 0666);
+        if (fd >= 0 || (errno != ENOENT && errno != ENOTDIR)) return fd;
+        int e = errno;
+        std::string r = _OSresolve(p);
+        if (r == p || r.size() >= 1024) {
+            errno = e;
+            return -1;
+        }
+        return open(r.c_str(), flags, 0666);
+    }
+    char buffer[1024];
+    return _OSsysOpen(_OSsysPath(path, buffer, sizeof buffer), flags);
+}
 
 bool _OSsysSync(FILE *stream) { return fsync(fileno(stream)) == 0 || errno == EINVAL; }
 

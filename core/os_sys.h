@@ -11,6 +11,8 @@
 const char *_OSsysPath(const char *path, char *buffer, int size);
 // File status: false when the path does not exist.
 bool _OSsysStat(const char *sysPath, bool *isDir, int64_t *mtime, int64_t *size);
+// _OSsysStat of a caller's path: resolved only when it is not there as given.
+bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size);
 // The Windows directory ("" when there is none).
 const char *_OSsysWindowsDir(void);
 // The program's module file name; false when it cannot be had.
@@ -23,6 +25,9 @@ int _OSsysMkdir(const char *sysPath);
 // Renames, replacing an existing destination atomically; 0 or -1.
 int _OSsysRename(const char *sysDst, const char *sysSrc);
 int _OSsysOpen(const char *sysPath, int flags);
+// Opens a caller's path (as OSopen takes it): _OSsysPath, then _OSsysOpen,
+// with the name resolved only when it does not open as given.
+int _OSsysOpenPath(const char *path, int flags);
 int _OSsysExec(const char *commandLine);
 // Splits a command line into words; double quotes group, a backslash before a
 // quote keeps it.

@@ -70,6 +70,18 @@ int _OSsysRename(const char *sysDst, const char *sysSrc)
 
 int _OSsysOpen(const char *sysPath, int flags) { return _open(sysPath, flags | _O_BINARY, _S_IREAD | _S_IWRITE); }
 
+bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size)
+{
+    char buffer[1024];
+    return _OSsysStat(_OSsysPath(path, buffer, sizeof buffer), isDir, mtime, size);
+}
+
+int _OSsysOpenPath(const char *path, int flags)
+{
+    char buffer[1024];
+    return _OSsysOpen(_OSsysPath(path, buffer, sizeof buffer), flags);
+}
+
 bool _OSsysSync(FILE *stream) { return _commit(_fileno(stream)) == 0; }
 
 const char *_OSsysCwd(char *buffer, int size) { return _getcwd(buffer, size); }

@@ -96,7 +96,25 @@ TEST_F(BioTest, RandomReadsAndWritesMatchAModel)
             bio[i] = BIOopen(pool, paths[i].c_str(), O_RDWR, 0);
             ASSERT_NE(nullptr, bio[i]);
         }
+        // Now and then another block size or count: blocks dropped, written
+        // back and reloaded under the files' feet.
+        if (step % 450 == 449) {
+            static const int32_t sizes[][2] = {{64, 3}, {96, 4}, {96, 6}, {64, 5}};
+            const int32_t *z = sizes[(step / 450) % 4];
+            ASSERT_EQ(0, BIOpoolSetSize(pool, z[0], z[1]));
+        }
+        // Each file counts the blocks holding it (closing walks only that
+        // far): together never more than the pool has.
+        int32_t held = 0;
+        for (BioId *f : bio) {
+            ASSERT_GE(f->cachedBlocks, 0);
+            held += f->cachedBlocks;
+        }
+        ASSERT_LE(held, BIOpoolBlockCount(pool)) << "step " << step;
     }
+    int32_t held = 0;
+    for (BioId *f : bio) held += f->cachedBlocks;
+    EXPECT_EQ(BIOpoolBlockCount(pool), held); // all in use after so many reads
     for (int i = 0; i < files; i++) {
         ASSERT_EQ(0, BIOclose(bio[i]));
         EXPECT_EQ(model[i], TESTreadFile(paths[i]));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <cstring>
 #include <map>
 #include <string>
@@ -278,6 +279,27 @@ TEST_F(OsTest, PathsFoldCaseAndSeparatorsNatively)
     EXPECT_EQ(0, OSfileType((dir + "\\books\\none").c_str()));
     EXPECT_EQ(-1, OSfileSize((dir + "\\none").c_str()));
     EXPECT_GT(OSfileTime(internal.c_str()), 1000000000);
+    // Opening takes the same spellings; a descriptor tells file from directory.
+    int fd = OSopen(internal.c_str(), O_RDONLY);
+    ASSERT_GE(fd, 0);
+    int64_t size = 0;
+    EXPECT_EQ(1, OSfdFileType(fd, &size));
+    EXPECT_EQ(5, size);
+    char got[4] = {};
+    EXPECT_EQ(3, OSreadAt(fd, got, 3, 2));
+    EXPECT_STREQ("345", got);
+    EXPECT_EQ(0, OSreadAt(fd, got, 3, 5));
+    EXPECT_EQ(0, OSclose(fd));
+    EXPECT_EQ(-1, OSopen((dir + "\\books\\guide\\none.edr").c_str(), O_RDONLY));
+    EXPECT_EQ(-1, OSopen((dir + "\\nodir\\x").c_str(), O_RDONLY));
+    EXPECT_EQ(0, OSfdFileType(-1, nullptr));
+    if (!TESTisWin64()) { // a directory opens natively only
+        int dfd = OSopen((dir + "\\BOOKS").c_str(), O_RDONLY);
+        ASSERT_GE(dfd, 0);
+        EXPECT_EQ(2, OSfdFileType(dfd, &size));
+        EXPECT_EQ(-1, size);
+        OSclose(dfd);
+    }
     // Directory sizes add everything below them.
     int64_t own = OSfileSize((dir + "\\Books\\Guide\\QOR").c_str()) - 5;
     EXPECT_GE(OSfileSize((dir + "\\Books").c_str()), 5 + own);
