@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -18,25 +16,6 @@
 namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
-
-// tools/bookquery's per-book counts of a collection query: book -> count.
-std::map<std::string, std::string> _bookqueryCounts(const std::string &libidx, const std::string &query)
-{
-    std::map<std::string, std::string> out;
-    std::string text = ARUNoutput("\"" + TESTbinaryPath("tools/bookquery/bookquery.exe") + "\" -c \"" + libidx +
-                                  "\" \"" + query + "\"");
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        char book[256];
-        unsigned first, count, length;
-        if (sscanf(l.c_str(), "%u %u %u %255s", &first, &count, &length, book) == 4) out[book] = std::to_string(count);
-        if (end == std::string::npos) break;
-        at = end + 1;
-    }
-    return out;
-}
 
 // A click on a list's row, as the mouse gives it.
 void _clickRow(HWND list, int row)
@@ -88,11 +67,7 @@ TEST_F(WalkCollection, BothCollectionsAndTheBooksOfTheFirstWithTheirEditions)
         EXPECT_EQ("", row[1]) << row[7]; // no hits before a search
     }
     // The rows are painted: the list holds text pixels, not only its background.
-    HDC dc = GetDC(books);
-    RECT r;
-    GetClientRect(books, &r);
-    std::vector<uint32_t> px = ARUNgrab(dc, r.right, r.bottom);
-    ReleaseDC(books, dc);
+    std::vector<uint32_t> px = ARUNgrabWindow(books);
     ASSERT_FALSE(px.empty());
     size_t other = 0;
     for (uint32_t p : px) other += p != px[px.size() - 1];
@@ -108,17 +83,26 @@ TEST_F(WalkCollection, BothCollectionsAndTheBooksOfTheFirstWithTheirEditions)
 TEST_F(WalkCollection, ATypedSearchShowsTheHitCountsOfBookquery)
 {
     std::vector<HWND> edits = ARUNdescendants(window, "Edit");
-    ASSERT_FALSE(edits.empty());
-    HWND find = edits[0];
+    HWND find = nullptr;
+    std::string seen;
+    for (HWND e : edits) {
+        char cls[64] = "";
+        GetClassNameA(GetParent(e), cls, sizeof cls);
+        seen += std::string("[") + cls + (IsWindowVisible(e) ? " shown" : " hidden") + "]";
+        if (IsWindowVisible(e) && lstrcmpiA(cls, "ComboBox") != 0) find = e;
+    }
+    ASSERT_NE(nullptr, find) << "no Find field among the edit controls " << seen;
     for (const char *query : {"sgml", "document"}) {
         SCOPED_TRACE(query);
-        auto expected = _bookqueryCounts(ARUNsampleCollection("LinuxDoc") + "\\LIBIDX", query);
+        auto expected = ARUNbookqueryCounts(ARUNsampleCollection("LinuxDoc") + "\\LIBIDX", query);
         ASSERT_FALSE(expected.empty()) << "bookquery gave no counts";
         SetWindowTextA(find, "");
-        for (const char *c = query; *c; c++) PostMessageA(find, WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+        // Typed with the collection window active: its letters go to the Find field.
+        for (const char *c = query; *c; c++) PostMessageA(window, WM_CHAR, (WPARAM)(unsigned char)*c, 1);
+        ASSERT_TRUE(ARUNwaitUntil([&] { return ARUNcontrolText(find) == query; }, 5000)) << ARUNcontrolText(find);
         PostMessageA(find, WM_CHAR, VK_RETURN, 1);
-        ASSERT_TRUE(ARUNwaitUntil([&] { return ARUNtext(find) == query && rows(books)[1][1] != ""; }, 10000))
-            << "field: " << ARUNtext(find) << "; boxes: " << reader.boxes();
+        ASSERT_TRUE(ARUNwaitUntil([&] { return ARUNcontrolText(find) == query && rows(books)[1][1] != ""; }, 10000))
+            << seen << " field: " << ARUNcontrolText(find) << "; boxes: " << reader.boxes();
         for (auto &b : rows(books)) {
             if (b[7] == "LINUXDOC") EXPECT_EQ("-", b[1]); // not in the index's book list
             else EXPECT_EQ(expected.count(b[7]) ? expected[b[7]] : "0", b[1]) << b[7];

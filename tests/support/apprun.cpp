@@ -1,5 +1,6 @@
 #include "tests/support/apprun.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include <gtest/gtest.h>
@@ -101,6 +102,14 @@ std::string ARUNtext(HWND w)
     char title[512] = "";
     GetWindowTextA(w, title, sizeof title);
     return title;
+}
+
+std::string ARUNcontrolText(HWND w)
+{
+    char text[1024] = "";
+    DWORD_PTR n = 0;
+    if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof text, (LPARAM)text, SMTO_ABORTIFHUNG, 5000, &n)) return "";
+    return std::string(text, n < sizeof text ? n : 0);
 }
 
 std::vector<std::string> ARUNmdiChildren(DWORD processId)
@@ -217,6 +226,26 @@ std::vector<uint32_t> ARUNgrab(HDC src, int w, int h)
     return out;
 }
 
+std::vector<uint32_t> ARUNgrabWindow(HWND w)
+{
+    RECT r;
+    if (!GetWindowRect(w, &r) || r.right <= r.left || r.bottom <= r.top) return {};
+    HDC screen = GetDC(nullptr);
+    HDC mem = CreateCompatibleDC(screen);
+    int width = r.right - r.left, height = r.bottom - r.top;
+    HBITMAP bmp = CreateCompatibleBitmap(screen, width, height);
+    std::vector<uint32_t> out;
+    if (mem && bmp) {
+        HGDIOBJ old = SelectObject(mem, bmp);
+        if (BitBlt(mem, 0, 0, width, height, screen, r.left, r.top, SRCCOPY)) out = ARUNgrab(mem, width, height);
+        SelectObject(mem, old);
+    }
+    if (bmp) DeleteObject(bmp);
+    if (mem) DeleteDC(mem);
+    ReleaseDC(nullptr, screen);
+    return out;
+}
+
 void ARUNscreenshot(const std::string &path)
 {
     HDC screen = GetDC(nullptr);
@@ -252,6 +281,24 @@ std::string ARUNoutput(const std::string &commandLine)
         CloseHandle(pi.hThread);
     }
     CloseHandle(rd);
+    return out;
+}
+
+std::map<std::string, std::string> ARUNbookqueryCounts(const std::string &libidx, const std::string &query)
+{
+    std::map<std::string, std::string> out;
+    std::string text = ARUNoutput("\"" + TESTbinaryPath("tools/bookquery/bookquery.exe") + "\" -c \"" + libidx +
+                                  "\" \"" + query + "\"");
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        char book[256];
+        unsigned first, count, length;
+        if (sscanf(l.c_str(), "%u %u %u %255s", &first, &count, &length, book) == 4) out[book] = std::to_string(count);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
     return out;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +33,9 @@ HWND ARUNmdiChild(DWORD processId, const std::string &prefix);
 std::vector<HWND> ARUNdescendants(HWND parent, const std::string &className);
 // The window's title.
 std::string ARUNtext(HWND w);
+// A control's text as the control gives it (WM_GETTEXT: another process's
+// edit control keeps its text out of the title the system stores).
+std::string ARUNcontrolText(HWND w);
 
 // Polls until the check holds or ms pass; the check's last answer.
 bool ARUNwaitUntil(const std::function<bool()> &check, DWORD ms = 10000);
@@ -42,11 +46,17 @@ std::vector<std::vector<std::string>> ARUNcolumnRows(HANDLE process, HWND list);
 
 // The pixels (0x00RRGGBB, top row first) of a w x h area of a device context.
 std::vector<uint32_t> ARUNgrab(HDC src, int w, int h);
+// The pixels of a window as the screen shows it (any process's window).
+std::vector<uint32_t> ARUNgrabWindow(HWND w);
 // Saves the whole screen as a PNG file (for a failing window test).
 void ARUNscreenshot(const std::string &path);
 
 // Output of a win64 program started as a process (stdout and stderr).
 std::string ARUNoutput(const std::string &commandLine);
+
+// tools/bookquery's per-book hit counts of a collection query on an index
+// (LIBIDX): book name -> count.
+std::map<std::string, std::string> ARUNbookqueryCounts(const std::string &libidx, const std::string &query);
 
 // The INI file scripts/run writes, in scratch: the sample data, the sample
 // collections LinuxDoc and Manuals of the native tree, private and public
