@@ -24,6 +24,7 @@
 #include "core/err.h"
 #include "core/ilist.h"
 #include "core/os.h"
+#include "tests/support/apprun.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "winframe/frame.h"
@@ -50,55 +51,6 @@ std::vector<std::vector<std::string>> _rows(CtlColList *list)
         for (int k = 0; k < 8; k++) row.push_back(r && r->text[k] ? r->text[k] : "");
         row.push_back(std::to_string(r ? r->level : -1));
         out.push_back(row);
-    }
-    return out;
-}
-
-// Output of a win64 tool started as a process (stdout through a pipe).
-std::string _run(const std::string &commandLine)
-{
-    SECURITY_ATTRIBUTES sa = {sizeof sa, nullptr, TRUE};
-    HANDLE rd = nullptr, wr = nullptr;
-    if (!CreatePipe(&rd, &wr, &sa, 0)) return "";
-    SetHandleInformation(rd, HANDLE_FLAG_INHERIT, 0);
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    si.dwFlags = STARTF_USESTDHANDLES;
-    si.hStdOutput = wr;
-    si.hStdError = wr;
-    si.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    PROCESS_INFORMATION pi = {};
-    std::string line = commandLine;
-    BOOL ok = CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si, &pi);
-    CloseHandle(wr);
-    std::string out;
-    if (ok) {
-        char buf[512];
-        DWORD n = 0;
-        while (ReadFile(rd, buf, sizeof buf, &n, nullptr) && n) out.append(buf, n);
-        WaitForSingleObject(pi.hProcess, 30000);
-        CloseHandle(pi.hProcess);
-        CloseHandle(pi.hThread);
-    }
-    CloseHandle(rd);
-    return out;
-}
-
-// tools/bookquery's per-book counts of a collection query: book -> count.
-std::map<std::string, std::string> _collectionCounts(const std::string &libidx, const std::string &query)
-{
-    std::map<std::string, std::string> out;
-    std::string text = _run("\"" + TESTbinaryPath("tools/bookquery/bookquery.exe") + "\" -c \"" + libidx + "\" \"" +
-                            query + "\"");
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find('\n', at);
-        std::string l = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-        char book[256];
-        unsigned first, count, length;
-        if (sscanf(l.c_str(), "%u %u %u %255s", &first, &count, &length, book) == 4) out[book] = std::to_string(count);
-        if (end == std::string::npos) break;
-        at = end + 1;
     }
     return out;
 }
@@ -232,7 +184,7 @@ TEST_F(CollWin, SearchHitsAreTheCountsOfBookqueryAndInsideOffersTheIndexElements
     EXPECT_STREQ("(none)", first);
     for (const char *query : {"sgml", "document"}) {
         SCOPED_TRACE(query);
-        auto expected = _collectionCounts(linuxdoc + "\\LIBIDX", query);
+        auto expected = ARUNbookqueryCounts(linuxdoc + "\\LIBIDX", query);
         ASSERT_FALSE(expected.empty()) << "bookquery gave no counts";
         TwinBoxes boxes;
         search(w, query, "(none)");

@@ -15,54 +15,13 @@
 #include "api/dde/sxldde.h"
 #include "bookstore/idxw.h"
 #include "core/os.h"
+#include "tests/support/apprun.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
 
 namespace {
 
 bool _exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
-
-// Starts a program of the build's bin folder with the box log and the ready
-// file of scratch set; waits until the ready file appears (false: it did not
-// within 30 s, or the program ended first).
-bool _launch(const std::string &scratch, const std::string &program, const std::string &args,
-             PROCESS_INFORMATION *pi)
-{
-    std::string ready = TESTjoin(scratch, "ready");
-    DeleteFileA(ready.c_str());
-    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", TESTjoin(scratch, "boxes.log").c_str());
-    SetEnvironmentVariableA("SVNIX_READY_FILE", ready.c_str());
-    std::string cmd = "\"" + TESTprogramDir() + "\\" + program + "\" " + args;
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi);
-    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", nullptr);
-    SetEnvironmentVariableA("SVNIX_READY_FILE", nullptr);
-    if (!started) return false;
-    for (int i = 0; i < 300; i++) {
-        if (_exists(ready)) return true;
-        if (WaitForSingleObject(pi->hProcess, 100) == WAIT_OBJECT_0) return false;
-    }
-    return false;
-}
-
-// Waits up to ms for the process to end, then ends it; its exit code, or -1
-// when it had to be ended.
-int _finish(PROCESS_INFORMATION *pi, DWORD ms)
-{
-    DWORD code = (DWORD)-1;
-    if (WaitForSingleObject(pi->hProcess, ms) == WAIT_OBJECT_0) {
-        GetExitCodeProcess(pi->hProcess, &code);
-    } else {
-        TerminateProcess(pi->hProcess, 99);
-        WaitForSingleObject(pi->hProcess, 5000);
-    }
-    CloseHandle(pi->hProcess);
-    CloseHandle(pi->hThread);
-    return (int)code;
-}
 
 HDDEDATA CALLBACK _clientCallback(UINT, UINT, HCONV, HSZ, HSZ, HDDEDATA, ULONG_PTR, ULONG_PTR) { return nullptr; }
 
@@ -170,11 +129,11 @@ protected:
         TESTwriteFile(ini, "[svnix]\r\nDATA_DIR=" + TESTsourcePath("sample/data") + "\r\nCOLLECTION=" +
                                collection_ + "\r\nPRIVATE_DIR=" + TESTjoin(scratch_, "private") +
                                "\r\nPUBLIC_DIR=" + TESTjoin(scratch_, "public") + "\r\nLOCALE=ENU\r\n");
-        running_ = _launch(scratch_, "appsvnix.exe", "-ini " + ini, &reader_);
+        running_ = ARUNlaunch(scratch_, "appsvnix.exe", "-ini " + ini, &reader_);
     }
     static void TearDownTestSuite()
     {
-        if (running_) _finish(&reader_, 100);
+        if (running_) ARUNfinish(&reader_, 100);
         running_ = false;
     }
     void SetUp() override { ASSERT_TRUE(running_) << "the reader did not start: see " << scratch_; }
@@ -261,61 +220,24 @@ TEST_F(DdeReader, ExecutesRunOnlyTheCommandWordsOfTheService)
     EXPECT_NE(std::string::npos, boxes().find("SXLDDE Execute Error|Couldn't open book NOSUCH in database"));
 }
 
-// The titles of the MDI children of the reader's windows (its book windows).
-std::vector<std::string> _mdiChildren(DWORD processId)
-{
-    struct Walk {
-        DWORD pid;
-        std::vector<std::string> titles;
-    } walk = {processId, {}};
-    EnumWindows(
-        [](HWND top, LPARAM data) -> BOOL {
-            Walk *w = (Walk *)data;
-            DWORD pid = 0;
-            GetWindowThreadProcessId(top, &pid);
-            if (pid != w->pid) return TRUE;
-            EnumChildWindows(
-                top,
-                [](HWND child, LPARAM data) -> BOOL {
-                    char cls[64] = "", title[256] = "";
-                    GetClassNameA(GetParent(child), cls, sizeof cls);
-                    if (lstrcmpiA(cls, "MDIClient") != 0) return TRUE;
-                    GetWindowTextA(child, title, sizeof title);
-                    ((Walk *)data)->titles.push_back(title);
-                    return TRUE;
-                },
-                data);
-            return TRUE;
-        },
-        (LPARAM)&walk);
-    return walk.titles;
-}
-
-size_t _count(const std::vector<std::string> &titles, const std::string &title)
-{
-    size_t n = 0;
-    for (const std::string &t : titles) n += t == title;
-    return n;
-}
-
 TEST_F(DdeReader, LinksOnABookTopicOpenABookWindow)
 {
     Client client;
     HCONV book = client.connect("book(GUIDE," + collection_ + ")");
     ASSERT_NE(nullptr, book);
-    size_t before = _count(_mdiChildren(reader_.dwProcessId), "GUIDE");
+    size_t before = ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "GUIDE");
     EXPECT_TRUE(client.execute(book, "[qor-script(\"qor-link target=3\")]")) << "boxes: " << boxes();
-    std::vector<std::string> titles = _mdiChildren(reader_.dwProcessId);
+    std::vector<std::string> titles = ARUNmdiChildren(reader_.dwProcessId);
     std::string all;
     for (const std::string &t : titles) all += "[" + t + "]";
-    EXPECT_EQ(before + 1, _count(titles, "GUIDE")) << "MDI children: " << all;
+    EXPECT_EQ(before + 1, ARUNcount(titles, "GUIDE")) << "MDI children: " << all;
 
     // The first of two calls names a missing book: its box, no
     // acknowledgement, and the second call does not run.
     std::string missing = "qor-link book=NOSUCH2 database=" + collection_;
     EXPECT_FALSE(client.execute(book, "[qor-script(\"" + missing + "\")][qor-script(\"qor-link target=3\")]"));
     EXPECT_NE(std::string::npos, boxes().find("Couldn't open book NOSUCH2 in database"));
-    EXPECT_EQ(before + 1, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
+    EXPECT_EQ(before + 1, ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "GUIDE"));
 }
 
 TEST_F(DdeReader, GraphicCommandsOpenAFrameTitledByTheCommand)
@@ -326,16 +248,16 @@ TEST_F(DdeReader, GraphicCommandsOpenAFrameTitledByTheCommand)
     Client client;
     HCONV system = client.connect("System");
     ASSERT_NE(nullptr, system);
-    EXPECT_EQ(0u, _count(_mdiChildren(reader_.dwProcessId), "Fig T"));
+    EXPECT_EQ(0u, ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "Fig T"));
     EXPECT_TRUE(client.execute(system, "[qor-script(\"qor-raster filename=" + picture + " title='Fig T'\")]"))
         << "boxes: " << boxes();
-    EXPECT_EQ(1u, _count(_mdiChildren(reader_.dwProcessId), "Fig T"));
+    EXPECT_EQ(1u, ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "Fig T"));
     // A file that is no picture: the command's box, no acknowledgement, no frame left.
     std::string bad = TESTjoin(scratch_, "notapicture.ppm");
     ASSERT_TRUE(TESTwriteFile(bad, "not a picture"));
     EXPECT_FALSE(client.execute(system, "[qor-script(\"qor-raster filename=" + bad + " title=Bad\")]"));
     EXPECT_NE(std::string::npos, boxes().find("Couldn't find graphic in file"));
-    EXPECT_EQ(0u, _count(_mdiChildren(reader_.dwProcessId), "Bad"));
+    EXPECT_EQ(0u, ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "Bad"));
 }
 
 // A link to the active window goes to the view the last link showed (the
@@ -346,9 +268,9 @@ TEST_F(DdeReader, LinksToTheActiveWindowReuseTheActiveView)
     HCONV book = client.connect("book(GUIDE," + collection_ + ")");
     ASSERT_NE(nullptr, book);
     ASSERT_TRUE(client.execute(book, "[qor-script(\"qor-link target=3\")]")) << "boxes: " << boxes();
-    size_t shown = _count(_mdiChildren(reader_.dwProcessId), "GUIDE");
+    size_t shown = ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "GUIDE");
     EXPECT_TRUE(client.execute(book, "[qor-script(\"qor-link target=7 window=active\")]")) << "boxes: " << boxes();
-    EXPECT_EQ(shown, _count(_mdiChildren(reader_.dwProcessId), "GUIDE"));
+    EXPECT_EQ(shown, ARUNcount(ARUNmdiChildren(reader_.dwProcessId), "GUIDE"));
 }
 
 // A link's root given by an attribute value is found through the book's
@@ -452,7 +374,7 @@ TEST(DdeClientSide, TheReadersClientFunctionsAgainstAPlainServer)
 {
     std::string scratch = TESTscratchDir("dde-peer");
     PROCESS_INFORMATION peer = {};
-    ASSERT_TRUE(_launch(scratch, "ddepeer.exe", "PEER DATA answer \"served text\" " + TESTjoin(scratch, "ready"),
+    ASSERT_TRUE(ARUNlaunch(scratch, "ddepeer.exe", "PEER DATA answer \"served text\" " + TESTjoin(scratch, "ready"),
                         &peer));
     _SXLDDEMGR *m = SXLDDENEWMGR(GetModuleHandleA(nullptr));
     ASSERT_NE(nullptr, m);
@@ -479,7 +401,7 @@ TEST(DdeClientSide, TheReadersClientFunctionsAgainstAPlainServer)
     SXLDDEDESTROYCLIENTCONV(m, c);
     EXPECT_EQ(0, SXLDDEINQCLIENTCONVCOUNT(m));
     SXLDDEDESTROYMGR(m);
-    EXPECT_EQ(0, _finish(&peer, 10000));
+    EXPECT_EQ(0, ARUNfinish(&peer, 10000));
 }
 
 TEST(DdeManager, TopicsCountTheirConversationsAndServicesRegisterOnce)

@@ -13,47 +13,10 @@
 #include "api/sxlctx.h"
 #include "app/shell/shell.h"
 #include "core/os.h"
-#include "tests/support/png.h"
+#include "tests/support/apprun.h"
 #include "tests/support/testenv.h"
 
 namespace {
-
-// The pixels (0x00RRGGBB, top row first) of a w x h area of a device context.
-std::vector<uint32_t> _grab(HDC src, int w, int h)
-{
-    std::vector<uint32_t> out;
-    HDC mem = CreateCompatibleDC(src);
-    BITMAPINFO bi = {};
-    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    void *bits = nullptr;
-    HBITMAP bmp = CreateDIBSection(src, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (bmp && mem) {
-        HGDIOBJ old = SelectObject(mem, bmp);
-        if (BitBlt(mem, 0, 0, w, h, src, 0, 0, SRCCOPY)) {
-            GdiFlush();
-            out.assign((const uint32_t *)bits, (const uint32_t *)bits + (size_t)w * h);
-            for (uint32_t &p : out) p &= 0xFFFFFF;
-        }
-        SelectObject(mem, old);
-    }
-    if (bmp) DeleteObject(bmp);
-    if (mem) DeleteDC(mem);
-    return out;
-}
-
-// Saves the whole screen as a PNG file (for a failing window test).
-void _screenshot(const std::string &path)
-{
-    HDC screen = GetDC(nullptr);
-    int w = GetDeviceCaps(screen, HORZRES), h = GetDeviceCaps(screen, VERTRES);
-    std::vector<uint32_t> px = _grab(screen, w, h);
-    if (!px.empty()) TESTwritePng(path, w, h, px.data());
-    ReleaseDC(nullptr, screen);
-}
 
 struct ProgramRun {
     DWORD exitCode = 0;
@@ -99,7 +62,7 @@ bool _checkWindow(HWND hwnd)
     auto rgb = [](COLORREF c) { return (uint32_t)(((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF)); };
     uint32_t window = rgb(GetSysColor(COLOR_WINDOW)), workspace = rgb(GetSysColor(COLOR_APPWORKSPACE));
     for (int attempt = 0; attempt < 50 && !ok; attempt++) {
-        std::vector<uint32_t> px = _grab(dc, w, h);
+        std::vector<uint32_t> px = ARUNgrab(dc, w, h);
         int background = 0, other = 0;
         for (uint32_t p : px) (p == window || p == workspace ? background : other)++;
         ok = background > w * h / 2 && other > 20;
@@ -115,29 +78,12 @@ ProgramRun _start(const std::string &scratch, const std::string &args, bool wait
            PROCESS_INFORMATION *keep = nullptr)
 {
     ProgramRun run;
-    std::string log = TESTjoin(scratch, "boxes.log"), ready = TESTjoin(scratch, "ready");
+    std::string log = TESTjoin(scratch, "boxes.log");
     DeleteFileA(log.c_str());
-    DeleteFileA(ready.c_str());
-    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", log.c_str());
-    SetEnvironmentVariableA("SVNIX_READY_FILE", ready.c_str());
-    std::string cmd = "\"" + TESTprogramDir() + "\\appsvnix.exe\" " + args;
-    STARTUPINFOA si = {};
-    si.cb = sizeof si;
     PROCESS_INFORMATION pi = {};
-    std::vector<char> line(cmd.begin(), cmd.end());
-    line.push_back('\0');
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi);
-    SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", nullptr);
-    SetEnvironmentVariableA("SVNIX_READY_FILE", nullptr);
-    EXPECT_TRUE(started) << cmd;
-    if (!started) return run;
-    for (int i = 0; i < 300; i++) { // 30 s
-        if (GetFileAttributesA(ready.c_str()) != INVALID_FILE_ATTRIBUTES) {
-            run.ready = true;
-            break;
-        }
-        if (WaitForSingleObject(pi.hProcess, 100) == WAIT_OBJECT_0) break;
-    }
+    run.ready = ARUNlaunch(scratch, "appsvnix.exe", args, &pi);
+    EXPECT_NE(nullptr, pi.hProcess) << args;
+    if (!pi.hProcess) return run;
     if (run.ready && keep) {
         *keep = pi;
         return run;
@@ -149,12 +95,12 @@ ProgramRun _start(const std::string &scratch, const std::string &args, bool wait
             if (!d.found) Sleep(100);
         }
         run.windowOk = d.found && _checkWindow(d.found);
-        if (!run.windowOk) _screenshot(TESTjoin(scratch, "failed.png"));
+        if (!run.windowOk) ARUNscreenshot(TESTjoin(scratch, "failed.png"));
         if (d.found) PostMessageA(d.found, WM_CLOSE, 0, 0);
     }
     if (WaitForSingleObject(pi.hProcess, 30000) != WAIT_OBJECT_0) {
         ADD_FAILURE() << "the reader did not end: " << args;
-        _screenshot(TESTjoin(scratch, "failed.png"));
+        ARUNscreenshot(TESTjoin(scratch, "failed.png"));
         TerminateProcess(pi.hProcess, 99);
         WaitForSingleObject(pi.hProcess, 5000);
     }
