@@ -4,6 +4,8 @@
 
 #include <windows.h>
 
+#include <gtest/gtest.h>
+
 #include <string>
 
 #include "api/sxl.h"
@@ -27,3 +29,24 @@ inline _SXLCONTEXT *APIWINnewContext(const std::string &data, const std::string 
     });
     return ctx;
 }
+
+// A window test's suite: one context made from Windows with its main window
+// for all the suite's tests, over the sample data and a scratch folder named
+// by the test class's `scratchName`.
+template <class T> class ApiWinSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        dir = new std::string(TESTscratchDir(T::scratchName));
+        if (!ctx) ctx = APIWINnewContext(TESTsourcePath("sample/data"), *dir);
+    }
+    static void TearDownTestSuite()
+    {
+        SXLDESTROYCONTEXT(ctx);
+        ctx = nullptr;
+        delete dir;
+        dir = nullptr;
+    }
+    static inline _SXLCONTEXT *ctx = nullptr;
+    static inline std::string *dir = nullptr;
+};

@@ -110,20 +110,11 @@ int _yes(void *, const char *text, const char *, unsigned)
     return IDYES;
 }
 
-class AnnotWin : public ::testing::Test {
+class AnnotWin : public ApiWinSuite<AnnotWin> {
+public:
+    static constexpr const char *scratchName = "sxlannotwin";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string data = TESTsourcePath("sample/data");
-        dir = new std::string(TESTscratchDir("sxlannotwin"));
-        if (!ctx) ctx = APIWINnewContext(data, *dir);
-    }
-    static void TearDownTestSuite()
-    {
-        SXLDESTROYCONTEXT(ctx);
-        ctx = nullptr;
-        delete dir;
-    }
     void SetUp() override
     {
         ASSERT_NE(nullptr, ctx);
@@ -198,16 +189,12 @@ protected:
         if (ctx->mainFrame) TWINcapture(ctx->mainFrame->window(), &c);
         ADD_FAILURE() << why << " (screenshot " << TWINscreenshotPath() << ")";
     }
-    static _SXLCONTEXT *ctx;
-    static std::string *dir;
     _SXLBOOK *book = nullptr;
     _SXLVIEW *v = nullptr;
     HWND text = nullptr;
     TvWindow *tv = nullptr;
     Ftwin *w = nullptr;
 };
-_SXLCONTEXT *AnnotWin::ctx = nullptr;
-std::string *AnnotWin::dir = nullptr;
 
 TEST_F(AnnotWin, NoteFromASelectionIsSavedMarkedAndDeletedFromItsPopup)
 {

@@ -83,31 +83,18 @@ intptr_t _press(_SXLGRAPHIC *, intptr_t, int32_t x, int32_t y, int32_t, int32_t)
     return 0;
 }
 
-class SxlGraphicWin : public ::testing::Test {
+class SxlGraphicWin : public ApiWinSuite<SxlGraphicWin> {
+public:
+    static constexpr const char *scratchName = "sxlgraphicwin";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string data = TESTsourcePath("sample/data");
-        dir = new std::string(TESTscratchDir("sxlgraphicwin"));
-        if (!ctx) ctx = APIWINnewContext(data, *dir);
-    }
-    static void TearDownTestSuite()
-    {
-        SXLDESTROYCONTEXT(ctx);
-        ctx = nullptr;
-        delete dir;
-    }
     void SetUp() override
     {
         ASSERT_NE(nullptr, ctx);
         ASSERT_NE(nullptr, ctx->mainFrame);
         _presses.clear();
     }
-    static _SXLCONTEXT *ctx;
-    static std::string *dir;
 };
-_SXLCONTEXT *SxlGraphicWin::ctx = nullptr;
-std::string *SxlGraphicWin::dir = nullptr;
 
 TEST_F(SxlGraphicWin, RasterFrameShowsThePictureZoomsAndReportsAPress)
 {

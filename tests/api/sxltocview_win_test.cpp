@@ -75,20 +75,11 @@ void _clickEntry(HWND toc, const TocEntry *e)
     TWINpumpFor(100);
 }
 
-class SxlTocViewWin : public ::testing::Test {
+class SxlTocViewWin : public ApiWinSuite<SxlTocViewWin> {
+public:
+    static constexpr const char *scratchName = "sxltocviewwin";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string data = TESTsourcePath("sample/data");
-        dir = new std::string(TESTscratchDir("sxltocviewwin"));
-        if (!ctx) ctx = APIWINnewContext(data, *dir);
-    }
-    static void TearDownTestSuite()
-    {
-        SXLDESTROYCONTEXT(ctx);
-        ctx = nullptr;
-        delete dir;
-    }
     void SetUp() override
     {
         _clicks = {};
@@ -116,14 +107,10 @@ protected:
         TWINpumpFor(200);
         return t;
     }
-    static _SXLCONTEXT *ctx;
-    static std::string *dir;
     std::string db;
     _SXLBOOK *book = nullptr;
     HWND host = nullptr;
 };
-_SXLCONTEXT *SxlTocViewWin::ctx = nullptr;
-std::string *SxlTocViewWin::dir = nullptr;
 
 TEST_F(SxlTocViewWin, GuideShowsItsEntriesInTheApplicationsWindow)
 {

@@ -74,20 +74,11 @@ std::vector<std::pair<int16_t, intptr_t>> _events;
 std::string _chosen;
 void _record(Ftwin *, int16_t event, intptr_t a, intptr_t, intptr_t) { _events.push_back({event, a}); }
 
-class SxlViewWin : public ::testing::Test {
+class SxlViewWin : public ApiWinSuite<SxlViewWin> {
+public:
+    static constexpr const char *scratchName = "sxlviewwin";
+
 protected:
-    static void SetUpTestSuite()
-    {
-        std::string data = TESTsourcePath("sample/data");
-        dir = new std::string(TESTscratchDir("sxlviewwin"));
-        if (!ctx) ctx = APIWINnewContext(data, *dir);
-    }
-    static void TearDownTestSuite()
-    {
-        SXLDESTROYCONTEXT(ctx);
-        ctx = nullptr;
-        delete dir;
-    }
     void SetUp() override
     {
         ASSERT_NE(nullptr, ctx);
@@ -111,12 +102,8 @@ protected:
         return v;
     }
     Ftwin *window(_SXLVIEW *v) { return dynamic_cast<Ftwin *>(Pwin::fromHwnd(v->bookWindow->window())); }
-    static _SXLCONTEXT *ctx;
-    static std::string *dir;
     _SXLBOOK *book = nullptr;
 };
-_SXLCONTEXT *SxlViewWin::ctx = nullptr;
-std::string *SxlViewWin::dir = nullptr;
 
 TEST_F(SxlViewWin, GuideShowsItsFirstHeadingAndItsToc)
 {
