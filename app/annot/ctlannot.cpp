@@ -199,8 +199,8 @@ INT_PTR DlogSelectAnnot::onInitDialog(Pmsg m)
         return 1;
     }
     HDC dc = GetDC(m.hwnd);
-    PfontSpec spec = {8, 0}, cached = {0, 0};
-    PmakeUIFont(dc, &spec, &cached, &font);
+    PfontSpec wanted = {8, 0}, cached = {0, 0};
+    PmakeUIFont(dc, &wanted, &cached, &font);
     ReleaseDC(m.hwnd, dc);
     if (font) list->setFont(font);
     // Columns start where the header texts 110.. do, the title right of the picture.

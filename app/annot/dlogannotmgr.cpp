@@ -21,8 +21,8 @@ DlogAnnotMgr::DlogAnnotMgr(Pg *context, HWND owner, AnnotSet *annots, AnnotMgrAc
     context->loadString(3413, unknown, sizeof unknown);
     CTLANNOTuserName(unknown, user, sizeof user);
     HDC dc = GetDC(owner);
-    PfontSpec spec = {8, 0}, cached = {0, 0};
-    PmakeUIFont(dc, &spec, &cached, &font);
+    PfontSpec wanted = {8, 0}, cached = {0, 0};
+    PmakeUIFont(dc, &wanted, &cached, &font);
     if (font) {
         HGDIOBJ old = SelectObject(dc, font);
         SIZE size;

@@ -40,8 +40,8 @@ Notewin::Notewin(Pg *context, MdiFrame *f, const char *className, const char *no
     _NOTEcopy(labels[0], catalog->get(3107));
     _NOTEcopy(labels[1], catalog->get(3108));
     HDC wdc = GetDC(hwnd);
-    PfontSpec spec = {8, PFONTSPEC_BOLD}, cached = {0, 0};
-    PmakeUIFont(wdc, &spec, &cached, &headerFont);
+    PfontSpec wanted = {8, PFONTSPEC_BOLD}, cached = {0, 0};
+    PmakeUIFont(wdc, &wanted, &cached, &headerFont);
     HGDIOBJ old = headerFont ? SelectObject(wdc, headerFont) : nullptr;
     SIZE size = {0, 0};
     GetTextExtentPoint32A(wdc, "Mg", 2, &size);

@@ -153,8 +153,8 @@ HBITMAP ButtonBar::face(BarButton *b, bool down)
     HBITMAP f = Paint3d::makeButtonFace(dc, picture, geo.height - 1, geo.width - 1, 0, 0, flags, kPictureTransparent);
     if (picture) DeleteObject(picture);
     if (f && geo.style != BAR_STYLE_GRAPHICS) {
-        PfontSpec spec = {LABEL_POINTS, 0}, cached = {0, 0};
-        if (!font) PmakeUIFont(dc, &spec, &cached, &font);
+        PfontSpec wanted = {LABEL_POINTS, 0}, cached = {0, 0};
+        if (!font) PmakeUIFont(dc, &wanted, &cached, &font);
         HDC work = CreateCompatibleDC(dc);
         if (work && font) {
             HGDIOBJ old = SelectObject(work, f);

@@ -74,9 +74,9 @@ HWND _cpListWindow(ListPane *pane, DWORD extra)
 HFONT _cpRowFont()
 {
     HDC screen = GetDC(nullptr);
-    PfontSpec spec = {10, 0}, cached = {0, 0};
+    PfontSpec wanted = {10, 0}, cached = {0, 0};
     HFONT f = nullptr;
-    if (screen) PmakeUIFont(screen, &spec, &cached, &f);
+    if (screen) PmakeUIFont(screen, &wanted, &cached, &f);
     if (screen) ReleaseDC(nullptr, screen);
     return f;
 }

@@ -102,8 +102,8 @@ EntryListPane::EntryListPane(int *status, Pg *g, Hwin *o, int32_t w, int32_t h) 
     int32_t starts[CTLRULE_MAX_COLUMNS] = {HWIN_LIST_COL1, HWIN_LIST_COL2};
     list->setColumns(2, 0, starts);
     HDC dc = GetDC(hwnd);
-    PfontSpec spec = {HWIN_ROW_POINTS, 0}, cached = {0, 0};
-    if (dc && PmakeUIFont(dc, &spec, &cached, &font) && font) list->setFont(font);
+    PfontSpec wanted = {HWIN_ROW_POINTS, 0}, cached = {0, 0};
+    if (dc && PmakeUIFont(dc, &wanted, &cached, &font) && font) list->setFont(font);
     if (dc) ReleaseDC(hwnd, dc);
     const char *t[LPANE_TITLES] = {o->text(2024), o->text(2025)};
     setTitles(t);
@@ -329,8 +329,8 @@ void Hwin::_setFace(int index, const char *bitmapName, const char *label)
         HDC screen = GetDC(nullptr);
         HDC mem = CreateCompatibleDC(screen);
         HFONT font = nullptr;
-        PfontSpec spec = {HWIN_LABEL_POINTS, 0}, cached = {0, 0};
-        if (mem && PmakeUIFont(screen, &spec, &cached, &font) && font) {
+        PfontSpec wanted = {HWIN_LABEL_POINTS, 0}, cached = {0, 0};
+        if (mem && PmakeUIFont(screen, &wanted, &cached, &font) && font) {
             HGDIOBJ oldBm = SelectObject(mem, bm);
             HGDIOBJ oldFont = SelectObject(mem, font);
             SIZE s = {0, 0};

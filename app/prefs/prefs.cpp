@@ -338,8 +338,8 @@ INT_PTR DlogPref::onDrawItem(Pmsg m)
     Paint3d::blitTransparent(di->hDC, c.picture, di->rcItem.left + (w - PICTURE_SIZE) / 2, di->rcItem.top + 2,
                              kCategoryTransparent);
     if (!font) {
-        PfontSpec spec = {FONT_POINTS, 0}, cached = {0, 0};
-        PmakeUIFont(di->hDC, &spec, &cached, &font);
+        PfontSpec wanted = {FONT_POINTS, 0}, cached = {0, 0};
+        PmakeUIFont(di->hDC, &wanted, &cached, &font);
     }
     if (font) {
         HGDIOBJ old = SelectObject(di->hDC, font);

@@ -60,9 +60,9 @@ SSliver::SSliver(int *status, _SXLCONTEXT *api, Pwin *ownerWin, const char *labe
     if (hwnd) SetPropA(hwnd, STRIP_PROP, this);
     // The strip font: 8 points, bold; the height from "Xg".
     HDC screen = GetDC(nullptr);
-    PfontSpec spec = {8, PFONTSPEC_BOLD}, cached = {0, 0};
+    PfontSpec wanted = {8, PFONTSPEC_BOLD}, cached = {0, 0};
     if (screen) {
-        PmakeUIFont(screen, &spec, &cached, &font);
+        PmakeUIFont(screen, &wanted, &cached, &font);
         ReleaseDC(nullptr, screen);
     }
     SIZE xg = _SSLmeasure(hwnd, font, "Xg");
