@@ -48,13 +48,14 @@ static bool _loadAccents(Index *index)
     return n != -2;
 }
 
-bool IDXopenFiles(Index *index)
+// vocabSeen: VOCAB.DAT was found a file just before.
+static bool _openFiles(Index *index, bool vocabSeen)
 {
     if (!index || !index->indexDir) return false;
     if (index->indexFile) return true;
     char path[1024];
     // VOCAB.DAT must be there; it is opened when a walk or a range first needs it
-    if (!PATHformat(path, PATH_VOCAB, index->indexDir) || OSfileType(path) != 1) return false;
+    if (!vocabSeen && (!PATHformat(path, PATH_VOCAB, index->indexDir) || OSfileType(path) != 1)) return false;
     if (!PATHformat(path, PATH_INDEX_DAT, index->indexDir)) return false;
     if (!(index->indexFile = IBASEopen(path, 1))) return false;
     index->dataSize = BIOsize(index->indexFile->bio);
@@ -65,6 +66,8 @@ bool IDXopenFiles(Index *index)
     }
     return true;
 }
+
+bool IDXopenFiles(Index *index) { return _openFiles(index, false); }
 
 // Opens VOCAB.DAT on first use; false when it does not open.
 static bool _vocabReady(Index *index)
@@ -129,7 +132,11 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
 {
     if (mode == IDX_MODE_SET) return IDXopenVirtual(book, dataDir);
     if (mode != IDX_MODE_FILES && mode != IDX_MODE_MEMORY) return nullptr;
-    if (!indexDir || OSfileType(indexDir) != 2) return nullptr;
+    if (!indexDir) return nullptr;
+    // A file VOCAB.DAT inside says the directory is one, in one look.
+    char vocab[1024];
+    bool vocabSeen = mode == IDX_MODE_FILES && PATHformat(vocab, PATH_VOCAB, indexDir) && OSfileType(vocab) == 1;
+    if (!vocabSeen && OSfileType(indexDir) != 2) return nullptr;
     Index *index = (Index *)OScalloc(sizeof(Index));
     if (!index) {
         OSfree(index); // balances the failed allocation (core/os.h)
@@ -149,7 +156,7 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
         return nullptr;
     }
     if (mode == IDX_MODE_FILES) {
-        if (!IDXopenFiles(index)) {
+        if (!_openFiles(index, vocabSeen)) {
             IDXclose(index);
             return nullptr;
         }

@@ -138,7 +138,10 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
         return nullptr;
     }
     if (f->bucketCount > 0) {
-        unsigned char *raw = (unsigned char *)OSmalloc((size_t)tableBytes);
+        // read only: the table's blocks are read on first use, each flagged
+        bool lazy = (flags & O_ACCMODE) == O_RDONLY;
+        int64_t blocks = lazy ? (_IBASEtableEnd(f) - 1) / _IBASE_POOL_BLOCK + 1 : 0;
+        unsigned char *raw = (unsigned char *)OSmalloc((size_t)(tableBytes + blocks));
         f->buckets = (uint32_t *)raw;
         if (!raw) {
             OSfree(raw);
@@ -146,13 +149,43 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
             _IBASEdiscard(f);
             return nullptr;
         }
-        if (BIOreadAt(bio, raw, (int32_t)tableBytes, IBASE_HEADER_SIZE) != tableBytes) {
-            _IBASEdiscard(f);
-            return nullptr;
+        if (lazy) {
+            f->bucketsRead = raw + tableBytes;
+            memset(f->bucketsRead, 0, (size_t)blocks);
+        } else {
+            if (BIOreadAt(bio, raw, (int32_t)tableBytes, IBASE_HEADER_SIZE) != tableBytes) {
+                _IBASEdiscard(f);
+                return nullptr;
+            }
+            for (uint32_t i = 0; i < f->bucketCount; i++) f->buckets[i] = _IBASEget32(raw + 4 * (size_t)i);
         }
-        for (uint32_t i = 0; i < f->bucketCount; i++) f->buckets[i] = _IBASEget32(raw + 4 * (size_t)i);
     }
     return f;
+}
+
+// The root offset of a bucket, its block of the table read first when it has
+// not been. False (reported) when that read fails.
+static bool _IBASEroot(IbaseFile *f, uint32_t bucket, int64_t *root)
+{
+    if (f->bucketsRead) {
+        int64_t block = (IBASE_HEADER_SIZE + 4 * (int64_t)bucket) / _IBASE_POOL_BLOCK;
+        if (!f->bucketsRead[block]) {
+            int64_t from = block * _IBASE_POOL_BLOCK, to = from + _IBASE_POOL_BLOCK;
+            if (from < IBASE_HEADER_SIZE) from = IBASE_HEADER_SIZE;
+            if (to > _IBASEtableEnd(f)) to = _IBASEtableEnd(f);
+            size_t first = (size_t)(from - IBASE_HEADER_SIZE) / 4;
+            int32_t n = (int32_t)(to - from);
+            unsigned char *raw = (unsigned char *)(f->buckets + first);
+            if (BIOreadAt(f->bio, raw, n, from) != n) {
+                ERRreport(nullptr, IBASE_ERR_HEADER, f->path);
+                return false;
+            }
+            for (int32_t i = 0; i < n / 4; i++) f->buckets[first + (size_t)i] = _IBASEget32(raw + 4 * (size_t)i);
+            f->bucketsRead[block] = 1;
+        }
+    }
+    *root = f->buckets[bucket];
+    return true;
 }
 
 IbaseFile *IBASEopen(const char *path, int32_t check) { return _IBASEopenWith(path, check != 0, O_RDONLY); }
@@ -255,9 +288,10 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
         return _IBASE_NO_MEMORY;
     }
     uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
-    int64_t off = f->buckets[bucket];
+    int64_t off = 0;
     if (linkAt) *linkAt = IBASE_HEADER_SIZE + 4 * (int64_t)bucket;
     int64_t limit = _IBASEstepLimit(f), result = _IBASE_ABSENT;
+    if (!_IBASEroot(f, bucket, &off)) result = _IBASE_DAMAGED;
     for (int64_t steps = 0; off != 0; steps++) {
         if (steps >= limit) {
             ERRreport(nullptr, IBASE_ERR_CYCLE, f->path);
@@ -602,7 +636,8 @@ int32_t IBASEdumpKeys(IbaseFile *f, FILE *stream)
     }
     int32_t ok = 1;
     for (uint32_t b = 0; b < f->bucketCount && ok; b++) {
-        int64_t off = f->buckets[b];
+        int64_t off = 0;
+        if (!_IBASEroot(f, b, &off)) ok = 0;
         depth = 0;
         while (ok && (off != 0 || depth > 0)) {
             IbaseRecord r;

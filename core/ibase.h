@@ -51,6 +51,10 @@ struct IbaseFile {
     int16_t searchTree;    // writer flag, kept as given
     IbaseFree *freeHead;   // free regions of the file (writer only), by offset
     IbaseFree *freeTail;
+    // A file opened for reading reads its bucket table a block at a time, as
+    // lookups need it: one flag a 4 KB block of the file, set once read into
+    // buckets (NULL: the whole table is read).
+    unsigned char *bucketsRead;
 };
 
 // Opens path for reading. With check set, a wrong magic or version is refused.

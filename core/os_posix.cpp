@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <ctime>
 #include <unistd.h>
 #include <vector>
 
@@ -21,21 +22,102 @@
 
 extern char **environ;
 
-// Finds the entry of dir whose name equals want without regard to case.
-static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::string *found)
+// The names of the last few directories scanned for a case-folded match, each
+// kept while the directory's status (device, inode, change and modification
+// times to the nanosecond) is what it was before the scan: adding, removing or
+// renaming an entry changes both times. A directory changed less than two
+// seconds before is scanned afresh each time, since a change within the same
+// clock tick as the scan could leave its times as they were.
+namespace {
+struct _OsDirNames {
+    std::string dir;
+    dev_t device;
+    ino_t inode;
+    struct timespec mtime, ctime;
+    std::string names; // in the order of the scan, each ended by a NUL
+    uint32_t used;     // for replacing the least recently used
+};
+enum { _OS_DIR_SLOTS = 8, _OS_DIR_NAMES_MAX = 64 * 1024 };
+_OsDirNames _dirNames[_OS_DIR_SLOTS];
+uint32_t _dirClock;
+} // namespace
+
+static bool _OSsameTime(const struct timespec &a, const struct timespec &b)
 {
-    DIR *d = opendir(dir.empty() ? "." : dir.c_str());
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+static bool _OSsettled(const struct stat &st)
+{
+    struct timespec now;
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0) return false;
+    return now.tv_sec - st.st_mtim.tv_sec >= 2 && now.tv_sec - st.st_ctim.tv_sec >= 2;
+}
+
+// Scans dir (whose status before the scan is st) for want; keeps its names
+// when the directory is settled and they are not too many.
+static bool _OSscanFold(const std::string &dir, const struct stat &st, const std::string &want, std::string *found)
+{
+    DIR *d = opendir(dir.c_str());
     if (!d) return false;
-    bool ok = false;
+    bool ok = false, keep = _OSsettled(st);
+    std::string names;
     while (struct dirent *e = readdir(d)) {
-        if (strcasecmp(e->d_name, want.c_str()) == 0) {
+        if (!ok && strcasecmp(e->d_name, want.c_str()) == 0) {
             *found = e->d_name;
             ok = true;
-            break;
+            if (!keep) break;
+        }
+        if (keep) {
+            names.append(e->d_name);
+            names += '\0';
+            keep = names.size() <= _OS_DIR_NAMES_MAX;
         }
     }
     closedir(d);
+    if (keep) {
+        _OsDirNames *slot = &_dirNames[0];
+        for (_OsDirNames &n : _dirNames)
+            if (n.used < slot->used) slot = &n;
+        slot->dir = dir;
+        slot->device = st.st_dev;
+        slot->inode = st.st_ino;
+        slot->mtime = st.st_mtim;
+        slot->ctime = st.st_ctim;
+        slot->names.swap(names);
+        slot->used = ++_dirClock;
+    }
     return ok;
+}
+
+// Finds the entry of dir whose name equals want without regard to case (the
+// first one a scan meets). st: the directory's status, or NULL.
+static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::string *found,
+                         const struct stat *st = nullptr)
+{
+    const std::string &d = dir.empty() ? std::string(".") : dir;
+    struct stat own;
+    if (!st) {
+        if (stat(d.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) return false;
+        st = &own;
+    }
+    for (_OsDirNames &n : _dirNames) {
+        if (n.used == 0 || n.dir != d) continue;
+        if (n.device != st->st_dev || n.inode != st->st_ino || !_OSsameTime(n.mtime, st->st_mtim) ||
+            !_OSsameTime(n.ctime, st->st_ctim)) {
+            n.used = 0;
+            break;
+        }
+        n.used = ++_dirClock;
+        for (size_t at = 0; at < n.names.size(); at += strlen(n.names.c_str() + at) + 1) {
+            if (strcasecmp(n.names.c_str() + at, want.c_str()) == 0) {
+                *found = n.names.c_str() + at;
+                return true;
+            }
+        }
+        return false;
+    }
+    return _OSscanFold(d, *st, want, found);
 }
 
 // The path with forward slashes, no Z: drive (the Unix root, as under Wine)
@@ -57,12 +139,15 @@ static std::string _OSplainPath(const char *path)
 // component needs it. Kept as it is where nothing matches.
 static std::string _OSresolve(const std::string &q)
 {
-    struct stat st;
+    struct stat st, dirSt;
     std::string out = q[0] == '/' ? "/" : "";
     size_t slash = q.find_last_of('/');
+    bool dirKnown = false;
     if (slash != std::string::npos && slash > 0 && slash + 1 < q.size() &&
-        stat(q.substr(0, slash).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+        stat(q.substr(0, slash).c_str(), &dirSt) == 0 && S_ISDIR(dirSt.st_mode)) {
         out = q.substr(0, slash + 1);
+        dirKnown = true;
+    }
     // the whole path was looked at as given: the last component is not there so
     size_t i = out.size(), last = out.size() > 1 ? out.size() : std::string::npos;
     while (i < q.size()) {
@@ -72,7 +157,7 @@ static std::string _OSresolve(const std::string &q)
         std::string cand = out + comp;
         std::string found;
         if (!comp.empty() && (i == last || stat(cand.c_str(), &st) != 0) && comp != "." && comp != ".." &&
-            _OSfoldMatch(out.empty() ? "." : out, comp, &found))
+            _OSfoldMatch(out.empty() ? "." : out, comp, &found, dirKnown && i == last ? &dirSt : nullptr))
             cand = out + found;
         out = cand;
         if (j < q.size()) out += '/';

@@ -7,7 +7,9 @@
 
 #include <fcntl.h>
 #include <cstring>
+#include <chrono>
 #include <map>
+#include <thread>
 #include <string>
 
 #include "tests/support/testenv.h"
@@ -308,6 +310,32 @@ TEST_F(OsTest, PathsFoldCaseAndSeparatorsNatively)
     EXPECT_TRUE(OSisAbsolute("\\x"));
     EXPECT_TRUE(OSisAbsolute("C:x"));
     EXPECT_FALSE(OSisAbsolute("x\\y"));
+}
+
+TEST_F(OsTest, FoldedNamesFollowChangesToTheirDirectory)
+{
+    // A name in another case is found through its directory's listing, which
+    // may be kept between looks: what is added, renamed or removed after one
+    // look is seen by the next.
+    std::string dir = TESTscratchDir("foldnames");
+    std::string a = TESTjoin(dir, "A"), b = TESTjoin(dir, "B");
+    ASSERT_EQ(0, OSmakeDirs(a.c_str()));
+    ASSERT_EQ(0, OSmakeDirs(b.c_str()));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(b, "FOO.TXT"), "1"));
+    // both directories are left unchanged long enough for their listings to be kept
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    EXPECT_EQ(0, OSfileType((a + "\\foo.txt").c_str()));
+    EXPECT_EQ(1, OSfileType((b + "\\foo.txt").c_str()));
+    EXPECT_EQ(0, OSfileType((b + "\\bar.txt").c_str()));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(a, "Foo.Txt"), "22"));
+    EXPECT_EQ(2, OSfileSize((a + "\\FOO.TXT").c_str()));
+    ASSERT_EQ(0, rename(TESTjoin(b, "FOO.TXT").c_str(), TESTjoin(b, "Bar.txt").c_str()));
+    EXPECT_EQ(0, OSfileType((b + "\\foo.txt").c_str()));
+    int fd = OSopen((b + "\\BAR.TXT").c_str(), O_RDONLY);
+    EXPECT_GE(fd, 0);
+    if (fd >= 0) OSclose(fd);
+    ASSERT_EQ(0, remove(TESTjoin(a, "Foo.Txt").c_str()));
+    EXPECT_EQ(-1, OSfileSize((a + "\\foo.txt").c_str()));
 }
 
 TEST_F(OsTest, DirectoryScanSkipsDotsAndHiddenOnRequest)
