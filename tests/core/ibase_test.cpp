@@ -398,6 +398,50 @@ TEST_F(IbaseTest, WriterFilesReadBackAndKeepTreesOrdered)
     EXPECT_EQ(model.size() + 2, seen);
 }
 
+TEST_F(IbaseTest, TablesOfManyBlocksReadAsLookupsNeedThem)
+{
+    // 4,000 buckets: a table of 16,000 bytes over five blocks of the file,
+    // read block by block by a reader; a writer reopening it keeps it whole.
+    std::string path = TESTjoin(TESTscratchDir("ibase_blocks"), "big.dat");
+    IbaseFile *w = IBASEcreate(path.c_str(), 1, 60000, 0);
+    ASSERT_NE(nullptr, w);
+    ASSERT_EQ(4000u, w->bucketCount);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 3000; i++) {
+        keys.push_back("k" + std::to_string(i * 7919));
+        ASSERT_EQ(0, IBASEput(w, keys.back().c_str(), 0, keys.back().data(), (int32_t)keys.back().size(), 0, 0));
+    }
+    ASSERT_EQ(0, IBASEclose(w));
+    for (int round = 0; round < 2; round++) {
+        IbaseFile *f = IBASEopen(path.c_str(), 1);
+        ASSERT_NE(nullptr, f);
+        int32_t rc;
+        for (size_t i = keys.size(); i-- > 0;) EXPECT_EQ(keys[i], get(f, keys[i], &rc)) << round;
+        EXPECT_EQ(-1, IBASElookup(f, "absent", 0, nullptr, nullptr, nullptr));
+        IBASEfree(f);
+        // written through a reopened writer, the table must come back whole
+        IbaseFile *more = IBASEcreate(path.c_str(), 0, 0, 0);
+        ASSERT_NE(nullptr, more);
+        keys.push_back("added" + std::to_string(round));
+        ASSERT_EQ(0, IBASEput(more, keys.back().c_str(), 0, keys.back().data(), (int32_t)keys.back().size(), 0, 0));
+        ASSERT_EQ(0, IBASEclose(more));
+    }
+    // a walk of every bucket of a fresh reader finds every key once
+    IbaseFile *f = IBASEopen(path.c_str(), 1);
+    ASSERT_NE(nullptr, f);
+    std::string out = TESTjoin(TESTscratchDir("ibase_blocks"), "keys.txt");
+    FILE *stream = fopen(out.c_str(), "wb");
+    ASSERT_NE(nullptr, stream);
+    EXPECT_EQ(1, IBASEdumpKeys(f, stream));
+    fclose(stream);
+    IBASEfree(f);
+    std::string listed = "\n" + TESTreadFile(out);
+    size_t lines = 0;
+    for (size_t at = 0; (at = listed.find("\r\n", at)) != std::string::npos; at += 2) lines++;
+    EXPECT_EQ(keys.size(), lines);
+    for (const std::string &k : keys) EXPECT_NE(std::string::npos, listed.find("\n" + k + "\r")) << k;
+}
+
 TEST_F(IbaseTest, ReplacedDataReusesFreedSpace)
 {
     std::string path = TESTjoin(TESTscratchDir("ibase_free"), "f.dat");
