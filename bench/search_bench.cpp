@@ -460,6 +460,87 @@ void _openXapian(benchmark::State &state, int corpus)
     }
 }
 
+// Opening and then the first query, a rare word, with its whole result: the
+// work an open leaves for later is counted here.
+void _openQueryOurs(benchmark::State &state, int corpus)
+{
+    Corpus *c = _corpus(corpus);
+    if (!c->index) {
+        state.SkipWithError("no index");
+        return;
+    }
+    char dir[1024];
+    PATHformat(dir, PATH_BOOK_INDEX, c->books.c_str(), "book");
+    int64_t hits = 0;
+    for (auto _ : state) {
+        EtBook *b = ETopenBook(c->books.c_str(), "book", 0);
+        Index *x = b ? IDXopen(nullptr, dir, IDX_MODE_FILES, b) : nullptr;
+        if (!x) {
+            state.SkipWithError("open failed");
+            if (b) ETcloseBook(b);
+            return;
+        }
+        int32_t flags = 0;
+        HitList *r = QRYrun(x, kCases[0].ours, &flags);
+        hits = HITcount(r);
+        QRYfreeResult(r);
+        IDXclose(x);
+        ETcloseBook(b);
+    }
+    state.counters["hits"] = (double)hits;
+}
+
+void _openQueryFts(benchmark::State &state, int corpus)
+{
+    Corpus *c = _corpus(corpus);
+    if (!c->fts) {
+        state.SkipWithError("no FTS5 database");
+        return;
+    }
+    std::string file = c->dir + "/fts.db", sql = std::string("SELECT rowid FROM p WHERE p MATCH '") +
+                                                 (kCases[0].fts + 2) + "'";
+    std::vector<int64_t> ids;
+    for (auto _ : state) {
+        sqlite3 *db = nullptr;
+        sqlite3_stmt *st = nullptr;
+        if (sq.open(file.c_str(), &db) != 0 || sq.prepare(db, sql.c_str(), -1, &st, nullptr) != 0) {
+            state.SkipWithError("open failed");
+            return;
+        }
+        ids.clear();
+        while (sq.step(st) == SQLITE_ROW) ids.push_back(sq.column(st, 0));
+        sq.finalize(st);
+        sq.close(db);
+    }
+    state.counters["rows"] = (double)ids.size();
+}
+
+void _openQueryXapian(benchmark::State &state, int corpus)
+{
+    Corpus *c = _corpus(corpus);
+    if (!c->xap) {
+        state.SkipWithError("no Xapian database");
+        return;
+    }
+    std::vector<Xapian::docid> ids;
+    try {
+        for (auto _ : state) {
+            Xapian::Database db(c->dir + "/xapian");
+            Xapian::Enquire enquire(db);
+            enquire.set_query(kCases[0].xapian());
+            enquire.set_weighting_scheme(Xapian::BoolWeight());
+            enquire.set_docid_order(Xapian::Enquire::ASCENDING);
+            Xapian::MSet m = enquire.get_mset(0, db.get_doccount());
+            ids.clear();
+            for (auto it = m.begin(); it != m.end(); ++it) ids.push_back(*it);
+        }
+    } catch (const Xapian::Error &e) {
+        state.SkipWithError(e.get_msg().c_str());
+        return;
+    }
+    state.counters["docs"] = (double)ids.size();
+}
+
 int _register()
 {
     for (int n = 0; n < (int)(sizeof kCorpora / sizeof *kCorpora); n++) {
@@ -478,6 +559,12 @@ int _register()
         benchmark::RegisterBenchmark((at + "open/ours").c_str(), _openOurs, n)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((at + "open/fts5").c_str(), _openFts, n)->Unit(benchmark::kMicrosecond);
         benchmark::RegisterBenchmark((at + "open/xapian").c_str(), _openXapian, n)->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((at + "open-rare/ours").c_str(), _openQueryOurs, n)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((at + "open-rare/fts5").c_str(), _openQueryFts, n)
+            ->Unit(benchmark::kMicrosecond);
+        benchmark::RegisterBenchmark((at + "open-rare/xapian").c_str(), _openQueryXapian, n)
+            ->Unit(benchmark::kMicrosecond);
     }
     return 0;
 }

@@ -164,7 +164,8 @@ static IbaseFile *_IBASEopenWith(const char *path, bool check, int32_t flags)
 }
 
 // The root offset of a bucket, its block of the table read first when it has
-// not been. False (reported) when that read fails.
+// not been (a lazily read table holds the entries in file order). False
+// (reported) when that read fails.
 static bool _IBASEroot(IbaseFile *f, uint32_t bucket, int64_t *root)
 {
     if (f->bucketsRead) {
@@ -180,9 +181,11 @@ static bool _IBASEroot(IbaseFile *f, uint32_t bucket, int64_t *root)
                 ERRreport(nullptr, IBASE_ERR_HEADER, f->path);
                 return false;
             }
-            for (int32_t i = 0; i < n / 4; i++) f->buckets[first + (size_t)i] = _IBASEget32(raw + 4 * (size_t)i);
             f->bucketsRead[block] = 1;
         }
+        // kept as stored: only the entries used are turned
+        *root = _IBASEget32((const unsigned char *)(f->buckets + bucket));
+        return true;
     }
     *root = f->buckets[bucket];
     return true;

@@ -43,7 +43,7 @@ struct IbaseFile {
     BioId *bio;
     char *path;
     uint32_t bucketCount;
-    uint32_t *buckets;     // root offsets, host order
+    uint32_t *buckets;     // root offsets, host order (as stored when bucketsRead is set)
     uint32_t hashParam;
     int16_t writeMode;     // 1 when opened for writing
     uint32_t recordCount;
@@ -53,7 +53,7 @@ struct IbaseFile {
     IbaseFree *freeTail;
     // A file opened for reading reads its bucket table a block at a time, as
     // lookups need it: one flag a 4 KB block of the file, set once read into
-    // buckets (NULL: the whole table is read).
+    // buckets (NULL: the whole table is read and in host order).
     unsigned char *bucketsRead;
 };
 
