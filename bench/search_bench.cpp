@@ -372,6 +372,19 @@ void _fts(benchmark::State &state, int corpus, const char *match, bool prefixInd
     state.counters["rows"] = (double)ids.size();
 }
 
+// The documents of k's query in db, all of them (may throw).
+void _xapianIds(Xapian::Database &db, const Case *k, std::vector<Xapian::docid> *ids)
+{
+    Xapian::Enquire enquire(db);
+    enquire.set_query(k->xapian());
+    enquire.set_weighting_scheme(Xapian::BoolWeight());
+    enquire.set_docid_order(Xapian::Enquire::ASCENDING);
+    if (k->collapse) enquire.set_collapse_key(0);
+    Xapian::MSet m = enquire.get_mset(0, db.get_doccount());
+    ids->clear();
+    for (auto it = m.begin(); it != m.end(); ++it) ids->push_back(*it);
+}
+
 void _xapian(benchmark::State &state, int corpus, const Case *k)
 {
     Corpus *c = _corpus(corpus);
@@ -381,16 +394,7 @@ void _xapian(benchmark::State &state, int corpus, const Case *k)
     }
     std::vector<Xapian::docid> ids;
     try {
-        for (auto _ : state) {
-            Xapian::Enquire enquire(*c->xap);
-            enquire.set_query(k->xapian());
-            enquire.set_weighting_scheme(Xapian::BoolWeight());
-            enquire.set_docid_order(Xapian::Enquire::ASCENDING);
-            if (k->collapse) enquire.set_collapse_key(0);
-            Xapian::MSet m = enquire.get_mset(0, c->xap->get_doccount());
-            ids.clear();
-            for (auto it = m.begin(); it != m.end(); ++it) ids.push_back(*it);
-        }
+        for (auto _ : state) _xapianIds(*c->xap, k, &ids);
     } catch (const Xapian::Error &e) {
         state.SkipWithError(e.get_msg().c_str());
         return;
@@ -399,70 +403,10 @@ void _xapian(benchmark::State &state, int corpus, const Case *k)
 }
 
 // Opening: our book and its index; FTS5's database with one query
-// prepared; Xapian's database with its document count read.
-void _openOurs(benchmark::State &state, int corpus)
-{
-    Corpus *c = _corpus(corpus);
-    if (!c->index) {
-        state.SkipWithError("no index");
-        return;
-    }
-    char dir[1024];
-    PATHformat(dir, PATH_BOOK_INDEX, c->books.c_str(), "book");
-    for (auto _ : state) {
-        EtBook *b = ETopenBook(c->books.c_str(), "book", 0);
-        Index *x = b ? IDXopen(nullptr, dir, IDX_MODE_FILES, b) : nullptr;
-        if (!x) {
-            state.SkipWithError("open failed");
-            if (b) ETcloseBook(b);
-            return;
-        }
-        IDXclose(x);
-        ETcloseBook(b);
-    }
-}
-
-void _openFts(benchmark::State &state, int corpus)
-{
-    Corpus *c = _corpus(corpus);
-    if (!c->fts) {
-        state.SkipWithError("no FTS5 database");
-        return;
-    }
-    std::string file = c->dir + "/fts.db";
-    for (auto _ : state) {
-        sqlite3 *db = nullptr;
-        sqlite3_stmt *st = nullptr;
-        if (sq.open(file.c_str(), &db) != 0 ||
-            sq.prepare(db, "SELECT rowid FROM p WHERE p MATCH 'zlib'", -1, &st, nullptr) != 0) {
-            state.SkipWithError("open failed");
-            return;
-        }
-        sq.finalize(st);
-        sq.close(db);
-    }
-}
-
-void _openXapian(benchmark::State &state, int corpus)
-{
-    Corpus *c = _corpus(corpus);
-    if (!c->xap) {
-        state.SkipWithError("no Xapian database");
-        return;
-    }
-    try {
-        for (auto _ : state) {
-            Xapian::Database db(c->dir + "/xapian");
-            benchmark::DoNotOptimize(db.get_doccount());
-        }
-    } catch (const Xapian::Error &e) {
-        state.SkipWithError(e.get_msg().c_str());
-    }
-}
-
-// Opening and then the first query, a rare word, with its whole result: the
-// work an open leaves for later is counted here.
-void _openQueryOurs(benchmark::State &state, int corpus)
+// prepared; Xapian's database with its document count read. With first set,
+// the first query too, a rare word with its whole result: the work an open
+// leaves for later is counted there.
+void _openOurs(benchmark::State &state, int corpus, bool first)
 {
     Corpus *c = _corpus(corpus);
     if (!c->index) {
@@ -480,42 +424,44 @@ void _openQueryOurs(benchmark::State &state, int corpus)
             if (b) ETcloseBook(b);
             return;
         }
-        int32_t flags = 0;
-        HitList *r = QRYrun(x, kCases[0].ours, &flags);
-        hits = HITcount(r);
-        QRYfreeResult(r);
+        if (first) {
+            int32_t flags = 0;
+            HitList *r = QRYrun(x, kCases[0].ours, &flags);
+            hits = HITcount(r);
+            QRYfreeResult(r);
+        }
         IDXclose(x);
         ETcloseBook(b);
     }
-    state.counters["hits"] = (double)hits;
+    if (first) state.counters["hits"] = (double)hits;
 }
 
-void _openQueryFts(benchmark::State &state, int corpus)
+void _openFts(benchmark::State &state, int corpus, bool first)
 {
     Corpus *c = _corpus(corpus);
     if (!c->fts) {
         state.SkipWithError("no FTS5 database");
         return;
     }
-    std::string file = c->dir + "/fts.db", sql = std::string("SELECT rowid FROM p WHERE p MATCH '") +
-                                                 (kCases[0].fts + 2) + "'";
+    std::string file = c->dir + "/fts.db";
     std::vector<int64_t> ids;
     for (auto _ : state) {
         sqlite3 *db = nullptr;
         sqlite3_stmt *st = nullptr;
-        if (sq.open(file.c_str(), &db) != 0 || sq.prepare(db, sql.c_str(), -1, &st, nullptr) != 0) {
+        if (sq.open(file.c_str(), &db) != 0 ||
+            sq.prepare(db, "SELECT rowid FROM p WHERE p MATCH 'zlib'", -1, &st, nullptr) != 0) {
             state.SkipWithError("open failed");
             return;
         }
         ids.clear();
-        while (sq.step(st) == SQLITE_ROW) ids.push_back(sq.column(st, 0));
+        while (first && sq.step(st) == SQLITE_ROW) ids.push_back(sq.column(st, 0));
         sq.finalize(st);
         sq.close(db);
     }
-    state.counters["rows"] = (double)ids.size();
+    if (first) state.counters["rows"] = (double)ids.size();
 }
 
-void _openQueryXapian(benchmark::State &state, int corpus)
+void _openXapian(benchmark::State &state, int corpus, bool first)
 {
     Corpus *c = _corpus(corpus);
     if (!c->xap) {
@@ -526,19 +472,14 @@ void _openQueryXapian(benchmark::State &state, int corpus)
     try {
         for (auto _ : state) {
             Xapian::Database db(c->dir + "/xapian");
-            Xapian::Enquire enquire(db);
-            enquire.set_query(kCases[0].xapian());
-            enquire.set_weighting_scheme(Xapian::BoolWeight());
-            enquire.set_docid_order(Xapian::Enquire::ASCENDING);
-            Xapian::MSet m = enquire.get_mset(0, db.get_doccount());
-            ids.clear();
-            for (auto it = m.begin(); it != m.end(); ++it) ids.push_back(*it);
+            if (first) _xapianIds(db, &kCases[0], &ids);
+            else benchmark::DoNotOptimize(db.get_doccount());
         }
     } catch (const Xapian::Error &e) {
         state.SkipWithError(e.get_msg().c_str());
         return;
     }
-    state.counters["docs"] = (double)ids.size();
+    if (first) state.counters["docs"] = (double)ids.size();
 }
 
 int _register()
@@ -556,15 +497,13 @@ int _register()
             benchmark::RegisterBenchmark((at + k.name + "/xapian").c_str(), _xapian, n, &k)
                 ->Unit(benchmark::kMicrosecond);
         }
-        benchmark::RegisterBenchmark((at + "open/ours").c_str(), _openOurs, n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((at + "open/fts5").c_str(), _openFts, n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((at + "open/xapian").c_str(), _openXapian, n)->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((at + "open-rare/ours").c_str(), _openQueryOurs, n)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((at + "open-rare/fts5").c_str(), _openQueryFts, n)
-            ->Unit(benchmark::kMicrosecond);
-        benchmark::RegisterBenchmark((at + "open-rare/xapian").c_str(), _openQueryXapian, n)
-            ->Unit(benchmark::kMicrosecond);
+        for (bool first : {false, true}) {
+            std::string open = at + (first ? "open-rare/" : "open/");
+            benchmark::RegisterBenchmark((open + "ours").c_str(), _openOurs, n, first)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((open + "fts5").c_str(), _openFts, n, first)->Unit(benchmark::kMicrosecond);
+            benchmark::RegisterBenchmark((open + "xapian").c_str(), _openXapian, n, first)
+                ->Unit(benchmark::kMicrosecond);
+        }
     }
     return 0;
 }
