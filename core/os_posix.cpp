@@ -90,6 +90,39 @@ static bool _OSscanFold(const std::string &dir, const struct stat &st, const std
     return ok;
 }
 
+// The kept listing of dir, or NULL.
+static _OsDirNames *_OSlisting(const std::string &dir)
+{
+    for (_OsDirNames &n : _dirNames)
+        if (n.used != 0 && n.dir == dir) return &n;
+    return nullptr;
+}
+
+// Whether a kept listing still holds for the directory's status st; one that
+// does not is dropped.
+static bool _OSlistingHolds(_OsDirNames *n, const struct stat &st)
+{
+    if (n->device != st.st_dev || n->inode != st.st_ino || !_OSsameTime(n->mtime, st.st_mtim) ||
+        !_OSsameTime(n->ctime, st.st_ctim)) {
+        n->used = 0;
+        return false;
+    }
+    n->used = ++_dirClock;
+    return true;
+}
+
+// The first name of a listing that equals want without regard to case.
+static bool _OSlisted(const _OsDirNames &n, const std::string &want, std::string *found)
+{
+    for (size_t at = 0; at < n.names.size(); at += strlen(n.names.c_str() + at) + 1) {
+        if (strcasecmp(n.names.c_str() + at, want.c_str()) == 0) {
+            *found = n.names.c_str() + at;
+            return true;
+        }
+    }
+    return false;
+}
+
 // Finds the entry of dir whose name equals want without regard to case (the
 // first one a scan meets). st: the directory's status, or NULL.
 static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::string *found,
@@ -101,23 +134,30 @@ static bool _OSfoldMatch(const std::string &dir, const std::string &want, std::s
         if (stat(d.c_str(), &own) != 0 || !S_ISDIR(own.st_mode)) return false;
         st = &own;
     }
-    for (_OsDirNames &n : _dirNames) {
-        if (n.used == 0 || n.dir != d) continue;
-        if (n.device != st->st_dev || n.inode != st->st_ino || !_OSsameTime(n.mtime, st->st_mtim) ||
-            !_OSsameTime(n.ctime, st->st_ctim)) {
-            n.used = 0;
-            break;
-        }
-        n.used = ++_dirClock;
-        for (size_t at = 0; at < n.names.size(); at += strlen(n.names.c_str() + at) + 1) {
-            if (strcasecmp(n.names.c_str() + at, want.c_str()) == 0) {
-                *found = n.names.c_str() + at;
-                return true;
-            }
-        }
-        return false;
-    }
+    _OsDirNames *n = _OSlisting(d);
+    if (n && _OSlistingHolds(n, *st)) return _OSlisted(*n, want, found);
     return _OSscanFold(d, *st, want, found);
+}
+
+// The status of a plain path from its directory's kept listing, when there is
+// one that holds: 1 (st filled) or 0 (no such entry, in any case), in one look
+// at the directory for a missing name; -1 when the listing cannot tell.
+static int _OSlistedStat(const std::string &p, struct stat *st)
+{
+    size_t slash = p.find_last_of('/');
+    if (slash == std::string::npos || slash == 0 || slash + 1 >= p.size()) return -1;
+    std::string dir = p.substr(0, slash + 1), name = p.substr(slash + 1), found;
+    _OsDirNames *n = _OSlisting(dir);
+    struct stat dirSt;
+    if (!n || name == "." || name == ".." || stat(dir.c_str(), &dirSt) != 0 || !S_ISDIR(dirSt.st_mode) ||
+        !_OSlistingHolds(n, dirSt))
+        return -1;
+    // the name as given first, as a look at the path itself would find it
+    bool exact = false;
+    for (size_t at = 0; at < n->names.size() && !exact; at += strlen(n->names.c_str() + at) + 1)
+        exact = name == n->names.c_str() + at;
+    if (!exact && !_OSlisted(*n, name, &found)) return 0;
+    return stat((exact ? p : dir + found).c_str(), st) == 0 ? 1 : -1;
 }
 
 // The path with forward slashes, no Z: drive (the Unix root, as under Wine)
@@ -196,6 +236,8 @@ bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size
     std::string p = _OSplainPath(path);
     struct stat st;
     if (p.size() < 1024) {
+        int listed = _OSlistedStat(p, &st);
+        if (listed >= 0) return listed == 1 && _OSstatOf(st, isDir, mtime, size);
         if (stat(p.c_str(), &st) == 0) return _OSstatOf(st, isDir, mtime, size);
         std::string r = _OSresolve(p);
         if (r == p || r.size() >= 1024) return false;
