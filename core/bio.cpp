@@ -12,8 +12,10 @@
 
 // The block cache. Its rules, which every routine here keeps:
 // (1) Each block of a pool is on its list (first .. last) exactly once, most
-//     recently loaded first, and blockCount is the length of that list; blocks
-//     dropped by a shrink wait on the spare list and are on no other.
+//     recently loaded first (a block freed by its file's close or a failed
+//     load goes to the end, to be taken first), and blockCount is the length
+//     of that list; blocks dropped by a shrink wait on the spare list and are
+//     on no other.
 // (2) A block with inUse set holds bytes of one file (device, fileNo, offset,
 //     offset a multiple of blockSize, valid <= blockSize bytes of them) and is
 //     in exactly one hash chain, the one of buckets[hash(device, fileNo,
@@ -545,7 +547,8 @@ int32_t BIOclose(BioId *f)
     if (!f) return 0;
     int32_t rc = 0;
     BioPool *p = f->pool;
-    for (BioBlock *b = p->first; b && f->cachedBlocks > 0; b = b->next) {
+    for (BioBlock *b = p->first, *next; b && f->cachedBlocks > 0; b = next) {
+        next = b->next;
         if (!b->inUse || b->file != f) continue;
         f->cachedBlocks--;
         if (b->dirty && _BIOwriteBack(b) < 0) rc = -1;
@@ -553,6 +556,11 @@ int32_t BIOclose(BioId *f)
         b->inUse = 0;
         b->dirty = 0;
         b->file = nullptr;
+        // free now: taken before any block another file still uses
+        if (b != p->last) {
+            _BIOlistRemove(p, b);
+            _BIOlistPushBack(p, b);
+        }
     }
     if (f->fd >= 0) {
         OSclose(f->fd);

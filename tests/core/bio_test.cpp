@@ -434,6 +434,36 @@ TEST_F(BioTest, FilterSeesEveryBlockReadFromDisk)
     BIOpoolFree(pool);
 }
 
+TEST_F(BioTest, BlocksOfAClosedFileAreTakenBeforeOtherFilesBlocks)
+{
+    // Pool of 4: a keeps 2 blocks; b loads 2 and closes; c's 2 loads must
+    // reuse b's blocks, leaving a's cached (a's filter sees no second load).
+    std::string dir = TESTscratchDir("bio_closedfirst");
+    std::string text(256, 'a');
+    BioPool *pool = BIOpoolNew(128, 4);
+    BioId *a = BIOopen(pool, file(dir, "a", text).c_str(), O_RDONLY, 0);
+    FilterLog log;
+    BioFilter filter = {FilterLog::fn, &log};
+    ASSERT_EQ(0, BIOsetFilter(a, 0, &filter));
+    char buf[256];
+    ASSERT_EQ(256, BIOreadAt(a, buf, 256, 0));
+    for (int round = 0; round < 3; round++) {
+        BioId *b = BIOopen(pool, file(dir, "b", text).c_str(), O_RDONLY, 0);
+        ASSERT_EQ(256, BIOreadAt(b, buf, 256, 0));
+        EXPECT_EQ(0, BIOclose(b));
+        BioId *c = BIOopen(pool, file(dir, "c", text).c_str(), O_RDONLY, 0);
+        ASSERT_EQ(128, BIOreadAt(c, buf, 128, 128));
+        ASSERT_EQ(128, BIOreadAt(c, buf, 128, 0));
+        EXPECT_EQ(std::string(128, 'a'), std::string(buf, 128));
+        EXPECT_EQ(0, BIOclose(c));
+    }
+    ASSERT_EQ(256, BIOreadAt(a, buf, 256, 0));
+    EXPECT_EQ(std::string(256, 'A'), std::string(buf, 256));
+    EXPECT_EQ((std::vector<int64_t>{0, 128}), log.offsets);
+    EXPECT_EQ(0, BIOclose(a));
+    BIOpoolFree(pool);
+}
+
 TEST_F(BioTest, DefaultPoolLivesWhileFilesUseIt)
 {
     std::string dir = TESTscratchDir("bio_default");
