@@ -524,6 +524,136 @@ int32_t IDXreadHolders(Index *index, const char *element, const char *word, Hit 
     return n;
 }
 
+// The first position at or after `at` of a sorted list (keyOf(j) its key at
+// j) whose key is at least k, by doubling steps and then halving; count when
+// there is none.
+template <typename KeyOf, typename Key> static int64_t _firstNotBelow(KeyOf keyOf, int64_t count, int64_t at, Key k)
+{
+    if (at >= count || keyOf(at) >= k) return at;
+    int64_t lo = at, step = 1; // keyOf(lo) < k
+    while (lo + step < count && keyOf(lo + step) < k) {
+        lo += step;
+        step <<= 1;
+    }
+    int64_t hi = lo + step < count ? lo + step : count;
+    while (hi - lo > 1) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (keyOf(mid) < k) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
+// The kept hits in new pages: their count (0 none), -2 no memory.
+static int32_t _pagesOf(const std::vector<Hit> &kept, Hit ***out)
+{
+    if (kept.empty()) return 0;
+    Hit **pages = HITnewPages((int64_t)kept.size());
+    if (!pages) {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+        return -2;
+    }
+    for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
+    *out = pages;
+    return (int32_t)kept.size();
+}
+
+int64_t IDXpostingBytes(Index *index, int32_t kind, const char *text)
+{
+    if (!index || !index->indexFile || !text) return -1;
+    int32_t n = (int32_t)strlen(text);
+    if (n > IDX_TEXT_MAX) return -1;
+    unsigned char key[256];
+    key[0] = (unsigned char)kind;
+    OSmemcpy(key + 1, text, (size_t)n);
+    IbaseRecord hdr;
+    int64_t at = IBASElookup(index->indexFile, key, n + 1, &hdr, nullptr, nullptr);
+    if (at == -2) return -2;
+    if (at < 0) return -1;
+    return at > 1 ? (int64_t)hdr.dataLength : 0;
+}
+
+int32_t IDXreadPostingsNear(Index *index, const char *text, Hit **near, int32_t nearCount, int32_t before,
+                            int32_t after, bool addLength, Hit ***out)
+{
+    *out = nullptr;
+    if (!index || index->freqsMode || nearCount <= 0) return -4;
+    // accent variants join the word's own hits: read them whole
+    Hit **v = nullptr;
+    int32_t nv = IDXaccentVariants(index, text, &v);
+    if (nv != 0) {
+        if (nv > 0) HITfreePages(v, nv);
+        return -4;
+    }
+    if (IDXapplyWraps(index, nullptr, 0) < 0) return -4; // the markers, read once
+    Hit **m = index->wrapState == 1 ? index->wraps->pages : nullptr;
+    int32_t mc = m ? index->wraps->count : 0;
+    for (int32_t k = 1; k < mc; k++)
+        if (HITat(m, k - 1).element >= HITat(m, k).element) return -4;
+    _Record r;
+    Hit single;
+    if (_readRecord(index, IDX_KIND_WORD, text, &r, &single, false) != 1) return -4;
+    int64_t first[5];
+    first[0] = 0;
+    for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
+    const int64_t total = r.total;
+    auto entry = [&](int64_t i, uint32_t *e) {
+        int c = 0;
+        while (i >= first[c + 1]) c++;
+        const unsigned char *p = r.rec + r.starts[c] + (i - first[c]) * (c + 3);
+        *e = _elementAt(p, c);
+        return _wordAt(p, c);
+    };
+    // The book-wide word of entry i, as IDXapplyWraps makes it: the markers
+    // before its node, and the one of its node once a hit of that node at or
+    // before it has wrapped.
+    auto wordOf = [&](int64_t i) {
+        uint32_t e;
+        int32_t s = entry(i, &e);
+        int32_t lo = 0, hi = mc;
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (HITat(m, mid).element < e) lo = mid + 1;
+            else hi = mid;
+        }
+        int64_t w = lo;
+        if (lo < mc && HITat(m, lo).element == e) {
+            for (int64_t j = i; j >= 0; j--) {
+                uint32_t ej;
+                int32_t sj = entry(j, &ej);
+                if (ej != e) break;
+                if (sj < IDX_WRAP / 2) {
+                    w++;
+                    break;
+                }
+            }
+        }
+        return (int64_t)s + w * IDX_WRAP;
+    };
+    std::vector<Hit> kept;
+    int64_t i = 0, done = 0; // entries before done are kept or passed over
+    int64_t last = INT64_MIN;
+    for (int32_t x = 0; x < nearCount && i < total; x++) {
+        if (IDXprogressStep(index)) return -3;
+        const Hit &h = HITat(near, x);
+        if (h.word < last) return -4; // not in word order
+        last = h.word;
+        int64_t lo = (int64_t)h.word - before;
+        int64_t hi = (int64_t)h.word + after + (addLength ? (int64_t)(h.lenFlags & HIT_LENGTH_MASK) - 1 : 0);
+        i = _firstNotBelow(wordOf, total, i, lo); // the first entry from i not below lo
+        for (int64_t j = i > done ? i : done; j < total; j++) {
+            int64_t w = wordOf(j);
+            if (w > hi) break;
+            uint32_t e;
+            entry(j, &e);
+            kept.push_back(Hit{e, (int32_t)w, 1});
+            done = j + 1;
+        }
+    }
+    index->lastMaxWord = 0;
+    return _pagesOf(kept, out);
+}
+
 // The hits of a record _readKey read (got its result), in record order.
 static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &single, Hit ***out)
 {
@@ -582,19 +712,7 @@ static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &s
 // element at j) whose element is at least e; count when there is none.
 template <typename ElementOf> static int32_t _firstFrom(ElementOf elementOf, int32_t count, int32_t at, uint32_t e)
 {
-    if (at >= count || elementOf(at) >= e) return at;
-    int32_t lo = at, step = 1; // elementOf(lo) < e
-    while (lo + step < count && elementOf(lo + step) < e) {
-        lo += step;
-        step <<= 1;
-    }
-    int32_t hi = lo + step < count ? lo + step : count;
-    while (hi - lo > 1) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (elementOf(mid) < e) lo = mid;
-        else hi = mid;
-    }
-    return hi;
+    return (int32_t)_firstNotBelow(elementOf, (int64_t)count, (int64_t)at, e);
 }
 
 // The elements of the record r (span: its largest size) holding at least one
@@ -633,6 +751,7 @@ static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf el
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return false;
         uint32_t target = elementOf(j);
+        if (j > 0 && target == elementOf(j - 1)) continue; // decided with the hit before
         uint32_t from = target > span ? target - span + 1 : 0;
         // first hit at or after from: galloping from i, then a binary search
         auto below = [&](int64_t at) {
@@ -732,15 +851,7 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
         }
         kept.resize(w);
     }
-    if (kept.empty()) return 0;
-    Hit **pages = HITnewPages((int64_t)kept.size());
-    if (!pages) {
-        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
-        return -2;
-    }
-    for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
-    *out = pages;
-    return (int32_t)kept.size();
+    return _pagesOf(kept, out);
 }
 
 int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)

@@ -1,6 +1,6 @@
 // Fuzz target of the index reader: the input becomes the posting record of
-// one word (and of the elements holding it) and the whole of VOCAB.DAT; lookups, wildcards and vocabulary
-// seeks must end in hits or numbered errors, never in a crash or over-read.
+// one word (and of the elements holding it) and the whole of VOCAB.DAT; lookups, wildcards, searches of a
+// record near given words and vocabulary seeks must end in hits or numbered errors, never in a crash or over-read.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -43,6 +43,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n > 0) HITfreePages(pages, n);
     n = IDXreadHolders(index, "t", "w", &pages);
     if (n > 0) HITfreePages(pages, n);
+    // the record searched near a few words (in order, and out of order)
+    Hit **near = HITnewPages(4);
+    if (near) {
+        for (int k = 0; k < 4; k++)
+            HITat(near, k) = Hit{0, (int32_t)(size > (size_t)k ? (uint8_t)bytes[k] * (k + 1) * 97 : k), 1};
+        n = IDXreadPostingsNear(index, "w", near, 4, 1, 1, true, &pages);
+        if (n > 0) HITfreePages(pages, n);
+        n = IDXreadPostingsNear(index, "wa", near, 4, 0, 2, false, &pages);
+        if (n > 0) HITfreePages(pages, n);
+        HITfreePages(near, 4);
+    }
     char text[IDX_VOCAB_TEXT_MAX + 1];
     if (IDXseekVocab(index, 1, "") == 0)
         for (int i = 0; i < 50 && IDXnextVocab(index, text, nullptr); i++) {}

@@ -753,6 +753,91 @@ TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
     }
 }
 
+// A frequent word of a phrase is searched in its record near the other word's
+// hits instead of decoded whole: across wraps (and inside the nodes where the
+// numbering wraps) it gives what the whole record gives, and the phrase what
+// the text holds.
+TEST(QryPhraseNear, SearchedRecordAgreesWithTheWholeOneAcrossWraps)
+{
+    std::string db = TESTscratchDir("qryphrasenear"), s = "<BOOK>";
+    uint32_t seed = 7;
+    for (int n = 0; n < 110000;) {
+        s += "<P>";
+        for (int i = 0; i < 150; i++, n++) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t d = (seed >> 8) % 100;
+            s += d < 2 ? "pin " : d < 6 ? "pen " : "hay ";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "near", s));
+    auto words = SEARCHTESTwords(sb.book);
+    ASSERT_GT(words.back().word, 3 * 32768);
+    Hit **all = nullptr;
+    int32_t na = IDXlookup(sb.index, IDX_KIND_WORD, "hay", &all, false);
+    ASSERT_GT(na, 90000);
+    // near: every fifth word, some of length 2; the bounds of each window
+    // fall on hits of the frequent word
+    const int32_t nn = words.back().word / 5 + 1;
+    Hit **near = HITnewPages(nn);
+    ASSERT_TRUE(near != nullptr);
+    for (int32_t k = 0; k < nn; k++) HITat(near, k) = Hit{0, 5 * k, (uint16_t)(k % 3 == 0 ? 2 : 1)};
+    struct Case {
+        int32_t before, after;
+        bool addLength;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {0, 1, false}, {0, 1, true}, {0, 2, true}, {1, 1, true}};
+    for (const Case &c : cases) {
+        std::vector<std::vector<int64_t>> expect, got;
+        for (int32_t i = 0; i < na; i++) {
+            const Hit &h = HITat(all, i);
+            int32_t k = std::min((h.word + c.before) / 5, nn - 1); // the last near hit whose window can start at or below h
+            for (int32_t x = k; x >= 0 && x >= k - 1; x--) {
+                const Hit &y = HITat(near, x);
+                int32_t hi = y.word + c.after + (c.addLength ? (y.lenFlags & HIT_LENGTH_MASK) - 1 : 0);
+                if (y.word - c.before <= h.word && h.word <= hi) {
+                    expect.push_back({h.element, h.word, h.lenFlags});
+                    break;
+                }
+            }
+        }
+        Hit **pages = nullptr;
+        int32_t n = IDXreadPostingsNear(sb.index, "hay", near, nn, c.before, c.after, c.addLength, &pages);
+        for (int32_t i = 0; i < n; i++) {
+            const Hit &h = HITat(pages, i);
+            got.push_back({h.element, h.word, h.lenFlags});
+        }
+        if (n > 0) HITfreePages(pages, n);
+        EXPECT_EQ(expect, got) << c.before << " " << c.after << " " << c.addLength;
+    }
+    HITfreePages(near, nn);
+    HITfreePages(all, na);
+    // the phrases, against the text: the frequent word first, last, between
+    std::vector<const SearchWord *> at((size_t)words.back().word + 1, nullptr);
+    for (auto &x : words) at[(size_t)x.word] = &x;
+    for (const char *q : {"hay pin", "pin hay", "hay * pin", "pin * hay", "hay pin hay", "pen hay pin", "hay hay pen",
+                          "pin pen hay"}) {
+        std::vector<std::string> t;
+        for (const char *b = q, *e; *b; b = *e ? e + 1 : e) {
+            e = strchr(b, ' ');
+            if (!e) e = b + strlen(b);
+            t.emplace_back(b, e);
+        }
+        std::vector<std::vector<int64_t>> expect;
+        for (size_t w = 0; w + t.size() <= at.size(); w++) {
+            bool ok = true;
+            for (size_t k = 0; k < t.size() && ok; k++)
+                ok = at[w + k] && (t[k] == "*" || at[w + k]->text == t[k]);
+            if (ok) expect.push_back({at[w]->node, (int64_t)w, (int64_t)t.size()});
+        }
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, (std::string("\"") + q + "\"").c_str(), &f);
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << q;
+        HITfree(r);
+    }
+}
+
 // Memory running out while a fresh index reads its wrap markers fails that
 // search with "no memory" only: the next search reads them again and finds
 // every hit past the wraps.
