@@ -372,15 +372,22 @@ struct _Record {
 static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
                         Hit *single, bool hold);
 
-static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
+// The key of (kind, text) into key (256 bytes): its length, -1 none can be.
+static int32_t _keyOf(Index *index, int32_t kind, const char *text, unsigned char *key)
 {
     if (!index || !index->indexFile || !text) return -1;
     int32_t n = (int32_t)strlen(text);
     if (n > IDX_TEXT_MAX) return -1;
-    unsigned char key[256];
     key[0] = (unsigned char)kind;
     OSmemcpy(key + 1, text, (size_t)n);
-    return _readKey(index, key, n + 1, text, r, single, hold);
+    return n + 1;
+}
+
+static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
+{
+    unsigned char key[256];
+    int32_t n = _keyOf(index, kind, text, key);
+    return n < 0 ? -1 : _readKey(index, key, n, text, r, single, hold);
 }
 
 // As _readRecord for a whole key (text names it in reports).
@@ -560,14 +567,11 @@ static int32_t _pagesOf(const std::vector<Hit> &kept, Hit ***out)
 
 int64_t IDXpostingBytes(Index *index, int32_t kind, const char *text)
 {
-    if (!index || !index->indexFile || !text) return -1;
-    int32_t n = (int32_t)strlen(text);
-    if (n > IDX_TEXT_MAX) return -1;
     unsigned char key[256];
-    key[0] = (unsigned char)kind;
-    OSmemcpy(key + 1, text, (size_t)n);
+    int32_t n = _keyOf(index, kind, text, key);
+    if (n < 0) return -1;
     IbaseRecord hdr;
-    int64_t at = IBASElookup(index->indexFile, key, n + 1, &hdr, nullptr, nullptr);
+    int64_t at = IBASElookup(index->indexFile, key, n, &hdr, nullptr, nullptr);
     if (at == -2) return -2;
     if (at < 0) return -1;
     return at > 1 ? (int64_t)hdr.dataLength : 0;
