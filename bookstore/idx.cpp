@@ -370,7 +370,7 @@ struct _Record {
 // single hit held in its header (*single). hold: the record goes to (or is
 // already in) the buffer of IDXreadHolding.
 static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
-                        Hit *single, bool hold);
+                        Hit *single, bool hold, void **own = nullptr, int32_t *ownSize = nullptr);
 
 // The key of (kind, text) into key (256 bytes): its length, -1 none can be.
 static int32_t _keyOf(Index *index, int32_t kind, const char *text, unsigned char *key)
@@ -390,9 +390,10 @@ static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record
     return n < 0 ? -1 : _readKey(index, key, n, text, r, single, hold);
 }
 
-// As _readRecord for a whole key (text names it in reports).
+// As _readRecord for a whole key (text names it in reports); own: the
+// caller's buffer (*ownSize its size) in place of the index's.
 static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
-                        Hit *single, bool hold)
+                        Hit *single, bool hold, void **own, int32_t *ownSize)
 {
     void *data = nullptr;
     IbaseRecord hdr;
@@ -410,8 +411,9 @@ static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLengt
         return -2;
     }
     int32_t length = (int32_t)hdr.dataLength;
-    void **buffer = hold ? &index->holdBuffer : &index->readBuffer;
-    int32_t *size = hold ? &index->holdBufferSize : &index->readBufferSize;
+    if (own) hold = false;
+    void **buffer = own ? own : hold ? &index->holdBuffer : &index->readBuffer;
+    int32_t *size = own ? ownSize : hold ? &index->holdBufferSize : &index->readBufferSize;
     bool read = false;
     if (hold && index->holdAt == at && length <= *size) {
         read = true; // the file does not change while it is open
@@ -497,6 +499,31 @@ static inline uint32_t _elementAt(const unsigned char *p, int k)
 static inline int32_t _wordAt(const unsigned char *p, int k) { return (int32_t)((uint32_t)p[k + 1] << 8 | p[k + 2]); }
 
 static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &single, Hit ***out);
+
+// The entries of a record as one sorted array over its four classes.
+struct _Entries {
+    const _Record &r;
+    int64_t first[5];
+    explicit _Entries(const _Record &rec) : r(rec)
+    {
+        first[0] = 0;
+        for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
+    }
+    // Entry i (below the total) and its class *k.
+    const unsigned char *at(int64_t i, int *k) const
+    {
+        int c = 0;
+        while (i >= first[c + 1]) c++;
+        *k = c;
+        return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
+    }
+    uint32_t element(int64_t i) const
+    {
+        int k;
+        const unsigned char *p = at(i, &k);
+        return _elementAt(p, k);
+    }
+};
 
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
 {
@@ -597,14 +624,11 @@ int32_t IDXreadPostingsNear(Index *index, const char *text, Hit **near, int32_t 
     _Record r;
     Hit single;
     if (_readRecord(index, IDX_KIND_WORD, text, &r, &single, false) != 1) return -4;
-    int64_t first[5];
-    first[0] = 0;
-    for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
+    _Entries entries(r);
     const int64_t total = r.total;
     auto entry = [&](int64_t i, uint32_t *e) {
-        int c = 0;
-        while (i >= first[c + 1]) c++;
-        const unsigned char *p = r.rec + r.starts[c] + (i - first[c]) * (c + 3);
+        int c;
+        const unsigned char *p = entries.at(i, &c);
         *e = _elementAt(p, c);
         return _wordAt(p, c);
     };
@@ -725,16 +749,8 @@ template <typename ElementOf>
 static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf elementOf, int32_t innerCount,
                      std::vector<Hit> &kept)
 {
-    // The hits as one sorted array over the four classes.
-    int64_t first[5];
-    first[0] = 0;
-    for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
-    auto entry = [&](int64_t i, int *k) {
-        int c = 0;
-        while (i >= first[c + 1]) c++;
-        *k = c;
-        return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
-    };
+    _Entries entries(r);
+    auto entry = [&](int64_t i, int *k) { return entries.at(i, k); };
     int64_t total = r.total;
     if (total < innerCount) {
         // few elements, many inner hits: each element looks for the first
@@ -794,15 +810,16 @@ static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf el
     return true;
 }
 
-int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
-                           Hit **also, int32_t alsoCount, Hit ***out)
+// The element record of (kind, text) for a holding walk into the hold buffer,
+// with its largest size: 1; -4 when a size is unknown or the record is a
+// single hit; otherwise _readRecord's failure.
+static int32_t _readHolder(Index *index, int32_t kind, const char *text, _Record *rec, uint32_t *largest)
 {
-    *out = nullptr;
-    _Record r;
     Hit single;
-    int32_t got = _readRecord(index, kind, text, &r, &single, true);
+    int32_t got = _readRecord(index, kind, text, rec, &single, true);
     if (got == 2) return -4;
     if (got != 1) return got;
+    const _Record &r = *rec;
     // The largest subtree size bounds how far before an inner hit a holding
     // element can start; a zero (unknown) size leaves no bound.
     uint32_t span = 0, least = 0xFFFF;
@@ -823,39 +840,102 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
     }
     if (r.total > 0 && least == 0) return -4;
     index->lastMaxWord = (int32_t)span;
-    std::vector<Hit> kept;
-    auto innerAt = [&](int32_t j) { return HITat(inner, j).element; };
-    if (!also) {
-        if (!_holding(index, r, span, innerAt, innerCount, kept)) return -3;
-    } else {
-        // An element holding hits of both lists spans both, so only the hits of
-        // the shorter list with a hit of the other fewer than span elements
-        // away count.
-        if (alsoCount < innerCount) {
-            std::swap(inner, also);
-            std::swap(innerCount, alsoCount);
-        }
-        auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
-        std::vector<uint32_t> near;
-        int32_t b = 0;
-        for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
-            if (IDXprogressStep(index)) return -3;
-            uint32_t e = innerAt(j);
-            if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
-            b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
-            if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
-        }
-        auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
-        if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return -3;
-        size_t w = 0;
-        b = 0;
-        for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
-            b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
-            if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
-        }
-        kept.resize(w);
+    *largest = span;
+    return 1;
+}
+
+// The elements of r (span: its largest size) holding a hit of each of two
+// sorted lists, the first no longer than the second; false when cancelled.
+// An element holding hits of both lists spans both, so only the hits of the
+// shorter list with a hit of the other fewer than span elements away count.
+template <typename InnerAt, typename AlsoAt>
+static bool _holdingBoth(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
+                         AlsoAt alsoAt, int32_t alsoCount, std::vector<Hit> &kept)
+{
+    std::vector<uint32_t> near;
+    int32_t b = 0;
+    for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
+        if (IDXprogressStep(index)) return false;
+        uint32_t e = innerAt(j);
+        if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
+        b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
+        if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
     }
+    auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
+    if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return false;
+    size_t w = 0;
+    b = 0;
+    for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
+        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
+        if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+    }
+    kept.resize(w);
+    return true;
+}
+
+// The elements of r holding a hit of inner (and of also unless alsoCount is
+// negative), as IDXreadHoldingBoth gives them.
+template <typename InnerAt, typename AlsoAt>
+static int32_t _holdingOf(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
+                          AlsoAt alsoAt, int32_t alsoCount, Hit ***out)
+{
+    std::vector<Hit> kept;
+    bool ok = alsoCount < 0           ? _holding(index, r, span, innerAt, innerCount, kept)
+              : alsoCount < innerCount ? _holdingBoth(index, r, span, alsoAt, alsoCount, innerAt, innerCount, kept)
+                                       : _holdingBoth(index, r, span, innerAt, innerCount, alsoAt, alsoCount, kept);
+    if (!ok) return -3;
     return _pagesOf(kept, out);
+}
+
+int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
+                           Hit **also, int32_t alsoCount, Hit ***out)
+{
+    *out = nullptr;
+    _Record r;
+    uint32_t span = 0;
+    int32_t got = _readHolder(index, kind, text, &r, &span);
+    if (got != 1) return got;
+    auto innerAt = [&](int32_t j) { return HITat(inner, j).element; };
+    auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
+    return _holdingOf(index, r, span, innerAt, innerCount, alsoAt, also ? alsoCount : -1, out);
+}
+
+int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
+                            Hit ***out)
+{
+    *out = nullptr;
+    if (!index || index->freqsMode || !word) return -4;
+    // The words' records, read but not decoded: a holding walk needs their
+    // elements only, which no wrap changes. Accent variants join a word's own
+    // hits: such words are read whole.
+    struct Word {
+        void *buffer = nullptr;
+        int32_t size = 0;
+        _Record r = {};
+        ~Word() { OSrelease(buffer); }
+    } words[2];
+    const char *texts[2] = {word, also};
+    for (int k = 0; k < 2 && texts[k]; k++) {
+        Hit **v = nullptr;
+        int32_t nv = IDXaccentVariants(index, texts[k], &v);
+        if (nv > 0) HITfreePages(v, nv);
+        if (nv != 0) return -4;
+        unsigned char key[256];
+        int32_t n = _keyOf(index, IDX_KIND_WORD, texts[k], key);
+        Hit single;
+        if (n < 0 || _readKey(index, key, n, texts[k], &words[k].r, &single, false, &words[k].buffer,
+                              &words[k].size) != 1)
+            return -4;
+    }
+    _Record r;
+    uint32_t span = 0;
+    int32_t got = _readHolder(index, kind, text, &r, &span);
+    if (got != 1) return got;
+    _Entries inner(words[0].r), other(words[1].r);
+    auto innerAt = [&](int32_t j) { return inner.element(j); };
+    auto alsoAt = [&](int32_t j) { return other.element(j); };
+    return _holdingOf(index, r, span, innerAt, (int32_t)words[0].r.total, alsoAt,
+                      also ? (int32_t)words[1].r.total : -1, out);
 }
 
 int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)

@@ -517,6 +517,12 @@ static bool _plainElement(const QryNode *l)
     return l->type == QRY_ELEMENT && !l->tests && strcmp(l->name, "*") != 0 && !_hasWild(l->name);
 }
 
+// A phrase node of one plain word, not negated.
+static bool _plainWordNode(const QryNode *w)
+{
+    return w->type == QRY_PHRASE && w->count == 1 && !w->negate && _plainWord(w, 0);
+}
+
 // The result of a holding walk (IDXreadHolding): its count, -2 no memory, -3 cancelled.
 static HitList *_fromHolding(Index *index, Hit **pages, int32_t got, int32_t *flags)
 {
@@ -574,14 +580,28 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         HitList *r0 = nullptr, *l0 = nullptr;
         int32_t fl = 0, fr = 0;
         QryNode *l = n->left, *w = n->right;
-        if (!counting && n->op == QRY_CONT && !n->negate && _plainElement(l) && w->type == QRY_PHRASE &&
-            w->count == 1 && !w->negate && w->word[0] && !w->before[0] && !w->after[0] && !_hasWild(w->word[0])) {
+        bool plainWord = !counting && n->op == QRY_CONT && !n->negate && _plainWordNode(w);
+        if (plainWord && _plainElement(l)) {
             // an element of few words holding one word: the index may keep
             // the answer (absent: the word is in no such element, or the
             // name or the word has no such record)
             Hit **pages = nullptr;
             int32_t got = IDXreadHolders(index, l->name, w->word[0], &pages);
             if (got != -1) return _fromHolding(index, pages, got, flags);
+        }
+        if (plainWord) {
+            // an element holding one word, or two: the holding walk reads the
+            // words' records without decoding them
+            bool both = l->type == QRY_CONTAINMENT && l->op == QRY_CONT && !l->negate && _plainElement(l->left) &&
+                        _plainWordNode(l->right);
+            Hit **pages = nullptr;
+            int32_t got = -4;
+            if (both)
+                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->left->name, l->right->word[0], w->word[0],
+                                          &pages);
+            else if (_plainElement(l))
+                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->name, w->word[0], nullptr, &pages);
+            if (got != -4) return _fromHolding(index, pages, got, flags);
         }
         r0 = QRYevalNode(index, n->right, 0, &fr);
         bool plain = !counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED);

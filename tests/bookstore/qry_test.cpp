@@ -553,6 +553,32 @@ TEST_F(QryBig, ElementsHoldingTwoTerms)
         }
 }
 
+// Elements holding plain words are found from the words' records read but not
+// decoded: the same elements, sizes and span as from the decoded hits (a
+// pattern matching the word alone is decoded), past the wraps, from either side.
+TEST_F(QryBig, ElementsHoldingWordsFromUndecodedRecords)
+{
+    auto same = [&](const std::string &q, const std::string &decoded) {
+        int32_t f = 0, g = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f), *d = QRYrun(sb.index, decoded.c_str(), &g);
+        EXPECT_EQ(SEARCHTESThits(d), SEARCHTESThits(r)) << q;
+        EXPECT_EQ(d ? d->span : -1, r ? r->span : -1) << q;
+        EXPECT_EQ(g, f) << q;
+        EXPECT_TRUE(r && r->count > 0) << q;
+        HITfree(r);
+        HITfree(d);
+    };
+    auto orSelf = [](const char *w) { return std::string(w) + "*"; };
+    for (const char *name : {"SEC", "P"}) {
+        std::string e = std::string("<") + name + ">";
+        for (const char *w : {"rare", "alpha", "omega", "upsilon"})
+            same(e + " cont " + w, e + " cont " + orSelf(w));
+        for (auto [a, b] : std::vector<std::pair<const char *, const char *>>{
+                 {"rare", "alpha"}, {"alpha", "rare"}, {"rare", "rare"}, {"omega", "alpha"}, {"upsilon", "omega"}})
+            same("(" + e + " cont " + a + ") cont " + b, "(" + e + " cont " + orSelf(a) + ") cont " + orSelf(b));
+    }
+}
+
 TEST(QryVirtual, ThreeBooksInTheVirtualNumbering)
 {
     std::string db = TESTscratchDir("qryvdoc");
