@@ -752,22 +752,27 @@ static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf el
     _Entries entries(r);
     auto entry = [&](int64_t i, int *k) { return entries.at(i, k); };
     int64_t total = r.total;
-    if (total < innerCount) {
+    const bool walkElements = total < innerCount;
+    if (walkElements) {
         // few elements, many inner hits: each element looks for the first
         // inner hit at or after its start, skipping through the inner list
         int32_t j = 0;
+        uint32_t at = innerCount > 0 ? elementOf(0) : 0; // the element of inner hit j
         for (int k = 0; k < 4 && j < innerCount; k++) {
             const unsigned char *p = r.rec + r.starts[k];
             for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
                 if (IDXprogressStep(index)) return false;
                 uint32_t e = _elementAt(p, k);
                 int32_t w = _wordAt(p, k);
-                if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
-                if (elementOf(j) <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+                if (at < e) {
+                    if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
+                    at = elementOf(j);
+                }
+                if (at <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
             }
         }
     }
-    int64_t i = total < innerCount ? total : 0; // every hit before i is decided
+    int64_t i = walkElements ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return false;
         uint32_t target = elementOf(j);
@@ -901,7 +906,7 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
 }
 
 int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
-                            Hit ***out)
+                            bool notAlso, Hit ***out)
 {
     *out = nullptr;
     if (!index || index->freqsMode || !word) return -4;
@@ -920,6 +925,8 @@ int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const 
         int32_t nv = IDXaccentVariants(index, texts[k], &v);
         if (nv > 0) HITfreePages(v, nv);
         if (nv != 0) return -4;
+    }
+    for (int k = 0; k < 2 && texts[k]; k++) {
         unsigned char key[256];
         int32_t n = _keyOf(index, IDX_KIND_WORD, texts[k], key);
         Hit single;
@@ -934,8 +941,20 @@ int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const 
     _Entries inner(words[0].r), other(words[1].r);
     auto innerAt = [&](int32_t j) { return inner.element(j); };
     auto alsoAt = [&](int32_t j) { return other.element(j); };
-    return _holdingOf(index, r, span, innerAt, (int32_t)words[0].r.total, alsoAt,
-                      also ? (int32_t)words[1].r.total : -1, out);
+    const int32_t alsoCount = (int32_t)words[1].r.total;
+    if (!notAlso) return _holdingOf(index, r, span, innerAt, (int32_t)words[0].r.total, alsoAt, also ? alsoCount : -1, out);
+    // the elements holding the word that hold no hit of also
+    std::vector<Hit> kept;
+    if (!_holding(index, r, span, innerAt, (int32_t)words[0].r.total, kept)) return -3;
+    size_t w = 0;
+    int32_t b = 0;
+    for (size_t h = 0; h < kept.size(); h++) {
+        if (IDXprogressStep(index)) return -3;
+        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
+        if (b >= alsoCount || alsoAt(b) > kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+    }
+    kept.resize(w);
+    return _pagesOf(kept, out);
 }
 
 int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)

@@ -148,10 +148,11 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
 int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
                            Hit **also, int32_t alsoCount, Hit ***pages);
 // As IDXreadHoldingBoth for the hits of the word `word` (and of `also` unless
-// NULL), read from their records without decoding them; -4 also when a word
-// has accent variants or no record with data (read its postings instead).
+// NULL), read from their records without decoding them; notAlso: the elements
+// holding `word` and no hit of `also`. -4 also when a word has accent
+// variants or no record with data (read its postings instead).
 int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
-                            Hit ***pages);
+                            bool notAlso, Hit ***pages);
 // Deletes the files of a mode 1 index's directory; -1 for other modes.
 int32_t IDXremoveFiles(Index *index);
 void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent);

@@ -598,9 +598,17 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
             int32_t got = -4;
             if (both)
                 got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->left->name, l->right->word[0], w->word[0],
-                                          &pages);
+                                          false, &pages);
             else if (_plainElement(l))
-                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->name, w->word[0], nullptr, &pages);
+                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->name, w->word[0], nullptr, false, &pages);
+            if (got != -4) return _fromHolding(index, pages, got, flags);
+        }
+        if (!counting && n->op == QRY_CONT && n->negate && _plainWordNode(w) && l->type == QRY_CONTAINMENT &&
+            l->op == QRY_CONT && !l->negate && _plainElement(l->left) && _plainWordNode(l->right)) {
+            // elements holding one plain word and not another, the same way
+            Hit **pages = nullptr;
+            int32_t got =
+                IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->left->name, l->right->word[0], w->word[0], true, &pages);
             if (got != -4) return _fromHolding(index, pages, got, flags);
         }
         r0 = QRYevalNode(index, n->right, 0, &fr);

@@ -56,10 +56,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         HITfreePages(near, 4);
     }
     // elements holding words read from their records, undecoded
-    n = IDXreadHoldingWords(index, 3, "e", "wa", nullptr, &pages);
+    n = IDXreadHoldingWords(index, 3, "e", "wa", nullptr, false, &pages);
     if (n > 0) HITfreePages(pages, n);
-    n = IDXreadHoldingWords(index, 3, "e", "wa", "wa", &pages);
-    if (n > 0) HITfreePages(pages, n);
+    for (bool notAlso : {false, true}) {
+        n = IDXreadHoldingWords(index, 3, "e", "wa", "wa", notAlso, &pages);
+        if (n > 0) HITfreePages(pages, n);
+    }
     char text[IDX_VOCAB_TEXT_MAX + 1];
     if (IDXseekVocab(index, 1, "") == 0)
         for (int i = 0; i < 50 && IDXnextVocab(index, text, nullptr); i++) {}

@@ -558,13 +558,13 @@ TEST_F(QryBig, ElementsHoldingTwoTerms)
 // pattern matching the word alone is decoded), past the wraps, from either side.
 TEST_F(QryBig, ElementsHoldingWordsFromUndecodedRecords)
 {
-    auto same = [&](const std::string &q, const std::string &decoded) {
+    auto same = [&](const std::string &q, const std::string &decoded, bool some = true) {
         int32_t f = 0, g = 0;
         HitList *r = QRYrun(sb.index, q.c_str(), &f), *d = QRYrun(sb.index, decoded.c_str(), &g);
         EXPECT_EQ(SEARCHTESThits(d), SEARCHTESThits(r)) << q;
         EXPECT_EQ(d ? d->span : -1, r ? r->span : -1) << q;
         EXPECT_EQ(g, f) << q;
-        EXPECT_TRUE(r && r->count > 0) << q;
+        EXPECT_TRUE(!some || (r && r->count > 0)) << q;
         HITfree(r);
         HITfree(d);
     };
@@ -575,7 +575,11 @@ TEST_F(QryBig, ElementsHoldingWordsFromUndecodedRecords)
             same(e + " cont " + w, e + " cont " + orSelf(w));
         for (auto [a, b] : std::vector<std::pair<const char *, const char *>>{
                  {"rare", "alpha"}, {"alpha", "rare"}, {"rare", "rare"}, {"omega", "alpha"}, {"upsilon", "omega"}})
+        {
             same("(" + e + " cont " + a + ") cont " + b, "(" + e + " cont " + orSelf(a) + ") cont " + orSelf(b));
+            same("(" + e + " cont " + a + ") not cont " + b,
+                 "(" + e + " cont " + orSelf(a) + ") not cont " + orSelf(b), strcmp(b, "rare") == 0 && strcmp(a, "rare") != 0);
+        }
     }
 }
 
