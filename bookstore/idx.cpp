@@ -752,10 +752,13 @@ static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf el
     _Entries entries(r);
     auto entry = [&](int64_t i, int *k) { return entries.at(i, k); };
     int64_t total = r.total;
-    const bool walkElements = total < innerCount;
+    // A step of the element walk costs a fraction of one of the inner walk
+    // (both give the same elements): the elements are walked unless they are
+    // many more than the inner hits.
+    const bool walkElements = total < 4 * (int64_t)innerCount;
     if (walkElements) {
-        // few elements, many inner hits: each element looks for the first
-        // inner hit at or after its start, skipping through the inner list
+        // each element looks for the first inner hit at or after its start,
+        // skipping through the inner list
         int32_t j = 0;
         uint32_t at = innerCount > 0 ? elementOf(0) : 0; // the element of inner hit j
         for (int k = 0; k < 4 && j < innerCount; k++) {
