@@ -868,6 +868,50 @@ TEST(QryPhraseNear, SearchedRecordAgreesWithTheWholeOneAcrossWraps)
     }
 }
 
+// Few elements and many inner hits: the walk over the elements keeps an
+// element only for a hit inside it, not for one in the text just before it.
+TEST(QryHolding, ElementWalkKeepsNoNeighbourOfAHit)
+{
+    std::string db = TESTscratchDir("qryholdwalk"), s = "<BOOK>";
+    // (more words in Q than the index keeps holder records for)
+    for (int i = 0; i < 3000; i++) s += i % 3 ? "<P>w w</><Q>x</><Q>w y</><P>y</>" : "<P>w</><Q>w</><Q>x y</><P>w</>";
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "walk", s));
+    std::map<uint32_t, std::set<std::string>> textsOf; // node -> its words
+    for (auto &x : SEARCHTESTwords(sb.book)) textsOf[x.node].insert(x.text);
+    auto holding = [&](const char *name, const char *w, const char *also, bool without) {
+        std::vector<std::vector<int64_t>> expect;
+        for (Eid e = 1; e <= sb.book->elementCount; e++) {
+            if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
+            Eid last = ETlastDescendant(sb.book, e);
+            auto holds = [&](const char *t) {
+                for (auto at = textsOf.lower_bound(e); at != textsOf.end() && at->first <= last; ++at)
+                    if (at->second.count(t)) return true;
+                return false;
+            };
+            if (holds(w) && (!also || holds(also) != without)) expect.push_back({e, 0, (int64_t)(last - e + 1)});
+        }
+        return expect;
+    };
+    struct Case {
+        const char *query, *name, *w, *also;
+        bool without;
+    } cases[] = {{"<Q> cont w", "Q", "w", nullptr, false},
+                 {"<P> cont y", "P", "y", nullptr, false},
+                 {"(<Q> cont w) cont y", "Q", "w", "y", false},
+                 {"(<Q> cont y) cont w", "Q", "y", "w", false},
+                 {"(<Q> cont y) not cont w", "Q", "y", "w", true}};
+    for (const Case &c : cases) {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, c.query, &f);
+        auto expect = holding(c.name, c.w, c.also, c.without);
+        EXPECT_FALSE(expect.empty()) << c.query;
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << c.query;
+        HITfree(r);
+    }
+}
+
 // Memory running out while a fresh index reads its wrap markers fails that
 // search with "no memory" only: the next search reads them again and finds
 // every hit past the wraps.
