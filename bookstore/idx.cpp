@@ -377,22 +377,30 @@ struct _Record {
 // single hit held in its header (*single). hold: the record goes to (or is
 // already in) the buffer of IDXreadHolding.
 static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
-                        Hit *single, bool hold);
+                        Hit *single, bool hold, void **own = nullptr, int32_t *ownSize = nullptr);
 
-static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
+// The key of (kind, text) into key (256 bytes): its length, -1 none can be.
+static int32_t _keyOf(Index *index, int32_t kind, const char *text, unsigned char *key)
 {
     if (!index || !index->indexFile || !text) return -1;
     int32_t n = (int32_t)strlen(text);
     if (n > IDX_TEXT_MAX) return -1;
-    unsigned char key[256];
     key[0] = (unsigned char)kind;
     OSmemcpy(key + 1, text, (size_t)n);
-    return _readKey(index, key, n + 1, text, r, single, hold);
+    return n + 1;
 }
 
-// As _readRecord for a whole key (text names it in reports).
+static int32_t _readRecord(Index *index, int32_t kind, const char *text, _Record *r, Hit *single, bool hold)
+{
+    unsigned char key[256];
+    int32_t n = _keyOf(index, kind, text, key);
+    return n < 0 ? -1 : _readKey(index, key, n, text, r, single, hold);
+}
+
+// As _readRecord for a whole key (text names it in reports); own: the
+// caller's buffer (*ownSize its size) in place of the index's.
 static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLength, const char *text, _Record *r,
-                        Hit *single, bool hold)
+                        Hit *single, bool hold, void **own, int32_t *ownSize)
 {
     void *data = nullptr;
     IbaseRecord hdr;
@@ -410,8 +418,9 @@ static int32_t _readKey(Index *index, const unsigned char *key, int32_t keyLengt
         return -2;
     }
     int32_t length = (int32_t)hdr.dataLength;
-    void **buffer = hold ? &index->holdBuffer : &index->readBuffer;
-    int32_t *size = hold ? &index->holdBufferSize : &index->readBufferSize;
+    if (own) hold = false;
+    void **buffer = own ? own : hold ? &index->holdBuffer : &index->readBuffer;
+    int32_t *size = own ? ownSize : hold ? &index->holdBufferSize : &index->readBufferSize;
     bool read = false;
     if (hold && index->holdAt == at && length <= *size) {
         read = true; // the file does not change while it is open
@@ -498,6 +507,31 @@ static inline int32_t _wordAt(const unsigned char *p, int k) { return (int32_t)(
 
 static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &single, Hit ***out);
 
+// The entries of a record as one sorted array over its four classes.
+struct _Entries {
+    const _Record &r;
+    int64_t first[5];
+    explicit _Entries(const _Record &rec) : r(rec)
+    {
+        first[0] = 0;
+        for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
+    }
+    // Entry i (below the total) and its class *k.
+    const unsigned char *at(int64_t i, int *k) const
+    {
+        int c = 0;
+        while (i >= first[c + 1]) c++;
+        *k = c;
+        return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
+    }
+    uint32_t element(int64_t i) const
+    {
+        int k;
+        const unsigned char *p = at(i, &k);
+        return _elementAt(p, k);
+    }
+};
+
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***out)
 {
     *out = nullptr;
@@ -529,6 +563,130 @@ int32_t IDXreadHolders(Index *index, const char *element, const char *word, Hit 
         return -1;
     }
     return n;
+}
+
+// The first position at or after `at` of a sorted list (keyOf(j) its key at
+// j) whose key is at least k, by doubling steps and then halving; count when
+// there is none.
+template <typename KeyOf, typename Key> static int64_t _firstNotBelow(KeyOf keyOf, int64_t count, int64_t at, Key k)
+{
+    if (at >= count || keyOf(at) >= k) return at;
+    int64_t lo = at, step = 1; // keyOf(lo) < k
+    while (lo + step < count && keyOf(lo + step) < k) {
+        lo += step;
+        step <<= 1;
+    }
+    int64_t hi = lo + step < count ? lo + step : count;
+    while (hi - lo > 1) {
+        int64_t mid = lo + (hi - lo) / 2;
+        if (keyOf(mid) < k) lo = mid;
+        else hi = mid;
+    }
+    return hi;
+}
+
+// The kept hits in new pages: their count (0 none), -2 no memory.
+static int32_t _pagesOf(const std::vector<Hit> &kept, Hit ***out)
+{
+    if (kept.empty()) return 0;
+    Hit **pages = HITnewPages((int64_t)kept.size());
+    if (!pages) {
+        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
+        return -2;
+    }
+    for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
+    *out = pages;
+    return (int32_t)kept.size();
+}
+
+int64_t IDXpostingBytes(Index *index, int32_t kind, const char *text)
+{
+    unsigned char key[256];
+    int32_t n = _keyOf(index, kind, text, key);
+    if (n < 0) return -1;
+    IbaseRecord hdr;
+    int64_t at = IBASElookup(index->indexFile, key, n, &hdr, nullptr, nullptr);
+    if (at == -2) return -2;
+    if (at < 0) return -1;
+    return at > 1 ? (int64_t)hdr.dataLength : 0;
+}
+
+int32_t IDXreadPostingsNear(Index *index, const char *text, Hit **near, int32_t nearCount, int32_t before,
+                            int32_t after, bool addLength, Hit ***out)
+{
+    *out = nullptr;
+    if (!index || index->freqsMode || nearCount <= 0) return -4;
+    // accent variants join the word's own hits: read them whole
+    Hit **v = nullptr;
+    int32_t nv = IDXaccentVariants(index, text, &v);
+    if (nv != 0) {
+        if (nv > 0) HITfreePages(v, nv);
+        return -4;
+    }
+    if (IDXapplyWraps(index, nullptr, 0) < 0) return -4; // the markers, read once
+    Hit **m = index->wrapState == 1 ? index->wraps->pages : nullptr;
+    int32_t mc = m ? index->wraps->count : 0;
+    for (int32_t k = 1; k < mc; k++)
+        if (HITat(m, k - 1).element >= HITat(m, k).element) return -4;
+    _Record r;
+    Hit single;
+    if (_readRecord(index, IDX_KIND_WORD, text, &r, &single, false) != 1) return -4;
+    _Entries entries(r);
+    const int64_t total = r.total;
+    auto entry = [&](int64_t i, uint32_t *e) {
+        int c;
+        const unsigned char *p = entries.at(i, &c);
+        *e = _elementAt(p, c);
+        return _wordAt(p, c);
+    };
+    // The book-wide word of entry i, as IDXapplyWraps makes it: the markers
+    // before its node, and the one of its node once a hit of that node at or
+    // before it has wrapped.
+    auto wordOf = [&](int64_t i) {
+        uint32_t e;
+        int32_t s = entry(i, &e);
+        int32_t lo = 0, hi = mc;
+        while (lo < hi) {
+            int32_t mid = lo + (hi - lo) / 2;
+            if (HITat(m, mid).element < e) lo = mid + 1;
+            else hi = mid;
+        }
+        int64_t w = lo;
+        if (lo < mc && HITat(m, lo).element == e) {
+            for (int64_t j = i; j >= 0; j--) {
+                uint32_t ej;
+                int32_t sj = entry(j, &ej);
+                if (ej != e) break;
+                if (sj < IDX_WRAP / 2) {
+                    w++;
+                    break;
+                }
+            }
+        }
+        return (int64_t)s + w * IDX_WRAP;
+    };
+    std::vector<Hit> kept;
+    int64_t i = 0, done = 0; // entries before done are kept or passed over
+    int64_t last = INT64_MIN;
+    for (int32_t x = 0; x < nearCount && i < total; x++) {
+        if (IDXprogressStep(index)) return -3;
+        const Hit &h = HITat(near, x);
+        if (h.word < last) return -4; // not in word order
+        last = h.word;
+        int64_t lo = (int64_t)h.word - before;
+        int64_t hi = (int64_t)h.word + after + (addLength ? (int64_t)(h.lenFlags & HIT_LENGTH_MASK) - 1 : 0);
+        i = _firstNotBelow(wordOf, total, i, lo); // the first entry from i not below lo
+        for (int64_t j = i > done ? i : done; j < total; j++) {
+            int64_t w = wordOf(j);
+            if (w > hi) break;
+            uint32_t e;
+            entry(j, &e);
+            kept.push_back(Hit{e, (int32_t)w, 1});
+            done = j + 1;
+        }
+    }
+    index->lastMaxWord = 0;
+    return _pagesOf(kept, out);
 }
 
 // The hits of a record _readKey read (got its result), in record order.
@@ -589,19 +747,7 @@ static int32_t _decode(Index *index, int32_t got, const _Record &r, const Hit &s
 // element at j) whose element is at least e; count when there is none.
 template <typename ElementOf> static int32_t _firstFrom(ElementOf elementOf, int32_t count, int32_t at, uint32_t e)
 {
-    if (at >= count || elementOf(at) >= e) return at;
-    int32_t lo = at, step = 1; // elementOf(lo) < e
-    while (lo + step < count && elementOf(lo + step) < e) {
-        lo += step;
-        step <<= 1;
-    }
-    int32_t hi = lo + step < count ? lo + step : count;
-    while (hi - lo > 1) {
-        int32_t mid = lo + (hi - lo) / 2;
-        if (elementOf(mid) < e) lo = mid;
-        else hi = mid;
-    }
-    return hi;
+    return (int32_t)_firstNotBelow(elementOf, (int64_t)count, (int64_t)at, e);
 }
 
 // The elements of the record r (span: its largest size) holding at least one
@@ -610,36 +756,37 @@ template <typename ElementOf>
 static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf elementOf, int32_t innerCount,
                      std::vector<Hit> &kept)
 {
-    // The hits as one sorted array over the four classes.
-    int64_t first[5];
-    first[0] = 0;
-    for (int k = 0; k < 4; k++) first[k + 1] = first[k] + r.counts[k];
-    auto entry = [&](int64_t i, int *k) {
-        int c = 0;
-        while (i >= first[c + 1]) c++;
-        *k = c;
-        return r.rec + r.starts[c] + (i - first[c]) * (c + 3);
-    };
+    _Entries entries(r);
+    auto entry = [&](int64_t i, int *k) { return entries.at(i, k); };
     int64_t total = r.total;
-    if (total < innerCount) {
-        // few elements, many inner hits: each element looks for the first
-        // inner hit at or after its start, skipping through the inner list
+    // A step of the element walk costs a fraction of one of the inner walk
+    // (both give the same elements): the elements are walked unless they are
+    // many more than the inner hits.
+    const bool walkElements = total < 4 * (int64_t)innerCount;
+    if (walkElements) {
+        // each element looks for the first inner hit at or after its start,
+        // skipping through the inner list
         int32_t j = 0;
+        uint32_t at = innerCount > 0 ? elementOf(0) : 0; // the element of inner hit j
         for (int k = 0; k < 4 && j < innerCount; k++) {
             const unsigned char *p = r.rec + r.starts[k];
             for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
                 if (IDXprogressStep(index)) return false;
                 uint32_t e = _elementAt(p, k);
                 int32_t w = _wordAt(p, k);
-                if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
-                if (elementOf(j) <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+                if (at < e) {
+                    if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
+                    at = elementOf(j);
+                }
+                if (at <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
             }
         }
     }
-    int64_t i = total < innerCount ? total : 0; // every hit before i is decided
+    int64_t i = walkElements ? total : 0; // every hit before i is decided
     for (int32_t j = 0; j < innerCount && i < total; j++) {
         if (IDXprogressStep(index)) return false;
         uint32_t target = elementOf(j);
+        if (j > 0 && target == elementOf(j - 1)) continue; // decided with the hit before
         uint32_t from = target > span ? target - span + 1 : 0;
         // first hit at or after from: galloping from i, then a binary search
         auto below = [&](int64_t at) {
@@ -678,15 +825,16 @@ static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf el
     return true;
 }
 
-int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
-                           Hit **also, int32_t alsoCount, Hit ***out)
+// The element record of (kind, text) for a holding walk into the hold buffer,
+// with its largest size: 1; -4 when a size is unknown or the record is a
+// single hit; otherwise _readRecord's failure.
+static int32_t _readHolder(Index *index, int32_t kind, const char *text, _Record *rec, uint32_t *largest)
 {
-    *out = nullptr;
-    _Record r;
     Hit single;
-    int32_t got = _readRecord(index, kind, text, &r, &single, true);
+    int32_t got = _readRecord(index, kind, text, rec, &single, true);
     if (got == 2) return -4;
     if (got != 1) return got;
+    const _Record &r = *rec;
     // The largest subtree size bounds how far before an inner hit a holding
     // element can start; a zero (unknown) size leaves no bound.
     uint32_t span = 0, least = 0xFFFF;
@@ -707,47 +855,116 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
     }
     if (r.total > 0 && least == 0) return -4;
     index->lastMaxWord = (int32_t)span;
+    *largest = span;
+    return 1;
+}
+
+// The elements of r (span: its largest size) holding a hit of each of two
+// sorted lists, the first no longer than the second; false when cancelled.
+// An element holding hits of both lists spans both, so only the hits of the
+// shorter list with a hit of the other fewer than span elements away count.
+template <typename InnerAt, typename AlsoAt>
+static bool _holdingBoth(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
+                         AlsoAt alsoAt, int32_t alsoCount, std::vector<Hit> &kept)
+{
+    std::vector<uint32_t> near;
+    int32_t b = 0;
+    for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
+        if (IDXprogressStep(index)) return false;
+        uint32_t e = innerAt(j);
+        if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
+        b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
+        if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
+    }
+    auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
+    if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return false;
+    size_t w = 0;
+    b = 0;
+    for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
+        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
+        if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+    }
+    kept.resize(w);
+    return true;
+}
+
+// The elements of r holding a hit of inner (and of also unless alsoCount is
+// negative), as IDXreadHoldingBoth gives them.
+template <typename InnerAt, typename AlsoAt>
+static int32_t _holdingOf(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
+                          AlsoAt alsoAt, int32_t alsoCount, Hit ***out)
+{
     std::vector<Hit> kept;
+    bool ok = alsoCount < 0           ? _holding(index, r, span, innerAt, innerCount, kept)
+              : alsoCount < innerCount ? _holdingBoth(index, r, span, alsoAt, alsoCount, innerAt, innerCount, kept)
+                                       : _holdingBoth(index, r, span, innerAt, innerCount, alsoAt, alsoCount, kept);
+    if (!ok) return -3;
+    return _pagesOf(kept, out);
+}
+
+int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
+                           Hit **also, int32_t alsoCount, Hit ***out)
+{
+    *out = nullptr;
+    _Record r;
+    uint32_t span = 0;
+    int32_t got = _readHolder(index, kind, text, &r, &span);
+    if (got != 1) return got;
     auto innerAt = [&](int32_t j) { return HITat(inner, j).element; };
-    if (!also) {
-        if (!_holding(index, r, span, innerAt, innerCount, kept)) return -3;
-    } else {
-        // An element holding hits of both lists spans both, so only the hits of
-        // the shorter list with a hit of the other fewer than span elements
-        // away count.
-        if (alsoCount < innerCount) {
-            std::swap(inner, also);
-            std::swap(innerCount, alsoCount);
-        }
-        auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
-        std::vector<uint32_t> near;
-        int32_t b = 0;
-        for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
-            if (IDXprogressStep(index)) return -3;
-            uint32_t e = innerAt(j);
-            if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
-            b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
-            if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
-        }
-        auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
-        if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return -3;
-        size_t w = 0;
-        b = 0;
-        for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
-            b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
-            if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
-        }
-        kept.resize(w);
+    auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
+    return _holdingOf(index, r, span, innerAt, innerCount, alsoAt, also ? alsoCount : -1, out);
+}
+
+int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
+                            bool notAlso, Hit ***out)
+{
+    *out = nullptr;
+    if (!index || index->freqsMode || !word) return -4;
+    // The words' records, read but not decoded: a holding walk needs their
+    // elements only, which no wrap changes. Accent variants join a word's own
+    // hits: such words are read whole.
+    struct Word {
+        void *buffer = nullptr;
+        int32_t size = 0;
+        _Record r = {};
+        ~Word() { OSrelease(buffer); }
+    } words[2];
+    const char *texts[2] = {word, also};
+    for (int k = 0; k < 2 && texts[k]; k++) {
+        Hit **v = nullptr;
+        int32_t nv = IDXaccentVariants(index, texts[k], &v);
+        if (nv > 0) HITfreePages(v, nv);
+        if (nv != 0) return -4;
     }
-    if (kept.empty()) return 0;
-    Hit **pages = HITnewPages((int64_t)kept.size());
-    if (!pages) {
-        ERRreport(nullptr, IDX_ERR_NO_MEMORY, "buffer for disk record");
-        return -2;
+    for (int k = 0; k < 2 && texts[k]; k++) {
+        unsigned char key[256];
+        int32_t n = _keyOf(index, IDX_KIND_WORD, texts[k], key);
+        Hit single;
+        if (n < 0 || _readKey(index, key, n, texts[k], &words[k].r, &single, false, &words[k].buffer,
+                              &words[k].size) != 1)
+            return -4;
     }
-    for (size_t h = 0; h < kept.size(); h++) HITat(pages, (int64_t)h) = kept[h];
-    *out = pages;
-    return (int32_t)kept.size();
+    _Record r;
+    uint32_t span = 0;
+    int32_t got = _readHolder(index, kind, text, &r, &span);
+    if (got != 1) return got;
+    _Entries inner(words[0].r), other(words[1].r);
+    auto innerAt = [&](int32_t j) { return inner.element(j); };
+    auto alsoAt = [&](int32_t j) { return other.element(j); };
+    const int32_t alsoCount = (int32_t)words[1].r.total;
+    if (!notAlso) return _holdingOf(index, r, span, innerAt, (int32_t)words[0].r.total, alsoAt, also ? alsoCount : -1, out);
+    // the elements holding the word that hold no hit of also
+    std::vector<Hit> kept;
+    if (!_holding(index, r, span, innerAt, (int32_t)words[0].r.total, kept)) return -3;
+    size_t w = 0;
+    int32_t b = 0;
+    for (size_t h = 0; h < kept.size(); h++) {
+        if (IDXprogressStep(index)) return -3;
+        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
+        if (b >= alsoCount || alsoAt(b) > kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+    }
+    kept.resize(w);
+    return _pagesOf(kept, out);
 }
 
 int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount, Hit ***out)

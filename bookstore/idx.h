@@ -119,6 +119,18 @@ int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length);
 // The decoded postings of (kind, text): count with *pages; 0 a record without
 // data; -1 absent; -2 no memory or a bad record; -3 cancelled.
 int32_t IDXreadPostings(Index *index, int32_t kind, const char *text, Hit ***pages);
+// The length of the posting record of (kind, text) without reading it: 0 a
+// record without data or a single hit in its header; -1 absent; -2 no memory.
+int64_t IDXpostingBytes(Index *index, int32_t kind, const char *text);
+// The hits of the word text, as IDXlookup gives them (book-wide words, book
+// order), whose words lie within [x.word - before, x.word + after] of a hit x
+// of near (sorted by word; addLength: its length - 1 added to the end), found
+// by searching the record instead of decoding it whole: count with *pages, 0
+// none; -3 cancelled; -4 when it cannot stand for IDXlookup (accent variants,
+// counting mode, no record with data, wrap markers out of order, near out of
+// order): the caller reads the postings whole.
+int32_t IDXreadPostingsNear(Index *index, const char *text, Hit **near, int32_t nearCount, int32_t before,
+                            int32_t after, bool addLength, Hit ***pages);
 // The elements named element (lower-cased) that hold the word, from the
 // optional record the writer keeps for names of small elements such as titles
 // (words without accent variants only): count with *pages, element hits with
@@ -135,6 +147,12 @@ int32_t IDXreadHolding(Index *index, int32_t kind, const char *text, Hit **inner
 // two sorted lists (also: the second, alsoCount its length).
 int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **inner, int32_t innerCount,
                            Hit **also, int32_t alsoCount, Hit ***pages);
+// As IDXreadHoldingBoth for the hits of the word `word` (and of `also` unless
+// NULL), read from their records without decoding them; notAlso: the elements
+// holding `word` and no hit of `also`. -4 also when a word has accent
+// variants or no record with data (read its postings instead).
+int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
+                            bool notAlso, Hit ***pages);
 // Deletes the files of a mode 1 index's directory; -1 for other modes.
 int32_t IDXremoveFiles(Index *index);
 void IDXsetAccentOptions(Index *index, uint8_t noAccent, uint8_t accent);

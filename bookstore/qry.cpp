@@ -382,16 +382,62 @@ static HitList *_evalTerm(Index *index, QryNode *p, int32_t i, int32_t *flags)
     return r;
 }
 
+// A phrase entry that is one word with no wildcard or punctuation.
+static bool _plainWord(const QryNode *p, int32_t i)
+{
+    return p->word[i] && !p->before[i] && !p->after[i] && !_hasWild(p->word[i]);
+}
+
+// The hits of the plain word at entry i of a phrase that can follow (before 0,
+// after n) or lead to (before n, after 0) a hit of near, when its record is
+// so much longer than near that searching it beats decoding it: a list (NULL
+// with *none when no hit can), or NULL to read the word whole.
+static HitList *_phraseNear(Index *index, QryNode *p, int32_t i, HitList *near, int64_t bytes, int32_t before,
+                            int32_t after, bool *none, int32_t *flags)
+{
+    *none = false;
+    if (index->freqsMode || !near || near->count <= 0 || bytes / 6 <= 16 * (int64_t)near->count) return nullptr;
+    Hit **pages = nullptr;
+    int32_t got = IDXreadPostingsNear(index, p->word[i], near->pages, near->count, before, after, after > 0, &pages);
+    if (got < 0) return nullptr;
+    *none = got == 0;
+    return got > 0 ? _fromCount(index, pages, got, flags) : nullptr;
+}
+
 static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
 {
     int32_t c = p->count;
     uint16_t f = (p->before[0] ? HIT_F_PUNCT_BEFORE : 0) | (p->after[c - 1] ? HIT_F_PUNCT_AFTER : 0);
     auto placeholder = [&](int i) { return p->word[i] && strcmp(p->word[i], "*") == 0 && !p->before[i] && !p->after[i]; };
-    HitList *L = nullptr;
-    int32_t r = -1;
+    HitList *L = nullptr, *next = nullptr; // next: the hits of entry r + 1, read first
+    int32_t r = -1, nextFlags = 0;
     for (int32_t i = 0; i < c && !L; i++) {
         if (placeholder(i)) continue;
         int32_t ef = 0;
+        if (!index->freqsMode && i + 1 < c && _plainWord(p, i) && _plainWord(p, i + 1)) {
+            // a word far more frequent than the next one: the next one's hits
+            // first, then of this word only those just before them
+            int64_t mine = IDXpostingBytes(index, IDX_KIND_WORD, p->word[i]);
+            int64_t theirs = mine > 0 ? IDXpostingBytes(index, IDX_KIND_WORD, p->word[i + 1]) : 0;
+            if (theirs > 0 && mine / 16 > theirs) {
+                next = _evalTerm(index, p, i + 1, &nextFlags);
+                bool none = false;
+                HitList *l = next ? _phraseNear(index, p, i, next, mine, 1, 0, &none, &ef) : nullptr;
+                if (none) {
+                    HITfree(next);
+                    *flags |= QRY_F_EMPTY;
+                    return nullptr;
+                }
+                if (l) {
+                    L = l;
+                    r = i;
+                    break;
+                }
+                HITfree(next);
+                next = nullptr;
+                ef = nextFlags = 0;
+            }
+        }
         HitList *l = _evalTerm(index, p, i, &ef);
         *flags |= ef & (QRY_F_MISSING | QRY_F_NOMEM | QRY_F_CANCELLED);
         if (!l && (ef & (QRY_F_EMPTY | QRY_F_NOMEM | QRY_F_CANCELLED))) {
@@ -419,7 +465,23 @@ static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
         for (int32_t l = r + 1; l < c; l++) {
             if (placeholder(l)) continue;
             int32_t ef = 0;
-            HitList *e = _evalTerm(index, p, l, &ef);
+            HitList *e = nullptr;
+            if (l == r + 1 && next) {
+                e = next;
+                next = nullptr;
+                ef = nextFlags;
+            } else if (!index->freqsMode && _plainWord(p, l)) {
+                // a frequent word after rarer ones: only its hits that can follow
+                bool none = false;
+                int64_t bytes = IDXpostingBytes(index, IDX_KIND_WORD, p->word[l]);
+                if (bytes > 0) e = _phraseNear(index, p, l, L, bytes, 0, l - r, &none, &ef);
+                if (none) {
+                    HITfree(L);
+                    *flags |= QRY_F_EMPTY;
+                    return nullptr;
+                }
+            }
+            if (!e) e = _evalTerm(index, p, l, &ef);
             *flags |= ef & (QRY_F_MISSING | QRY_F_NOMEM | QRY_F_CANCELLED);
             if (!e && (ef & (QRY_F_EMPTY | QRY_F_NOMEM | QRY_F_CANCELLED))) {
                 HITfree(L);
@@ -453,6 +515,12 @@ static HitList *_evalPhrase(Index *index, QryNode *p, int32_t *flags)
 static bool _plainElement(const QryNode *l)
 {
     return l->type == QRY_ELEMENT && !l->tests && strcmp(l->name, "*") != 0 && !_hasWild(l->name);
+}
+
+// A phrase node of one plain word, not negated.
+static bool _plainWordNode(const QryNode *w)
+{
+    return w->type == QRY_PHRASE && w->count == 1 && !w->negate && _plainWord(w, 0);
 }
 
 // The result of a holding walk (IDXreadHolding): its count, -2 no memory, -3 cancelled.
@@ -512,14 +580,36 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         HitList *r0 = nullptr, *l0 = nullptr;
         int32_t fl = 0, fr = 0;
         QryNode *l = n->left, *w = n->right;
-        if (!counting && n->op == QRY_CONT && !n->negate && _plainElement(l) && w->type == QRY_PHRASE &&
-            w->count == 1 && !w->negate && w->word[0] && !w->before[0] && !w->after[0] && !_hasWild(w->word[0])) {
+        bool plainWord = !counting && n->op == QRY_CONT && !n->negate && _plainWordNode(w);
+        if (plainWord && _plainElement(l)) {
             // an element of few words holding one word: the index may keep
             // the answer (absent: the word is in no such element, or the
             // name or the word has no such record)
             Hit **pages = nullptr;
             int32_t got = IDXreadHolders(index, l->name, w->word[0], &pages);
             if (got != -1) return _fromHolding(index, pages, got, flags);
+        }
+        if (plainWord) {
+            // an element holding one word, or two: the holding walk reads the
+            // words' records without decoding them
+            bool both = l->type == QRY_CONTAINMENT && l->op == QRY_CONT && !l->negate && _plainElement(l->left) &&
+                        _plainWordNode(l->right);
+            Hit **pages = nullptr;
+            int32_t got = -4;
+            if (both)
+                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->left->name, l->right->word[0], w->word[0],
+                                          false, &pages);
+            else if (_plainElement(l))
+                got = IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->name, w->word[0], nullptr, false, &pages);
+            if (got != -4) return _fromHolding(index, pages, got, flags);
+        }
+        if (!counting && n->op == QRY_CONT && n->negate && _plainWordNode(w) && l->type == QRY_CONTAINMENT &&
+            l->op == QRY_CONT && !l->negate && _plainElement(l->left) && _plainWordNode(l->right)) {
+            // elements holding one plain word and not another, the same way
+            Hit **pages = nullptr;
+            int32_t got =
+                IDXreadHoldingWords(index, IDX_KIND_ELEMENT, l->left->name, l->right->word[0], w->word[0], true, &pages);
+            if (got != -4) return _fromHolding(index, pages, got, flags);
         }
         r0 = QRYevalNode(index, n->right, 0, &fr);
         bool plain = !counting && n->op == QRY_CONT && !n->negate && r0 && r0->count > 0 && !(fr & QRY_F_CANCELLED);

@@ -1,6 +1,6 @@
 // Fuzz target of the index reader: the input becomes the posting record of
-// one word (and of the elements holding it) and the whole of VOCAB.DAT; lookups, wildcards and vocabulary
-// seeks must end in hits or numbered errors, never in a crash or over-read.
+// one word (and of the elements holding it) and the whole of VOCAB.DAT; lookups, wildcards, searches of a
+// record near given words, holding walks and vocabulary seeks must end in hits or numbered errors, never in a crash or over-read.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -32,6 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IBASEput(f, "\x04WRAP", 5, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
     IBASEput(f, "\x0bw", 2, bytes.data(), (int32_t)cut, 0, 0);
     IBASEput(f, "\x0dt\0w", 4, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
+    IBASEput(f, "\x03e", 2, bytes.data(), (int32_t)size, 0, 0);
     IBASEclose(f);
     TESTwriteFile(TESTjoin(dir, "VOCAB.DAT"), std::string("\x01w\0" "2\n\x01wa\0" "1\n", 10) + bytes.substr(cut));
     Index *index = IDXopen(nullptr, dir.c_str(), 0, nullptr);
@@ -43,6 +44,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (n > 0) HITfreePages(pages, n);
     n = IDXreadHolders(index, "t", "w", &pages);
     if (n > 0) HITfreePages(pages, n);
+    // the record searched near a few words (in order, and out of order)
+    Hit **near = HITnewPages(4);
+    if (near) {
+        for (int k = 0; k < 4; k++)
+            HITat(near, k) = Hit{0, (int32_t)(size > (size_t)k ? (uint8_t)bytes[k] * (k + 1) * 97 : k), 1};
+        n = IDXreadPostingsNear(index, "w", near, 4, 1, 1, true, &pages);
+        if (n > 0) HITfreePages(pages, n);
+        n = IDXreadPostingsNear(index, "wa", near, 4, 0, 2, false, &pages);
+        if (n > 0) HITfreePages(pages, n);
+        HITfreePages(near, 4);
+    }
+    // elements holding words read from their records, undecoded
+    n = IDXreadHoldingWords(index, 3, "e", "wa", nullptr, false, &pages);
+    if (n > 0) HITfreePages(pages, n);
+    for (bool notAlso : {false, true}) {
+        n = IDXreadHoldingWords(index, 3, "e", "wa", "wa", notAlso, &pages);
+        if (n > 0) HITfreePages(pages, n);
+    }
     char text[IDX_VOCAB_TEXT_MAX + 1];
     if (IDXseekVocab(index, 1, "") == 0)
         for (int i = 0; i < 50 && IDXnextVocab(index, text, nullptr); i++) {}

@@ -553,6 +553,36 @@ TEST_F(QryBig, ElementsHoldingTwoTerms)
         }
 }
 
+// Elements holding plain words are found from the words' records read but not
+// decoded: the same elements, sizes and span as from the decoded hits (a
+// pattern matching the word alone is decoded), past the wraps, from either side.
+TEST_F(QryBig, ElementsHoldingWordsFromUndecodedRecords)
+{
+    auto same = [&](const std::string &q, const std::string &decoded, bool some = true) {
+        int32_t f = 0, g = 0;
+        HitList *r = QRYrun(sb.index, q.c_str(), &f), *d = QRYrun(sb.index, decoded.c_str(), &g);
+        EXPECT_EQ(SEARCHTESThits(d), SEARCHTESThits(r)) << q;
+        EXPECT_EQ(d ? d->span : -1, r ? r->span : -1) << q;
+        EXPECT_EQ(g, f) << q;
+        EXPECT_TRUE(!some || (r && r->count > 0)) << q;
+        HITfree(r);
+        HITfree(d);
+    };
+    auto orSelf = [](const char *w) { return std::string(w) + "*"; };
+    for (const char *name : {"SEC", "P"}) {
+        std::string e = std::string("<") + name + ">";
+        for (const char *w : {"rare", "alpha", "omega", "upsilon"})
+            same(e + " cont " + w, e + " cont " + orSelf(w));
+        for (auto [a, b] : std::vector<std::pair<const char *, const char *>>{
+                 {"rare", "alpha"}, {"alpha", "rare"}, {"rare", "rare"}, {"omega", "alpha"}, {"upsilon", "omega"}})
+        {
+            same("(" + e + " cont " + a + ") cont " + b, "(" + e + " cont " + orSelf(a) + ") cont " + orSelf(b));
+            same("(" + e + " cont " + a + ") not cont " + b,
+                 "(" + e + " cont " + orSelf(a) + ") not cont " + orSelf(b), strcmp(b, "rare") == 0 && strcmp(a, "rare") != 0);
+        }
+    }
+}
+
 TEST(QryVirtual, ThreeBooksInTheVirtualNumbering)
 {
     std::string db = TESTscratchDir("qryvdoc");
@@ -749,6 +779,135 @@ TEST(QryPrefixRecords, AgreeWithTheScanAcrossWraps)
         int32_t f = 0;
         HitList *r = QRYrun(sb.index, (std::string("\"") + p + "*\"").c_str(), &f);
         EXPECT_EQ(expect, SEARCHTESThits(r)) << p;
+        HITfree(r);
+    }
+}
+
+// A frequent word of a phrase is searched in its record near the other word's
+// hits instead of decoded whole: across wraps (and inside the nodes where the
+// numbering wraps) it gives what the whole record gives, and the phrase what
+// the text holds.
+TEST(QryPhraseNear, SearchedRecordAgreesWithTheWholeOneAcrossWraps)
+{
+    std::string db = TESTscratchDir("qryphrasenear"), s = "<BOOK>";
+    uint32_t seed = 7;
+    for (int n = 0; n < 110000;) {
+        s += "<P>";
+        for (int i = 0; i < 150; i++, n++) {
+            seed = seed * 1103515245u + 12345u;
+            uint32_t d = (seed >> 8) % 100;
+            s += d < 2 ? "pin " : d < 6 ? "pen " : "hay ";
+        }
+        s += "</>";
+    }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "near", s));
+    auto words = SEARCHTESTwords(sb.book);
+    ASSERT_GT(words.back().word, 3 * 32768);
+    Hit **all = nullptr;
+    int32_t na = IDXlookup(sb.index, IDX_KIND_WORD, "hay", &all, false);
+    ASSERT_GT(na, 90000);
+    // near: every fifth word, some of length 2; the bounds of each window
+    // fall on hits of the frequent word
+    const int32_t nn = words.back().word / 5 + 1;
+    Hit **near = HITnewPages(nn);
+    ASSERT_TRUE(near != nullptr);
+    for (int32_t k = 0; k < nn; k++) HITat(near, k) = Hit{0, 5 * k, (uint16_t)(k % 3 == 0 ? 2 : 1)};
+    struct Case {
+        int32_t before, after;
+        bool addLength;
+    } cases[] = {{0, 0, false}, {1, 0, false}, {2, 0, false}, {0, 1, false}, {0, 1, true}, {0, 2, true}, {1, 1, true}};
+    for (const Case &c : cases) {
+        std::vector<std::vector<int64_t>> expect, got;
+        for (int32_t i = 0; i < na; i++) {
+            const Hit &h = HITat(all, i);
+            int32_t k = std::min((h.word + c.before) / 5, nn - 1); // the last near hit whose window can start at or below h
+            for (int32_t x = k; x >= 0 && x >= k - 1; x--) {
+                const Hit &y = HITat(near, x);
+                int32_t hi = y.word + c.after + (c.addLength ? (y.lenFlags & HIT_LENGTH_MASK) - 1 : 0);
+                if (y.word - c.before <= h.word && h.word <= hi) {
+                    expect.push_back({h.element, h.word, h.lenFlags});
+                    break;
+                }
+            }
+        }
+        Hit **pages = nullptr;
+        int32_t n = IDXreadPostingsNear(sb.index, "hay", near, nn, c.before, c.after, c.addLength, &pages);
+        for (int32_t i = 0; i < n; i++) {
+            const Hit &h = HITat(pages, i);
+            got.push_back({h.element, h.word, h.lenFlags});
+        }
+        if (n > 0) HITfreePages(pages, n);
+        EXPECT_EQ(expect, got) << c.before << " " << c.after << " " << c.addLength;
+    }
+    HITfreePages(near, nn);
+    HITfreePages(all, na);
+    // the phrases, against the text: the frequent word first, last, between
+    std::vector<const SearchWord *> at((size_t)words.back().word + 1, nullptr);
+    for (auto &x : words) at[(size_t)x.word] = &x;
+    for (const char *q : {"hay pin", "pin hay", "hay * pin", "pin * hay", "hay pin hay", "pen hay pin", "hay hay pen",
+                          "pin pen hay"}) {
+        std::vector<std::string> t;
+        for (const char *b = q, *e; *b; b = *e ? e + 1 : e) {
+            e = strchr(b, ' ');
+            if (!e) e = b + strlen(b);
+            t.emplace_back(b, e);
+        }
+        std::vector<std::vector<int64_t>> expect;
+        for (size_t w = 0; w + t.size() <= at.size(); w++) {
+            bool ok = true;
+            for (size_t k = 0; k < t.size() && ok; k++)
+                ok = at[w + k] && (t[k] == "*" || at[w + k]->text == t[k]);
+            if (ok) expect.push_back({at[w]->node, (int64_t)w, (int64_t)t.size()});
+        }
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, (std::string("\"") + q + "\"").c_str(), &f);
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << q;
+        HITfree(r);
+    }
+}
+
+// Few elements and many inner hits: the walk over the elements keeps an
+// element only for a hit inside it, not for one in the text just before it.
+TEST(QryHolding, ElementWalkKeepsNoNeighbourOfAHit)
+{
+    std::string db = TESTscratchDir("qryholdwalk"), s = "<BOOK>";
+    // (more words in Q than the index keeps holder records for)
+    for (int i = 0; i < 3000; i++) s += i % 3 ? "<P>w w</><Q>x</><Q>w y</><P>y</>" : "<P>w</><Q>w</><Q>x y</><P>w</>";
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "walk", s));
+    std::map<uint32_t, std::set<std::string>> textsOf; // node -> its words
+    for (auto &x : SEARCHTESTwords(sb.book)) textsOf[x.node].insert(x.text);
+    auto holding = [&](const char *name, const char *w, const char *also, bool without) {
+        std::vector<std::vector<int64_t>> expect;
+        for (Eid e = 1; e <= sb.book->elementCount; e++) {
+            if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
+            Eid last = ETlastDescendant(sb.book, e);
+            auto holds = [&](const char *t) {
+                for (auto at = textsOf.lower_bound(e); at != textsOf.end() && at->first <= last; ++at)
+                    if (at->second.count(t)) return true;
+                return false;
+            };
+            if (holds(w) && (!also || holds(also) != without)) expect.push_back({e, 0, (int64_t)(last - e + 1)});
+        }
+        return expect;
+    };
+    struct Case {
+        const char *query, *name, *w, *also;
+        bool without;
+    } cases[] = {{"<Q> cont w", "Q", "w", nullptr, false},
+                 {"<P> cont y", "P", "y", nullptr, false},
+                 {"(<Q> cont w) cont y", "Q", "w", "y", false},
+                 {"(<Q> cont y) cont w", "Q", "y", "w", false},
+                 {"(<Q> cont y) not cont w", "Q", "y", "w", true}};
+    for (const Case &c : cases) {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, c.query, &f);
+        auto expect = holding(c.name, c.w, c.also, c.without);
+        EXPECT_FALSE(expect.empty()) << c.query;
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << c.query;
         HITfree(r);
     }
 }
