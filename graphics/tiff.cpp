@@ -662,10 +662,8 @@ static void _TIFFmarkWritten(int32_t *written, const ImgRowTarget *t, int64_t fi
 // its written bytes, to its padded end, and the block after the last row.
 static void _TIFFclearUnwritten(const int32_t *written, const ImgRowTarget *t, int64_t blockBytes)
 {
-    for (int64_t r = 0; r < t->rows; r++) {
-        uint8_t *row = IMGtargetRow(t, r);
-        if (written[r] < t->padded) memset(row + written[r], 0, (size_t)(t->padded - written[r]));
-    }
+    for (int64_t r = 0; r < t->rows; r++)
+        if (written[r] < t->padded) memset(IMGtargetRow(t, r) + written[r], 0, (size_t)(t->padded - written[r]));
     int64_t used = (int64_t)t->rows * t->padded;
     if (t->base && blockBytes > used) memset(t->base + used, 0, (size_t)(blockBytes - used));
 }
