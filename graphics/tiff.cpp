@@ -442,14 +442,15 @@ static inline bool _TIFFsame16(const uint8_t *p)
     return a == b && a == 0x0101010101010101ull * p[0];
 }
 
-// The length entry of a string made of one of `prev` and one more byte, c:
+// The length entry of a string made of one of `prev` and one more byte, *c:
 // LZW_SAME stays set (or is set once the string grows past 16 bytes) only
-// while every byte is the first byte of `from`, the string of `prev`.
-static inline uint16_t _TIFFgrow(uint16_t prev, const uint8_t *from, uint8_t c)
+// while every byte is the first byte of `from`, the string of `prev`. The
+// byte is read only for a long string.
+static inline uint16_t _TIFFgrow(uint16_t prev, const uint8_t *from, const uint8_t *c)
 {
     int n = prev & LZW_LENGTH;
     if (n < 16) return (uint16_t)(prev + 1);
-    bool same = (n == 16 ? _TIFFsame16(from) : (prev & LZW_SAME) != 0) && c == from[0];
+    bool same = (n == 16 ? _TIFFsame16(from) : (prev & LZW_SAME) != 0) && *c == from[0];
     return (uint16_t)((n + 1) | (same ? LZW_SAME : 0));
 }
 
@@ -491,7 +492,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
             const uint8_t *from = z->string[code];
             if (old >= 0 && next < 4096) {
                 z->string[next] = out + oldStart;
-                z->length[next] = _TIFFgrow(oldLength, out + oldStart, from[0]);
+                z->length[next] = _TIFFgrow(oldLength, out + oldStart, from);
                 next++;
             }
             oldStart = done;
@@ -509,7 +510,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         } else if (code == next && old >= 0 && next < 4096) {
             // The code being defined: the previous string and its own first byte.
             int64_t n = oldLength & LZW_LENGTH;
-            uint16_t length = _TIFFgrow(oldLength, out + oldStart, out[oldStart]);
+            uint16_t length = _TIFFgrow(oldLength, out + oldStart, out + oldStart);
             z->string[next] = out + oldStart;
             z->length[next] = length;
             oldLength = length;
