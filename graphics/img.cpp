@@ -113,6 +113,13 @@ ImgRowTarget IMGrowTarget(ImageBuffer *image, int64_t rowBytes, int64_t storedRo
     return t;
 }
 
+uint8_t *IMGtargetRow(const ImgRowTarget *t, int64_t row)
+{
+    if (!t->base || row < 0 || row >= t->rows) return nullptr;
+    int64_t slot = t->bottomUp ? t->rows - 1 - row : row;
+    return t->base + slot * t->padded;
+}
+
 int64_t IMGstreamSize(FILE *stream)
 {
     int64_t here = OSfseek(stream, 0, 1);

@@ -157,12 +157,7 @@ struct ImgRowTarget {
 // image height and the block.
 ImgRowTarget IMGrowTarget(ImageBuffer *image, int64_t rowBytes, int64_t storedRowBytes = 0);
 // The place of image row `row` (0 = top); NULL outside the target.
-inline uint8_t *IMGtargetRow(const ImgRowTarget *t, int64_t row)
-{
-    if (!t->base || row < 0 || row >= t->rows) return nullptr;
-    int64_t slot = t->bottomUp ? t->rows - 1 - row : row;
-    return t->base + slot * t->padded;
-}
+uint8_t *IMGtargetRow(const ImgRowTarget *target, int64_t row);
 // rowBytes rounded up to the image's row padding.
 int64_t IMGpaddedRow(const ImageBuffer *image, int64_t rowBytes);
 // Size of the stream in bytes, the position kept; -1 when it cannot be told.
