@@ -171,7 +171,31 @@ int tiffMap(thandle_t h, tdata_t *base, toff_t *size)
 }
 void tiffUnmap(thandle_t, tdata_t, toff_t) {}
 
-bool decodeLibtiff(const std::string *bytes)
+// 8-bit RGB samples, n pixels, to one index each through libnetpbm's colour
+// hash, indexes given in order of first appearance (as our readers reduce
+// 24-bit pictures). False past 256 colours.
+bool indexNetpbm(const unsigned char *rgb, int64_t n, unsigned char *index)
+{
+    colorhash_table hash = ppm_alloccolorhash();
+    int colours = 0;
+    bool ok = true;
+    for (int64_t i = 0; ok && i < n; i++, rgb += 3) {
+        pixel p;
+        PPM_ASSIGN(p, rgb[0], rgb[1], rgb[2]);
+        int k = ppm_lookupcolor(hash, &p);
+        if (k < 0) {
+            ok = colours < 256 && ppm_addtocolorhash(hash, &p, colours) >= 0;
+            k = colours++;
+        }
+        index[i] = (unsigned char)k;
+    }
+    ppm_freecolorhash(hash);
+    return ok;
+}
+
+// libtiff reads the strips; with `index`, the 24-bit RGB samples are then
+// reduced to an indexed picture by libnetpbm's colour hash.
+bool decodeLibtiff(const std::string *bytes, bool index = false)
 {
     MemoryReader r = {bytes, 0};
     TIFF *tif = TIFFClientOpen("memory", "rm", (thandle_t)&r, tiffRead, tiffWrite, tiffSeek, tiffClose, tiffSize,
@@ -184,13 +208,26 @@ bool decodeLibtiff(const std::string *bytes)
     for (uint32_t s = 0; ok && s < strips; s++)
         ok = TIFFReadEncodedStrip(tif, s, image + (size_t)s * stripSize, stripSize) >= 0;
     benchmark::DoNotOptimize(image);
+    if (ok && index) {
+        uint32_t width = 0, height = 0;
+        uint16_t samples = 0, bits = 0;
+        TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &width);
+        TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &height);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_SAMPLESPERPIXEL, &samples);
+        TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+        int64_t n = (int64_t)width * height;
+        unsigned char *indexed = (unsigned char *)malloc((size_t)n);
+        ok = samples == 3 && bits == 8 && indexed && indexNetpbm(image, n, indexed);
+        benchmark::DoNotOptimize(indexed);
+        free(indexed);
+    }
     free(image);
     TIFFClose(tif);
     return ok;
 }
 
-enum Peer { NONE, NETPBM, GIFLIB, LIBTIFF };
-const char *const peerNames[] = {"-", "libnetpbm", "giflib", "libtiff"};
+enum Peer { NONE, NETPBM, GIFLIB, LIBTIFF, LIBTIFF_NETPBM_INDEX };
+const char *const peerNames[] = {"-", "libnetpbm", "giflib", "libtiff", "libtiff+netpbm-hash"};
 
 void runDecoder(benchmark::State &state, const std::string &label, const std::string &file, Peer peer, bool ours)
 {
@@ -204,7 +241,9 @@ void runDecoder(benchmark::State &state, const std::string &label, const std::st
     for (auto _ : state) {
         auto t0 = std::chrono::steady_clock::now();
         bool ok = ours ? decodeOurs(bytes)
-                       : peer == NETPBM ? decodeNetpbm(bytes) : peer == GIFLIB ? decodeGiflib(bytes) : decodeLibtiff(bytes);
+                       : peer == NETPBM   ? decodeNetpbm(bytes)
+                       : peer == GIFLIB ? decodeGiflib(bytes)
+                                        : decodeLibtiff(bytes, peer == LIBTIFF_NETPBM_INDEX);
         double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (!ok) {
             state.SkipWithError("not decoded");
@@ -250,6 +289,9 @@ int main(int argc, char **argv)
     row("BMP photo 24 bits", "photo24.bmp", NONE);
     row("TIFF none grey", "grey_none.tif", LIBTIFF);
     row("TIFF none RGB", "rgb_none.tif", LIBTIFF);
+    // For information: the same job as ours (24-bit rows to an indexed
+    // picture of at most 256 colours), libtiff's read then libnetpbm's hash.
+    row("TIFF none RGB, indexed", "rgb_none.tif", LIBTIFF_NETPBM_INDEX);
     row("TIFF PackBits page", "page_pb.tif", LIBTIFF);
     row("TIFF PackBits grey", "grey_pb.tif", LIBTIFF);
     row("TIFF LZW palette diagram", "pal_diagram.tif", LIBTIFF);

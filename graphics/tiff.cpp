@@ -347,7 +347,10 @@ static void _TIFFput(_TiffOut *o, const uint8_t *bytes, int64_t n, int repeat)
 // followed by the first byte of the code after it, so a code is copied from
 // where its string stands in the output instead of being spelled out code by
 // code. The strings of the 256 single bytes stand in `bytes`, followed by 16
-// bytes, so that every short string is copied the same way.
+// bytes, so that every short string is copied the same way. A string longer
+// than 16 bytes that is one byte repeated has LZW_SAME set in its length: it
+// is written as a fill, not copied from output that was only just written.
+enum { LZW_SAME = 0x8000, LZW_LENGTH = 0x7FFF };
 struct _TiffLzw {
     const uint8_t *string[4096];
     uint16_t length[4096];
@@ -397,6 +400,60 @@ static inline int64_t _TIFFcopyString(uint8_t *out, int64_t to, const uint8_t *f
     return n;
 }
 
+// Writes n bytes of value c at out + to. Far enough from the end, a fill of
+// up to 128 bytes writes a fixed 64 or 128 (no loop to mispredict): what it
+// writes past the string is written again by the strings after it, or
+// cleared at the end of the run.
+enum { LZW_FILL_PAST = 128 };
+template <int N> static inline void _TIFFfillFixed(uint8_t *to, uint64_t v)
+{
+    for (int i = 0; i < N; i += 8) memcpy(to + i, &v, 8);
+}
+
+static inline int64_t _TIFFfillString(uint8_t *out, int64_t to, uint8_t c, int64_t n, int64_t room)
+{
+    uint64_t v = 0x0101010101010101ull * c;
+    if (n <= 64 && room >= 64) {
+        _TIFFfillFixed<64>(out + to, v);
+        return n;
+    }
+    if (n <= 128 && room >= 128) {
+        _TIFFfillFixed<128>(out + to, v);
+        return n;
+    }
+    if (n <= 256 && room >= n + 16) {
+        for (int64_t i = 0; i < n; i += 16) {
+            memcpy(out + to + i, &v, 8);
+            memcpy(out + to + i + 8, &v, 8);
+        }
+        return n;
+    }
+    if (n > room) n = room;
+    memset(out + to, c, (size_t)n);
+    return n;
+}
+
+// Whether the 16 bytes at p are one byte repeated.
+static inline bool _TIFFsame16(const uint8_t *p)
+{
+    uint64_t a, b;
+    memcpy(&a, p, 8);
+    memcpy(&b, p + 8, 8);
+    return a == b && a == 0x0101010101010101ull * p[0];
+}
+
+// The length entry of a string made of one of `prev` and one more byte, *c:
+// LZW_SAME stays set (or is set once the string grows past 16 bytes) only
+// while every byte is the first byte of `from`, the string of `prev`. The
+// byte is read only for a long string.
+static inline uint16_t _TIFFgrow(uint16_t prev, const uint8_t *from, const uint8_t *c)
+{
+    int n = prev & LZW_LENGTH;
+    if (n < 16) return (uint16_t)(prev + 1);
+    bool same = (n == 16 ? _TIFFsame16(from) : (prev & LZW_SAME) != 0) && *c == from[0];
+    return (uint16_t)((n + 1) | (same ? LZW_SAME : 0));
+}
+
 // TIFF LZW into one run of outSize bytes: codes of 9 to 12 bits, most
 // significant bit first, the width growing one code early. A string that
 // runs past the end is cut there. The bytes written.
@@ -408,6 +465,7 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
     int count = 0;
     int64_t pos = 0, done = 0;
     int64_t oldStart = 0; // where the string of `old` was written
+    uint16_t oldLength = 0; // and its length entry
     // `bits` holds the next `count` bits at its top (and after them, from a
     // refill of eight bytes, the bits that follow: a later refill ORs the same
     // bits in again).
@@ -431,13 +489,17 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         count -= width;
         int64_t room = outSize - done;
         if (code < next && (unsigned)(code - CLEAR) > 1u) {
+            const uint8_t *from = z->string[code];
             if (old >= 0 && next < 4096) {
                 z->string[next] = out + oldStart;
-                z->length[next] = (uint16_t)(z->length[old] + 1);
+                z->length[next] = _TIFFgrow(oldLength, out + oldStart, from);
                 next++;
             }
             oldStart = done;
-            done += _TIFFcopyString(out, done, z->string[code], z->length[code], room);
+            uint16_t length = z->length[code];
+            oldLength = length;
+            if (length & LZW_SAME) done += _TIFFfillString(out, done, from[0], length & LZW_LENGTH, room);
+            else done += _TIFFcopyString(out, done, from, length, room);
         } else if (code == EOI) {
             break;
         } else if (code == CLEAR) {
@@ -447,12 +509,18 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
             continue;
         } else if (code == next && old >= 0 && next < 4096) {
             // The code being defined: the previous string and its own first byte.
-            int64_t n = z->length[old];
+            int64_t n = oldLength & LZW_LENGTH;
+            uint16_t length = _TIFFgrow(oldLength, out + oldStart, out + oldStart);
             z->string[next] = out + oldStart;
-            z->length[next] = (uint16_t)(n + 1);
+            z->length[next] = length;
+            oldLength = length;
             next++;
-            _TIFFcopyString(out, done, out + oldStart, n, room);
-            if (n < room) out[done + n] = out[oldStart];
+            if (length & LZW_SAME) {
+                _TIFFfillString(out, done, out[oldStart], n + 1, room);
+            } else {
+                _TIFFcopyString(out, done, out + oldStart, n, room);
+                if (n < room) out[done + n] = out[oldStart];
+            }
             oldStart = done;
             done += n + 1 < room ? n + 1 : room;
         } else {
@@ -463,8 +531,8 @@ static int64_t _TIFFlzwRun(_TiffLzw *z, const uint8_t *in, int64_t size, uint8_t
         else if (next == 2047 && width == 11) width = 12;
         old = code;
     }
-    // What the last short copies wrote past the end of the data was zero.
-    int64_t tail = outSize - done < 16 ? outSize - done : 16;
+    // What the last copies and fills wrote past the end of the data was zero.
+    int64_t tail = outSize - done < (int64_t)LZW_FILL_PAST ? outSize - done : (int64_t)LZW_FILL_PAST;
     if (tail > 0) memset(out + done, 0, (size_t)tail);
     return done;
 }
@@ -595,10 +663,8 @@ static void _TIFFmarkWritten(int32_t *written, const ImgRowTarget *t, int64_t fi
 // its written bytes, to its padded end, and the block after the last row.
 static void _TIFFclearUnwritten(const int32_t *written, const ImgRowTarget *t, int64_t blockBytes)
 {
-    for (int64_t r = 0; r < t->rows; r++) {
-        uint8_t *row = IMGtargetRow(t, r);
-        if (written[r] < t->padded) memset(row + written[r], 0, (size_t)(t->padded - written[r]));
-    }
+    for (int64_t r = 0; r < t->rows; r++)
+        if (written[r] < t->padded) memset(IMGtargetRow(t, r) + written[r], 0, (size_t)(t->padded - written[r]));
     int64_t used = (int64_t)t->rows * t->padded;
     if (t->base && blockBytes > used) memset(t->base + used, 0, (size_t)(blockBytes - used));
 }
