@@ -235,12 +235,58 @@ int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order,
 
 // The hits of a within n of a hit of b, written in order to out (which may be
 // a's own pages); their count, or -1 when cancelled.
+static int32_t _gallop(Hit **pages, int32_t count, int32_t at, int32_t w);
+
+// The smallest and largest hit length of a list.
+static void _lengthBounds(const HitList *l, int64_t *lo, int64_t *hi)
+{
+    int32_t mn = INT16_MAX, mx = INT16_MIN;
+    for (int32_t p = 0; p * (int32_t)HIT_PAGE_HITS < l->count; p++) {
+        const Hit *page = l->pages[p];
+        int32_t k = l->count - p * (int32_t)HIT_PAGE_HITS;
+        if (k > HIT_PAGE_HITS) k = HIT_PAGE_HITS;
+        for (int32_t q = 0; q < k; q++) {
+            int32_t len = (int16_t)(page[q].lenFlags & HIT_LENGTH_MASK);
+            mn = len < mn ? len : mn;
+            mx = len > mx ? len : mx;
+        }
+    }
+    *lo = mn;
+    *hi = mx;
+}
+
 static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const HitList *b, int32_t n, int32_t order,
                          int32_t unit, Hit **out)
 {
     int32_t i = 0, j = 0, w = 0;
+    // Within n either way: runs of hits of b that end more than n words
+    // before the hit of a (and of a that end more than n before the hit of b)
+    // are passed over in one jump; the step below would pass them one by one,
+    // keeping nothing. The lengths bound where such a run ends.
+    bool skip = order == QRY_OF && n >= 0 && a->count > 64 && b->count > 64;
+    int64_t loA = 0, hiA = 0, loB = 0, hiB = 0;
+    if (skip) {
+        _lengthBounds(a, &loA, &hiA);
+        _lengthBounds(b, &loB, &hiB);
+    }
     while (i < a->count && j < b->count) {
         if (_QRYstep(index, flags)) return -1;
+        if (skip) {
+            int64_t aw = HITat(a->pages, i).word, bw = HITat(b->pages, j).word;
+            int64_t tj = aw - n - hiB + 1; // b ends more than n before a, below a and before a's end
+            if (aw < tj) tj = aw;
+            if (aw + loA - 1 < tj) tj = aw + loA - 1;
+            if (bw < tj) {
+                j = _gallop(b->pages, b->count, j, (int32_t)tj);
+                continue;
+            }
+            int64_t ti = bw - n - hiA + 1; // a ends more than n before b and below b
+            if (bw < ti) ti = bw;
+            if (aw < ti) {
+                i = _gallop(a->pages, a->count, i, (int32_t)ti);
+                continue;
+            }
+        }
         const Hit x = HITat(a->pages, i);
         int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
         if (r == 2) {
