@@ -615,6 +615,41 @@ int32_t QRYparserNumber(const char *text)
 
 void QRYparseError(const char *message) { _root = nullptr; }
 
+static bool _shortcutOn = true;
+void QRYsetParseShortcut(bool on) { _shortcutOn = on; }
+
+static bool _isTerm(int32_t tok)
+{
+    return tok == QRY_TOK_WORD || tok == QRY_TOK_PUNCT || tok == QRY_TOK_WILDWORD || tok == QRY_TOK_WILDPUNCT;
+}
+
+// The two shapes most queries have, a phrase alone and "<name> cont phrase",
+// built without the parser tables by the builders the grammar's actions call,
+// in the same order. NULL for any other query, and whenever a builder fails:
+// the parser then reads the query afresh and decides.
+static QryNode *_shortcut(const char *text)
+{
+    const char *t = nullptr;
+    int32_t tok = QRYscan(&t);
+    QryNode *left = nullptr;
+    if (tok == QRY_TOK_LT) {
+        char *name = QRYscan(&t) == QRY_TOK_WORD ? QRYpoolString(t) : nullptr;
+        if (!name || QRYscan(&t) != QRY_TOK_GT) return nullptr;
+        if (!(left = QRYnormalize(QRYnewElementTerm(name, nullptr))) || QRYscan(&t) != QRY_TOK_CONT) return nullptr;
+        tok = QRYscan(&t);
+    }
+    QryNode *phrase = nullptr;
+    for (; tok != QRY_TOK_END; tok = QRYscan(&t)) {
+        char *word = _isTerm(tok) ? QRYpoolString(t ? t : "") : nullptr;
+        QryNode *q = word ? QRYnewPhrase(tok, word) : nullptr;
+        if (!q || (phrase && !(q = QRYappendPhrase(phrase, q)))) return nullptr;
+        phrase = q;
+    }
+    QryNode *right = QRYparserPhrase(phrase, 0);
+    if (!right || !left) return right;
+    return QRYparserContain(left, right, QRY_CONT, 0);
+}
+
 QryNode *QRYparse(const char *text, int32_t *flags, bool *elements)
 {
     int32_t dummy;
@@ -628,9 +663,15 @@ QryNode *QRYparse(const char *text, int32_t *flags, bool *elements)
     _parseFlags = 0;
     _failed = false;
     *flags &= ~(QRY_F_CONT_KIND | QRY_F_IN_KIND);
-    int rc = QRYrunParser();
+    QryNode *root = _shortcutOn ? _shortcut(text) : nullptr;
+    if (!root) {
+        QRYsetInput(text);
+        QRYresetNodePool();
+        _parseFlags = 0;
+        int rc = QRYrunParser();
+        root = rc == 0 ? _root : nullptr;
+    }
     *flags |= _parseFlags;
-    QryNode *root = rc == 0 ? _root : nullptr;
     // "not X" with nothing before it has nothing to take X's hits from
     if (root && root->type == QRY_PHRASE && root->negate) root = nullptr;
     if (root) *elements = root->kind == QRY_KIND_ELEMENTS;

@@ -14,6 +14,7 @@
 
 #include "bookstore/etnav.h"
 #include "bookstore/idxw.h"
+#include "bookstore/qryparse.h"
 #include "query_conflicts.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -392,6 +393,76 @@ TEST(QryParse, TreesFollowTheGrammar)
     std::string many = "\"";
     for (int i = 0; i < 21; i++) many += "w ";
     EXPECT_EQ(nullptr, QRYparse((many + "\"").c_str(), nullptr, nullptr));
+    QRYfreeNodePool();
+    QRYreleaseKeywords();
+}
+
+// Every field of a tree, shared subtrees written out again.
+static void _dumpTree(const QryNode *n, std::string &out)
+{
+    if (!n) {
+        out += "-";
+        return;
+    }
+    char head[160];
+    snprintf(head, sizeof head, "[%d %d %d %d %d %d %d %d %d ", n->type, n->kind, n->split, n->uses, n->negate, n->op,
+             n->distance, n->unit, n->count);
+    out += head;
+    out += n->name ? n->name : "~";
+    for (int i = 0; i < n->count && i < QRY_PHRASE_MAX; i++)
+        for (const char *t : {n->word[i], n->before[i], n->after[i]}) out += std::string(" ") + (t ? t : "~");
+    for (const QryNode *c : {n->tests, n->value, n->left, n->right}) out += " ", _dumpTree(c, out);
+    out += "]";
+}
+
+// Phrases alone and "<name> cont phrase" are built without the parser's
+// tables; for those and for thousands of queries of other shapes made of the
+// same pieces, QRYparse gives the parser's tree, flags and kind exactly.
+TEST(QryParse, ShortcutBuildsWhatTheParserBuilds)
+{
+    QRYloadKeywords(nullptr);
+    static const char *pieces[] = {"a",      "Word",   "\"two words\"", "\"x*\"", "x*",     "*",   "?y",  ".",
+                                   "-",      "a-b",    "<",             ">",      "<title>", "<p>", "cont", "CONTAINING",
+                                   "in",     "and",    "or",            "not",    "(",      ")",   "=",   "...",
+                                   "\"",     "'",      "within",        "2",      "words",  "of",  "<x a=1>", "null",
+                                   "<in>",   "\"or\"", "caf\xe9",       "[ab]c",  "   "};
+    const int kinds = sizeof pieces / sizeof *pieces;
+    std::vector<std::string> queries = {"zlib", "\"zlib\"", "\"file descriptor\"", "<title> cont \"options\"",
+                                        "<TITLE> cont options", "<title> cont", "<title>", "<title> cont a or b",
+                                        "<p> cont not a", "<title> cont (a)", "<title.x> cont a", "lic*", "\"\"",
+                                        "<a b=c> cont d", "a <title> cont b", "<title> <p> cont b"};
+    std::string many = "\"";
+    for (int i = 0; i < 21; i++) many += "w ";
+    queries.push_back(many + "\"");
+    queries.push_back("<t> cont " + many + "\"");
+    uint32_t seed = 4242;
+    for (int q = 0; q < 6000; q++) {
+        std::string text;
+        int n = 1 + (int)((seed = seed * 1103515245u + 12345u) >> 16) % 6;
+        for (int k = 0; k < n; k++) {
+            seed = seed * 1103515245u + 12345u;
+            if (k && (seed & 0x10000)) text += " ";
+            text += pieces[(seed >> 17) % kinds];
+        }
+        queries.push_back(text);
+    }
+    int built = 0;
+    for (const std::string &q : queries) {
+        std::string tree[2];
+        int32_t flags[2] = {0x40000, 0x40000};
+        bool el[2] = {false, false};
+        for (int way = 0; way < 2; way++) {
+            QRYsetParseShortcut(way == 0);
+            QryNode *n = QRYparse(q.c_str(), &flags[way], &el[way]);
+            _dumpTree(n, tree[way]);
+        }
+        EXPECT_EQ(tree[1], tree[0]) << q;
+        EXPECT_EQ(flags[1], flags[0]) << q;
+        EXPECT_EQ(el[1], el[0]) << q;
+        built += tree[0] != "-";
+    }
+    EXPECT_GT(built, 1000);
+    QRYsetParseShortcut(true);
     QRYfreeNodePool();
     QRYreleaseKeywords();
 }
