@@ -255,14 +255,24 @@ static void _lengthBounds(const HitList *l, int64_t *lo, int64_t *hi)
     *hi = mx;
 }
 
+// The first index from at whose word is not below t: a few steps, then
+// galloping.
+static int32_t _skipBelow(Hit **pages, int32_t count, int32_t at, int64_t t)
+{
+    for (int k = 0; k < 4; k++, at++)
+        if (at >= count || HITat(pages, at).word >= t) return at;
+    return _gallop(pages, count, at, (int32_t)t);
+}
+
 static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const HitList *b, int32_t n, int32_t order,
                          int32_t unit, Hit **out)
 {
     int32_t i = 0, j = 0, w = 0;
-    // Within n either way: runs of hits of b that end more than n words
-    // before the hit of a (and of a that end more than n before the hit of b)
-    // are passed over in one jump; the step below would pass them one by one,
-    // keeping nothing. The lengths bound where such a run ends.
+    // Within n either way: once the walk steps past a hit, the run of hits
+    // after it that end more than n words before the other list's hit (b's
+    // before a's, a's before b's) is passed over in one jump; the walk would
+    // pass them one by one, keeping nothing. The lengths bound where such a
+    // run ends.
     bool skip = order == QRY_OF && n >= 0 && a->count > 64 && b->count > 64;
     int64_t loA = 0, hiA = 0, loB = 0, hiB = 0;
     if (skip) {
@@ -271,26 +281,17 @@ static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const H
     }
     while (i < a->count && j < b->count) {
         if (_QRYstep(index, flags)) return -1;
-        if (skip) {
-            int64_t aw = HITat(a->pages, i).word, bw = HITat(b->pages, j).word;
-            int64_t tj = aw - n - hiB + 1; // b ends more than n before a, below a and before a's end
-            if (aw < tj) tj = aw;
-            if (aw + loA - 1 < tj) tj = aw + loA - 1;
-            if (bw < tj) {
-                j = _gallop(b->pages, b->count, j, (int32_t)tj);
-                continue;
-            }
-            int64_t ti = bw - n - hiA + 1; // a ends more than n before b and below b
-            if (bw < ti) ti = bw;
-            if (aw < ti) {
-                i = _gallop(a->pages, a->count, i, (int32_t)ti);
-                continue;
-            }
-        }
         const Hit x = HITat(a->pages, i);
         int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
         if (r == 2) {
             j++;
+            if (skip) {
+                // b ends more than n before x: below x and before x's end
+                int64_t t = (int64_t)x.word - n - hiB + 1;
+                if (x.word < t) t = x.word;
+                if (x.word + loA - 1 < t) t = x.word + loA - 1;
+                j = _skipBelow(b->pages, b->count, j, t);
+            }
             continue;
         }
         if (r == 0) {
@@ -300,6 +301,12 @@ static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const H
                 HITat(out, w++) = x;
         }
         i++;
+        if (skip && r == 1) {
+            // a ends more than n before the hit of b and below it
+            int64_t bw = HITat(b->pages, j).word, t = bw - n - hiA + 1;
+            if (bw < t) t = bw;
+            i = _skipBelow(a->pages, a->count, i, t);
+        }
     }
     return w;
 }
