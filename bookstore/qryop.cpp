@@ -235,16 +235,63 @@ int32_t QRYcompareDistance(const Hit *a, const Hit *b, int32_t n, int32_t order,
 
 // The hits of a within n of a hit of b, written in order to out (which may be
 // a's own pages); their count, or -1 when cancelled.
+static int32_t _gallop(Hit **pages, int32_t count, int32_t at, int32_t w);
+
+// The smallest and largest hit length of a list.
+static void _lengthBounds(const HitList *l, int64_t *lo, int64_t *hi)
+{
+    int32_t mn = INT16_MAX, mx = INT16_MIN;
+    for (int32_t p = 0; p * (int32_t)HIT_PAGE_HITS < l->count; p++) {
+        const Hit *page = l->pages[p];
+        int32_t k = l->count - p * (int32_t)HIT_PAGE_HITS;
+        if (k > HIT_PAGE_HITS) k = HIT_PAGE_HITS;
+        for (int32_t q = 0; q < k; q++) {
+            int32_t len = (int16_t)(page[q].lenFlags & HIT_LENGTH_MASK);
+            mn = len < mn ? len : mn;
+            mx = len > mx ? len : mx;
+        }
+    }
+    *lo = mn;
+    *hi = mx;
+}
+
+// The first index from at whose word is not below t: a few steps, then
+// galloping.
+static int32_t _skipBelow(Hit **pages, int32_t count, int32_t at, int64_t t)
+{
+    for (int k = 0; k < 4; k++, at++)
+        if (at >= count || HITat(pages, at).word >= t) return at;
+    return _gallop(pages, count, at, (int32_t)t);
+}
+
 static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const HitList *b, int32_t n, int32_t order,
                          int32_t unit, Hit **out)
 {
     int32_t i = 0, j = 0, w = 0;
+    // Within n either way: once the walk steps past a hit, the run of hits
+    // after it that end more than n words before the other list's hit (b's
+    // before a's, a's before b's) is passed over in one jump; the walk would
+    // pass them one by one, keeping nothing. The lengths bound where such a
+    // run ends.
+    bool skip = order == QRY_OF && n >= 0 && a->count > 64 && b->count > 64;
+    int64_t loA = 0, hiA = 0, loB = 0, hiB = 0;
+    if (skip) {
+        _lengthBounds(a, &loA, &hiA);
+        _lengthBounds(b, &loB, &hiB);
+    }
     while (i < a->count && j < b->count) {
         if (_QRYstep(index, flags)) return -1;
         const Hit x = HITat(a->pages, i);
         int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, order, unit);
         if (r == 2) {
             j++;
+            if (skip) {
+                // b ends more than n before x: below x and before x's end
+                int64_t t = (int64_t)x.word - n - hiB + 1;
+                if (x.word < t) t = x.word;
+                if (x.word + loA - 1 < t) t = x.word + loA - 1;
+                j = _skipBelow(b->pages, b->count, j, t);
+            }
             continue;
         }
         if (r == 0) {
@@ -254,6 +301,12 @@ static int32_t _nearKeep(Index *index, int32_t *flags, const HitList *a, const H
                 HITat(out, w++) = x;
         }
         i++;
+        if (skip && r == 1) {
+            // a ends more than n before the hit of b and below it
+            int64_t bw = HITat(b->pages, j).word, t = bw - n - hiA + 1;
+            if (bw < t) t = bw;
+            i = _skipBelow(a->pages, a->count, i, t);
+        }
     }
     return w;
 }

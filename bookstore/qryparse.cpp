@@ -210,6 +210,14 @@ int32_t QRYscan(const char **text)
 
 // ---- Node pool and builders ------------------------------------------------------------
 
+// The nodes and texts of one parse. A query's first few nodes come from a
+// fixed area, so the common short query asks the heap for nothing; a larger
+// one goes on in a pool, which is kept (cleared) for the next parse until
+// QRYfreeNodePool gives it back.
+enum { _FIXED_BYTES = 16384 };
+alignas(16) static char _fixed[_FIXED_BYTES];
+static size_t _fixedUsed;
+static bool _ready; // between QRYresetNodePool and QRYfreeNodePool
 static Falloc *_pool;
 static int32_t _nodes;
 static QryNode *_root;
@@ -218,26 +226,52 @@ static bool _failed;
 
 void QRYresetNodePool(void)
 {
-    if (!_pool) {
-        _pool = FALLOCnew();
-        if (_pool) OSatExit(QRYfreeNodePool);
-    } else {
-        FALLOCclear(_pool);
-    }
+    if (_pool) FALLOCclear(_pool);
+    _fixedUsed = 0;
     _nodes = 0;
+    _ready = true;
 }
 
 void QRYfreeNodePool(void)
 {
     if (_pool) FALLOCdestroy(_pool);
     _pool = nullptr;
+    _fixedUsed = 0;
     _nodes = 0;
+    _ready = false;
+}
+
+// Registered once until the exit clean-ups have run, whatever the number of
+// pools made and given back in between.
+static bool _atExitSet;
+static void _freeAtExit(void)
+{
+    _atExitSet = false;
+    QRYfreeNodePool();
+}
+
+static void *_poolAlloc(size_t size, bool zero)
+{
+    if (!_ready) return nullptr;
+    size = (size + 15) & ~(size_t)15;
+    if (size <= _FIXED_BYTES - _fixedUsed) {
+        void *p = _fixed + _fixedUsed;
+        _fixedUsed += size;
+        if (zero) OSmemset(p, 0, size);
+        return p;
+    }
+    if (!_pool) {
+        if (!(_pool = FALLOCnew())) return nullptr;
+        if (!_atExitSet) OSatExit(_freeAtExit);
+        _atExitSet = true;
+    }
+    return FALLOCalloc(_pool, size, zero);
 }
 
 QryNode *QRYnewNode(int32_t type, int32_t kind)
 {
-    if (!_pool || ++_nodes > _NODE_LIMIT) return nullptr;
-    QryNode *n = (QryNode *)FALLOCalloc(_pool, sizeof(QryNode), 1);
+    if (!_ready || ++_nodes > _NODE_LIMIT) return nullptr;
+    QryNode *n = (QryNode *)_poolAlloc(sizeof(QryNode), true);
     if (!n) return nullptr;
     n->type = (int16_t)type;
     n->kind = (int16_t)kind;
@@ -247,8 +281,11 @@ QryNode *QRYnewNode(int32_t type, int32_t kind)
 
 char *QRYpoolString(const char *text)
 {
-    if (!_pool || !text) return nullptr;
-    return FALLOCstrdup(_pool, text);
+    if (!_ready || !text) return nullptr;
+    size_t len = strlen(text) + 1;
+    char *s = (char *)_poolAlloc(len, false);
+    if (s) OSmemcpy(s, text, len);
+    return s;
 }
 
 static char *_lowerCopy(const char *text)
@@ -578,6 +615,41 @@ int32_t QRYparserNumber(const char *text)
 
 void QRYparseError(const char *message) { _root = nullptr; }
 
+static bool _shortcutOn = true;
+void QRYsetParseShortcut(bool on) { _shortcutOn = on; }
+
+static bool _isTerm(int32_t tok)
+{
+    return tok == QRY_TOK_WORD || tok == QRY_TOK_PUNCT || tok == QRY_TOK_WILDWORD || tok == QRY_TOK_WILDPUNCT;
+}
+
+// The two shapes most queries have, a phrase alone and "<name> cont phrase",
+// built without the parser tables by the builders the grammar's actions call,
+// in the same order. NULL for any other query, and whenever a builder fails:
+// the parser then reads the query afresh and decides.
+static QryNode *_shortcut(const char *text)
+{
+    const char *t = nullptr;
+    int32_t tok = QRYscan(&t);
+    QryNode *left = nullptr;
+    if (tok == QRY_TOK_LT) {
+        char *name = QRYscan(&t) == QRY_TOK_WORD ? QRYpoolString(t) : nullptr;
+        if (!name || QRYscan(&t) != QRY_TOK_GT) return nullptr;
+        if (!(left = QRYnormalize(QRYnewElementTerm(name, nullptr))) || QRYscan(&t) != QRY_TOK_CONT) return nullptr;
+        tok = QRYscan(&t);
+    }
+    QryNode *phrase = nullptr;
+    for (; tok != QRY_TOK_END; tok = QRYscan(&t)) {
+        char *word = _isTerm(tok) ? QRYpoolString(t ? t : "") : nullptr;
+        QryNode *q = word ? QRYnewPhrase(tok, word) : nullptr;
+        if (!q || (phrase && !(q = QRYappendPhrase(phrase, q)))) return nullptr;
+        phrase = q;
+    }
+    QryNode *right = QRYparserPhrase(phrase, 0);
+    if (!right || !left) return right;
+    return QRYparserContain(left, right, QRY_CONT, 0);
+}
+
 QryNode *QRYparse(const char *text, int32_t *flags, bool *elements)
 {
     int32_t dummy;
@@ -591,10 +663,15 @@ QryNode *QRYparse(const char *text, int32_t *flags, bool *elements)
     _parseFlags = 0;
     _failed = false;
     *flags &= ~(QRY_F_CONT_KIND | QRY_F_IN_KIND);
-    if (!_pool) return nullptr;
-    int rc = QRYrunParser();
+    QryNode *root = _shortcutOn ? _shortcut(text) : nullptr;
+    if (!root) {
+        QRYsetInput(text);
+        QRYresetNodePool();
+        _parseFlags = 0;
+        int rc = QRYrunParser();
+        root = rc == 0 ? _root : nullptr;
+    }
     *flags |= _parseFlags;
-    QryNode *root = rc == 0 ? _root : nullptr;
     // "not X" with nothing before it has nothing to take X's hits from
     if (root && root->type == QRY_PHRASE && root->negate) root = nullptr;
     if (root) *elements = root->kind == QRY_KIND_ELEMENTS;

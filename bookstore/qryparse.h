@@ -14,5 +14,8 @@ QryNode *QRYparserPhrase(QryNode *phrase, int32_t negate);
 QryNode *QRYparserTests(QryNode *list, QryNode *test, int32_t op);
 char *QRYparserName(const char *text);
 int32_t QRYparserNumber(const char *text);
+// Whether QRYparse builds the commonest shapes of query itself (on unless a
+// test compares it with the parser's trees).
+void QRYsetParseShortcut(bool on);
 // Runs the generated parser over the scanner's input: 0 when it accepted.
 int QRYrunParser(void);

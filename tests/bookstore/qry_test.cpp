@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 #include <string>
 
 #include "bookstore/etnav.h"
 #include "bookstore/idxw.h"
+#include "bookstore/qryparse.h"
 #include "query_conflicts.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -395,6 +397,76 @@ TEST(QryParse, TreesFollowTheGrammar)
     QRYreleaseKeywords();
 }
 
+// Every field of a tree, shared subtrees written out again.
+static void _dumpTree(const QryNode *n, std::string &out)
+{
+    if (!n) {
+        out += "-";
+        return;
+    }
+    char head[160];
+    snprintf(head, sizeof head, "[%d %d %d %d %d %d %d %d %d ", n->type, n->kind, n->split, n->uses, n->negate, n->op,
+             n->distance, n->unit, n->count);
+    out += head;
+    out += n->name ? n->name : "~";
+    for (int i = 0; i < n->count && i < QRY_PHRASE_MAX; i++)
+        for (const char *t : {n->word[i], n->before[i], n->after[i]}) out += std::string(" ") + (t ? t : "~");
+    for (const QryNode *c : {n->tests, n->value, n->left, n->right}) out += " ", _dumpTree(c, out);
+    out += "]";
+}
+
+// Phrases alone and "<name> cont phrase" are built without the parser's
+// tables; for those and for thousands of queries of other shapes made of the
+// same pieces, QRYparse gives the parser's tree, flags and kind exactly.
+TEST(QryParse, ShortcutBuildsWhatTheParserBuilds)
+{
+    QRYloadKeywords(nullptr);
+    static const char *pieces[] = {"a",      "Word",   "\"two words\"", "\"x*\"", "x*",     "*",   "?y",  ".",
+                                   "-",      "a-b",    "<",             ">",      "<title>", "<p>", "cont", "CONTAINING",
+                                   "in",     "and",    "or",            "not",    "(",      ")",   "=",   "...",
+                                   "\"",     "'",      "within",        "2",      "words",  "of",  "<x a=1>", "null",
+                                   "<in>",   "\"or\"", "caf\xe9",       "[ab]c",  "   "};
+    const int kinds = sizeof pieces / sizeof *pieces;
+    std::vector<std::string> queries = {"zlib", "\"zlib\"", "\"file descriptor\"", "<title> cont \"options\"",
+                                        "<TITLE> cont options", "<title> cont", "<title>", "<title> cont a or b",
+                                        "<p> cont not a", "<title> cont (a)", "<title.x> cont a", "lic*", "\"\"",
+                                        "<a b=c> cont d", "a <title> cont b", "<title> <p> cont b"};
+    std::string many = "\"";
+    for (int i = 0; i < 21; i++) many += "w ";
+    queries.push_back(many + "\"");
+    queries.push_back("<t> cont " + many + "\"");
+    uint32_t seed = 4242;
+    for (int q = 0; q < 6000; q++) {
+        std::string text;
+        int n = 1 + (int)((seed = seed * 1103515245u + 12345u) >> 16) % 6;
+        for (int k = 0; k < n; k++) {
+            seed = seed * 1103515245u + 12345u;
+            if (k && (seed & 0x10000)) text += " ";
+            text += pieces[(seed >> 17) % kinds];
+        }
+        queries.push_back(text);
+    }
+    int built = 0;
+    for (const std::string &q : queries) {
+        std::string tree[2];
+        int32_t flags[2] = {0x40000, 0x40000};
+        bool el[2] = {false, false};
+        for (int way = 0; way < 2; way++) {
+            QRYsetParseShortcut(way == 0);
+            QryNode *n = QRYparse(q.c_str(), &flags[way], &el[way]);
+            _dumpTree(n, tree[way]);
+        }
+        EXPECT_EQ(tree[1], tree[0]) << q;
+        EXPECT_EQ(flags[1], flags[0]) << q;
+        EXPECT_EQ(el[1], el[0]) << q;
+        built += tree[0] != "-";
+    }
+    EXPECT_GT(built, 1000);
+    QRYsetParseShortcut(true);
+    QRYfreeNodePool();
+    QRYreleaseKeywords();
+}
+
 TEST(QryParse, KeywordsFromQueryTxt)
 {
     std::string data = TESTscratchDir("qrykw");
@@ -701,6 +773,21 @@ TEST(QryAttributeValues, ValuesWithPunctuationAndBlanksMatchWhole)
     for (auto &c : cases) EXPECT_EQ(c.want, elements(c.query)) << c.query;
 }
 
+// A list of count hits at distinct random words below range (seven words an
+// element), each of the length given.
+static HitList *_randomWords(const std::function<uint32_t()> &next, int count, int range,
+                             const std::function<uint16_t()> &length)
+{
+    std::set<int32_t> words;
+    while ((int)words.size() < count) words.insert((int32_t)(next() % (uint32_t)range));
+    HitList *l = HITnew(nullptr);
+    l->pages = HITnewPages((int64_t)words.size());
+    l->count = (int32_t)words.size();
+    int32_t i = 0;
+    for (int32_t w : words) HITat(l->pages, i++) = Hit{(uint32_t)(w / 7 + 1), w, length()};
+    return l;
+}
+
 // The phrase step skips through its longer list; on dense random word lists,
 // with shared positions and repeated targets, it keeps exactly the hits the
 // stepwise distance walk keeps.
@@ -708,16 +795,7 @@ TEST(QryFollowing, KeepsWhatTheDistanceWalkKeeps)
 {
     uint32_t seed = 12345;
     auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
-    auto list = [&](int count, int range) {
-        std::set<int32_t> words;
-        while ((int)words.size() < count) words.insert((int32_t)(next() % (uint32_t)range));
-        HitList *l = HITnew(nullptr);
-        l->pages = HITnewPages((int64_t)words.size());
-        l->count = (int32_t)words.size();
-        int32_t i = 0;
-        for (int32_t w : words) HITat(l->pages, i++) = Hit{(uint32_t)(w / 7 + 1), w, 1};
-        return l;
-    };
+    auto list = [&](int count, int range) { return _randomWords(next, count, range, [] { return (uint16_t)1; }); };
     auto words = [](HitList *l) {
         std::vector<int32_t> v;
         for (int32_t i = 0; l && i < l->count; i++) v.push_back(+HITat(l->pages, i).word);
@@ -738,6 +816,50 @@ TEST(QryFollowing, KeepsWhatTheDistanceWalkKeeps)
                 EXPECT_EQ(f1 & QRY_F_EMPTY, f2 & QRY_F_EMPTY);
                 HITfree(walk);
                 HITfree(skip);
+            }
+}
+
+// Within n either way (the walk of "within ... of" and of "and") jumps over
+// runs of hits too far from the other list's cursor; on random lists with
+// hits of several lengths, shared positions and skewed sizes it keeps exactly
+// the hits the one-step walk keeps.
+TEST(QryNear, SkippingKeepsWhatTheStepwiseWalkKeeps)
+{
+    uint32_t seed = 777;
+    auto next = [&]() { return seed = seed * 1103515245u + 12345u, (seed >> 8) & 0xFFFF; };
+    static const uint16_t lengths[] = {1, 1, 1, 1, 2, 3, 7, 40, 0}; // 0: an element of unknown size
+    auto list = [&](int count, int range, bool varied) {
+        return _randomWords(next, count, range, [&] { return varied ? lengths[next() % 9] : (uint16_t)1; });
+    };
+    auto stepwise = [](HitList *a, HitList *b, int32_t n) {
+        std::vector<int32_t> kept;
+        int32_t i = 0, j = 0;
+        while (i < a->count && j < b->count) {
+            const Hit &x = HITat(a->pages, i);
+            int32_t r = QRYcompareDistance(&x, &HITat(b->pages, j), n, QRY_OF, 0);
+            if (r == 2) {
+                j++;
+                continue;
+            }
+            if (r == 0 || (r == 3 && j + 1 < b->count && QRYcompareDistance(&x, &HITat(b->pages, j + 1), n, QRY_OF, 0) == 0))
+                kept.push_back(+x.word);
+            i++;
+        }
+        return kept;
+    };
+    const struct {
+        int na, nb, range;
+    } shapes[] = {{70, 70, 300}, {100, 5000, 100000}, {5000, 100, 100000}, {3000, 3000, 9000}, {2000, 2000, 400000}};
+    for (auto &s : shapes)
+        for (int32_t n : {0, 1, 3, 19})
+            for (int round = 0; round < 12; round++) {
+                HitList *a = list(s.na, s.range, round % 3 != 0), *b = list(s.nb, s.range, round % 2 == 0);
+                std::vector<int32_t> want = stepwise(a, b, n), got;
+                int32_t f = 0;
+                HitList *r = QRYnear(nullptr, &f, a, b, n, QRY_OF, 0, true, false);
+                for (int32_t i = 0; r && i < r->count; i++) got.push_back(+HITat(r->pages, i).word);
+                ASSERT_EQ(want, got) << s.na << " " << s.nb << " " << n << " " << round;
+                HITfree(r);
             }
 }
 
