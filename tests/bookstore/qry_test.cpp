@@ -483,6 +483,28 @@ TEST(QryParse, KeywordsFromQueryTxt)
     QRYreleaseKeywords();
 }
 
+static bool _laterCleanupRan;
+static void _laterCleanup(void) { _laterCleanupRan = true; }
+
+// The parser's pool is given back after every query and made anew by the next
+// big one; its exit clean-up must still take one slot, leaving room for others.
+TEST(QryParse, ManyBigQueriesLeaveRoomForOtherExitCleanups)
+{
+    std::string big;
+    for (int i = 0; i < 400; i++) big += (i ? " or w" : "w") + std::to_string(i);
+    for (int round = 0; round < 30; round++) {
+        int32_t flags = 0;
+        bool el = false;
+        ASSERT_NE(nullptr, QRYparse(big.c_str(), &flags, &el)) << round;
+        QRYfreeNodePool();
+    }
+    _laterCleanupRan = false;
+    OSatExit(_laterCleanup);
+    OSrunAtExit();
+    EXPECT_TRUE(_laterCleanupRan);
+    QRYreleaseKeywords();
+}
+
 TEST(QryParse, BisonConflictCountsAreThoseOfTheGrammar)
 {
     // A change of the grammar that changes how its conflicts resolve must be noticed here.
