@@ -194,13 +194,18 @@ TEST_F(WalkJournal, RecordedPlacesReplayAndTheJournalRoundTripsThroughItsFile)
     activate(journal);
     reader.command(HWIN_CMD_SAVE_AS);
     ASSERT_TRUE(_answerFileDialog("Save Journal As", "walk.jrn")) << reader.boxes();
+    // The reader writes beside the file and renames when done: wait for the name.
     std::string file, all;
-    std::vector<std::string> files;
-    _filesBelow(reader.scratch, &files);
-    for (const std::string &f : files) {
-        all += " " + f;
-        if (f.size() > 8 && f.compare(f.size() - 8, 8, "walk.jrn") == 0) file = f;
-    }
+    ARUNwaitUntil([&] {
+        std::vector<std::string> files;
+        _filesBelow(reader.scratch, &files);
+        all.clear();
+        for (const std::string &f : files) {
+            all += " " + f;
+            if (f.size() > 8 && f.compare(f.size() - 8, 8, "walk.jrn") == 0) file = f;
+        }
+        return !file.empty();
+    }, 5000);
     ASSERT_FALSE(file.empty()) << "no walk.jrn among" << all << "; title " << ARUNtext(journal)
                                << "; boxes: " << reader.boxes();
     std::string bytes = TESTreadFile(file);
