@@ -750,77 +750,99 @@ template <typename ElementOf> static int32_t _firstFrom(ElementOf elementOf, int
     return (int32_t)_firstNotBelow(elementOf, (int64_t)count, (int64_t)at, e);
 }
 
-// The elements of the record r (span: its largest size) holding at least one
-// of the sorted inner elements, in book order; false when cancelled.
-template <typename ElementOf>
-static bool _holding(Index *index, const _Record &r, uint32_t span, ElementOf elementOf, int32_t innerCount,
-                     std::vector<Hit> &kept)
+// A cursor over the elements of a sorted list of n (elementOf(j) the element
+// of its j-th entry).
+template <typename ElementOf> struct _ListCursor {
+    ElementOf elementOf;
+    int32_t j, n;
+    bool done() const { return j >= n; }
+    uint32_t element() const { return elementOf(j); }
+    void next() { j++; }
+    // to the first entry whose element is at least e
+    void seek(uint32_t e) { j = _firstFrom(elementOf, n, j, e); }
+};
+template <typename ElementOf> static _ListCursor<ElementOf> _listCursor(ElementOf elementOf, int32_t n)
 {
-    _Entries entries(r);
-    auto entry = [&](int64_t i, int *k) { return entries.at(i, k); };
-    int64_t total = r.total;
-    // A step of the element walk costs a fraction of one of the inner walk
-    // (both give the same elements): the elements are walked unless they are
-    // many more than the inner hits.
-    const bool walkElements = total < 4 * (int64_t)innerCount;
-    if (walkElements) {
-        // each element looks for the first inner hit at or after its start,
-        // skipping through the inner list
-        int32_t j = 0;
-        uint32_t at = innerCount > 0 ? elementOf(0) : 0; // the element of inner hit j
-        for (int k = 0; k < 4 && j < innerCount; k++) {
-            const unsigned char *p = r.rec + r.starts[k];
-            for (int64_t n = 0; n < r.counts[k] && j < innerCount; n++, p += k + 3) {
-                if (IDXprogressStep(index)) return false;
-                uint32_t e = _elementAt(p, k);
-                int32_t w = _wordAt(p, k);
-                if (at < e) {
-                    if ((j = _firstFrom(elementOf, innerCount, j, e)) >= innerCount) break;
-                    at = elementOf(j);
-                }
-                if (at <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
-            }
+    return _ListCursor<ElementOf>{elementOf, 0, n};
+}
+
+// A cursor over the entries of a record in book order, class by class.
+struct _RecordCursor {
+    const _Record *r;
+    int k = -1; // class of the entry at p; 4 past the end
+    const unsigned char *p = nullptr, *end = nullptr;
+    explicit _RecordCursor(const _Record &rec) : r(&rec) { nextClass(); }
+    void nextClass()
+    {
+        while (++k < 4 && r->counts[k] == 0) {
+        }
+        if (k < 4) {
+            p = r->rec + r->starts[k];
+            end = p + r->counts[k] * (k + 3);
         }
     }
-    int64_t i = walkElements ? total : 0; // every hit before i is decided
-    for (int32_t j = 0; j < innerCount && i < total; j++) {
-        if (IDXprogressStep(index)) return false;
-        uint32_t target = elementOf(j);
-        if (j > 0 && target == elementOf(j - 1)) continue; // decided with the hit before
-        uint32_t from = target > span ? target - span + 1 : 0;
-        // first hit at or after from: galloping from i, then a binary search
-        auto below = [&](int64_t at) {
-            int k;
-            const unsigned char *p = entry(at, &k);
-            return _elementAt(p, k) < from;
-        };
-        int64_t lo = i, hi = total;
-        if (!below(i)) {
-            hi = i;
-        } else {
-            int64_t step = 1;
-            lo = i + 1;
-            while (lo + step - 1 < total && below(lo + step - 1)) {
+    bool done() const { return k >= 4; }
+    uint32_t element() const { return _elementAt(p, k); }
+    int32_t word() const { return _wordAt(p, k); }
+    void next()
+    {
+        if ((p += k + 3) == end) nextClass();
+    }
+    // To the first entry whose element is at least e: a few steps, then
+    // galloping within the class whose last element reaches e.
+    void seek(uint32_t e)
+    {
+        for (; k < 4; nextClass()) {
+            const int width = k + 3;
+            if (_elementAt(end - width, k) < e) continue;
+            for (int s = 0; s < 4; s++, p += width)
+                if (_elementAt(p, k) >= e) return;
+            // entries before p are below e, the last of the class is not
+            int64_t n = (end - p) / width, lo = -1, step = 1;
+            while (lo + step < n - 1 && _elementAt(p + (lo + step) * width, k) < e) {
                 lo += step;
-                step *= 2;
+                step <<= 1;
             }
-            if (lo + step - 1 < total) hi = lo + step - 1;
+            int64_t hi = lo + step < n - 1 ? lo + step : n - 1; // its element is at least e
+            while (hi - lo > 1) {
+                int64_t mid = lo + (hi - lo) / 2;
+                if (_elementAt(p + mid * width, k) < e) lo = mid;
+                else hi = mid;
+            }
+            p += hi * width;
+            return;
         }
-        while (lo < hi) {
-            int64_t mid = lo + (hi - lo) / 2;
-            int k;
-            const unsigned char *p = entry(mid, &k);
-            if (_elementAt(p, k) < from) lo = mid + 1;
-            else hi = mid;
+    }
+};
+
+// The elements of the record r (span: its largest size) holding at least one
+// of the elements of the inner cursor, in book order; false when cancelled.
+// One pass over both: the inner cursor moves to the first hit at or after the
+// element, and the elements skip to the first that can hold that hit (one
+// starting fewer than span elements before it), so the sparser side decides
+// how far the other jumps.
+template <typename Inner>
+static bool _holding(Index *index, const _Record &r, uint32_t span, Inner inner, std::vector<Hit> &kept)
+{
+    _RecordCursor el(r);
+    if (inner.done()) return true;
+    uint32_t at = inner.element(); // the first inner hit at or after the element
+    while (!el.done()) {
+        if (IDXprogressStep(index)) return false;
+        uint32_t e = el.element();
+        if (at < e) {
+            inner.seek(e);
+            if (inner.done()) break;
+            at = inner.element();
         }
-        for (i = lo; i < total; i++) {
-            int k;
-            const unsigned char *p = entry(i, &k);
-            uint32_t e = _elementAt(p, k);
-            if (e > target) break;
-            int32_t w = _wordAt(p, k);
-            if (e + (uint32_t)w - 1 >= target) kept.push_back(Hit{e, w, 1});
+        uint32_t from = at >= span ? at - span + 1 : 0; // an element before from ends before at
+        if (e < from) {
+            el.seek(from);
+            continue;
         }
+        int32_t w = el.word();
+        if (at <= e + (uint32_t)w - 1) kept.push_back(Hit{e, w, 1});
+        el.next();
     }
     return true;
 }
@@ -860,29 +882,33 @@ static int32_t _readHolder(Index *index, int32_t kind, const char *text, _Record
 }
 
 // The elements of r (span: its largest size) holding a hit of each of two
-// sorted lists, the first no longer than the second; false when cancelled.
-// An element holding hits of both lists spans both, so only the hits of the
-// shorter list with a hit of the other fewer than span elements away count.
-template <typename InnerAt, typename AlsoAt>
-static bool _holdingBoth(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
-                         AlsoAt alsoAt, int32_t alsoCount, std::vector<Hit> &kept)
+// sorted cursors, the first over no more hits than the second; false when
+// cancelled. An element holding hits of both spans both, so only the hits of
+// the shorter with a hit of the other fewer than span elements away count.
+template <typename Inner, typename Also>
+static bool _holdingBoth(Index *index, const _Record &r, uint32_t span, Inner inner, Also also,
+                         std::vector<Hit> &kept)
 {
+    Also a = also; // the near hits' cursor
     std::vector<uint32_t> near;
-    int32_t b = 0;
-    for (int32_t j = 0; j < innerCount && b < alsoCount; j++) {
+    bool first = true;
+    for (uint32_t last = 0; !inner.done(); inner.next()) {
         if (IDXprogressStep(index)) return false;
-        uint32_t e = innerAt(j);
-        if (j > 0 && e == innerAt(j - 1)) continue; // hits of one text node: decided at its first
-        b = _firstFrom(alsoAt, alsoCount, b, e > span ? e - span + 1 : 0);
-        if (b < alsoCount && alsoAt(b) <= e + span - 1) near.push_back(e);
+        uint32_t e = inner.element();
+        if (!first && e == last) continue; // hits of one text node: decided at its first
+        first = false;
+        last = e;
+        a.seek(e > span ? e - span + 1 : 0);
+        if (a.done()) break;
+        if (a.element() <= e + span - 1) near.push_back(e);
     }
     auto nearAt = [&](int32_t j) { return near[(size_t)j]; };
-    if (!_holding(index, r, span, nearAt, (int32_t)near.size(), kept)) return false;
+    if (!_holding(index, r, span, _listCursor(nearAt, (int32_t)near.size()), kept)) return false;
     size_t w = 0;
-    b = 0;
-    for (size_t h = 0; h < kept.size() && b < alsoCount; h++) {
-        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
-        if (b < alsoCount && alsoAt(b) <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+    for (size_t h = 0; h < kept.size(); h++) {
+        also.seek(kept[h].element);
+        if (also.done()) break;
+        if (also.element() <= kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
     }
     kept.resize(w);
     return true;
@@ -890,14 +916,14 @@ static bool _holdingBoth(Index *index, const _Record &r, uint32_t span, InnerAt 
 
 // The elements of r holding a hit of inner (and of also unless alsoCount is
 // negative), as IDXreadHoldingBoth gives them.
-template <typename InnerAt, typename AlsoAt>
-static int32_t _holdingOf(Index *index, const _Record &r, uint32_t span, InnerAt innerAt, int32_t innerCount,
-                          AlsoAt alsoAt, int32_t alsoCount, Hit ***out)
+template <typename Inner, typename Also>
+static int32_t _holdingOf(Index *index, const _Record &r, uint32_t span, Inner inner, int64_t innerCount, Also also,
+                          int64_t alsoCount, Hit ***out)
 {
     std::vector<Hit> kept;
-    bool ok = alsoCount < 0           ? _holding(index, r, span, innerAt, innerCount, kept)
-              : alsoCount < innerCount ? _holdingBoth(index, r, span, alsoAt, alsoCount, innerAt, innerCount, kept)
-                                       : _holdingBoth(index, r, span, innerAt, innerCount, alsoAt, alsoCount, kept);
+    bool ok = alsoCount < 0           ? _holding(index, r, span, inner, kept)
+              : alsoCount < innerCount ? _holdingBoth(index, r, span, also, inner, kept)
+                                       : _holdingBoth(index, r, span, inner, also, kept);
     if (!ok) return -3;
     return _pagesOf(kept, out);
 }
@@ -912,7 +938,8 @@ int32_t IDXreadHoldingBoth(Index *index, int32_t kind, const char *text, Hit **i
     if (got != 1) return got;
     auto innerAt = [&](int32_t j) { return HITat(inner, j).element; };
     auto alsoAt = [&](int32_t j) { return HITat(also, j).element; };
-    return _holdingOf(index, r, span, innerAt, innerCount, alsoAt, also ? alsoCount : -1, out);
+    return _holdingOf(index, r, span, _listCursor(innerAt, innerCount), innerCount,
+                      _listCursor(alsoAt, also ? alsoCount : 0), also ? alsoCount : -1, out);
 }
 
 int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const char *word, const char *also,
@@ -948,20 +975,18 @@ int32_t IDXreadHoldingWords(Index *index, int32_t kind, const char *text, const 
     uint32_t span = 0;
     int32_t got = _readHolder(index, kind, text, &r, &span);
     if (got != 1) return got;
-    _Entries inner(words[0].r), other(words[1].r);
-    auto innerAt = [&](int32_t j) { return inner.element(j); };
-    auto alsoAt = [&](int32_t j) { return other.element(j); };
-    const int32_t alsoCount = (int32_t)words[1].r.total;
-    if (!notAlso) return _holdingOf(index, r, span, innerAt, (int32_t)words[0].r.total, alsoAt, also ? alsoCount : -1, out);
+    const _RecordCursor inner(words[0].r), other(words[1].r);
+    const int64_t alsoCount = also ? words[1].r.total : -1;
+    if (!notAlso) return _holdingOf(index, r, span, inner, words[0].r.total, other, alsoCount, out);
     // the elements holding the word that hold no hit of also
     std::vector<Hit> kept;
-    if (!_holding(index, r, span, innerAt, (int32_t)words[0].r.total, kept)) return -3;
+    if (!_holding(index, r, span, inner, kept)) return -3;
     size_t w = 0;
-    int32_t b = 0;
+    _RecordCursor a = other;
     for (size_t h = 0; h < kept.size(); h++) {
         if (IDXprogressStep(index)) return -3;
-        b = _firstFrom(alsoAt, alsoCount, b, kept[h].element);
-        if (b >= alsoCount || alsoAt(b) > kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
+        a.seek(kept[h].element);
+        if (a.done() || a.element() > kept[h].element + (uint32_t)kept[h].word - 1) kept[w++] = kept[h];
     }
     kept.resize(w);
     return _pagesOf(kept, out);

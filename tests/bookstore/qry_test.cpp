@@ -874,7 +874,7 @@ TEST(QryNear, SkippingKeepsWhatTheStepwiseWalkKeeps)
     } shapes[] = {{70, 70, 300}, {100, 5000, 100000}, {5000, 100, 100000}, {3000, 3000, 9000}, {2000, 2000, 400000}};
     for (auto &s : shapes)
         for (int32_t n : {0, 1, 3, 19})
-            for (int round = 0; round < 12; round++) {
+            for (int round = 0; round < 20; round++) {
                 HitList *a = list(s.na, s.range, round % 3 != 0), *b = list(s.nb, s.range, round % 2 == 0);
                 std::vector<int32_t> want = stepwise(a, b, n), got;
                 int32_t f = 0;
@@ -1012,6 +1012,44 @@ TEST(QryPhraseNear, SearchedRecordAgreesWithTheWholeOneAcrossWraps)
     }
 }
 
+// The elements named name holding a text node with w (and, unless also is
+// null, one with also, or none with it when without), as hits.
+static std::vector<std::vector<int64_t>> _brutelyHolding(SearchBook &sb, const char *name, const char *w,
+                                                        const char *also, bool without)
+{
+    std::map<uint32_t, std::set<std::string>> textsOf; // node -> its words
+    for (auto &x : SEARCHTESTwords(sb.book)) textsOf[x.node].insert(x.text);
+    std::vector<std::vector<int64_t>> expect;
+    for (Eid e = 1; e <= sb.book->elementCount; e++) {
+        if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
+        Eid last = ETlastDescendant(sb.book, e);
+        auto holds = [&](const char *t) {
+            for (auto at = textsOf.lower_bound(e); at != textsOf.end() && at->first <= last; ++at)
+                if (at->second.count(t)) return true;
+            return false;
+        };
+        if (holds(w) && (!also || holds(also) != without)) expect.push_back({e, 0, (int64_t)(last - e + 1)});
+    }
+    return expect;
+}
+
+struct HoldingCase {
+    const char *query, *name, *w, *also;
+    bool without;
+};
+
+static void _expectHolding(SearchBook &sb, const std::vector<HoldingCase> &cases)
+{
+    for (const HoldingCase &c : cases) {
+        int32_t f = 0;
+        HitList *r = QRYrun(sb.index, c.query, &f);
+        auto expect = _brutelyHolding(sb, c.name, c.w, c.also, c.without);
+        EXPECT_FALSE(expect.empty()) << c.query;
+        EXPECT_EQ(expect, SEARCHTESThits(r)) << c.query;
+        HITfree(r);
+    }
+}
+
 // Few elements and many inner hits: the walk over the elements keeps an
 // element only for a hit inside it, not for one in the text just before it.
 TEST(QryHolding, ElementWalkKeepsNoNeighbourOfAHit)
@@ -1022,38 +1060,38 @@ TEST(QryHolding, ElementWalkKeepsNoNeighbourOfAHit)
     s += "</>";
     SearchBook sb;
     ASSERT_TRUE(sb.make(db, "walk", s));
-    std::map<uint32_t, std::set<std::string>> textsOf; // node -> its words
-    for (auto &x : SEARCHTESTwords(sb.book)) textsOf[x.node].insert(x.text);
-    auto holding = [&](const char *name, const char *w, const char *also, bool without) {
-        std::vector<std::vector<int64_t>> expect;
-        for (Eid e = 1; e <= sb.book->elementCount; e++) {
-            if (ETgetKind(sb.book, e) != ET_KIND_ELEMENT || strcmp(ETgetName(sb.book, e), name) != 0) continue;
-            Eid last = ETlastDescendant(sb.book, e);
-            auto holds = [&](const char *t) {
-                for (auto at = textsOf.lower_bound(e); at != textsOf.end() && at->first <= last; ++at)
-                    if (at->second.count(t)) return true;
-                return false;
-            };
-            if (holds(w) && (!also || holds(also) != without)) expect.push_back({e, 0, (int64_t)(last - e + 1)});
+    _expectHolding(sb, {{"<Q> cont w", "Q", "w", nullptr, false},
+                        {"<P> cont y", "P", "y", nullptr, false},
+                        {"(<Q> cont w) cont y", "Q", "w", "y", false},
+                        {"(<Q> cont y) cont w", "Q", "y", "w", false},
+                        {"(<Q> cont y) not cont w", "Q", "y", "w", true}});
+}
+
+// The walk jumps both ways: over runs of hits outside the elements (to the
+// first hit an element can hold) and over runs of elements without a hit (to
+// the first that can hold the next hit), runs of every length from 1 to 40,
+// across the element numbers of one, two and three bytes.
+TEST(QryHolding, WalkJumpsOverRunsOfEveryLength)
+{
+    std::string db = TESTscratchDir("qryholdjump"), s = "<BOOK>";
+    for (int round = 0; round < 20; round++) {
+        for (int n = 1; n <= 40; n++) {
+            s += "<P>x</>";
+            for (int i = 0; i < n; i++) s += "<T>w</>";
+            s += n % 2 ? "<P>y</><T>w y</>" : "<P>w y</>";
+            for (int i = 0; i < n; i++) s += "<P>x</>";
+            s += n % 3 ? "<T>w</><P>w</>" : "<P>w</>";
         }
-        return expect;
-    };
-    struct Case {
-        const char *query, *name, *w, *also;
-        bool without;
-    } cases[] = {{"<Q> cont w", "Q", "w", nullptr, false},
-                 {"<P> cont y", "P", "y", nullptr, false},
-                 {"(<Q> cont w) cont y", "Q", "w", "y", false},
-                 {"(<Q> cont y) cont w", "Q", "y", "w", false},
-                 {"(<Q> cont y) not cont w", "Q", "y", "w", true}};
-    for (const Case &c : cases) {
-        int32_t f = 0;
-        HitList *r = QRYrun(sb.index, c.query, &f);
-        auto expect = holding(c.name, c.w, c.also, c.without);
-        EXPECT_FALSE(expect.empty()) << c.query;
-        EXPECT_EQ(expect, SEARCHTESThits(r)) << c.query;
-        HITfree(r);
     }
+    s += "</>";
+    SearchBook sb;
+    ASSERT_TRUE(sb.make(db, "jump", s));
+    ASSERT_GT(sb.book->elementCount, 70000u);
+    _expectHolding(sb, {{"<P> cont w", "P", "w", nullptr, false},
+                        {"<P> cont x", "P", "x", nullptr, false},
+                        {"(<P> cont w) cont y", "P", "w", "y", false},
+                        {"(<P> cont y) not cont w", "P", "y", "w", true},
+                        {"(<P> cont w) not cont y", "P", "w", "y", true}});
 }
 
 // Memory running out while a fresh index reads its wrap markers fails that
