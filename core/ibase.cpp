@@ -237,19 +237,29 @@ int32_t IBASEclose(IbaseFile *f)
 // table and inside the file, with its key inside the file too. With room
 // (at least the header's size), up to room bytes from off go to h at once:
 // the header and what follows (the key's start).
-static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room)
+// With at, the bytes are read where the cache holds them when they lie in one
+// block (*at points to them; else to h).
+static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room,
+                                 const unsigned char **at = nullptr)
 {
     int64_t size = BIOsize(f->bio);
     int32_t want = off + room > size ? (int32_t)(size - off) : room;
-    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size || BIOreadAt(f->bio, h, want, off) != want) {
+    const unsigned char *in = nullptr;
+    bool failed = false;
+    if (at && off >= _IBASEtableEnd(f) && off + IBASE_RECORD_HEADER_SIZE <= size)
+        in = (const unsigned char *)BIOpeekAt(f->bio, want, off, &failed);
+    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size ||
+        (!in && (failed || BIOreadAt(f->bio, h, want, off) != want))) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
     }
-    r->dataOffset = _IBASEget32(h);
-    r->dataLength = _IBASEget32(h + 4);
-    r->keyLength = _IBASEget32(h + 8);
-    r->smaller = _IBASEget32(h + 12);
-    r->greater = _IBASEget32(h + 16);
+    if (!in) in = h;
+    if (at) *at = in;
+    r->dataOffset = _IBASEget32(in);
+    r->dataLength = _IBASEget32(in + 4);
+    r->keyLength = _IBASEget32(in + 8);
+    r->smaller = _IBASEget32(in + 12);
+    r->greater = _IBASEget32(in + 16);
     if ((int64_t)r->keyLength > size - off - IBASE_RECORD_HEADER_SIZE) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
@@ -310,7 +320,8 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
             break;
         }
         IbaseRecord r;
-        if (!_IBASEreadRecordInto(f, off, &r, work, room)) {
+        const unsigned char *rec = work;
+        if (!_IBASEreadRecordInto(f, off, &r, work, room, &rec)) {
             result = _IBASE_DAMAGED;
             break;
         }
@@ -318,12 +329,12 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
         int32_t n = r.keyLength < (uint32_t)length + 1 ? (int32_t)r.keyLength : length + 1;
         if (lastVisited) *lastVisited = off;
         if (header) *header = r;
-        int32_t c = IBASEcompareKeys(work + IBASE_RECORD_HEADER_SIZE, n, key, length);
+        int32_t c = IBASEcompareKeys(rec + IBASE_RECORD_HEADER_SIZE, n, key, length);
         if (c == 0) {
             result = (r.dataOffset & 0x80000000u) ? 1 : (int64_t)r.dataOffset;
             break;
         }
-        int32_t first = n > 0 ? work[IBASE_RECORD_HEADER_SIZE] : -1;
+        int32_t first = n > 0 ? rec[IBASE_RECORD_HEADER_SIZE] : -1;
         if (c < 0) below = first;
         else above = first;
         int32_t field = c < 0 ? 16 : 12;
