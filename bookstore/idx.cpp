@@ -188,6 +188,8 @@ static void _closeFiles(Index *index)
     index->vocabPool = nullptr;
     IBASEfree(index->indexFile);
     index->indexFile = nullptr;
+    OSrelease(index->variantFree); // bits of that file's buckets
+    index->variantFree = nullptr;
 }
 
 int32_t IDXclose(Index *index)

@@ -95,6 +95,9 @@ struct Index {
     int32_t holdBufferSize;
     int64_t holdAt;         // its offset (0 none) and largest subtree size (0 unknown)
     int32_t holdSpan;
+    // A bit per INDEX.DAT bucket, set once a lookup showed that the bucket
+    // holds no accent variant record (NULL until the first such lookup).
+    uint8_t *variantFree;
 };
 
 // Opens the index in directory indexDir (mode 0 files, 1 in memory, 2 the set

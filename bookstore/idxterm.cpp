@@ -85,6 +85,30 @@ int32_t IDXapplyWraps(Index *index, Hit **pages, int32_t count)
     return 1;
 }
 
+// The variant record of key (IBASEget's result). Most words have none, and
+// their records sort after every posting record, so a search for one passes
+// a whole bucket: a bucket once seen to hold none is answered from its bit.
+static int32_t _variantRecord(Index *index, const unsigned char *key, int32_t length, void **data)
+{
+    IbaseFile *f = index->indexFile;
+    if (!f) return IBASEget(f, key, length, data, nullptr, nullptr);
+    uint32_t bucket = IBASEhash(key, length, f->bucketCount, f->hashParam);
+    if (index->variantFree && (index->variantFree[bucket / 8] & (1u << (bucket % 8)))) return -1;
+    bool none = false;
+    int32_t n = IBASEgetLead(f, key, length, data, nullptr, nullptr, &none);
+    if (n != -1 || !none) return n;
+    if (!index->variantFree) {
+        // without memory for the bits the answer stands; the next search asks again
+        index->variantFree = (uint8_t *)OScalloc(f->bucketCount / 8 + 1);
+        if (!index->variantFree) {
+            OSfree(index->variantFree); // balances the failed allocation (core/os.h)
+            return -1;
+        }
+    }
+    index->variantFree[bucket / 8] |= (uint8_t)(1u << (bucket % 8));
+    return -1;
+}
+
 int32_t IDXaccentVariants(Index *index, const char *t, Hit ***out)
 {
     *out = nullptr;
@@ -101,7 +125,7 @@ int32_t IDXaccentVariants(Index *index, const char *t, Hit ***out)
     key[0] = IDX_KIND_VARIANTS;
     OSmemcpy(key + 1, p, L);
     void *data = nullptr;
-    int32_t n = IBASEget(index->indexFile, key, (int32_t)L + 1, &data, nullptr, nullptr);
+    int32_t n = _variantRecord(index, key, (int32_t)L + 1, &data);
     if (n == -2) return -2; // out of memory (or data outside the file), reported
     if (n <= 0) return 0;
     Hit **acc = nullptr;

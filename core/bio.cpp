@@ -623,6 +623,22 @@ int32_t BIOreadAt(BioId *f, void *buffer, int32_t count, int64_t offset)
     return done;
 }
 
+const char *BIOpeekAt(BioId *f, int32_t count, int64_t offset, bool *failed)
+{
+    *failed = false;
+    int32_t bs = f->pool->blockSize;
+    int64_t start = offset - offset % bs;
+    if (offset < 0 || count < 0 || offset - start + count > bs || offset + count > f->size) return nullptr;
+    BioBlock *b = _BIOgetBlock(f, start, false);
+    if (!b) {
+        *failed = true;
+        return nullptr;
+    }
+    int32_t in = (int32_t)(offset - start);
+    if (in + count > b->valid) return nullptr;
+    return b->data + in;
+}
+
 int32_t BIOwriteAt(BioId *f, const void *buffer, int32_t count, int64_t offset)
 {
     if (offset < 0) {

@@ -83,6 +83,12 @@ int64_t BIOsize(BioId *file);
 // end of the file), -1 on a failure (4 negative offset, or a block error).
 // The position does not move.
 int32_t BIOreadAt(BioId *file, void *buffer, int32_t count, int64_t offset);
+// The count bytes at offset where they lie in the cached block that holds
+// them all (the block read first when not cached), valid until the pool takes
+// another block. NULL with *failed false when they do not lie whole in one
+// block's valid bytes (read them with BIOreadAt); NULL with *failed true when
+// the block could not be read (the error as BIOreadAt sets it).
+const char *BIOpeekAt(BioId *file, int32_t count, int64_t offset, bool *failed);
 // Writes count bytes at offset into the cache (blocks become dirty, the size
 // grows, gaps read back as zeros); the number written, -1 on a failure.
 int32_t BIOwriteAt(BioId *file, const void *buffer, int32_t count, int64_t offset);

@@ -237,19 +237,29 @@ int32_t IBASEclose(IbaseFile *f)
 // table and inside the file, with its key inside the file too. With room
 // (at least the header's size), up to room bytes from off go to h at once:
 // the header and what follows (the key's start).
-static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room)
+// With at, the bytes are read where the cache holds them when they lie in one
+// block (*at points to them; else to h).
+static bool _IBASEreadRecordInto(IbaseFile *f, int64_t off, IbaseRecord *r, unsigned char *h, int32_t room,
+                                 const unsigned char **at = nullptr)
 {
     int64_t size = BIOsize(f->bio);
     int32_t want = off + room > size ? (int32_t)(size - off) : room;
-    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size || BIOreadAt(f->bio, h, want, off) != want) {
+    const unsigned char *in = nullptr;
+    bool failed = false;
+    if (at && off >= _IBASEtableEnd(f) && off + IBASE_RECORD_HEADER_SIZE <= size)
+        in = (const unsigned char *)BIOpeekAt(f->bio, want, off, &failed);
+    if (off < _IBASEtableEnd(f) || off + IBASE_RECORD_HEADER_SIZE > size ||
+        (!in && (failed || BIOreadAt(f->bio, h, want, off) != want))) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
     }
-    r->dataOffset = _IBASEget32(h);
-    r->dataLength = _IBASEget32(h + 4);
-    r->keyLength = _IBASEget32(h + 8);
-    r->smaller = _IBASEget32(h + 12);
-    r->greater = _IBASEget32(h + 16);
+    if (!in) in = h;
+    if (at) *at = in;
+    r->dataOffset = _IBASEget32(in);
+    r->dataLength = _IBASEget32(in + 4);
+    r->keyLength = _IBASEget32(in + 8);
+    r->smaller = _IBASEget32(in + 12);
+    r->greater = _IBASEget32(in + 16);
     if ((int64_t)r->keyLength > size - off - IBASE_RECORD_HEADER_SIZE) {
         ERRreport(nullptr, IBASE_ERR_RECORD, f->path, off);
         return false;
@@ -275,9 +285,14 @@ enum { _IBASE_ABSENT = -1, _IBASE_DAMAGED = -2, _IBASE_NO_MEMORY = -3 };
 
 // As IBASElookup; _IBASE_ABSENT, _IBASE_DAMAGED (damaged file, read failure,
 // bad arguments) or _IBASE_NO_MEMORY.
+// An absent key's search ends between the largest key below it and the
+// smallest above it that it passed: no key of the bucket lies between them.
+// When neither begins with the key's first byte, *leadAbsent is set: the
+// bucket holds no key beginning with that byte.
 static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRecord *header,
-                          int64_t *lastVisited, int64_t *linkAt)
+                          int64_t *lastVisited, int64_t *linkAt, bool *leadAbsent = nullptr)
 {
+    if (leadAbsent) *leadAbsent = false;
     if (lastVisited) *lastVisited = -1;
     if (linkAt) *linkAt = -1;
     if (!f || !key || length < 0) return _IBASE_DAMAGED;
@@ -295,6 +310,9 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
     if (linkAt) *linkAt = IBASE_HEADER_SIZE + 4 * (int64_t)bucket;
     int64_t limit = _IBASEstepLimit(f), result = _IBASE_ABSENT;
     if (!_IBASEroot(f, bucket, &off)) result = _IBASE_DAMAGED;
+    // first bytes of the nearest keys passed below and above (-1: an empty
+    // key; 256: none passed)
+    int32_t lead = length > 0 ? ((const unsigned char *)key)[0] : -1, below = -1, above = 256;
     for (int64_t steps = 0; off != 0; steps++) {
         if (steps >= limit) {
             ERRreport(nullptr, IBASE_ERR_CYCLE, f->path);
@@ -302,7 +320,8 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
             break;
         }
         IbaseRecord r;
-        if (!_IBASEreadRecordInto(f, off, &r, work, room)) {
+        const unsigned char *rec = work;
+        if (!_IBASEreadRecordInto(f, off, &r, work, room, &rec)) {
             result = _IBASE_DAMAGED;
             break;
         }
@@ -310,15 +329,19 @@ static int64_t _IBASEfind(IbaseFile *f, const void *key, int32_t length, IbaseRe
         int32_t n = r.keyLength < (uint32_t)length + 1 ? (int32_t)r.keyLength : length + 1;
         if (lastVisited) *lastVisited = off;
         if (header) *header = r;
-        int32_t c = IBASEcompareKeys(work + IBASE_RECORD_HEADER_SIZE, n, key, length);
+        int32_t c = IBASEcompareKeys(rec + IBASE_RECORD_HEADER_SIZE, n, key, length);
         if (c == 0) {
             result = (r.dataOffset & 0x80000000u) ? 1 : (int64_t)r.dataOffset;
             break;
         }
+        int32_t first = n > 0 ? rec[IBASE_RECORD_HEADER_SIZE] : -1;
+        if (c < 0) below = first;
+        else above = first;
         int32_t field = c < 0 ? 16 : 12;
         if (linkAt) *linkAt = off + field;
         off = c < 0 ? r.greater : r.smaller;
     }
+    if (leadAbsent && result == _IBASE_ABSENT && off == 0 && lead >= 0) *leadAbsent = below < lead && above > lead;
     OSrelease(work);
     return result;
 }
@@ -340,9 +363,9 @@ int64_t IBASElookup(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecor
 // Finds key's record and classifies its data; 0 with the data's place, or the
 // result IBASEget gives for it (-1, -2 no memory, -3, -4).
 static int32_t _IBASEdataOf(IbaseFile *f, const void *key, int32_t keyLength, IbaseRecord *r,
-                            uint32_t *outsideLength, uint32_t *outsideOffset)
+                            uint32_t *outsideLength, uint32_t *outsideOffset, bool *leadAbsent = nullptr)
 {
-    int64_t found = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr);
+    int64_t found = _IBASEfind(f, key, _IBASEkeyLength(key, keyLength), r, nullptr, nullptr, leadAbsent);
     if (found == _IBASE_NO_MEMORY) return -2;
     if (found < 0) return -1;
     if (r->dataOffset & 0x80000000u) {
@@ -365,9 +388,15 @@ static bool _IBASEdataFits(IbaseFile *f, const IbaseRecord *r)
 int32_t IBASEget(IbaseFile *f, const void *key, int32_t keyLength, void **data, uint32_t *outsideLength,
                  uint32_t *outsideOffset)
 {
+    return IBASEgetLead(f, key, keyLength, data, outsideLength, outsideOffset, nullptr);
+}
+
+int32_t IBASEgetLead(IbaseFile *f, const void *key, int32_t keyLength, void **data, uint32_t *outsideLength,
+                     uint32_t *outsideOffset, bool *leadAbsent)
+{
     if (data) *data = nullptr;
     IbaseRecord r;
-    int32_t rc = _IBASEdataOf(f, key, keyLength, &r, outsideLength, outsideOffset);
+    int32_t rc = _IBASEdataOf(f, key, keyLength, &r, outsideLength, outsideOffset, leadAbsent);
     if (rc < 0) return rc;
     if (!data || !_IBASEdataFits(f, &r)) return -2;
     if (r.dataLength == 0) return 0;

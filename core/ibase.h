@@ -71,6 +71,11 @@ IbaseFile *IBASEopenUnchecked(const char *path);
 // No memory is reported as ERR_NO_MEMORY (core/err.h), whatever step ran out.
 int32_t IBASEget(IbaseFile *file, const void *key, int32_t keyLength, void **data,
                  uint32_t *outsideLength, uint32_t *outsideOffset);
+// As IBASEget; for an absent key (-1), *leadAbsent (when not NULL) also tells
+// whether the search showed that the key's bucket (IBASEhash) holds no key at
+// all that begins with the key's first byte. False after damage or a failed read.
+int32_t IBASEgetLead(IbaseFile *file, const void *key, int32_t keyLength, void **data,
+                     uint32_t *outsideLength, uint32_t *outsideOffset, bool *leadAbsent);
 
 // One piece appended by IBASEgetChunks as the data of an unnamed list item.
 struct IbaseChunk {

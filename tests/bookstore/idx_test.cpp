@@ -6,10 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <map>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "core/bio.h"
+#include "core/err.h"
 #include "core/ibase.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -183,6 +187,96 @@ TEST_F(IdxFiles, AccentVariantsFollowTheOptions)
     EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{1, 1}, {2, 1}}), postings(1, "caf\xe9", &rc));
     // "the" has no variant record: the accented word finds only itself
     EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{3, 1}}), postings(1, "th\xe9", &rc));
+}
+
+// Many words over few buckets, some with variant records: every lookup,
+// repeated and in any order, gives what the records give, also after other
+// words showed their buckets to hold no variant record; an index without any
+// variant record (as older writers left it) the same.
+TEST_F(IdxFiles, VariantBucketsAnswerAsTheRecordsDo)
+{
+    std::string table;
+    for (int i = 0; i < 256; i++) table += (char)i;
+    table[0xE9] = 'e';
+    for (bool withVariants : {true, false}) {
+        std::vector<Record> records{{"\x04STRING", table}};
+        std::map<std::string, std::vector<std::pair<uint32_t, int32_t>>> want;
+        std::vector<std::string> words;
+        std::string vocab;
+        for (int i = 0; i < 120; i++) {
+            std::string w = "w" + std::to_string(i) + "e";
+            std::string v = "w" + std::to_string(i) + "\xe9";
+            words.push_back(w);
+            records.push_back({"\x01" + w, be32(1) + std::string(1, (char)(i + 1)) + be16(1)});
+            want[w] = {{(uint32_t)(i + 1), 1}};
+            if (withVariants && i % 50 == 3) {
+                records.push_back({"\x01" + v, be32(1) + std::string(1, (char)(i + 1)) + be16(2)});
+                records.push_back({"\x0b" + w, v});
+                want[w].push_back({(uint32_t)(i + 1), 2});
+            }
+        }
+        // records in a shuffled order: trees, not only chains
+        std::mt19937 rng(withVariants ? 3 : 4);
+        std::shuffle(records.begin() + 1, records.end(), rng);
+        std::vector<std::string> sortedVocab;
+        for (auto &r : records)
+            if (r.key[0] == 1) sortedVocab.push_back(entry(1, r.key.substr(1)));
+        std::sort(sortedVocab.begin(), sortedVocab.end());
+        for (auto &e : sortedVocab) vocab += e;
+        write(records, vocab);
+        ASSERT_NE(nullptr, index = IDXopen(nullptr, dir.c_str(), 0, nullptr));
+        // words without variants first, so that their buckets are known first
+        std::vector<std::string> order;
+        for (auto &w : words)
+            if (want[w].size() == 1) order.push_back(w);
+        for (auto &w : words)
+            if (want[w].size() > 1) order.push_back(w);
+        for (int round = 0; round < 3; round++) {
+            for (auto &w : order) {
+                int32_t rc;
+                EXPECT_EQ(want[w], postings(1, w.c_str(), &rc)) << w << " round " << round;
+            }
+            std::shuffle(order.begin(), order.end(), rng);
+        }
+        EXPECT_NE(nullptr, index->variantFree) << withVariants;
+        IDXclose(index);
+        index = nullptr;
+    }
+}
+
+// Out of memory at any step of a search: it reports no memory or gives the
+// word's hits (never "no hits"), also when the bits of the buckets could not
+// be kept, and gives everything back.
+TEST_F(IdxFiles, NoMemoryDuringAVariantSearchNeverLosesHits)
+{
+    std::string table;
+    for (int i = 0; i < 256; i++) table += (char)i;
+    table[0xE9] = 'e';
+    write({{"\x04STRING", table}, {"\x01" "word", be32(1) + "\x07" + be16(3)}}, entry(1, "word"));
+    bool unkept = false;
+    for (int32_t k = 0; k < 40; k++) {
+        int32_t start = OSblockCount();
+        ASSERT_NE(nullptr, index = IDXopen(nullptr, dir.c_str(), 0, nullptr));
+        BookTestReports reports;
+        OSsetAllocFailAfter(k);
+        int32_t rc;
+        auto got = postings(1, "word", &rc);
+        bool refused = OSallocsRefused() > 0;
+        OSsetAllocFailAfter(-1);
+        if (rc == -2) {
+            EXPECT_TRUE(reports.has(ERR_NO_MEMORY) || reports.has(IDX_ERR_NO_MEMORY)) << k;
+        } else {
+            EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{7, 3}}), got) << k;
+            unkept = unkept || (refused && !index->variantFree);
+        }
+        // the next search keeps the bits
+        EXPECT_EQ((std::vector<std::pair<uint32_t, int32_t>>{{7, 3}}), postings(1, "word", &rc)) << k;
+        EXPECT_NE(nullptr, index->variantFree);
+        IDXclose(index);
+        index = nullptr;
+        EXPECT_EQ(start, OSblockCount()) << k;
+    }
+    EXPECT_TRUE(unkept);
 }
 
 TEST_F(IdxFiles, WildcardsMergeEveryMatchingEntry)

@@ -356,6 +356,45 @@ TEST_F(BioTest, FileGoneWhileItsHandleWasClosedGivesAReopenError)
     BIOpoolFree(pool);
 }
 
+// Bytes in place: inside one block they are the file's (pending writes
+// included); across a block's end or past the file's end the caller reads
+// them; a block that cannot be read fails as a read does.
+TEST_F(BioTest, PeekGivesBytesInPlaceWithinOneBlock)
+{
+    std::string dir = TESTscratchDir("bio_peek");
+    BioPool *pool = BIOpoolNew(16, 2);
+    std::vector<BioId *> bio;
+    for (int i = 0; i <= BIO_MAX_OPEN_HANDLES; i++)
+        bio.push_back(BIOopen(pool, file(dir, "p" + std::to_string(i), "0123456789abcdefXYZ").c_str(), O_RDWR, 0));
+    BioId *f = bio.back();
+    bool failed = true;
+    const char *p = BIOpeekAt(f, 4, 2, &failed);
+    ASSERT_NE(nullptr, p);
+    EXPECT_FALSE(failed);
+    EXPECT_EQ("2345", std::string(p, 4));
+    ASSERT_EQ(1, BIOwriteAt(f, "#", 1, 17));
+    p = BIOpeekAt(f, 3, 16, &failed);
+    ASSERT_NE(nullptr, p);
+    EXPECT_EQ("X#Z", std::string(p, 3));
+    struct {
+        int32_t count;
+        int64_t offset;
+    } outside[] = {{4, 14}, {2, 18}, {1, 19}, {1, -1}, {17, 0}};
+    for (auto &c : outside) {
+        failed = true;
+        EXPECT_EQ(nullptr, BIOpeekAt(f, c.count, c.offset, &failed)) << c.offset;
+        EXPECT_FALSE(failed) << c.offset;
+    }
+    // the oldest handle was closed for the newest; its file is gone
+    ASSERT_EQ(-1, bio[0]->fd);
+    ASSERT_EQ(0, OSremove(bio[0]->path));
+    EXPECT_EQ(nullptr, BIOpeekAt(bio[0], 4, 0, &failed));
+    EXPECT_TRUE(failed);
+    EXPECT_EQ(BIO_REOPEN_FAILED, BIOgetError());
+    for (BioId *b : bio) EXPECT_EQ(0, BIOclose(b));
+    BIOpoolFree(pool);
+}
+
 TEST_F(BioTest, ChangingTheBlockSizeWritesDirtyBlocksFirst)
 {
     std::string dir = TESTscratchDir("bio_resize");

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <random>
@@ -396,6 +397,57 @@ TEST_F(IbaseTest, WriterFilesReadBackAndKeepTreesOrdered)
         seen += keys.size();
     }
     EXPECT_EQ(model.size() + 2, seen);
+}
+
+// An absent key's search tells when its bucket holds no key of the same
+// first byte; never when one is there. Keys put in sorted order (chains, as
+// the index writer leaves them) and in random order (trees).
+TEST_F(IbaseTest, AbsentKeysTellWhenTheirBucketHoldsNoneOfTheirFirstByte)
+{
+    for (bool sorted : {true, false}) {
+        std::string path = TESTjoin(TESTscratchDir("ibase_lead"), sorted ? "sorted.dat" : "random.dat");
+        IbaseFile *w = IBASEcreate(path.c_str(), 1, 150, 0);
+        ASSERT_NE(nullptr, w);
+        std::mt19937 rng(sorted ? 11 : 12);
+        std::vector<std::string> keys;
+        for (int i = 0; i < 400; i++) {
+            std::string key(1, "\x01\x02\x04\x0c\x0d\xff"[rng() % 6]);
+            key += std::to_string(rng() % 100000);
+            keys.push_back(key);
+        }
+        keys.push_back(std::string()); // the empty key sorts first
+        if (sorted) std::sort(keys.begin(), keys.end());
+        for (auto &k : keys) ASSERT_EQ(0, IBASEput(w, k.data(), (int32_t)k.size(), "d", 1, 0, 0));
+        uint32_t buckets = w->bucketCount;
+        ASSERT_EQ(0, IBASEclose(w));
+        // first bytes present in each bucket
+        std::vector<std::vector<bool>> present(buckets, std::vector<bool>(256, false));
+        for (auto &k : keys)
+            if (!k.empty()) present[IBASEhash(k.data(), (int32_t)k.size(), buckets, 1)][(unsigned char)k[0]] = true;
+        IbaseFile *f = IBASEopen(path.c_str(), 1);
+        ASSERT_NE(nullptr, f);
+        int told = 0;
+        for (int i = 0; i < 2000; i++) {
+            std::string key(1, (char)"\x01\x03\x0b\x0c\xff"[i % 5]);
+            key += "x" + std::to_string(i);
+            uint32_t b = IBASEhash(key.data(), (int32_t)key.size(), buckets, 1);
+            bool none = true;
+            void *data = nullptr;
+            ASSERT_EQ(-1, IBASEgetLead(f, key.data(), (int32_t)key.size(), &data, nullptr, nullptr, &none));
+            if (none) {
+                told++;
+                EXPECT_FALSE(present[b][(unsigned char)key[0]]) << sorted << " " << i;
+            }
+        }
+        // a present key is no absent one
+        bool none = true;
+        void *data = nullptr;
+        EXPECT_EQ(1, IBASEgetLead(f, keys[5].data(), (int32_t)keys[5].size(), &data, nullptr, nullptr, &none));
+        EXPECT_FALSE(none);
+        OSfree(data);
+        IBASEfree(f);
+        EXPECT_GT(told, 400) << sorted; // kinds 3 and 11 are in no bucket
+    }
 }
 
 TEST_F(IbaseTest, TablesOfManyBlocksReadAsLookupsNeedThem)
