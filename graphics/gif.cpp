@@ -15,7 +15,7 @@ struct GifDecoder {
     int16_t codeWidth;
     int16_t codeMask;
     int16_t oldCode;
-    uint32_t bits;
+    uint64_t bits;
     int16_t bitCount;
     uint8_t block[255];
     int16_t blockLength, blockPos;
@@ -23,6 +23,7 @@ struct GifDecoder {
     int16_t prefix[_GIF_CODES];
     uint8_t suffix[_GIF_CODES];
     uint8_t first[_GIF_CODES]; // first byte of each entry's string
+    uint16_t length[_GIF_CODES]; // length of each entry's string
     uint8_t stack[_GIF_CODES + 1];
     int16_t stackCount;
     bool failed;
@@ -121,63 +122,124 @@ static void _GIFreset(GifDecoder *d)
     d->nextCode = (int16_t)(d->endCode + 1);
 }
 
-// The next code from the data sub-blocks; -1 when the data end.
-static int _GIFcode(GifDecoder *d)
+// Fills the bit buffer until it holds `need` bits: what it can of the current
+// sub-block at once, the next sub-block only when the bits still fall short.
+// False when the data end first.
+static bool _GIFfill(GifDecoder *d, int need)
 {
-    while (d->bitCount < d->codeWidth) {
-        if (d->blockPos >= d->blockLength) {
-            int n = getc(d->stream);
-            if (n <= 0) return -1; // end of the file or the terminating empty block
-            if (IMGreadBytes(d->stream, d->block, (size_t)n) != (size_t)n) return -1;
-            d->blockLength = (int16_t)n;
-            d->blockPos = 0;
+    for (;;) {
+        while (d->bitCount <= 56 && d->blockPos < d->blockLength) {
+            d->bits |= (uint64_t)d->block[d->blockPos++] << d->bitCount;
+            d->bitCount = (int16_t)(d->bitCount + 8);
         }
-        d->bits |= (uint32_t)d->block[d->blockPos++] << d->bitCount;
-        d->bitCount = (int16_t)(d->bitCount + 8);
+        if (d->bitCount >= need) return true;
+        int n = getc(d->stream);
+        if (n <= 0) return false; // end of the file or the terminating empty block
+        if (IMGreadBytes(d->stream, d->block, (size_t)n) != (size_t)n) return false;
+        d->blockLength = (int16_t)n;
+        d->blockPos = 0;
     }
-    int code = (int)(d->bits & (uint32_t)d->codeMask);
-    d->bits >>= d->codeWidth;
-    d->bitCount = (int16_t)(d->bitCount - d->codeWidth);
-    return code;
 }
 
-// The next pixel; -1 on damaged or missing data.
-static int _GIFpixel(GifDecoder *d)
+// Decodes the next n pixels into row (NULL: decodes and drops them). A string
+// that fits is written straight into place, back to front; what does not fit
+// waits on the stack for the next row. False on damaged or missing data, the
+// pixels of every string before the bad code written.
+static bool _GIFrow(GifDecoder *d, uint8_t *row, int32_t n)
 {
-    while (d->stackCount == 0) {
-        int code = _GIFcode(d);
-        if (code < 0 || code == d->endCode) return -1;
-        if (code == d->clearCode) {
-            _GIFreset(d);
+    int32_t x = 0;
+    while (d->stackCount > 0 && x < n) {
+        uint8_t v = d->stack[--d->stackCount];
+        if (row) row[x] = v;
+        x++;
+    }
+    // The decoder's state in locals: the row's stores could alias it.
+    uint64_t bits = d->bits;
+    int bitCount = d->bitCount, width = d->codeWidth, mask = d->codeMask;
+    int next = d->nextCode, old = d->oldCode;
+    const int clear = d->clearCode, end = d->endCode;
+    const int16_t *prefix = d->prefix;
+    const uint8_t *suffix = d->suffix, *first = d->first;
+    const uint16_t *length = d->length;
+    bool ok = true;
+    while (x < n) {
+        if (bitCount < width) {
+            d->bits = bits;
+            d->bitCount = (int16_t)bitCount;
+            if (!_GIFfill(d, width)) {
+                ok = false;
+                break;
+            }
+            bits = d->bits;
+            bitCount = d->bitCount;
+        }
+        int code = (int)(bits & (uint64_t)mask);
+        bits >>= width;
+        bitCount -= width;
+        if (code == end) {
+            ok = false;
+            break;
+        }
+        if (code == clear) {
+            width = d->codeSize + 1;
+            mask = (1 << width) - 1;
+            old = -1;
+            next = end + 1;
             continue;
         }
-        int old = d->oldCode;
         // A code beyond the next free one, or a new code with no previous
         // string, names no entry.
-        if (code > d->nextCode || (code == d->nextCode && old < 0) || code >= _GIF_CODES) return -1;
-        int firstByte;
-        if (code == d->nextCode) {
-            d->stack[d->stackCount++] = d->first[old];
-            for (int c = old; c >= 0; c = d->prefix[c]) d->stack[d->stackCount++] = d->suffix[c];
-            firstByte = d->first[old];
-        } else {
-            for (int c = code; c >= 0; c = d->prefix[c]) d->stack[d->stackCount++] = d->suffix[c];
-            firstByte = d->first[code];
+        if (code > next || (code == next && old < 0) || code >= _GIF_CODES) {
+            ok = false;
+            break;
         }
-        if (old >= 0 && d->nextCode < _GIF_CODES) {
-            int n = d->nextCode;
-            d->prefix[n] = (int16_t)old;
-            d->suffix[n] = (uint8_t)firstByte;
-            d->first[n] = d->first[old];
-            if (n == d->codeMask && d->codeWidth < 12) {
-                d->codeWidth++;
-                d->codeMask = (int16_t)((1 << d->codeWidth) - 1);
+        bool fresh = code == next; // the previous string and its own first byte
+        int32_t len = fresh ? length[old] + 1 : length[code];
+        int firstByte = fresh ? first[old] : first[code];
+        if (x + len <= n) {
+            if (row) {
+                uint8_t *p = row + x + len - 1;
+                int c = code;
+                if (fresh) {
+                    *p-- = (uint8_t)firstByte;
+                    c = old;
+                }
+                for (; c >= 0; c = prefix[c]) *p-- = suffix[c];
             }
-            d->nextCode++;
+            x += len;
+        } else {
+            int c = code;
+            if (fresh) {
+                d->stack[d->stackCount++] = (uint8_t)firstByte;
+                c = old;
+            }
+            for (; c >= 0; c = prefix[c]) d->stack[d->stackCount++] = suffix[c];
+            while (x < n) {
+                uint8_t v = d->stack[--d->stackCount];
+                if (row) row[x] = v;
+                x++;
+            }
         }
-        d->oldCode = (int16_t)code;
+        if (old >= 0 && next < _GIF_CODES) {
+            d->prefix[next] = (int16_t)old;
+            d->suffix[next] = (uint8_t)firstByte;
+            d->first[next] = first[old];
+            d->length[next] = (uint16_t)(length[old] + 1);
+            if (next == mask && width < 12) {
+                width++;
+                mask = (1 << width) - 1;
+            }
+            next++;
+        }
+        old = code;
     }
-    return d->stack[--d->stackCount];
+    d->bits = bits;
+    d->bitCount = (int16_t)bitCount;
+    d->codeWidth = (int16_t)width;
+    d->codeMask = (int16_t)mask;
+    d->nextCode = (int16_t)next;
+    d->oldCode = (int16_t)old;
+    return ok;
 }
 
 void IMGreadGif(ImageBuffer *image, FILE *stream)
@@ -206,6 +268,7 @@ void IMGreadGif(ImageBuffer *image, FILE *stream)
         d->prefix[i] = -1;
         d->suffix[i] = (uint8_t)i;
         d->first[i] = (uint8_t)i;
+        d->length[i] = 1;
     }
     _GIFreset(d);
 
@@ -233,15 +296,7 @@ void IMGreadGif(ImageBuffer *image, FILE *stream)
     for (int p = 0; p < passes && ok; p++) {
         int first = d->interlaced ? start[p] : 0, inc = d->interlaced ? step[p] : 1;
         for (int32_t y = first; y < image->height && ok; y += inc) {
-            uint8_t *row = IMGtargetRow(&t, y);
-            for (int32_t x = 0; x < image->width; x++) {
-                int v = _GIFpixel(d);
-                if (v < 0) {
-                    ok = false;
-                    break;
-                }
-                if (row) row[x] = (uint8_t)v;
-            }
+            ok = _GIFrow(d, IMGtargetRow(&t, y), image->width);
         }
     }
     if (!ok) ERRreport(nullptr, IMG_ERR_DAMAGED, "Gif");
