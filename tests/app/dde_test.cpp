@@ -90,12 +90,7 @@ private:
         HDDEDATA d = DdeClientTransaction(nullptr, 0, c, i, format, XTYP_REQUEST, 10000, nullptr);
         DdeFreeStringHandle(id_, i);
         if (!d) return "<none>";
-        DWORD n = DdeGetData(d, nullptr, 0, 0);
-        std::string text(n, '\0');
-        DdeGetData(d, (LPBYTE)&text[0], n, 0);
-        DdeFreeDataHandle(d);
-        if (!text.empty() && text.back() == '\0') text.pop_back();
-        return text;
+        return ARUNddeText(d);
     }
     // Under Wine a synchronous transaction leaves the partner's last
     // acknowledgement queued: it must be dispatched before the next one, or

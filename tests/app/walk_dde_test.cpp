@@ -34,12 +34,7 @@ std::string _request(_SXLDDEMGR *m, HCONV c, const char *item)
             Sleep(50);
             continue;
         }
-        DWORD n = DdeGetData(d, nullptr, 0, 0);
-        std::string text(n, '\0');
-        DdeGetData(d, (LPBYTE)&text[0], n, 0);
-        DdeFreeDataHandle(d);
-        if (!text.empty() && text.back() == '\0') text.pop_back();
-        return text;
+        return ARUNddeText(d);
     }
     return "<none>";
 }

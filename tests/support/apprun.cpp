@@ -361,3 +361,13 @@ std::string ArunReader::shot(const std::string &name) const
     ARUNscreenshot(path);
     return path;
 }
+
+std::string ARUNddeText(HDDEDATA d)
+{
+    DWORD n = DdeGetData(d, nullptr, 0, 0);
+    std::string text(n, '\0');
+    DdeGetData(d, (LPBYTE)&text[0], n, 0);
+    DdeFreeDataHandle(d);
+    if (!text.empty() && text.back() == '\0') text.pop_back();
+    return text;
+}

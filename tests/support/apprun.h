@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include <ddeml.h>
+
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -39,6 +41,8 @@ std::string ARUNcontrolText(HWND w);
 
 // Polls until the check holds or ms pass; the check's last answer.
 bool ARUNwaitUntil(const std::function<bool()> &check, DWORD ms = 10000);
+// The text a DDE reply holds, without its closing NUL; frees the handle.
+std::string ARUNddeText(HDDEDATA d);
 
 // The rows of an owner-drawn column list of another process (its items are
 // ColRow records there): the column texts, then the row's level.
