@@ -4,6 +4,7 @@
 // references. Not responsible for recognising markup.
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -169,7 +170,12 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         }
         tok->expansion += e->size;
     }
-    e->buffer = (unsigned char *)OScalloc(TOK_INPUT_SIZE);
+    // A file is read in blocks; an internal text fits its window whole.
+    int64_t want = e->file ? (int64_t)TOK_INPUT_BLOCK : e->size + TOK_INPUT_KEEP + 16;
+    if (want < TOK_INPUT_MIN) want = TOK_INPUT_MIN;
+    if (want > TOK_INPUT_BLOCK) want = TOK_INPUT_BLOCK;
+    e->cap = (int32_t)want;
+    e->buffer = (unsigned char *)OScalloc((size_t)e->cap);
     if (!e->buffer) {
         OSfree(e->buffer); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.2");
@@ -226,17 +232,21 @@ void _TOKreload(Tokenizer *tok)
         ERRreport(tok->err, TOK_ERR_INPUT_COUNT, e->left, len);
         e->left = len;
     }
-    if (e->read != e->buffer) {
-        OSmemmove(e->buffer, e->read, (size_t)e->left);
-        e->read = e->buffer;
-        e->buffer[e->left] = '\0';
+    // The characters left move to the front, behind the last few taken, which
+    // stay so that characters can be put back over them.
+    int32_t taken = (int32_t)(e->read - e->buffer);
+    int32_t keep = taken < TOK_INPUT_KEEP ? taken : TOK_INPUT_KEEP;
+    if (taken > keep) {
+        OSmemmove(e->buffer, e->read - keep, (size_t)(keep + e->left));
+        e->read = e->buffer + keep;
+        e->read[e->left] = '\0';
     }
-    int32_t room = TOK_INPUT_SIZE - 1 - e->left;
+    int32_t room = e->cap - 1 - keep - e->left;
     if (room <= 0) {
         ERRreport(tok->err, TOK_ERR_INPUT_FULL);
         return;
     }
-    unsigned char *dst = e->buffer + e->left;
+    unsigned char *dst = e->read + e->left;
     int32_t got = 0;
     if (!e->file) {
         int64_t rest = e->size - e->textPos;
@@ -250,11 +260,9 @@ void _TOKreload(Tokenizer *tok)
             e->eof = 1;
         }
         e->filePos += got;
-        for (int32_t i = 0; i < got; i++) {
-            if (dst[i] == 0) {
-                ERRreport(tok->err, TOK_ERR_NUL_CHAR);
-                dst[i] = tok->space;
-            }
+        for (unsigned char *z = dst; (z = (unsigned char *)memchr(z, 0, (size_t)(dst + got - z))) != nullptr; z++) {
+            ERRreport(tok->err, TOK_ERR_NUL_CHAR);
+            *z = tok->space;
         }
     }
     dst[got] = '\0';
@@ -263,7 +271,7 @@ void _TOKreload(Tokenizer *tok)
         e->endFlag = 1;
         const char *closer = _bracketClose(e->def->kind);
         if (closer) {
-            strcpy((char *)e->buffer, closer);
+            strcpy((char *)e->read, closer);
             e->left = (int32_t)strlen(closer);
         }
     }
@@ -363,17 +371,27 @@ bool _TOKpushBack(Tokenizer *tok, int c)
         ERRreport(tok->err, TOK_ERR_UNREAD_REFUSED);
         return false;
     }
-    if (e->read > e->buffer) {
-        e->read--;
-        *e->read = (unsigned char)c;
-    } else {
-        if (e->left > TOK_INPUT_SIZE - 2) {
-            ERRreport(tok->err, TOK_ERR_UNREAD_NO_ROOM);
-            return false;
+    if (e->read == e->buffer) {
+        // Nothing taken lies in front: move the text back to make room,
+        // growing the window when the text fills it.
+        if (e->left + 2 > e->cap) {
+            int32_t cap = e->cap * 2;
+            unsigned char *grown = (unsigned char *)OSrealloc(e->buffer, (size_t)cap);
+            if (!grown) {
+                ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKpushBack");
+                return false;
+            }
+            e->buffer = e->read = grown;
+            e->cap = cap;
         }
-        OSmemmove(e->buffer + 1, e->buffer, (size_t)e->left + 1);
-        e->buffer[0] = (unsigned char)c;
+        int32_t room = e->cap - 1 - e->left;
+        int32_t gap = room < TOK_INPUT_KEEP ? room : TOK_INPUT_KEEP;
+        OS_ASSERT(gap >= 1);
+        OSmemmove(e->buffer + gap, e->buffer, (size_t)e->left + 1);
+        e->read = e->buffer + gap;
     }
+    e->read--;
+    *e->read = (unsigned char)c;
     if (c == tok->RE) e->line--;
     e->offset--;
     e->left++;

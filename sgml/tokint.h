@@ -46,8 +46,24 @@ struct TokEntityDef {
     char cls;               // 'G', 'P' or 'S'
 };
 
-enum { TOK_INPUT_SIZE = 512 };
+// The input window of an open entity. A file is read in blocks of
+// TOK_INPUT_BLOCK bytes; an internal text gets a window just big enough for it
+// (at least TOK_INPUT_MIN). Every reload keeps up to TOK_INPUT_KEEP characters
+// already read in front of the read pointer, so a character can be put back
+// there; when none are there the window makes room, growing when it is full.
+// The lookahead of TOK_LOOKAHEAD_MAX characters always fits.
+enum {
+    TOK_INPUT_MIN = 512,
+    TOK_INPUT_BLOCK = 65536,
+    TOK_INPUT_KEEP = 64,
+    TOK_LOOKAHEAD_MAX = 256
+};
+static_assert(TOK_INPUT_MIN > TOK_INPUT_KEEP + TOK_LOOKAHEAD_MAX + 8, "the lookahead must fit after a reload");
 
+// One open entity. Invariants: buffer[0..cap-1] is the window; read lies in
+// it and read[0..left-1] are the characters not yet taken, followed by a NUL
+// (read + left < buffer + cap); the characters in front of read were taken
+// (or stand for characters put back over them).
 struct TokEntityInput {
     TokEntityInput *below;
     TokEntityDef *def;
@@ -61,9 +77,10 @@ struct TokEntityInput {
     int64_t textPos;
     int32_t line;
     int64_t size;
-    unsigned char *buffer;  // TOK_INPUT_SIZE bytes
+    unsigned char *buffer;  // cap bytes
     unsigned char *read;
     int32_t left;
+    int32_t cap;
 };
 
 struct TokAttrDef {

@@ -497,6 +497,52 @@ TEST_F(TokFixture, CharacterReferences)
     EXPECT_TRUE(_reported(4577));
 }
 
+// A character reference is read and its character put back into the input;
+// that must work wherever the reference ends against the edges of the input
+// window (a refused put-back lost the character).
+TEST_F(TokFixture, CharacterReferenceAtEveryEdgeOfTheInputWindow)
+{
+    struct Case {
+        const char *ref, *expected;
+    } cases[] = {{"&#60;", "<"}, {"&#RE;", "\r"}, {"&#62\r", ">"}, {"&#32;", " "}};
+    std::vector<size_t> lengths;
+    for (size_t edge : {(size_t)TOK_INPUT_MIN - 1, (size_t)TOK_INPUT_BLOCK - 1})
+        for (size_t d = 0; d < 10; d++) lengths.push_back(edge - 3 - 8 + d);
+    // A full window must follow the reference for the put-back to meet one.
+    const std::string tail = "y" + std::string(TOK_INPUT_BLOCK + 16, 'z');
+    for (const Case &c : cases)
+        for (size_t fill : lengths) {
+            SCOPED_TRACE(std::string(c.ref) + " after " + std::to_string(fill));
+            std::string head = "<a>" + std::string(fill - 3, 'x');
+            ASSERT_TRUE(open(head + c.ref + tail + "</a>"));
+            std::string data;
+            std::vector<char> b1(sizes[0]), b2(sizes[1]), b3(sizes[2]);
+            int32_t offset = 0;
+            for (TokEvent ev; (ev = TOKnextEvent(tok, b1.data(), b2.data(), b3.data(), &offset)) != TOK_END;)
+                if (ev == TOK_DATA) data += b2.data();
+            EXPECT_EQ(std::string(fill - 3, 'x') + c.expected + tail, data);
+            EXPECT_FALSE(_reported(TOK_ERR_UNREAD_NO_ROOM));
+            TOKdestroy(tok);
+            tok = nullptr;
+            g_errors.clear();
+        }
+}
+
+// Characters put back where nothing was taken before move the text, and the
+// window grows when the text fills it; they are read again in order.
+TEST_F(TokFixture, PutBackGrowsTheWindow)
+{
+    ASSERT_TRUE(open("<a>xyz</a>"));
+    const int count = 3 * TOK_INPUT_BLOCK + 7;
+    for (int i = 0; i < count; i++) ASSERT_TRUE(_TOKpushBack(tok, 'a' + i % 26)) << i;
+    EXPECT_EQ(_TOKpeek(tok, TOK_LOOKAHEAD_MAX), 'a' + (count - TOK_LOOKAHEAD_MAX) % 26);
+    for (int i = count - 1; i >= 0; i--) ASSERT_EQ(_TOKadvance(tok), 'a' + i % 26) << i;
+    std::string rest;
+    for (int c; (c = _TOKadvance(tok)) >= 0;) rest += (char)c;
+    EXPECT_EQ("<a>xyz</a>", rest);
+    EXPECT_TRUE(g_errors.empty());
+}
+
 TEST_F(TokFixture, EntityReferences)
 {
     const char *dtd = "<!DOCTYPE a [<!ENTITY e \"text\"><!ENTITY e \"other\"><!ENTITY self \"x&self;y\">"
