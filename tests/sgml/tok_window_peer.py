@@ -45,6 +45,21 @@ def big_guide(peer):
     return "doc-guide-1mb.sgml", text[:first] + body * (BIG // len(body) + 1) + text[end:], dtd
 
 
+def make_peer(tokdump, work):
+    """The corpus comparison's set-up, with onsgmls finding the HTML 4.01
+    entity sets: the DTDs name them by public identifiers with system
+    identifiers relative to their folder, where the files are not; onsgmls
+    then takes the catalog's entries (one of which is spelt differently
+    there), as the tokenizer takes MAP.TXT's."""
+    peer = tok_peer.Peer(tokdump, work)
+    with open(peer.catalog, encoding="latin-1") as f:
+        cat = f.read()
+    with open(peer.catalog, "w", encoding="latin-1") as f:
+        f.write("OVERRIDE YES\n" + cat + "".join(
+            'PUBLIC "%s" "/usr/share/sgml/html/entities/%s"\n' % e for e in MORE_PUBLIC))
+    return peer
+
+
 def main():
     if len(sys.argv) < 3:
         print(__doc__)
@@ -54,16 +69,7 @@ def main():
         print("FAIL: onsgmls/osgmlnorm not installed (Debian package opensp; scripts/setup installs it)")
         return 1
     os.makedirs(work, exist_ok=True)
-    peer = tok_peer.Peer(tokdump, work)
-    # The HTML 4.01 DTDs name their entity sets by public identifiers with
-    # system identifiers relative to their folder, where the files are not;
-    # onsgmls then takes the catalog's entries (one of which is spelt
-    # differently there), as the tokenizer takes MAP.TXT's.
-    with open(peer.catalog, encoding="latin-1") as f:
-        cat = f.read()
-    with open(peer.catalog, "w", encoding="latin-1") as f:
-        f.write("OVERRIDE YES\n" + cat + ''.join(
-            'PUBLIC "%s" "/usr/share/sgml/html/entities/%s"\n' % e for e in MORE_PUBLIC))
+    peer = make_peer(tokdump, work)
     failures = 0
     docs = []
     for src in HTML + [GUIDE]:
