@@ -9,7 +9,9 @@
 // prepared: without error where they found it valid (the tokenizer's report
 // 4507, short references not supported, aside, as in the comparison).
 //
-// usage: tok_bench [--corpus DIR] [--reps N]
+// usage: tok_bench [--corpus DIR] [--reps N] [--only tok|osp] [--match TEXT]
+// (--only: one parser alone, for a profiler, no table; --match: only the
+// documents whose file names hold TEXT)
 // Exit status 0 when every document was read as expected, 1 otherwise.
 #include <ParserEventGeneratorKit.h>
 
@@ -156,11 +158,14 @@ int main(int argc, char **argv)
 {
     fs::path corpus = TOK_BENCH_CORPUS;
     int reps = TOK_BENCH_REPS;
+    std::string only, match;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--corpus") && i + 1 < argc) corpus = argv[++i];
         else if (!strcmp(argv[i], "--reps") && i + 1 < argc) reps = std::max(1, atoi(argv[++i]));
+        else if (!strcmp(argv[i], "--only") && i + 1 < argc) only = argv[++i];
+        else if (!strcmp(argv[i], "--match") && i + 1 < argc) match = argv[++i];
         else {
-            fprintf(stderr, "usage: tok_bench [--corpus DIR] [--reps N]\n");
+            fprintf(stderr, "usage: tok_bench [--corpus DIR] [--reps N] [--only tok|osp] [--match TEXT]\n");
             return 2;
         }
     }
@@ -179,7 +184,14 @@ int main(int argc, char **argv)
     printf("%-34s %9s %7s %7s %8s %8s %8s %8s %6s %6s\n", "document", "bytes", "tok ev", "osp ev", "tok p50",
            "tok p95", "osp p50", "osp p95", "p50 x", "p95 x");
     for (const Doc &d : docs) {
+        if (!match.empty() && d.file.find(match) == std::string::npos) continue;
         fs::current_path(d.folder); // MAP.TXT and the DTD's files are there
+        if (!only.empty()) {
+            for (int r = 0; r < reps; r++)
+                if (only == "tok") _tokenize(d);
+                else _openSp(d, catalog);
+            continue;
+        }
         std::vector<double> tok, sp;
         Run lastTok, lastSp;
         for (int r = 0; r <= reps; r++) { // repetition 0 warms the caches up
@@ -210,6 +222,7 @@ int main(int argc, char **argv)
         if (!problem.empty()) ok = false;
     }
     fs::current_path(home);
+    if (ratios.empty()) return ok ? 0 : 1;
     std::vector<double> sorted = ratios;
     std::sort(sorted.begin(), sorted.end());
     printf("%zu documents, %d repetitions (ms; x = OpenSP / tokenizer): p50 ratio median %.2f, lowest %.2f\n",

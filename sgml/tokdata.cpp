@@ -13,16 +13,112 @@ static bool _isDataKind(int kind)
     return kind == TOKR_PI || kind == TOKR_CDATA || kind == TOKR_NDATA || kind == TOKR_SDATA;
 }
 
+// The state of one data scan that each character taken changes: the data
+// kind, whether the last character taken was RE, and what the current element
+// (when one is open) has seen.
+struct _DataState {
+    unsigned char RS, RE;
+    const unsigned char *derived;
+    bool hasElement;
+    uint8_t seen;  // TOK_SEEN_* of the current element
+    bool prevRE;
+    int kind;      // TOK_DATA_*
+};
+
+// Takes one data character: whether it is kept.
+static inline bool _takeData(_DataState &st, int c)
+{
+    bool keep = true;
+    if (c == st.RS) {
+        keep = !st.prevRE && (!st.hasElement || (st.seen & (TOK_SEEN_DATA | TOK_SEEN_ELEMENT)));
+        st.seen |= TOK_SEEN_RS;
+        if (keep && st.kind < TOK_DATA_SEPARATORS) st.kind = TOK_DATA_SEPARATORS;
+    } else if (c == st.RE) {
+        keep = !(st.hasElement && st.seen == 0);
+        st.seen |= TOK_SEEN_RE;
+        if (keep && st.kind < TOK_DATA_SEPARATORS) st.kind = TOK_DATA_SEPARATORS;
+    } else {
+        if (st.derived[c] & TOKC_SEP) {
+            if (st.kind < TOK_DATA_SEPARATORS) st.kind = TOK_DATA_SEPARATORS;
+        } else st.kind = TOK_DATA_TEXT;
+        st.seen |= TOK_SEEN_DATA;
+    }
+    st.prevRE = c == st.RE;
+    return keep;
+}
+
+// Whether the buffer is full with n characters stored, the last one c: at
+// size - 1, or from size - 20 on at a white-space character.
+static inline bool _dataFull(int32_t n, int32_t size, int c)
+{
+    return n >= size - 1 || (n >= size - 20 && (CHARclasses[c] & CHAR_SPACE));
+}
+
+// The current element's flags into the state and back.
+static inline void _loadSeen(Tokenizer *tok, _DataState &st)
+{
+    TokOpenElement *cur = _TOKcurrent(tok);
+    st.hasElement = cur != nullptr;
+    st.seen = cur ? cur->flags : 0;
+}
+
+static inline void _storeSeen(Tokenizer *tok, const _DataState &st)
+{
+    if (TokOpenElement *cur = _TOKcurrent(tok)) cur->flags = st.seen;
+}
+
+// Takes the characters of the current window up to the first that may start
+// a delimiter (or is a Ctrl-Z) as data, all at once; false when the buffer
+// became full.
+static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _DataState &st)
+{
+    TokEntityInput *e = tok->entity;
+    if (!e || e->left <= 0) return true;
+    const bool con = _TOKmode(tok) == TOKM_CON;
+    const unsigned char *stop = tok->classes + (con ? TOKC_MODESTART : TOKC_DERIVED);
+    const int mask = con ? 1 : TOKC_DELIMSTART;
+    _loadSeen(tok, st);
+    const unsigned char *p = e->read, *end = e->read + e->left;
+    int32_t lines = 0, stored = n;
+    bool full = false;
+    while (p < end) {
+        int c = *p;
+        if ((stop[c] & mask) || c == TOK_CHAR_CTRL_Z) break;
+        p++;
+        if (c == st.RE) lines++;
+        if (_takeData(st, c)) {
+            buf[stored++] = (char)c;
+            if (_dataFull(stored, size, c)) {
+                full = true;
+                break;
+            }
+        }
+    }
+    n = stored;
+    _storeSeen(tok, st);
+    int32_t took = (int32_t)(p - e->read);
+    e->read += took;
+    e->left -= took;
+    e->offset += took;
+    e->line += lines;
+    e->pushBack = (int16_t)(e->pushBack > took ? e->pushBack - took : 0);
+    tok->charCount += took;
+    return !full;
+}
+
 int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
 {
     char *name = _TOKgetScratch(tok);
     int32_t n = 0;
     int code = 0;
-    bool prevRE = false;
-    *kind = TOK_DATA_NONE;
     tok->scanFull = 0;
     const unsigned char *der = tok->classes + TOKC_DERIVED, *ms = tok->classes + TOKC_MODESTART;
+    _DataState st = {tok->RS, tok->RE, der, false, 0, false, TOK_DATA_NONE};
     for (;;) {
+        if (!_takeDataRun(tok, buf, size, n, st)) {
+            tok->scanFull = 1;
+            break;
+        }
         int c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_EOF) break;
         if (c == TOK_CHAR_ENTITY_END) {
@@ -77,31 +173,18 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
         }
         if (!fromRef) c = _TOKadvance(tok);
         if (c < 0) continue;
-        TokOpenElement *cur = _TOKcurrent(tok);
-        bool keep = true;
-        if (c == tok->RS) {
-            keep = !prevRE && (!cur || (cur->flags & (TOK_SEEN_DATA | TOK_SEEN_ELEMENT)));
-            if (cur) cur->flags |= TOK_SEEN_RS;
-            if (keep && *kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
-        } else if (c == tok->RE) {
-            keep = !(cur && cur->flags == 0);
-            if (cur) cur->flags |= TOK_SEEN_RE;
-            if (keep && *kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
-        } else {
-            if (der[c] & TOKC_SEP) {
-                if (*kind < TOK_DATA_SEPARATORS) *kind = TOK_DATA_SEPARATORS;
-            } else *kind = TOK_DATA_TEXT;
-            if (cur) cur->flags |= TOK_SEEN_DATA;
-        }
-        prevRE = c == tok->RE;
+        _loadSeen(tok, st);
+        bool keep = _takeData(st, c);
+        _storeSeen(tok, st);
         if (keep) {
             buf[n++] = (char)c;
-            if (n >= size - 1 || (n >= size - 20 && (CHARclasses[c] & CHAR_SPACE))) {
+            if (_dataFull(n, size, c)) {
                 tok->scanFull = 1;
                 break;
             }
         }
     }
+    *kind = st.kind;
     buf[n] = '\0';
     if (code == TOKD_ETAGO && n > 0 && ((unsigned char)buf[n - 1] == tok->RE || (unsigned char)buf[n - 1] == tok->RS))
         buf[--n] = '\0';

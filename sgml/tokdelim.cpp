@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/char.h"
 #include "core/hash.h"
 #include "core/os.h"
@@ -110,6 +111,17 @@ static void _buildDerived(Tokenizer *tok)
     _sorting = tok;
     OSqsort(tok->order + 1, TOKD_COUNT - 1, sizeof(int16_t), _compareCodes);
     _sorting = nullptr;
+    OSmemset(tok->delimsAt, 0, sizeof tok->delimsAt);
+    for (int bit = 0; bit < TOK_MODE_BITS; bit++)
+        for (int i = 1; i < TOKD_COUNT; i++) {
+            int code = tok->order[i];
+            if (!(_roles[code].modes & (1u << bit))) continue;
+            uint8_t *at = tok->delimsAt[bit][(unsigned char)_roles[code].string[0]];
+            int k = 0;
+            while (at[k]) k++;
+            OS_ASSERT(k < TOK_DELIMS_AT_MAX);
+            at[k] = (uint8_t)code;
+        }
     tok->firstOneChar = 0;
     for (int i = 1; i < TOKD_COUNT; i++)
         if (tok->delimLen[tok->order[i]] == 1) {
@@ -222,11 +234,6 @@ void _TOKpopMode(Tokenizer *tok)
     tok->modeTop--;
 }
 
-uint16_t _TOKmode(const Tokenizer *tok)
-{
-    return tok->modes[tok->modeTop];
-}
-
 static bool _constraint(Tokenizer *tok, int code, int len)
 {
     int after = _TOKpeek(tok, len + 1);
@@ -278,12 +285,14 @@ int _TOKfindDelim(Tokenizer *tok)
         if (tok->msStack[tok->msTop] == TOKR_RCDATA) allowed |= (1u << TOKD_CRO) | (1u << TOKD_ERO);
     }
     uint16_t mode = _TOKmode(tok);
+    OS_ASSERT(mode != 0 && (mode & (mode - 1)) == 0 && mode < (1u << TOK_MODE_BITS));
+    int bit = 0;
+    while (!(mode & (1u << bit))) bit++;
     int c2 = -3;
-    for (int i = 1; i < TOKD_COUNT; i++) {
-        int code = tok->order[i];
-        if (!(allowed & (1u << code)) || !(_roles[code].modes & mode)) continue;
+    for (const uint8_t *at = tok->delimsAt[bit][c1]; *at; at++) {
+        int code = *at;
+        if (!(allowed & (1u << code))) continue;
         const char *s = _roles[code].string;
-        if ((unsigned char)s[0] != c1) continue;
         int len = 1;
         if (s[1]) {
             if (c2 == -3) c2 = _TOKpeek(tok, 2);

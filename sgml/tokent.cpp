@@ -324,7 +324,7 @@ static bool _ctrlZEnds(Tokenizer *tok, TokEntityInput *e, int32_t index)
     return true;
 }
 
-int _TOKpeek(Tokenizer *tok, int n)
+int _TOKpeekSlow(Tokenizer *tok, int n)
 {
     TokEntityInput *e = tok->entity;
     if (!e) return TOK_CHAR_EOF;
@@ -335,27 +335,19 @@ int _TOKpeek(Tokenizer *tok, int n)
     if (e->left < n) _TOKreload(tok);
     if (e->left >= n) {
         int c = e->read[n - 1];
-        if (c != 26 || !_ctrlZEnds(tok, e, n - 1)) return c;
+        if (c != TOK_CHAR_CTRL_Z || !_ctrlZEnds(tok, e, n - 1)) return c;
     }
     return tok->depth > 1 ? TOK_CHAR_ENTITY_END : TOK_CHAR_EOF;
 }
 
-int _TOKadvance(Tokenizer *tok)
+int _TOKadvanceSlow(Tokenizer *tok)
 {
     TokEntityInput *e = tok->entity;
     if (!e) return TOK_CHAR_EOF;
     if (e->left == 0) _TOKreload(tok);
     if (e->left > 0) {
         int c = *e->read;
-        if (c != 26 || !_ctrlZEnds(tok, e, 0)) {
-            e->read++;
-            e->left--;
-            if (c == tok->RE) e->line++;
-            e->offset++;
-            if (e->pushBack > 0) e->pushBack--;
-            tok->charCount++;
-            return c;
-        }
+        if (c != TOK_CHAR_CTRL_Z || !_ctrlZEnds(tok, e, 0)) return _TOKtake(tok, e);
     }
     if (tok->depth > 1) {
         _TOK_ENTpop(tok);

@@ -137,6 +137,8 @@ struct TokReservedNames {
 };
 
 enum {
+    TOK_MODE_BITS = 9,       // TOKM_CON to TOKM_TAG
+    TOK_DELIMS_AT_MAX = 7,   // delimiter roles one mode may begin with one character
     TOK_SCRATCH_MAX = 10, TOK_MODE_MAX = 10, TOK_EXTRA_MAX = 256,
     TOK_OPEN_MAX = 1024,        // open elements; deeper start tags are refused
     TOK_EXCEPTIONS_MAX = 16384  // characters of accumulated inclusions or exclusions
@@ -197,6 +199,10 @@ struct Tokenizer {
     TokReservedNames *reserved;
     uint8_t delimsBuilt;
     int16_t order[TOKD_COUNT];
+    // For each recognition mode (by its bit number) and first character, the
+    // delimiter codes that may stand there, in the order of recognition
+    // (those of `order` whose role is recognised in the mode), ended by 0.
+    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
     int16_t delimLen[TOKD_COUNT];
     const char *delim[TOKD_COUNT];
     unsigned char *classes;
@@ -252,7 +258,7 @@ inline bool _TOKisQuote(int c) { return c == '"' || c == '\''; }
 int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size);
 bool _TOKpushMode(Tokenizer *tok, uint16_t mode);
 void _TOKpopMode(Tokenizer *tok);
-uint16_t _TOKmode(const Tokenizer *tok);
+inline uint16_t _TOKmode(const Tokenizer *tok) { return tok->modes[tok->modeTop]; }
 inline bool _TOKisSep(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_SEP); }
 inline bool _TOKisNameStart(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_NAMESTART); }
 inline bool _TOKisNameChar(const Tokenizer *tok, int c) { return c >= 0 && (tok->classes[TOKC_DERIVED + c] & TOKC_NAMECHAR); }
@@ -277,7 +283,7 @@ int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
 char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
 bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs);
 TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs);
-TokOpenElement *_TOKcurrent(Tokenizer *tok);
+inline TokOpenElement *_TOKcurrent(Tokenizer *tok) { return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr; }
 TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name);
 bool _TOKhasWord(const char *text, const char *word);
 void _TOKfreeOpenStack(Tokenizer *tok);
@@ -295,10 +301,41 @@ void _TOKreload(Tokenizer *tok);
 // lies beyond it; advance: the entity was closed and reading continues in the
 // one that referred to it).
 enum { TOK_CHAR_EOF = -1, TOK_CHAR_ENTITY_END = -2 };
+// A Ctrl-Z can end a file entity (when only separators follow it).
+enum { TOK_CHAR_CTRL_Z = 26 };
+// What _TOKpeek and _TOKadvance do when the character is not plainly in the
+// window (a reload, a Ctrl-Z, the end of an entity, a wrong lookahead).
+int _TOKpeekSlow(Tokenizer *tok, int n);
+int _TOKadvanceSlow(Tokenizer *tok);
 // The n-th character ahead (1-256) without taking it.
-int _TOKpeek(Tokenizer *tok, int n);
+inline int _TOKpeek(Tokenizer *tok, int n)
+{
+    TokEntityInput *e = tok->entity;
+    if (e && n >= 1 && n <= e->left && n <= TOK_LOOKAHEAD_MAX) {
+        int c = e->read[n - 1];
+        if (c != TOK_CHAR_CTRL_Z) return c;
+    }
+    return _TOKpeekSlow(tok, n);
+}
+// Moves past the character at the read pointer of e (one is there) and gives it.
+inline int _TOKtake(Tokenizer *tok, TokEntityInput *e)
+{
+    int c = *e->read;
+    e->read++;
+    e->left--;
+    if (c == tok->RE) e->line++;
+    e->offset++;
+    if (e->pushBack > 0) e->pushBack--;
+    tok->charCount++;
+    return c;
+}
 // Takes the next character.
-int _TOKadvance(Tokenizer *tok);
+inline int _TOKadvance(Tokenizer *tok)
+{
+    TokEntityInput *e = tok->entity;
+    if (e && e->left > 0 && *e->read != TOK_CHAR_CTRL_Z) return _TOKtake(tok, e);
+    return _TOKadvanceSlow(tok);
+}
 bool _TOKpushBack(Tokenizer *tok, int c);
 int _TOKcompare(const unsigned char *map, Tokenizer *tok, const char *text);
 int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, int offset);

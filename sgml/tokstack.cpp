@@ -17,11 +17,6 @@ bool _TOKhasWord(const char *text, const char *word)
     return STRfindWord(text, word, _wordDelims) != nullptr;
 }
 
-TokOpenElement *_TOKcurrent(Tokenizer *tok)
-{
-    return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr;
-}
-
 TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name)
 {
     intptr_t v = HASHget(tok->elements, name);
