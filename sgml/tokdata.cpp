@@ -81,7 +81,30 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
     const unsigned char *p = e->read, *end = e->read + e->left;
     int32_t lines = 0, stored = n;
     bool full = false;
+    const uint8_t *plain = tok->plainData[con ? 0 : 1];
     while (p < end) {
+        // Plain characters (kept, neither delimiter start nor record
+        // boundary) while the buffer cannot become full: copied at once with
+        // the kind they make.
+        const int32_t room = size - 21 - stored;
+        if (room > 0) {
+            const unsigned char *lim = end - p > room ? p + room : end;
+            const unsigned char *q = p;
+            uint8_t kinds = 0;
+            for (uint8_t k; q < lim && (k = plain[*q]) != 0; q++) {
+                kinds |= k;
+                buf[stored++] = (char)*q;
+            }
+            if (kinds) {
+                if (kinds & TOK_PLAIN_TEXT) st.kind = TOK_DATA_TEXT;
+                else if (st.kind < TOK_DATA_SEPARATORS) st.kind = TOK_DATA_SEPARATORS;
+                st.seen |= TOK_SEEN_DATA;
+                st.prevRE = false;
+            }
+            p = q;
+            if (p >= end) break;
+        }
+        // Any other character, one at a time.
         int c = *p;
         if ((stop[c] & mask) || c == TOK_CHAR_CTRL_Z) break;
         p++;

@@ -107,6 +107,12 @@ static void _buildDerived(Tokenizer *tok)
         if (_roles[code].modes & TOKM_TAG) ms[s[0]] |= 4;
     }
     tok->maxDelimLen = maxLen;
+    for (int c = 0; c < 256; c++) {
+        bool special = c == tok->RS || c == tok->RE || c == TOK_CHAR_CTRL_Z;
+        uint8_t plain = (der[c] & TOKC_SEP) ? TOK_PLAIN_SEPARATOR : TOK_PLAIN_TEXT;
+        tok->plainData[0][c] = special || (ms[c] & 1) ? 0 : plain;
+        tok->plainData[1][c] = special || (der[c] & TOKC_DELIMSTART) ? 0 : plain;
+    }
     for (int i = 1; i < TOKD_COUNT; i++) tok->order[i] = (int16_t)i;
     _sorting = tok;
     OSqsort(tok->order + 1, TOKD_COUNT - 1, sizeof(int16_t), _compareCodes);
@@ -266,7 +272,7 @@ static bool _constraint(Tokenizer *tok, int code, int len)
     }
 }
 
-int _TOKfindDelim(Tokenizer *tok)
+int _TOKfindDelimSlow(Tokenizer *tok)
 {
     int kind = _TOKentityKind(tok);
     if (kind == TOKR_CDATA || kind == TOKR_SDATA || kind == TOKR_NDATA || kind == TOKR_PI) return 0;

@@ -203,6 +203,10 @@ struct Tokenizer {
     // delimiter codes that may stand there, in the order of recognition
     // (those of `order` whose role is recognised in the mode), ended by 0.
     uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
+    // What each character is to the data scan, in content ([0]) and in the
+    // other modes ([1]): TOK_PLAIN_* (0: it needs a closer look, being a
+    // possible delimiter start, RS, RE or Ctrl-Z).
+    uint8_t plainData[2][256];
     int16_t delimLen[TOKD_COUNT];
     const char *delim[TOKD_COUNT];
     unsigned char *classes;
@@ -242,7 +246,9 @@ void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text);
 // ---- tokdelim.cpp ----
 bool _TOKbuildDelims(Tokenizer *tok);
 bool _TOKsetDelim(Tokenizer *tok, int code, const char *string);
-int _TOKfindDelim(Tokenizer *tok);
+// The delimiter at the read pointer (0: none); the slow part looks at the
+// modes, the roles and what follows.
+int _TOKfindDelimSlow(Tokenizer *tok);
 int _TOKskipDelim(Tokenizer *tok, int code);
 int _TOKskipSpace(Tokenizer *tok, const unsigned char *table, int mask, bool comments);
 int _TOKskipSeps(Tokenizer *tok); // derived table, separators, comments
@@ -336,6 +342,13 @@ inline int _TOKadvance(Tokenizer *tok)
     if (e && e->left > 0 && *e->read != TOK_CHAR_CTRL_Z) return _TOKtake(tok, e);
     return _TOKadvanceSlow(tok);
 }
+// A character that begins no delimiter of any mode stands for none.
+inline int _TOKfindDelim(Tokenizer *tok)
+{
+    TokEntityInput *e = tok->entity;
+    if (e && e->left > 0 && !(tok->classes[TOKC_DERIVED + *e->read] & TOKC_DELIMSTART)) return 0;
+    return _TOKfindDelimSlow(tok);
+}
 bool _TOKpushBack(Tokenizer *tok, int c);
 int _TOKcompare(const unsigned char *map, Tokenizer *tok, const char *text);
 int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, int offset);
@@ -403,6 +416,7 @@ char *_TOKcopyReservedName(Tokenizer *tok, int code, char *buf);
 int _TOKcode(Tokenizer *tok, const char *name);
 
 // ---- tokdata.cpp ----
+enum { TOK_PLAIN_TEXT = 1, TOK_PLAIN_SEPARATOR = 2 };
 // What a run of data held (the kind _TOKscanData returns): nothing, only
 // separators, or text. The values are those of the characters " " and "a".
 enum { TOK_DATA_NONE = 0, TOK_DATA_SEPARATORS = 32, TOK_DATA_TEXT = 97 };
