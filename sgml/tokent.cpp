@@ -114,6 +114,18 @@ static TokEntityDef *_lookup(Tokenizer *tok, const char *name, char cls)
     return (TokEntityDef *)v;
 }
 
+// Gives an input record back: one with a window of the smallest size is kept
+// as the spare when there is none yet.
+static void _freeInput(Tokenizer *tok, TokEntityInput *e)
+{
+    if (!tok->spareInput && e->buffer && e->cap == TOK_INPUT_MIN) {
+        tok->spareInput = e;
+        return;
+    }
+    OSrelease(e->buffer);
+    OSrelease(e);
+}
+
 bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def, bool report)
 {
     if (!tok) {
@@ -136,11 +148,24 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         if (report) ERRreport(tok->err, TOK_ERR_DEPTH, def->name, tok->maxDepth);
         return false;
     }
-    TokEntityInput *e = (TokEntityInput *)OScalloc(sizeof(TokEntityInput));
-    if (!e) {
-        OSfree(e); // balances the failed allocation (core/os.h)
-        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.1");
-        return false;
+    // A small internal text takes the record and window the last one left.
+    TokEntityInput *e = nullptr;
+    if (tok->spareInput && !_isExternal(def->kind) &&
+        (int64_t)strlen(def->text) + TOK_INPUT_KEEP + 16 <= TOK_INPUT_MIN) {
+        e = tok->spareInput;
+        tok->spareInput = nullptr;
+        unsigned char *window = e->buffer;
+        OSmemset(e, 0, sizeof *e);
+        e->buffer = window;
+        e->buffer[0] = '\0';
+        e->cap = TOK_INPUT_MIN;
+    } else {
+        e = (TokEntityInput *)OScalloc(sizeof(TokEntityInput));
+        if (!e) {
+            OSfree(e); // balances the failed allocation (core/os.h)
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.1");
+            return false;
+        }
     }
     e->def = def;
     if (_isExternal(def->kind)) {
@@ -165,7 +190,7 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         if (e->size > tok->maxExpansion - tok->expansion) {
             if (report) ERRreport(tok->err, TOK_ERR_EXPANSION, def->name, tok->maxExpansion);
             if (e->file) OSfclose(e->file);
-            OSrelease(e);
+            _freeInput(tok, e);
             return false;
         }
         tok->expansion += e->size;
@@ -174,8 +199,10 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
     int64_t want = e->file ? (int64_t)TOK_INPUT_BLOCK : e->size + TOK_INPUT_KEEP + 16;
     if (want < TOK_INPUT_MIN) want = TOK_INPUT_MIN;
     if (want > TOK_INPUT_BLOCK) want = TOK_INPUT_BLOCK;
-    e->cap = (int32_t)want;
-    e->buffer = (unsigned char *)OScalloc((size_t)e->cap);
+    if (!e->buffer) {
+        e->cap = (int32_t)want;
+        e->buffer = (unsigned char *)OScalloc((size_t)e->cap);
+    }
     if (!e->buffer) {
         OSfree(e->buffer); // balances the failed allocation (core/os.h)
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOK_ENTopen.2");
@@ -202,8 +229,7 @@ bool _TOK_ENTpop(Tokenizer *tok)
     if (strcmp(e->def->name, "#DTD") == 0) _TOKpopMode(tok);
     tok->entity = e->below;
     if (e->file) OSfclose(e->file);
-    OSrelease(e->buffer);
-    OSrelease(e);
+    _freeInput(tok, e);
     if (--tok->depth < 0) {
         ERRreport(tok->err, TOK_ERR_ENTITIES_BELOW_DOCUMENT);
         tok->depth = 0;
@@ -214,6 +240,11 @@ bool _TOK_ENTpop(Tokenizer *tok)
 void _TOKcloseAllEntities(Tokenizer *tok)
 {
     while (tok && tok->entity) _TOK_ENTpop(tok);
+    if (tok && tok->spareInput) {
+        OSrelease(tok->spareInput->buffer);
+        OSrelease(tok->spareInput);
+        tok->spareInput = nullptr;
+    }
 }
 
 bool _TOKopenDocumentEntity(Tokenizer *tok, const char *fileName)

@@ -114,11 +114,16 @@ enum {
     TOK_SEEN_PENDING = 16 // cleared with TOK_SEEN_ELEMENT set; never set itself
 };
 
+// Which exception texts of an open element are its own (the others are its
+// parent's, shared).
+enum { TOK_OWN_INCLUSIONS = 1, TOK_OWN_EXCLUSIONS = 2 };
+
 struct TokOpenElement {
     const char *name;
     TokElementDef *def;
     char *inclusions;
     char *exclusions;
+    uint8_t ownExceptions; // TOK_OWN_*
     uint8_t net;
     uint8_t flags; // TOK_SEEN_*
     TokEntityDef *entity;
@@ -223,6 +228,9 @@ struct Tokenizer {
     char *extra;
     int32_t extraLimit;
     uint8_t scanFull;       // the last data scan stopped at a full buffer
+    // An input record with a window of TOK_INPUT_MIN bytes, kept from the
+    // last internal entity that ended for the next one (NULL: none).
+    TokEntityInput *spareInput;
     char tag[8];
 };
 

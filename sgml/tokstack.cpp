@@ -25,17 +25,21 @@ TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name)
 
 // The element's own exceptions a joined with the inherited ones b. A text
 // already inherited is not added again, and the whole stays bounded, so deep
-// nesting of one type cannot make the copies grow without end.
-static char *_joinTexts(Tokenizer *tok, const char *a, const char *b)
+// nesting of one type cannot make the copies grow without end. Where nothing
+// is added the inherited text itself is given and *own is false: the parent,
+// below on the stack, keeps it until the child has ended.
+static char *_joinTexts(Tokenizer *tok, const char *a, char *b, bool *own)
 {
+    *own = false;
     if (!a && !b) return nullptr;
-    if (!a) return STRdup(b);
+    if (!a || (b && strstr(b, a))) return b;
+    *own = true;
     if (!b) return STRdup(a);
-    if (strstr(b, a)) return STRdup(b);
     size_t la = strlen(a), lb = strlen(b);
     if (la + lb + 1 > TOK_EXCEPTIONS_MAX) {
         ERRreport(tok->err, TOK_ERR_CUT, a, (int32_t)TOK_EXCEPTIONS_MAX);
-        return STRdup(b);
+        *own = false;
+        return b;
     }
     char *t = (char *)OSmalloc(la + lb + 2);
     if (t == nullptr) {
@@ -46,6 +50,14 @@ static char *_joinTexts(Tokenizer *tok, const char *a, const char *b)
     t[la] = ' ';
     memcpy(t + la + 1, b, lb + 1);
     return t;
+}
+
+static void _releaseExceptions(TokOpenElement *e)
+{
+    if (e->ownExceptions & TOK_OWN_INCLUSIONS) OSrelease(e->inclusions);
+    if (e->ownExceptions & TOK_OWN_EXCLUSIONS) OSrelease(e->exclusions);
+    e->inclusions = e->exclusions = nullptr;
+    e->ownExceptions = 0;
 }
 
 bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
@@ -65,8 +77,8 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
         tok->openCap += 10;
     }
     TokOpenElement *parent = _TOKcurrent(tok);
-    intptr_t v = HASHget(tok->elements, name);
-    const char *key = HASHput(tok->elements, name, v);
+    intptr_t v = 0;
+    const char *key = HASHadd(tok->elements, name, 0, &v);
     if (!key) {
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKopenTag");
         return false;
@@ -79,10 +91,13 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
     if (net) tok->netCount++;
     e->entity = tok->entity ? tok->entity->def : nullptr;
     e->line = tok->entity ? tok->entity->line : 0;
-    const char *pi = parent ? parent->inclusions : nullptr;
-    const char *px = parent ? parent->exclusions : nullptr;
-    e->inclusions = _joinTexts(tok, e->def ? e->def->inclusions : nullptr, pi);
-    e->exclusions = _joinTexts(tok, e->def ? e->def->exclusions : nullptr, px);
+    char *pi = parent ? parent->inclusions : nullptr;
+    char *px = parent ? parent->exclusions : nullptr;
+    bool own = false;
+    e->inclusions = _joinTexts(tok, e->def ? e->def->inclusions : nullptr, pi, &own);
+    e->ownExceptions = own ? TOK_OWN_INCLUSIONS : 0;
+    e->exclusions = _joinTexts(tok, e->def ? e->def->exclusions : nullptr, px, &own);
+    if (own) e->ownExceptions |= TOK_OWN_EXCLUSIONS;
     return true;
 }
 
@@ -90,8 +105,7 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 {
     if (tok->openTop < 0) return false;
     TokOpenElement *e = &tok->open[tok->openTop];
-    OSrelease(e->inclusions);
-    OSrelease(e->exclusions);
+    _releaseExceptions(e);
     if (e->net) {
         if (!byNet) ERRreport(tok->err, TOK_ERR_NET_ENDED_OTHERWISE, e->name);
         tok->netCount--;
@@ -113,10 +127,7 @@ bool _TOKcloseTag(Tokenizer *tok, bool byNet)
 
 void _TOKfreeOpenStack(Tokenizer *tok)
 {
-    for (int32_t i = 0; i <= tok->openTop; i++) {
-        OSrelease(tok->open[i].inclusions);
-        OSrelease(tok->open[i].exclusions);
-    }
+    for (int32_t i = 0; i <= tok->openTop; i++) _releaseExceptions(&tok->open[i]);
     tok->openTop = -1;
     OSrelease(tok->open);
     tok->open = nullptr;
