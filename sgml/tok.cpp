@@ -576,7 +576,7 @@ static bool _TOKcontentPhase(Tokenizer *tok, char *keyword, char *text, char *at
     if (dataKind == TOK_DATA_SEPARATORS && _TOKmode(tok) == TOKM_CON) {
         // Blanks are data only where the element's content admits data.
         TokOpenElement *cur = _TOKcurrent(tok);
-        if (cur && cur->def && (cur->def->content != TOKR_MODEL || _TOKhasWord(cur->def->text, "#PCDATA"))) {
+        if (cur && cur->def && (cur->def->content != TOKR_MODEL || cur->def->mixed)) {
             tok->remembered = (int16_t)code;
             *ev = TOK_DATA;
             return true;

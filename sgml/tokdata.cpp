@@ -119,13 +119,7 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
     }
     n = stored;
     _storeSeen(tok, st);
-    int32_t took = (int32_t)(p - e->read);
-    e->read += took;
-    e->left -= took;
-    e->offset += took;
-    e->line += lines;
-    e->pushBack = (int16_t)(e->pushBack > took ? e->pushBack - took : 0);
-    tok->charCount += took;
+    _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
     return !full;
 }
 

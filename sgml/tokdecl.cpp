@@ -283,6 +283,8 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     def->inclusions = inclusions && inclusions[0] ? STRmapDup(map, inclusions) : nullptr;
     def->exclusions = exclusions && exclusions[0] ? STRmapDup(map, exclusions) : nullptr;
     def->lastEnded = 0;
+    def->mixed = _TOKhasWord(def->text, "#PCDATA");
+    def->lastHas = -1;
     // An attribute list declared before the element type stays with it.
     if (fresh) {
         if (!HASHput(tok->elements, folded, (intptr_t)def)) {

@@ -320,6 +320,17 @@ int _TOKskipDelim(Tokenizer *tok, int code)
 int _TOKskipSpace(Tokenizer *tok, const unsigned char *table, int mask, bool comments)
 {
     bool inComment = false;
+    // The blanks in the window, at once; the loop below sees to the rest.
+    if (TokEntityInput *e = tok->entity) {
+        const unsigned char *p = e->read, *end = e->read + e->left;
+        int32_t lines = 0;
+        for (; p < end; p++) {
+            int c = *p;
+            if (c == '-' || c == '%' || c == TOK_CHAR_CTRL_Z || !(table[c] & mask)) break;
+            if (c == tok->RE) lines++;
+        }
+        _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+    }
     for (;;) {
         int c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_EOF) return -1;
@@ -350,6 +361,20 @@ int _TOKskipSeps(Tokenizer *tok)
 int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *table, int mask)
 {
     int32_t n = 0;
+    // The characters of the token in the window, at once; the loop below
+    // sees to the rest (the window's end, references, a full buffer).
+    if (TokEntityInput *e = tok->entity) {
+        const unsigned char *p = e->read, *end = e->read + e->left;
+        int32_t lines = 0;
+        while (p < end && n < size - 1) {
+            int c = *p;
+            if (c == '>' || c == '%' || c == TOK_CHAR_CTRL_Z || !(table[c] & mask)) break;
+            if (c == tok->RE) lines++;
+            buf[n++] = (char)c;
+            p++;
+        }
+        _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+    }
     for (;;) {
         int c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_ENTITY_END) {

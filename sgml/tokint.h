@@ -92,6 +92,8 @@ struct TokAttrDef {
     const char *value;
 };
 
+enum { TOK_MODEL_WORD_MAX = 32 };
+
 struct TokElementDef {
     int16_t content;
     uint8_t model;
@@ -103,6 +105,12 @@ struct TokElementDef {
     char *exclusions;
     TokAttrDef *attrs;
     int32_t lastEnded;
+    uint8_t mixed;          // the model (text) names #PCDATA
+    // The last name looked for in the model and whether it is there
+    // (lastHas -1: none yet); names of TOK_MODEL_WORD_MAX or more characters
+    // are not kept.
+    int8_t lastHas;
+    char lastWord[TOK_MODEL_WORD_MAX];
 };
 
 // What the data scan saw since the element opened (TokOpenElement.flags).
@@ -300,6 +308,8 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs);
 inline TokOpenElement *_TOKcurrent(Tokenizer *tok) { return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr; }
 TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name);
 bool _TOKhasWord(const char *text, const char *word);
+// Whether the element type's model names the element type `name`.
+bool _TOKmodelHas(TokElementDef *def, const char *name);
 void _TOKfreeOpenStack(Tokenizer *tok);
 
 // ---- tokent.cpp ----
@@ -342,6 +352,17 @@ inline int _TOKtake(Tokenizer *tok, TokEntityInput *e)
     if (e->pushBack > 0) e->pushBack--;
     tok->charCount++;
     return c;
+}
+// Moves past the k characters at the read pointer of e (all in the window,
+// no Ctrl-Z among them), of which `lines` are RE.
+inline void _TOKtakeRun(Tokenizer *tok, TokEntityInput *e, int32_t k, int32_t lines)
+{
+    e->read += k;
+    e->left -= k;
+    e->offset += k;
+    e->line += lines;
+    e->pushBack = (int16_t)(e->pushBack > k ? e->pushBack - k : 0);
+    tok->charCount += k;
 }
 // Takes the next character.
 inline int _TOKadvance(Tokenizer *tok)

@@ -17,6 +17,18 @@ bool _TOKhasWord(const char *text, const char *word)
     return STRfindWord(text, word, _wordDelims) != nullptr;
 }
 
+bool _TOKmodelHas(TokElementDef *def, const char *name)
+{
+    if (def->lastHas >= 0 && strcmp(def->lastWord, name) == 0) return def->lastHas != 0;
+    bool has = _TOKhasWord(def->text, name);
+    size_t len = strlen(name);
+    if (len < sizeof def->lastWord) {
+        memcpy(def->lastWord, name, len + 1);
+        def->lastHas = has ? 1 : 0;
+    }
+    return has;
+}
+
 TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name)
 {
     intptr_t v = HASHget(tok->elements, name);
@@ -164,7 +176,7 @@ int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
     for (int32_t i = tok->openTop; i >= 0; i--) {
         TokOpenElement *e = &tok->open[i];
         TokElementDef *d = e->def;
-        if (d && d->content == TOKR_MODEL && _TOKhasWord(d->text, name))
+        if (d && d->content == TOKR_MODEL && _TOKmodelHas(d, name))
             return passed ? TOK_TAG_ENDS_OPEN : TOK_TAG_PROPER;
         if (_TOKhasWord(e->exclusions, name)) {
             passed = true;
