@@ -188,13 +188,13 @@ void STYsetVariables(StyleSheet *sheet, void *variables)
 
 // ---- Applying styles -------------------------------------------------------------
 
-static void _STYinherit(ComputedStyle *child, const ComputedStyle *parent, bool whole)
+// A child takes its parent's look: the inherited slots and the column flag.
+// The boundary slots (breaks, spaces, rules, texts before and after, icons,
+// inline objects, scripts) stay the parent's own, also for a child without a
+// style of its own, which would otherwise repeat the parent's breaks and
+// generated texts around every unstyled inline element inside it.
+static void _STYinherit(ComputedStyle *child, const ComputedStyle *parent)
 {
-    if (whole) {
-        OSmemcpy(child->slots, parent->slots, sizeof child->slots);
-        child->flags = parent->flags;
-        return;
-    }
     OSmemcpy(child->slots, parent->slots, sizeof(intptr_t) * STY_INHERITED_SLOTS);
     uint32_t bit = 1u << STY_FLAG_COLUMN;
     child->flags = (child->flags & ~bit) | (parent->flags & bit);
@@ -273,7 +273,7 @@ static void _STYsetValue(StyleSheet *sheet, ComputedStyle *record, const StyProp
 
 void _STYapplyStyle(ComputedStyle *record, ComputedStyle *parent, SoftStyle *style, EtBook *book, Eid element)
 {
-    if (parent && parent != record) _STYinherit(record, parent, style == nullptr);
+    if (parent && parent != record) _STYinherit(record, parent);
     if (!style) return;
     StyleSheet *sheet = record->sheet;
     SoftStyle *group = style->groupKey ? (SoftStyle *)HASHget(sheet->groups, style->groupKey) : nullptr;
@@ -391,7 +391,7 @@ static ComputedStyle *_STYcascade(StyleSheet *sheet, EtBook *book, Eid element)
         if (!style || !style->raw[STY_SELECT])
             _STYapplyStyle(record, parent, style, book, e);
         else {
-            if (parent) _STYinherit(record, parent, false);
+            if (parent) _STYinherit(record, parent);
             _STYapplySelect(sheet, record, style, book, e);
         }
         if (sheet->hook) sheet->hook(sheet, sheet->hookData, record);

@@ -2,6 +2,7 @@
 // bottom rule, with the children walked recursively. The text half (fitting,
 // lines, icons) is in fmtline.cpp.
 #include "views/fmt.h"
+#include "views/fment.h"
 
 #include <algorithm>
 #include <cctype>
@@ -131,7 +132,7 @@ const char *FormatContext::boundaryText(Eid element, int direction, ComputedStyl
     } else {
         ComputedStyle *s = *style ? *style : STYgetStyle(stylesheet, nullptr, book, element);
         if (!s) return nullptr;
-        const char *t = STYstring(s, direction == 1 ? STY_TEXT_BEFORE : STY_TEXT_AFTER);
+        const char *t = generatedText(book, element, s, direction);
         if (!t) return nullptr;
         size_t n = strlen(t);
         if (n > FMT_BOUNDARY_MAX) n = FMT_BOUNDARY_MAX;
@@ -143,6 +144,15 @@ const char *FormatContext::boundaryText(Eid element, int direction, ComputedStyl
     ComputedStyle *q = STYgetStyle(stylesheet, qualifier, book, element);
     if (q) *style = q;
     return text;
+}
+
+const char *FormatContext::generatedText(EtBook *book, Eid element, const ComputedStyle *s, int direction)
+{
+    if (!s) return nullptr;
+    const char *t = STYstring(s, direction == 1 ? STY_TEXT_BEFORE : STY_TEXT_AFTER);
+    if (t && *t) return t;
+    if (direction == 1) return FMTENTtext(book, element);
+    return nullptr;
 }
 
 Eid FormatContext::walk(Eid e, int stage, uint32_t flags)

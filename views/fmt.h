@@ -174,6 +174,11 @@ public:
     // element's style when NULL on entry) by the element's "#TAGS",
     // "#TEXT-BEFORE" or "#TEXT-AFTER" style. NULL for empty texts and other directions.
     const char *boundaryText(Eid element, int direction, ComputedStyle **style);
+    // The generated text of an element in style s (its own computed style):
+    // text-before (direction 1) or text-after (-1); an SDATA entity reference
+    // without a text-before of its own shows its entity's replacement text
+    // before. NULL when there is none; lives until the next call.
+    static const char *generatedText(EtBook *book, Eid element, const ComputedStyle *s, int direction);
     // Lays out a text that is not in the book with a style: its indents narrow
     // the band, its width caps it, its breaks and spaces before and after apply.
     void layoutFreeText(ComputedStyle *style, Eid element, const char *text, int32_t left, int32_t right,

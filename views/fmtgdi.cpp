@@ -16,6 +16,7 @@ struct _GdiFont {
     std::string family;
     int32_t points;
     bool bold, italic;
+    int charset;
     HFONT font;
     TEXTMETRICA metrics;
 };
@@ -53,7 +54,8 @@ static _GdiFont *_gdiSelect(_GdiMetricsState *s, const ComputedStyle *style)
     FontRequest r;
     FMTfontRequest(style, &r);
     for (_GdiFont &f : s->fonts)
-        if (f.points == r.points && f.bold == r.bold && f.italic == r.italic && f.family == r.family) {
+        if (f.points == r.points && f.bold == r.bold && f.italic == r.italic && f.family == r.family &&
+            f.charset == FMTcharsetCode(r.charset)) {
             SelectObject(s->dc, f.font);
             return &f;
         }
@@ -61,7 +63,8 @@ static _GdiFont *_gdiSelect(_GdiMetricsState *s, const ComputedStyle *style)
     strncpy(face, r.family, LF_FACESIZE - 1);
     face[LF_FACESIZE - 1] = 0;
     HFONT font = CreateFontA(-MulDiv(r.points, s->dpi, 72), 0, 0, 0, r.bold ? FW_BOLD : FW_NORMAL, r.italic, FALSE,
-                             FALSE, ANSI_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                             FALSE, (DWORD)FMTcharsetCode(r.charset), OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                             NONANTIALIASED_QUALITY,
                              DEFAULT_PITCH | FF_DONTCARE, face);
     if (!font) return nullptr;
     if (s->fonts.size() >= GDI_FONT_TABLE_MAX) {
@@ -71,7 +74,7 @@ static _GdiFont *_gdiSelect(_GdiMetricsState *s, const ComputedStyle *style)
     }
     HGDIOBJ old = SelectObject(s->dc, font);
     if (!s->original) s->original = old;
-    _GdiFont f{r.family, r.points, r.bold, r.italic, font, {}};
+    _GdiFont f{r.family, r.points, r.bold, r.italic, FMTcharsetCode(r.charset), font, {}};
     GetTextMetricsA(s->dc, &f.metrics);
     s->fonts.push_back(f);
     return &s->fonts.back();

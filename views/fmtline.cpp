@@ -226,7 +226,7 @@ int32_t FormatContext::followingWidth(Eid element, int32_t offset, int32_t avail
         if (t) rest = t;
     } else {
         direction = 1;
-        const char *t = STYstring(s, STY_TEXT_BEFORE);
+        const char *t = generatedText(book, element, s, 1);
         if (t && *t) {
             rest = t;
             ComputedStyle *q = STYgetStyle(stylesheet, PATHtemplate(PATH_NAME_TEXT_BEFORE, nullptr), book, element);
@@ -275,7 +275,7 @@ int32_t FormatContext::_followingWidth(ComputedStyle *style, const char *rest, i
             ComputedStyle *ts = s;
             if (text)
                 t = ETgetText(book, node);
-            else if ((t = STYstring(s, STY_TEXT_BEFORE)) && *t) {
+            else if ((t = generatedText(book, node, s, 1)) && *t) {
                 ComputedStyle *q = STYgetStyle(stylesheet, PATHtemplate(PATH_NAME_TEXT_BEFORE, nullptr), book, node);
                 if (q) ts = q;
             }

@@ -14,9 +14,16 @@ struct FontRequest {
     int32_t points;     // from the font-size slot's point value, at least 1
     bool bold;
     bool italic;
+    const char *charset; // the style's character set, never NULL ("" for the default)
 };
 
 void FMTfontRequest(const ComputedStyle *style, FontRequest *request);
+
+// The GDI character-set code of a style's character set: "symbol" 2, "oem"
+// 255, any other (iso8859-1, the default) 0, as the window framework's font
+// table reads it.
+enum { FMT_CHARSET_ANSI = 0, FMT_CHARSET_SYMBOL = 2, FMT_CHARSET_OEM = 255 };
+int FMTcharsetCode(const char *charset);
 
 class FormatMetrics {
 public:

@@ -71,7 +71,7 @@ public:
         if (!_valid(font)) return false;
         if (font == _selected) return true;
         const auto &f = _fonts[(size_t)font - 1];
-        FontRequest r = {f.first.c_str(), f.second, false, false};
+        FontRequest r = {f.first.c_str(), f.second, false, false, ""};
         _selected = PRNgetDevice(_job)->setFont(r) ? font : 0;
         return _selected != 0;
     }

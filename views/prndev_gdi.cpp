@@ -84,7 +84,7 @@ public:
         lf.lfHeight = -MulDiv(f.points, GetDeviceCaps(dc_, LOGPIXELSY), 72);
         lf.lfWeight = f.bold ? FW_BOLD : FW_NORMAL;
         lf.lfItalic = f.italic ? TRUE : FALSE;
-        lf.lfCharSet = ANSI_CHARSET;
+        lf.lfCharSet = (BYTE)FMTcharsetCode(f.charset);
         lf.lfOutPrecision = OUT_TT_PRECIS;
         lf.lfQuality = DEFAULT_QUALITY;
         lstrcpynA(lf.lfFaceName, f.family, LF_FACESIZE);

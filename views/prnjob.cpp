@@ -1,6 +1,7 @@
 // The print job over a print device.
 #include "views/prnjob.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "core/assert.h"
@@ -99,7 +100,8 @@ PrintJob *PRNnewOnDevice(PrintDevice *device)
         return nullptr;
     }
     strcpy(job->fontFamily, "arial");
-    job->font = {job->fontFamily, PRN_DEFAULT_POINTS, false, false};
+    job->fontCharset[0] = 0;
+    job->font = {job->fontFamily, PRN_DEFAULT_POINTS, false, false, job->fontCharset};
     job->haveFont = device->setFont(job->font);
     if (!job->haveFont) {
         ERRreport(job->errors, PRN_ERR_NO_FONT);
@@ -165,6 +167,8 @@ void PRNsetFont(PrintJob *job, const FontRequest &font)
     job->fontFamily[n] = 0;
     job->font = font;
     job->font.family = job->fontFamily;
+    snprintf(job->fontCharset, sizeof job->fontCharset, "%s", font.charset ? font.charset : "");
+    job->font.charset = job->fontCharset;
     job->haveFont = job->device->setFont(job->font);
 }
 

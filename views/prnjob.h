@@ -34,6 +34,7 @@ struct PrintJob {
     PrintCaps caps;
     FontRequest font;       // the current font
     char fontFamily[64];
+    char fontCharset[32]; // the current font's character set (job->font.charset)
     bool haveFont;
     Err *errors;            // "Print"
     int32_t pageNumber;     // 1 at creation, +1 after every page end, 1 after a new sheet

@@ -69,8 +69,9 @@ void TvWinSurface::end()
 bool TvWinSurface::setFont(const FontRequest &font)
 {
     // The formatter asks for the same font for every word it measures.
+    const char *charset = font.charset ? font.charset : "";
     if (_font && font.points == _request.points && font.bold == _request.bold && font.italic == _request.italic &&
-        _requestFamily == (font.family ? font.family : "")) {
+        _requestFamily == (font.family ? font.family : "") && _requestCharset == charset) {
         if (_draw) _draw->setFont(_font);
         return true;
     }
@@ -79,13 +80,14 @@ bool TvWinSurface::setFont(const FontRequest &font)
     r.size = font.points;
     r.slant = font.italic ? 'I' : 'R';
     r.weight = font.bold ? 'B' : 'M';
-    r.charset = "";
+    r.charset = charset;
     r.family = font.family && *font.family ? font.family : "Liberation Sans";
     Pfont *f = fonts->getFont(r);
     if (!f) return false;
     _font = f;
     _request = font;
     _requestFamily = font.family ? font.family : "";
+    _requestCharset = charset;
     if (_draw) _draw->setFont(f);
     return true;
 }

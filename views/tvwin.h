@@ -64,7 +64,7 @@ private:
     bool _opaque = false, _swapped = false;
     int32_t _clipTop = 0, _clipBottom = 0;
     FontRequest _request = {};
-    std::string _requestFamily;
+    std::string _requestFamily, _requestCharset;
     HDC _measureDC = nullptr;
     HFONT _measureFont = nullptr;
     int32_t _ascent = 0, _descent = 0, _average = 0;

@@ -62,7 +62,7 @@ Pfont::Pfont(Pfonts *table, const char *key, const char *family, const char *cha
     if (sizeIsPixels) _log.height = size;
     else if (host->mappingMode() == PFONT_MM_TWIPS) _log.height = -20 * size;
     else _log.height = (int32_t)(size * table->scale());
-    _log.quality = 2; // PROOF_QUALITY
+    _log.quality = PFONT_QUALITY;
     size_t i = 0;
     for (; family[i] && i < PFONT_FACE_MAX; i++) _log.faceName[i] = (char)CHARupper[(unsigned char)family[i]];
     _log.faceName[i] = 0;

@@ -14,7 +14,11 @@ enum {
     PFONT_FACE_MAX = 31,   // characters of a face name
     PFONT_LIVE_MAX = 50,   // font handles held at most
     PFONT_LIVE_KEEP = 30,  // handles kept by a trim
-    PFONT_MM_TWIPS = 6     // the mapping mode of printer tables
+    PFONT_MM_TWIPS = 6,    // the mapping mode of printer tables
+    // The rendering quality of every font, whatever its weight: without an
+    // explicit one Wine smooths some faces and weights by their own tables,
+    // so that bold text came out grey beside crisp regular text.
+    PFONT_QUALITY = 3      // NONANTIALIASED_QUALITY
 };
 
 // The font description handed to the host (a LOGFONT in the window build).

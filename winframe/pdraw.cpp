@@ -283,7 +283,19 @@ void Pdraw::drawText(const char *text, int32_t length, int32_t x, int32_t y)
     HFONT h = PfontRealize(font);
     HGDIOBJ old = h ? SelectObject(dc, h) : nullptr;
     UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
-    TextOutA(dc, x, y, text, length);
+    // Each character goes where GetTextExtentPoint32 measured it: a window's
+    // own glyph rendering (Wine's X11 surfaces) rounds every advance apart, so
+    // a long run drawn by TextOut grew wider than measured and ran into the
+    // next run, eating the space between them.
+    INT small[PDRAW_TEXT_ADVANCES];
+    INT *ends = length <= PDRAW_TEXT_ADVANCES ? small : new (std::nothrow) INT[(size_t)length];
+    SIZE size;
+    if (length > 0 && ends && GetTextExtentExPointA(dc, text, length, 0, nullptr, ends, &size)) {
+        for (int32_t i = length - 1; i > 0; i--) ends[i] -= ends[i - 1];
+        ExtTextOutA(dc, x, y, 0, nullptr, text, (UINT)length, ends);
+    } else
+        TextOutA(dc, x, y, text, length);
+    if (ends != small) delete[] ends;
     SetTextAlign(dc, align);
     if (old) SelectObject(dc, old);
     end();

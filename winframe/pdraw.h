@@ -19,7 +19,8 @@ struct ImageBuffer;
 struct Ppicture;
 
 enum {
-    PDRAW_STATUS_KEPT_IMAGE = 90 // createForImage: the surface keeps (and owns) the image
+    PDRAW_STATUS_KEPT_IMAGE = 90, // createForImage: the surface keeps (and owns) the image
+    PDRAW_TEXT_ADVANCES = 256     // characters of a text whose advances drawText keeps on the stack
 };
 
 // Invariants: `dc` is valid while `nesting` > 0; a window surface takes it

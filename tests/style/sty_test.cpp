@@ -300,23 +300,29 @@ TEST_F(StyTest, RootWithoutStylesHasTheTableDefaults)
     EXPECT_TRUE(reports.has(STY_ERR_NO_BOOK));
 }
 
-TEST_F(StyTest, InheritanceOfTheFirstFifteenSlotsVersusAll)
+TEST_F(StyTest, UnstyledElementsTakeTheLookButNotTheBoundaries)
 {
     ASSERT_TRUE(load(Sheet("<style name=doc><font-size>14</font-size><space-before>5</space-before>"
-                           "<first-indent>3</first-indent><hide>all</hide><column>yes</column></style>"
+                           "<first-indent>3</first-indent><hide>all</hide><column>yes</column>"
+                           "<font-family>Georgia</font-family><justification>center</justification>"
+                           "<break-before>line</break-before><break-after>page</break-after>"
+                           "<text-before>- </text-before><text-after>;</text-after><hrule>above</hrule>"
+                           "<icon-position>inline</icon-position><inline>raster x</inline></style>"
                            "<style name=styled><left-indent>4</left-indent></style>"
                            "<style name='#default'><foreground>navy</foreground><space-after>2</space-after></style>")));
     EtBook *b = book("<DOC><PLAIN>a</><STYLED>b</></>");
     ComputedStyle *plain = style(b, "PLAIN");
     ComputedStyle *styled = style(b, "STYLED");
     ASSERT_TRUE(plain && styled);
+    // An element without a style of its own is styled as one whose style is
+    // empty: the look passes down, the parent's boundaries stay the parent's.
     struct {
         int slot;
         int plainPoints, styledPoints;
     } dims[] = {
         {STY_FONT_SIZE, 14, 14},     // slot 4: inherited by both
-        {STY_SPACE_BEFORE, 5, 0},    // slot 16: whole inheritance only
-        {STY_FIRST_INDENT, 3, 0},    // slot 15: the first slot not passed to styled children
+        {STY_SPACE_BEFORE, 0, 0},    // slot 16: a boundary, never inherited
+        {STY_FIRST_INDENT, 0, 0},    // slot 15: the first slot not passed to children
         {STY_LEFT_INDENT, 0, 4},
         {STY_SPACE_AFTER, 2, 2},     // from #DEFAULT for both
     };
@@ -324,13 +330,34 @@ TEST_F(StyTest, InheritanceOfTheFirstFifteenSlotsVersusAll)
         EXPECT_EQ(d.plainPoints, STYpoints(plain, d.slot)) << d.slot;
         EXPECT_EQ(d.styledPoints, STYpoints(styled, d.slot)) << d.slot;
     }
-    EXPECT_EQ('a', STYkeyword(styled, STY_HIDE));
-    EXPECT_EQ(1u, styled->flags & 1); // the column flag passes as slots 0-14 do
-    EXPECT_EQ("navy", Str(styled, STY_FOREGROUND));
-    // A text node without a style inherits all of its element's values.
+    for (ComputedStyle *s : {plain, styled}) {
+        EXPECT_EQ('a', STYkeyword(s, STY_HIDE));
+        EXPECT_EQ('c', STYkeyword(s, STY_JUSTIFICATION));
+        EXPECT_EQ("Georgia", Str(s, STY_FONT_FAMILY));
+        EXPECT_EQ(1u, s->flags & 1); // the column flag passes as slots 0-14 do
+        EXPECT_EQ("navy", Str(s, STY_FOREGROUND));
+        for (int slot : {STY_BREAK_BEFORE, STY_BREAK_AFTER, STY_HRULE, STY_ICON_POSITION})
+            EXPECT_NE(STYkeyword(style(b, "DOC"), slot), STYkeyword(s, slot)) << slot;
+        EXPECT_EQ("(null)", Str(s, STY_TEXT_BEFORE));
+        EXPECT_EQ("(null)", Str(s, STY_TEXT_AFTER));
+        EXPECT_EQ("(null)", Str(s, STY_INLINE));
+    }
+    // A text node takes its element's look.
     ComputedStyle *text = STYgetStyle(sheet, nullptr, b, find(b, "STYLED") + 1);
     ASSERT_NE(nullptr, text);
     EXPECT_EQ(4, STYpoints(text, STY_LEFT_INDENT));
+    EXPECT_EQ(14, STYpoints(text, STY_FONT_SIZE));
+    // A qualified look-up without a style of its own (the generated text's,
+    // the page header's) has the element's look and none of its texts or breaks.
+    ComputedStyle *before = style(b, "DOC", 1, "#TEXT-BEFORE");
+    ASSERT_NE(nullptr, before);
+    EXPECT_EQ(14, STYpoints(before, STY_FONT_SIZE));
+    EXPECT_EQ(0, STYpoints(before, STY_SPACE_BEFORE));
+    EXPECT_NE('l', STYkeyword(before, STY_BREAK_BEFORE));
+    EXPECT_NE('p', STYkeyword(before, STY_BREAK_AFTER));
+    ComputedStyle *header = style(b, "DOC", 1, "#HEADER");
+    ASSERT_NE(nullptr, header);
+    EXPECT_EQ("(null)", Str(header, STY_TEXT_BEFORE));
 }
 
 TEST_F(StyTest, RelativeValuesZoomAndDisplayScale)

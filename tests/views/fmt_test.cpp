@@ -5,12 +5,17 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
 #include "bookstore/etnav.h"
+#include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
 #include "tests/views/fmttest.h"
+#include "style/fnreg.h"
+#include "views/fment.h"
 
 namespace {
 
@@ -488,3 +493,67 @@ TEST(FmtWalk, StylesStayValidAcrossManyChildren)
 }
 
 } // namespace
+
+// ---- The sample stylesheet on LinuxDoc paragraphs -------------------------------
+
+// A fixture with the sample full-text stylesheet and the sample entity table
+// in the book database's ENTS folder.
+struct SampleSheet {
+    explicit SampleSheet(const std::string &name) : f(name)
+    {
+        std::string ents = TESTjoin(f.dir, "ENTS");
+        OSmakeDirs(ents.c_str());
+        ok = TESTwriteFile(TESTjoin(ents, "SDATA.TXT"), TESTreadFile(TESTsourcePath("sample/data/ENTS/SDATA.TXT")));
+        STYdestroy(f.sty);
+        f.sty = STYload(f.dir.c_str(), TESTsourcePath("sample/data/STYLES/fulltext.V").c_str());
+        ok = ok && f.sty;
+        FMTENTreset();
+        FNinstall();
+    }
+    FmtFixture f;
+    bool ok = false;
+};
+
+// The texts of the runs, a line feed wherever a run starts a new line.
+std::string Lines(const Recorder &rec)
+{
+    std::string s;
+    int32_t y = INT32_MIN;
+    for (const HookCall &c : rec.of("run")) {
+        if (y != INT32_MIN && c.y != y) s += "\n";
+        y = c.y;
+        s += c.text;
+    }
+    return s;
+}
+
+TEST(FmtSample, InlineElementsEntitiesAndBulletsStayInTheLine)
+{
+    struct {
+        const char *outline, *lines;
+    } cases[] = {
+        // Unstyled inline elements take the paragraph's look, not its breaks.
+        {"<ARTICLE><P>One <IT>two</> three.</></>", "One two three."},
+        {"<ARTICLE><P>See <IT>it</> and <BF>bold</>.</></>", "See it and bold."},
+        // Links show their names, else their addresses, in line.
+        {"<ARTICLE><P>(<URL URL='http://a.b/c' NAME='the site'></>) from <URL URL='ftp://x.y'></>.</></>",
+         "(the site) from ftp://x.y."},
+        {"<ARTICLE><P>See <REF ID=sgml NAME='How It Works'></>; <HTMLURL URL='http://h' NAME=home></>.</></>",
+         "See How It Works; home."},
+        // Each entity is drawn in line, as its replacement text.
+        {"<ARTICLE><P>Six &lt;seven&gt; eight &amp; nine&lowbar;ten.</></>", "Six <seven> eight & nine_ten."},
+        {"<ARTICLE><P>linuxdoc-tools&lowbar;x.y.z &percnt; &half;</></>", "linuxdoc-tools_x.y.z % \xBD"},
+        // The item's bullet starts its first line, once.
+        {"<ARTICLE><ITEMIZE><ITEM>Alpha &lt; beta</><ITEM>Gamma <EM>delta</></></></>", "- Alpha < beta\n- Gamma delta"},
+        // Styled inline faces in the line.
+        {"<ARTICLE><P>See <TT>example.sgml</> for <EM>emphasized text</>.</></>", "See example.sgml for emphasized text."},
+    };
+    for (const auto &c : cases) {
+        SampleSheet s("fmtsample");
+        ASSERT_TRUE(s.ok);
+        ASSERT_TRUE(s.f.book(c.outline));
+        FmtLay l(s.f);
+        l.runIn(1, 2000);
+        EXPECT_EQ(c.lines, Lines(l.rec)) << c.outline << "\n" << l.rec.dump();
+    }
+}

@@ -114,7 +114,7 @@ TEST_F(FontsTest, RecordsDescribeTheRequest)
         EXPECT_EQ(f->logFont().weight, c.weightValue) << c.family;
         EXPECT_EQ(f->logFont().italic, c.italic) << c.family;
         EXPECT_STREQ(f->logFont().faceName, c.face);
-        EXPECT_EQ(f->logFont().quality, 2);
+        EXPECT_EQ(f->logFont().quality, PFONT_QUALITY); // one quality for every weight
         EXPECT_NE(f->handle(), 0);
     }
     // The whole request is the key, however long the family.

@@ -39,6 +39,12 @@
 <style name="em"><font-slant>italics</font-slant></style>
 <style name="bf"><font-weight>bold</font-weight></style>
 <style name="toc"><hide>all</hide></style>
+<!-- Links show their name, else their address, in line. -->
+<group name="link"><foreground>blue</foreground><score>under</score></group>
+<style name="url" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
+<style name="htmlurl" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
+<style name="ref" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(ID),ATTR(NAME))</text-before>
+  <script>qor-link tname=id tvalue=ATTR(ID)</script></style>
 
 <!-- DocBook reference pages -->
 <style name="refentrytitle" group="title1"></style>
