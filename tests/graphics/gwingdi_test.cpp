@@ -759,17 +759,18 @@ TEST_F(GraphicWindows, FrameActivationAndMaximizedStateReachTheView)
     SendMessageA(shell.frame->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
     EXPECT_EQ(1, w->raster->active);
     EXPECT_TRUE(w->raster->surface->usePalette);
-    // The client maximizes a frame without a system command.
+    // A maximized frame loses its place when another one is activated: the
+    // client restores it and maximizes the other one without a system command.
     GraphicFrameWindow *other = open(_writePattern(60, 40));
     ASSERT_TRUE(other);
-    SendMessageA(shell.frame->client, WM_MDIMAXIMIZE, (WPARAM)other->hwnd, 0);
+    SendMessageA(other->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
     TWINpumpPending();
     ASSERT_TRUE(IsZoomed(other->hwnd));
-    // Activating the first one maximizes it in the other's place.
+    ASSERT_TRUE(other->logic.maximized);
     SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
     TWINpumpPending();
-    EXPECT_EQ(IsZoomed(w->hwnd) != 0, w->logic.maximized);
-    EXPECT_EQ(IsZoomed(other->hwnd) != 0, other->logic.maximized);
+    EXPECT_EQ(IsZoomed(w->hwnd) != 0, w->logic.maximized) << "zoomed " << (IsZoomed(w->hwnd) != 0);
+    EXPECT_EQ(IsZoomed(other->hwnd) != 0, other->logic.maximized) << "zoomed " << (IsZoomed(other->hwnd) != 0);
     SendMessageA(shell.frame->client, WM_MDIRESTORE, (WPARAM)w->hwnd, 0);
     delete other;
     delete w;
