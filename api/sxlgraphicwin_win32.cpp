@@ -22,9 +22,9 @@ public:
     intptr_t data;
     bool shown = false;
 
-    WinGraphicFrame(Pg *g, MdiFrame *frame, int flags, SxlGraphicFrameFn fn, intptr_t d)
+    WinGraphicFrame(Pg *g, MdiFrame *frame, const char *key, int flags, SxlGraphicFrameFn fn, intptr_t d)
         : w(new (std::nothrow) GraphicFrameWindow(g, frame, (flags & 8) ? FRAME_VECTOR : FRAME_RASTER, _notify,
-                                                  this)),
+                                                  this, key)),
           events(fn), data(d)
     {
     }
@@ -106,7 +106,7 @@ public:
     int32_t load(const char *path, int32_t width, int32_t height) override
     {
         if (raster) return raster->load(path, width, height);
-        if (cgm) return cgm->view->load(path, width, height);
+        if (cgm) return cgm->load(path, width, height);
         return -1;
     }
     bool loadFromProc(SxlGraphicReadFn proc, intptr_t d, const char *path) override
@@ -188,12 +188,12 @@ public:
 
 class WinGraphicWindows : public SxlGraphicWindows {
 public:
-    SxlGraphicFrame *newFrame(_SXLCONTEXT *c, const char *, const char *title, int flags, SxlGraphicFrameFn events,
-                              intptr_t data) override
+    SxlGraphicFrame *newFrame(_SXLCONTEXT *c, const char *key, const char *title, int flags,
+                              SxlGraphicFrameFn events, intptr_t data) override
     {
         MdiFrame *mdi = c && c->gui && c->mainFrame ? c->mainFrame->mdiFrame() : nullptr;
         if (!mdi) return nullptr;
-        WinGraphicFrame *f = new (std::nothrow) WinGraphicFrame(c->gui, mdi, flags, events, data);
+        WinGraphicFrame *f = new (std::nothrow) WinGraphicFrame(c->gui, mdi, key, flags, events, data);
         if (f && (!f->w || !f->w->make(title ? title : ""))) {
             delete f;
             f = nullptr;

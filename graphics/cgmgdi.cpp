@@ -3,7 +3,10 @@
 
 #include <new>
 
+#include "core/os.h"
+#include "core/path.h"
 #include "winframe/fonts.h"
+#include "winframe/pg.h"
 #include "winframe/pdraw.h"
 
 static_assert(sizeof(CgmDevPoint) == sizeof(POINT), "device points are Win32 points");
@@ -115,7 +118,7 @@ void _cgmScroll(QorSwin *w, intptr_t, int, int axis, int code, int32_t position)
 } // namespace
 
 CgmWindow::CgmWindow(Pg *g, Pwin *parent, Pfonts *fonts, CgmNotify notify)
-    : QorSwin("cgm", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "arrow")
+    : QorSwin("cgm", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross")
 {
     draw = new (std::nothrow) Pdraw(g, this);
     surface = draw ? new (std::nothrow) CgmPdrawSurface(draw, fonts) : nullptr;
@@ -137,6 +140,18 @@ CgmWindow::~CgmWindow()
     delete surface;
     delete draw;
 }
+
+int32_t CgmWindow::load(const char *path, int32_t width, int32_t height)
+{
+    if (!view) return CGMVIEW_NO_KIT_VIEW;
+    const char *ini = OSiniFile(PATHtemplate(PATH_INI_NAME, nullptr));
+    const char *section = g && g->instanceName ? g->instanceName : "";
+    return view->load(path, width, height, ini, ini ? section : nullptr);
+}
+
+// Pwin's busy cursor: the scrolling view's own startWait does nothing.
+void CgmWindow::beginBusy() { Pwin::startWait(); }
+void CgmWindow::endBusy() { Pwin::endWait(); }
 
 void CgmWindow::windowSize(int32_t *width, int32_t *height)
 {

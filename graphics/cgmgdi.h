@@ -50,11 +50,17 @@ public:
     void drawText(const char *text, int32_t length, int32_t x, int32_t y) override;
 };
 
-// The "cgm" window: a graphic view's scrolling window showing a CgmView.
+// The "cgm" window: a graphic view's scrolling window showing a CgmView,
+// with the cross cursor.
 class CgmWindow : public QorSwin, public GraphicHost {
 public:
     CgmWindow(Pg *g, Pwin *parent, Pfonts *fonts, CgmNotify notify);
     ~CgmWindow() override;
+
+    // Loads the metafile; the default size comes from the last graphic
+    // window's placement, under "vector" in the program's section of its INI
+    // file. What CgmView::load returns.
+    int32_t load(const char *path, int32_t width, int32_t height);
 
     Pdraw *draw = nullptr;        // the window's drawing surface, owned
     CgmPdrawSurface *surface = nullptr;
@@ -63,4 +69,6 @@ public:
     void windowSize(int32_t *width, int32_t *height) override;
     void clientSize(int32_t *width, int32_t *height) override;
     bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) override;
+    void beginBusy() override;
+    void endBusy() override;
 };

@@ -202,9 +202,12 @@ int CgmView::parse(const double *rect)
 {
     CgmDisplay *d = display;
     if (!d->kitView) return 0;
+    // A parse can take long: the window shows the busy cursor meanwhile.
+    if (host) host->beginBusy();
     CgmDriver::beginParse(d);
     int result = ZV_CGM_META_PARSE(d->kitView, rect);
     CgmDriver::endParse(d);
+    if (host) host->endBusy();
     return d->kitView ? result : 0;
 }
 

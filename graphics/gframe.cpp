@@ -25,7 +25,8 @@ const FrameCommand frameCommands[] = {
 
 GraphicFrame::GraphicFrame(FrameKind kind, FrameHost *host, FrameNotify notify, void *owner)
     : kind(kind), host(host), notify(notify), owner(owner), view(nullptr), maximized(false), atMinimumWidth(false),
-      zoomDetail(GFRAME_CMD_REPLACE_VIEW), fitted(false), clientWidth(0), clientHeight(0)
+      zoomDetail(GFRAME_CMD_REPLACE_VIEW), fitted(false), clientWidth(0), clientHeight(0),
+      shownWidth(0), shownHeight(0)
 {
 }
 
@@ -61,6 +62,8 @@ void GraphicFrame::show()
     int32_t w, h;
     view->getPreferredSize(&w, &h);
     outerSize(&w, &h);
+    shownWidth = w;
+    shownHeight = h;
     clampToParent(w, h);
     fitted = true;
 }
@@ -173,9 +176,11 @@ void GraphicFrame::onGetMinMaxInfo(bool zoomed, int32_t *maxWidth, int32_t *maxH
     int32_t least = host->minimumWidth();
     atMinimumWidth = least > w;
     if (atMinimumWidth) w = least;
+    // The system holds every size within the tracking limits: the size
+    // the frame was first asked for stays possible when it is the larger.
     if (!maximized) {
-        *maxWidth = w;
-        *maxHeight = h;
+        *maxWidth = w > shownWidth ? w : shownWidth;
+        *maxHeight = h > shownHeight ? h : shownHeight;
     }
 }
 

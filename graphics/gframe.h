@@ -102,7 +102,8 @@ public:
     void onSize(int32_t type, int32_t width, int32_t height);
     // Min/max tracking: with a view, records whether the picture is narrower
     // than a window can be; when not maximized, the largest tracking size
-    // becomes the picture's outer size (maxWidth, maxHeight stay otherwise).
+    // becomes the picture's outer size, or the size of the first show when
+    // that is larger (maxWidth, maxHeight stay otherwise).
     void onGetMinMaxInfo(bool zoomed, int32_t *maxWidth, int32_t *maxHeight);
     // Maximize and restore as the system menu gives them: call before the
     // default handling with after false, and after it with after true.
@@ -120,4 +121,5 @@ public:
     int32_t zoomDetail;     // GFRAME_CMD_REPLACE_VIEW or GFRAME_CMD_NEW_VIEW
     bool fitted;
     int32_t clientWidth, clientHeight; // as the last size notification stored it
+    int32_t shownWidth, shownHeight;   // the outer size the first show asked for (0 before)
 };

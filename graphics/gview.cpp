@@ -76,6 +76,16 @@ bool GraphicView::otherBarNeeded(int axis)
     return axis == GVIEW_HORIZONTAL ? h < maxHeight : w < maxWidth;
 }
 
+bool GraphicView::barNeeded(int axis, int32_t extent)
+{
+    if (kind == GRAPHIC_VECTOR || !host) return true;
+    int32_t maxWidth, maxHeight, w, h;
+    getSizeLimits(nullptr, nullptr, &maxWidth, &maxHeight);
+    host->windowSize(&w, &h);
+    if (axis == GVIEW_HORIZONTAL) return extent > w || (maxHeight > h && extent > w - vbarWidth);
+    return extent > h || (maxWidth > w && extent > h - hbarHeight);
+}
+
 bool GraphicView::setScroll(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)
 {
     if (!host) return false;
@@ -87,7 +97,10 @@ bool GraphicView::setScroll(int axis, int32_t position, int32_t page, int32_t ex
     // An extent of -1 keeps the bar's extent, so there is nothing to decide.
     if (extent > 0 && page >= 0) {
         if (kind == GRAPHIC_RASTER) {
-            if ((int64_t)page + allowance >= extent) page = otherBarNeeded(axis) ? extent - allowance : extent;
+            // The room a bar takes would keep it needed once shown: a bar the
+            // window rectangle does not need goes, so the decision settles.
+            if (!barNeeded(axis, extent)) page = extent;
+            else if ((int64_t)page + allowance >= extent) page = otherBarNeeded(axis) ? extent - allowance : extent;
         } else {
             int64_t s = horizontal ? cw : ch;
             if ((int64_t)page * s / extent + allowance >= s) page = extent;

@@ -24,6 +24,9 @@ public:
     // The scrolling view's own bar setting: a value of -1 keeps the bar's
     // value; true when the bar is shown afterwards.
     virtual bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) = 0;
+    // The busy cursor around long work (a parse); nothing by default.
+    virtual void beginBusy() {}
+    virtual void endBusy() {}
 };
 
 class GraphicView {
@@ -60,6 +63,11 @@ public:
     // Whether the bar of the other axis is needed: raster views whose window
     // is smaller than the picture on that axis.
     bool otherBarNeeded(int axis);
+    // Whether a raster view needs the bar of an axis of that extent, judged
+    // from the window rectangle (which bars do not change): the extent is
+    // larger than the window on that axis, or the other axis needs its bar
+    // and the extent does not fit beside it. Vector views: true.
+    bool barNeeded(int axis, int32_t extent);
 
     // The client size as the last size message stored it.
     void setStoredSize(int32_t width, int32_t height)

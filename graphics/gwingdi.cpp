@@ -1,12 +1,14 @@
 // The graphic windows on the shell's MDI child and scrolling view.
 #include "graphics/gwingdi.h"
 
+#include <cstdio>
 #include <new>
 
 #include "core/os.h"
 #include "core/path.h"
 #include "graphics/cgmgdi.h"
 #include "graphics/img.h"
+#include "winframe/framegeo.h"
 #include "winframe/menumgr.h"
 #include "winframe/pg.h"
 #include "winframe/pdraw.h"
@@ -32,13 +34,16 @@ Pdraw *_surfaceOf(RasterImageSurface *image)
 
 // ---- The frame ------------------------------------------------------------------
 
-GraphicFrameWindow::GraphicFrameWindow(Pg *g, MdiFrame *frame, FrameKind kind, FrameNotify notify, void *owner)
-    : MdiChild(g, frame, nullptr), logic(kind, this, notify, owner ? owner : this)
+GraphicFrameWindow::GraphicFrameWindow(Pg *g, MdiFrame *frame, FrameKind kind, FrameNotify notify, void *owner,
+                                       const char *key)
+    : MdiChild(g, frame, key), logic(kind, this, notify, owner ? owner : this)
 {
+    if (key) snprintf(placementKey, sizeof placementKey, "%s", key);
 }
 
 GraphicFrameWindow::~GraphicFrameWindow()
 {
+    savePlacement();
     logic.view = nullptr;
     delete raster;
     raster = nullptr;
@@ -48,11 +53,42 @@ GraphicFrameWindow::~GraphicFrameWindow()
 
 HWND GraphicFrameWindow::make(const char *title)
 {
-    HWND w = create("svnix_gframe", title, WS_CLIPCHILDREN, nullptr, "arrow");
+    // A frame the user moves, sizes, maximizes and closes; no minimize box.
+    const DWORD style = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                        WS_MAXIMIZEBOX;
+    HWND w = create("svnix_gframe", title, style, nullptr, "arrow");
     // The picture menu and bar of the kind; the frame takes them on activation.
     if (w && logic.kind == FRAME_VECTOR) setMenuAndBar("RWIN_CGM_MENU", "Button Bar Cgm");
     else if (w) setMenuAndBar("RWIN_RASTER_MENU", "Button Bar Graphic");
     return w;
+}
+
+bool GraphicFrameWindow::savePlacement()
+{
+    if (!placementKey[0] || !hwnd || !frame || !frame->client) return false;
+    const char *ini = OSiniFile(PATHtemplate(PATH_INI_NAME, nullptr));
+    if (!ini) return false;
+    // The normal place, in the MDI client's coordinates, also while maximized.
+    WINDOWPLACEMENT wp = {};
+    wp.length = sizeof wp;
+    if (!GetWindowPlacement(hwnd, &wp)) return false;
+    // The size kept is the picture area's (the view's default size when
+    // read back), so that a frame opened again is as large as this one.
+    const RECT &r = wp.rcNormalPosition;
+    int32_t ew, eh;
+    borders(&ew, &eh);
+    char value[FRG_PLACEMENT_SIZE];
+    snprintf(value, sizeof value, "%d %d %d %d", (int)r.left, (int)r.top, (int)(r.right - r.left - ew),
+             (int)(r.bottom - r.top - eh));
+    const char *section = g && g->instanceName ? g->instanceName : "";
+    return OSwriteProfile(ini, section, placementKey, value);
+}
+
+HWND GraphicFrameWindow::viewWindow() const
+{
+    if (raster && raster->hwnd) return raster->hwnd;
+    if (cgm && cgm->hwnd) return cgm->hwnd;
+    return nullptr;
 }
 
 RasterWindow *GraphicFrameWindow::makeRasterView(RasterNotify notify)
@@ -93,14 +129,17 @@ CgmWindow *GraphicFrameWindow::makeCgmView(Pfonts *fonts, CgmNotify notify)
 
 void GraphicFrameWindow::showPicture()
 {
-    if (!logic.fitToView()) logic.show();
+    // The stored place first: a size the parent cannot hold moves the frame to (0, 0).
+    if (!logic.fitted && logic.view && x != FRG_UNSET && y != FRG_UNSET) move(x, y);
+    logic.show();
     MdiChild::show();
 }
 
 LRESULT GraphicFrameWindow::onCommand(Pmsg m)
 {
-    if (logic.onCommand(PmsgCommandId(m)) == GFRAME_NOT_HANDLED) return MdiChild::onCommand(m);
-    return 0;
+    // A command that is not the frame's is answered as unhandled, so that
+    // the main frame hands it on to the application.
+    return logic.onCommand(PmsgCommandId(m)) == GFRAME_NOT_HANDLED ? GFRAME_NOT_HANDLED : 0;
 }
 
 LRESULT GraphicFrameWindow::onGetMinMaxInfo(Pmsg m)
@@ -116,6 +155,8 @@ LRESULT GraphicFrameWindow::onGetMinMaxInfo(Pmsg m)
 
 LRESULT GraphicFrameWindow::onMdiActivate(Pmsg m)
 {
+    // The client maximizes and restores its children on activation without a system command.
+    logic.maximized = IsZoomed(m.hwnd) != 0;
     LRESULT r = MdiChild::onMdiActivate(m);
     bool activated = PmsgMdiActivated(m);
     // An active view takes the first click as a press (else activation eats it).
@@ -125,16 +166,32 @@ LRESULT GraphicFrameWindow::onMdiActivate(Pmsg m)
     return r;
 }
 
+int GraphicFrameWindow::frameActivated(int flag)
+{
+    if (raster) raster->setActive(flag);
+    if (cgm) cgm->setActive(flag);
+    return 0;
+}
+
+LRESULT GraphicFrameWindow::onSetFocus(Pmsg m)
+{
+    HWND view = viewWindow();
+    if (!view) return MdiChild::onSetFocus(m);
+    SetFocus(view);
+    return 0;
+}
+
 LRESULT GraphicFrameWindow::onPaint(Pmsg m)
 {
-    if (!logic.paintsSurround() || !raster) return MdiChild::onPaint(m);
+    HWND viewHwnd = viewWindow();
+    if (!logic.paintsSurround() || !viewHwnd) return MdiChild::onPaint(m);
     // The workspace colour around the picture and a 3-pixel black line along
     // the view's right and bottom edges.
     PAINTSTRUCT ps;
     HDC dc = BeginPaint(m.hwnd, &ps);
     RECT client, view;
     GetClientRect(m.hwnd, &client);
-    GetWindowRect(raster->hwnd, &view);
+    GetWindowRect(viewHwnd, &view);
     MapWindowPoints(nullptr, m.hwnd, (POINT *)&view, 2);
     FillRect(dc, &client, GetSysColorBrush(COLOR_APPWORKSPACE));
     HBRUSH black = (HBRUSH)GetStockObject(BLACK_BRUSH);
@@ -248,7 +305,10 @@ namespace {
 
 void _rwinSize(QorSwin *view, intptr_t, const SwinEvent *e)
 {
-    static_cast<RasterWindow *>(view)->view.onSize(e->width, e->height);
+    RasterWindow *w = static_cast<RasterWindow *>(view);
+    // The bars' allowance counts only while the client size differs from the one stored here.
+    w->view.setStoredSize(e->width, e->height);
+    w->view.onSize(e->width, e->height);
 }
 
 void _rwinPaint(QorSwin *view, intptr_t, const SwinEvent *)
@@ -282,7 +342,7 @@ void _rwinScroll(QorSwin *view, intptr_t, int, int axis, int code, int32_t posit
 } // namespace
 
 RasterWindow::RasterWindow(Pg *g, Pwin *parent, RasterNotify notify)
-    : QorSwin("svnix_rview", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "arrow"),
+    : QorSwin("svnix_rview", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross"),
       view(this, this, notify, GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL))
 {
     surface = new (std::nothrow) Pdraw(g, this);

@@ -22,17 +22,24 @@ RasterImageSurface *GWINmakeImageSurface(Pg *g, ImageBuffer *image);
 // The drawing surface that holds such an image (NULL for NULL).
 Pdraw *GWINimageDraw(RasterImageSurface *image);
 
+enum { GWIN_KEY_MAX = 31 };    // the longest placement key kept
+
 class Pdraw;
 class RasterWindow;
 class CgmWindow;
 class Pfonts;
 
-// An MDI child holding one graphic view's window. Its outer size comes from
+// An MDI child holding one graphic view's window: a window with caption,
+// system menu, sizing border and maximize box. Its outer size comes from
 // AdjustWindowRectEx with its own style, so the client area is the picture's.
 class GraphicFrameWindow : public MdiChild, public FrameHost {
 public:
-    GraphicFrameWindow(Pg *g, MdiFrame *frame, FrameKind kind, FrameNotify notify, void *owner);
-    // Destroys the view's window before the frame's.
+    // key: where the frame's placement "x y width height" is kept in the
+    // program's section of the INI file ("graphic", "raster", "vector"), or NULL.
+    GraphicFrameWindow(Pg *g, MdiFrame *frame, FrameKind kind, FrameNotify notify, void *owner,
+                       const char *key = nullptr);
+    // Stores the frame's placement under its key, then destroys the view's
+    // window before the frame's.
     ~GraphicFrameWindow() override;
 
     // The frame window (hidden until show), NULL on failure.
@@ -45,19 +52,30 @@ public:
     RasterWindow *makeDetailView(RasterWindow *source, RasterNotify notify);
     // A CGM view's window ("cgm") as the client view; NULL on failure.
     CgmWindow *makeCgmView(Pfonts *fonts, CgmNotify notify);
-    // Sizes the frame to its view's picture (raster) or preferred size, then shows it.
+    // The first time: puts the frame at its stored place and sizes it to its
+    // view's preferred size (the caller's, the INI file's or the picture's);
+    // then shows it.
     void showPicture();
+    // Writes the frame's normal (not maximized) place under its key; false
+    // without a key, a window or an INI file.
+    bool savePlacement();
+    // The client view's window, or NULL.
+    HWND viewWindow() const;
 
     GraphicFrame logic;
     RasterWindow *raster = nullptr;  // the client view's window, owned
     CgmWindow *cgm = nullptr;        // or the CGM view's window, owned
+    char placementKey[GWIN_KEY_MAX + 1] = ""; // empty: the placement is not kept
 
     LRESULT onCommand(Pmsg m) override;
     LRESULT onGetMinMaxInfo(Pmsg m) override;
     LRESULT onMdiActivate(Pmsg m) override;
     LRESULT onPaint(Pmsg m) override;
+    LRESULT onSetFocus(Pmsg m) override;       // the view takes the focus
     LRESULT onSize(Pmsg m) override;
     LRESULT onSysCommand(Pmsg m) override;
+    // The main frame's activation goes on to the view.
+    int frameActivated(int flag) override;
 
     // FrameHost
     void parentClient(int32_t *width, int32_t *height) override;

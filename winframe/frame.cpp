@@ -44,8 +44,8 @@ void Pframe::setTrackSize(int32_t w, int32_t h, int32_t minW, int32_t minH, int3
     if (minH) minTrackHeight = minH;
     if (maxW) maxTrackWidth = maxW;
     if (maxH) maxTrackHeight = maxH;
-    if (w) width = FRGclampTrack(width, minTrackWidth, maxTrackWidth);
-    if (h) height = FRGclampTrack(height, minTrackHeight, maxTrackHeight);
+    if (w) width = FRGclampTrack(w, minTrackWidth, maxTrackWidth);
+    if (h) height = FRGclampTrack(h, minTrackHeight, maxTrackHeight);
 }
 
 int Pframe::applyGeometry(int32_t dx, int32_t dy, int32_t dw, int32_t dh)
@@ -316,6 +316,10 @@ MdiChild::~MdiChild()
             SendMessageA(hwnd, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
         RemovePropA(hwnd, "highThis");
         RemovePropA(hwnd, "lowThis");
+        // Pwin's destructor finds no window left: a device context getDC
+        // cached is given back while the window is there.
+        if (dc && !ownDC) ReleaseDC(hwnd, dc);
+        dc = nullptr;
         if (frame && frame->client) SendMessageA(frame->client, WM_MDIDESTROY, (WPARAM)hwnd, 0);
         hwnd = nullptr;
     }

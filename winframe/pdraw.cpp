@@ -78,6 +78,19 @@ Pdraw *Pdraw::createOnDC(Pg *context, HDC callerDC)
     return s;
 }
 
+Pdraw *Pdraw::createFromProc(Pg *context, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, void **, void **,
+                             int32_t *, int *)
+{
+    Pdraw *s = new (std::nothrow) Pdraw();
+    if (s) s->_init(context);
+    return s;
+}
+
+bool Pdraw::refillFromProc(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t)
+{
+    return false;
+}
+
 Pdraw::~Pdraw()
 {
     if (dc && nesting > 0) {

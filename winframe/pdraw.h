@@ -72,6 +72,14 @@ public:
     // bottom-up and padded to 32 bits (IMGread row mode 1). model: the
     // surface whose context serves as model, or NULL for the display.
     static Pdraw *createForImage(int *status, Pg *g, ImageBuffer *image, Pdraw *model);
+    // A surface to be fed by a caller's image procedure: only initialised,
+    // without a context (it draws nothing); the geometry is not used and
+    // neither the three out places nor status are written. The pictures a
+    // procedure delivers come as images, made into surfaces by createForImage.
+    static Pdraw *createFromProc(Pg *g, int32_t x, int32_t y, int32_t width, int32_t height, int32_t depth,
+                                 int32_t flags, void **outImage, void **outPalette, int32_t *outSize, int *status);
+    // Refilling such a surface from its procedure: false, nothing changes.
+    bool refillFromProc(int32_t x, int32_t y, int32_t width, int32_t height, int32_t depth, int32_t flags);
     ~Pdraw();
     Pdraw(const Pdraw &) = delete;
     Pdraw &operator=(const Pdraw &) = delete;

@@ -350,8 +350,10 @@ static HCURSOR _pwinCursorByName(const Pg *g, const char *name, bool *shared, bo
     *shared = true;
     *known = true;
     if (name && strcmp(name, "cross") == 0) {
-        *shared = false;
-        return LoadCursorA(_pwinResources(g), "cross");
+        // The library's own cross, else the system's (shared).
+        HCURSOR own = LoadCursorA(_pwinResources(g), "cross");
+        *shared = own == nullptr;
+        return own ? own : LoadCursor(nullptr, IDC_CROSS);
     }
     if (name && strcmp(name, "hand") == 0) {
         *shared = false;

@@ -61,7 +61,9 @@ Notewin::Notewin(Pg *context, MdiFrame *f, const char *className, const char *no
     if (edit) SendMessageA(edit, EM_LIMITTEXT, 0, 0);
     setMenuAndBar(catalog->get(3101), catalog->get(3102));
     setTrackSize(0, 0, 100, 100, 0, 0);
-    applyGeometry(0, 0, 200, 120);
+    // The stored placement, else the default place and size, within the track limits.
+    applyGeometry(0, 0, NOTEWIN_DEFAULT_WIDTH, NOTEWIN_DEFAULT_HEIGHT);
+    SetWindowPos(hwnd, nullptr, x, y, width, height, SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 Notewin::~Notewin()

@@ -18,7 +18,9 @@ enum {
     NOTEWIN_FIRST_STRING = 3101,
     NOTEWIN_LAST_STRING = 3112,
     NOTEWIN_EDIT_ID = 6,
-    NOTEWIN_LABEL_MAX = 63
+    NOTEWIN_LABEL_MAX = 63,
+    NOTEWIN_DEFAULT_WIDTH = 200,   // the size without a stored placement
+    NOTEWIN_DEFAULT_HEIGHT = 120
 };
 // Events of the note callback.
 enum { NOTEWIN_EVENT_CLOSING = 0, NOTEWIN_EVENT_SAVE = 3 };

@@ -18,6 +18,7 @@
 #include "app/prefs/prefs.h"
 #include "app/settings/settings.h"
 #include "core/char.h"
+#include "graphics/gwingdi.h"
 #include "core/os.h"
 #include "core/str.h"
 #include "tests/support/testenv.h"
@@ -163,6 +164,18 @@ TEST_F(MainFrameTest, CommandsRaiseTheirEvents)
     EXPECT_EQ(1, trace.count(WM_COMMAND, child->hwnd));
     EXPECT_EQ("5:181 ", describe(events));
     delete child;
+
+    // An active graphic frame answers a command it does not know as not
+    // handled: the application gets it as event 5.
+    auto *picture = new GraphicFrameWindow(g.get(), frame, FRAME_RASTER, nullptr, nullptr);
+    ASSERT_NE(nullptr, picture->make("picture"));
+    picture->showPicture();
+    TWINpumpPending();
+    ASSERT_EQ(picture, frame->activeChild());
+    events.clear();
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(912, 0), 0);
+    EXPECT_EQ("5:912 ", describe(events));
+    delete picture;
 
     // The About box is a dialog captioned "About Box".
     bool closed = runWithScript("About Box", [&] { SendMessageA(frame->hwnd, WM_COMMAND, 286, 0); },

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,47 @@ TEST_F(NoteWindow, ReadOnlyNoteAndUnchangedClose)
     EXPECT_EQ((std::vector<int>{NOTEWIN_EVENT_CLOSING}), _owner.events);
     EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(999, 0), 0));
     delete w;
+}
+
+// The window comes up at its stored placement (under its class name in the
+// program's section of the INI file), else at (0, 0) with 200 x 120, and
+// never below the least tracking size of 100 x 100; the edit fills the
+// client area below the header.
+TEST_F(NoteWindow, ComesUpAtItsStoredOrDefaultSize)
+{
+    std::string ini = TESTjoin(TESTscratchDir("notewin3"), "sorvanix.ini");
+    std::string section = std::string("[") + shell->g->instanceName + "]\r\n";
+    struct {
+        std::string text;
+        int x, y, width, height;
+    } cases[] = {
+        {"", 0, 0, 200, 120},
+        {section + "note=10 20 300 180\r\n", 10, 20, 300, 180},
+        {section + "note=5 6 50 40\r\n", 5, 6, std::max(100, GetSystemMetrics(SM_CXMINTRACK)),
+         std::max(100, GetSystemMetrics(SM_CYMINTRACK))},
+        {section + "note=10 20 300\r\n", 0, 0, 200, 120},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        ASSERT_TRUE(TESTwriteFile(ini, k.text));
+        ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+        Notewin *w = new Notewin(shell->g.get(), shell->frame, "note", "Sized", _onNote);
+        ASSERT_TRUE(w->hwnd);
+        w->show();
+        TWINpumpPending();
+        RECT r = TWINrectIn(w->hwnd, shell->frame->client);
+        EXPECT_EQ(k.x, r.left);
+        EXPECT_EQ(k.y, r.top);
+        EXPECT_EQ(k.width, r.right - r.left);
+        EXPECT_EQ(k.height, r.bottom - r.top);
+        RECT client, edit;
+        GetClientRect(w->hwnd, &client);
+        edit = TWINrectIn(w->edit, w->hwnd);
+        EXPECT_EQ(client.right, edit.right);
+        EXPECT_NEAR(client.bottom, edit.bottom, 1);
+        delete w;
+    }
+    ASSERT_TRUE(TESTwriteFile(ini, ""));
 }
 
 } // namespace

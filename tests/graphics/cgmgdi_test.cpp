@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/os.h"
 #include "graphics/gwingdi.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
@@ -252,6 +253,93 @@ TEST_F(CgmWindows, DeviceFontHeightIsAskedInPixels)
     RECT r = inkBox(ink, {0, 0, 400, 400});
     EXPECT_GE(r.bottom - r.top, 12);
     EXPECT_LE(r.bottom - r.top, 17);
+}
+
+// A surface that notes the busy state while the parse draws.
+class BusyProbe : public CgmPdrawSurface {
+public:
+    BusyProbe(const CgmPdrawSurface &real, Pg *g) : CgmPdrawSurface(real.draw, real.fonts), g(g) {}
+    Pg *g;
+    int calls = 0, busy = 0, waitCursor = 0;
+    void note()
+    {
+        calls++;
+        if (g->busyCount > 0) busy++;
+        if (GetCursor() == LoadCursor(nullptr, IDC_WAIT)) waitCursor++;
+    }
+    void drawPolyline(const CgmDevPoint *p, int32_t n) override { note(), CgmPdrawSurface::drawPolyline(p, n); }
+    void drawPolygon(const CgmDevPoint *p, int32_t n) override { note(), CgmPdrawSurface::drawPolygon(p, n); }
+    void fillPolygon(const CgmDevPoint *p, int32_t n) override { note(), CgmPdrawSurface::fillPolygon(p, n); }
+    void drawLine(int32_t a, int32_t b, int32_t c, int32_t d) override { note(), CgmPdrawSurface::drawLine(a, b, c, d); }
+};
+
+// The "cgm" view shows the cross cursor, and the busy cursor while it parses.
+TEST_F(CgmWindows, CrossCursorAndTheBusyCursorWhileParsing)
+{
+    open(TESTjoin(CGM_PEER_DIR, "shapes.bin.cgm"));
+    TwinCapture c;
+    ASSERT_TRUE(capture(&c));
+    POINT o = {0, 0};
+    ClientToScreen(win->hwnd, &o);
+    TwinInput input;
+    input.moveTo(o.x + 50, o.y + 50).wait(50).moveTo(o.x + 60, o.y + 55).wait(50);
+    input.start();
+    input.join();
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    EXPECT_TRUE(TWINpumpUntil([&] { return GetCursor() == cross; })) << "the cursor over the view is not the cross";
+    // A parse of the whole picture, drawn through the probe.
+    BusyProbe probe(*win->surface, shell.g.get());
+    CgmSurface *kept = win->view->display->surface;
+    win->view->display->surface = &probe;
+    ASSERT_EQ(0, shell.g->busyCount);
+    win->view->parse(nullptr);
+    win->view->display->surface = kept;
+    ASSERT_GT(probe.calls, 0) << "the parse drew nothing";
+    EXPECT_EQ(probe.calls, probe.busy) << "drawing outside the busy state";
+    EXPECT_EQ(probe.calls, probe.waitCursor) << "drawing without the wait cursor";
+    EXPECT_EQ(0, shell.g->busyCount);
+}
+
+// The CGM frame reads its first size from the INI file's "vector"
+// placement and stores its own there when it goes; the main frame's
+// activation reaches its view.
+TEST_F(CgmWindows, VectorPlacementIsReadAndSaved)
+{
+    std::string ini = TESTjoin(TESTscratchDir("cgmgdiini"), "sorvanix.ini");
+    ASSERT_TRUE(TESTwriteFile(ini, std::string("[") + shell.g->instanceName + "]\r\nvector=20 30 333 222\r\n"));
+    ASSERT_TRUE(OSsetIniFile(ini.c_str()));
+    MoveWindow(shell.frame->hwnd, 0, 0, 900, 740, TRUE);
+    TWINpumpFor(50);
+    frame = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_VECTOR, nullptr, nullptr, "vector");
+    ASSERT_TRUE(frame->make("CGM"));
+    host = new PgdiFontHost(shell.g.get());
+    fonts = new Pfonts(host, false);
+    win = frame->makeCgmView(fonts, onNotify);
+    ASSERT_TRUE(win);
+    ASSERT_EQ(0, win->load(TESTjoin(CGM_PEER_DIR, "shapes.bin.cgm").c_str(), 0, 0));
+    EXPECT_EQ(333, win->view->defaultWidth);
+    EXPECT_EQ(222, win->view->defaultHeight);
+    frame->showPicture();
+    TWINshow(frame->hwnd);
+    TWINpumpPending();
+    RECT r = TWINrectIn(frame->hwnd, shell.frame->client), client;
+    GetClientRect(frame->hwnd, &client);
+    EXPECT_EQ(20, r.left);
+    EXPECT_EQ(30, r.top);
+    EXPECT_EQ(333, client.right);
+    EXPECT_EQ(222, client.bottom);
+    SendMessageA(shell.frame->hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(0, win->active);
+    SendMessageA(shell.frame->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(1, win->active);
+    SetWindowPos(frame->hwnd, nullptr, 40, 50, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    TWINpumpPending();
+    delete frame;
+    frame = nullptr;
+    char value[100] = "";
+    GetPrivateProfileStringA(shell.g->instanceName, "vector", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ("40 50 333 222", value);
+    ASSERT_TRUE(TESTwriteFile(ini, ""));
 }
 
 } // namespace

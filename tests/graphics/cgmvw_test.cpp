@@ -625,9 +625,18 @@ TEST_F(CgmViewTest, ChildOutlivesItsSource)
     childSurface.ops.clear();
     child.paint(0, 0, childWindow.w, childWindow.h);
     EXPECT_FALSE(childSurface.named("polyline").empty()) << "the child still draws its picture";
+    // Zooming, marking and stepping go on without the source.
+    EXPECT_EQ(1, child.currentPicture());
+    double before = child.magnification();
     child.zoomBy(2.0);
+    EXPECT_NEAR(before * 2.0, child.magnification(), 1e-9) << "the child no longer zooms";
     child.markInParent();
+    EXPECT_FALSE(child.display->flags & CGMDISP_MARKED) << "a mark without a source";
     child.nextPicture();
+    EXPECT_EQ(2, child.currentPicture());
+    childSurface.ops.clear();
+    child.paint(0, 0, childWindow.w, childWindow.h);
+    EXPECT_FALSE(childSurface.named("polyline").empty()) << "the child draws its second picture";
 }
 
 // ---- Inline, print and the kit's memory error ---------------------------------------------
@@ -663,6 +672,18 @@ TEST_F(CgmViewTest, InlineDrawingAndPrinting)
     EXPECT_NEAR(printed[0]->v[0], 20, 1) << "x by the horizontal factor";
     EXPECT_NEAR(printed[0]->v[1] - printed[0]->v[3], 100, 2) << "the picture's proportion of the width";
     EXPECT_EQ(h, 25);
+    // Into a height smaller than its own (10 of 25 points): the picture
+    // shrinks to that height, its width with it (40 points, 80 pixels), and
+    // is centred in the given width (moved right by (200 - 80) / 2 pixels).
+    FakeJob low;
+    h = 10;
+    EXPECT_EQ(v.print(&low, 10, 10, 100, &h), 0);
+    auto shrunk = low.s.named("polyline");
+    ASSERT_EQ(shrunk.size(), 1u);
+    EXPECT_NEAR(shrunk[0]->v[0], 20 + 60, 1) << "not centred";
+    EXPECT_NEAR(shrunk[0]->v[2] - shrunk[0]->v[0], 80, 2) << "the width did not shrink with the height";
+    EXPECT_NEAR(shrunk[0]->v[1] - shrunk[0]->v[3], 40, 2) << "10 points at 4 pixels each";
+    EXPECT_EQ(h, 10);
 }
 
 TEST_F(CgmViewTest, KitMemoryErrorEmptiesTheView)

@@ -126,6 +126,50 @@ protected:
         GetClientRect(w, &r);
         return r;
     }
+    static SIZE outerOf(HWND w)
+    {
+        RECT r = {0, 0, 0, 0};
+        GetWindowRect(w, &r);
+        return {r.right - r.left, r.bottom - r.top};
+    }
+    // The outer size of a window of w's style around a client of width x height.
+    static SIZE outerFor(HWND w, int width, int height)
+    {
+        RECT r = {0, 0, width, height};
+        AdjustWindowRectEx(&r, (DWORD)GetWindowLongPtrA(w, GWL_STYLE), FALSE,
+                           (DWORD)GetWindowLongPtrA(w, GWL_EXSTYLE));
+        return {r.right - r.left, r.bottom - r.top};
+    }
+    // An INI file of the text for the test (the program's section is
+    // written as SECTION), made the program's.
+    std::string useIni(const std::string &text)
+    {
+        std::string body = text;
+        for (size_t at = body.find("SECTION"); at != std::string::npos; at = body.find("SECTION"))
+            body.replace(at, 7, shell.g->instanceName);
+        std::string ini = TESTjoin(TESTscratchDir("gwingdiini"), "sorvanix.ini");
+        EXPECT_TRUE(TESTwriteFile(ini, body));
+        EXPECT_TRUE(OSsetIniFile(ini.c_str()));
+        return ini;
+    }
+    // A raster frame under key showing the file at the size asked for
+    // (-1: none), the default size read from the INI file; NULL on failure.
+    GraphicFrameWindow *openSized(const std::string &path, int32_t width, int32_t height, const char *key = nullptr)
+    {
+        auto *w = new GraphicFrameWindow(shell.g.get(), shell.frame, FRAME_RASTER, _recordFrame, nullptr, key);
+        if (!w->make("Sized") || !w->makeRasterView(_record)) {
+            ADD_FAILURE() << "no graphic frame window";
+            delete w;
+            return nullptr;
+        }
+        EXPECT_EQ(0, w->raster->load(path.c_str(), width, height)) << path;
+        w->showPicture();
+        TWINshow(w->hwnd);
+        TWINpumpPending();
+        return w;
+    }
+    // The view's bars as its window style shows them.
+    static bool hasBar(HWND view, DWORD bar) { return (GetWindowLongPtrA(view, GWL_STYLE) & bar) != 0; }
 };
 
 TEST_F(GraphicWindows, FrameClientAreaIsThePicturesSize)
@@ -135,6 +179,11 @@ TEST_F(GraphicWindows, FrameClientAreaIsThePicturesSize)
     RECT frame = clientOf(w->hwnd), view = clientOf(w->raster->hwnd);
     EXPECT_EQ(200, frame.right);
     EXPECT_EQ(100, frame.bottom);
+    // The outer size adds the caption and the sizing border to the picture's.
+    SIZE outer = outerOf(w->hwnd), wanted = outerFor(w->hwnd, 200, 100);
+    EXPECT_EQ(wanted.cx, outer.cx);
+    EXPECT_EQ(wanted.cy, outer.cy);
+    EXPECT_GT(outer.cy, 100 + GetSystemMetrics(SM_CYCAPTION) - 2) << "the frame has no caption";
     // No scroll bars take room from the picture.
     EXPECT_EQ(200, view.right);
     EXPECT_EQ(100, view.bottom);
@@ -224,7 +273,9 @@ TEST_F(GraphicWindows, FrameAtItsLeastWidthShowsTheSurround)
     GetWindowRect(w->hwnd, &outer);
     int least = GetSystemMetrics(SM_CXMIN);
     int width = outer.right - outer.left, height = outer.bottom - outer.top;
-    ASSERT_LT(width, least) << "the picture's frame is not narrower than the least width";
+    ASSERT_LT(outerFor(w->hwnd, pw, ph).cx, least) << "the picture's frame is not narrower than the least width";
+    // A window with a caption is never narrower than the least tracking width.
+    EXPECT_EQ(std::max(least, GetSystemMetrics(SM_CXMINTRACK)), width);
     MINMAXINFO info = {};
     info.ptMaxTrackSize = {GetSystemMetrics(SM_CXMAXTRACK), GetSystemMetrics(SM_CYMAXTRACK)};
     info.ptMinTrackSize = {GetSystemMetrics(SM_CXMINTRACK), GetSystemMetrics(SM_CYMINTRACK)};
@@ -364,10 +415,11 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
         << "the raster frame's menu is not shown (menu index " << w->menuIndex << ", status " << w->status << ")";
     EXPECT_EQ("&Original Size", TWINmenuText(bar, GFRAME_CMD_ORIGINAL_SIZE));
 
-    // Commands come with the Win32 packing; a foreign one goes on to the default handling.
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0);
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEXT, 0), 0);
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(9999, 0), 0);
+    // Commands come with the Win32 packing; a foreign one is answered as not
+    // handled (81), so that the main frame hands it on to the application.
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEXT, 0), 0));
+    EXPECT_EQ(GFRAME_NOT_HANDLED, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(9999, 0), 0));
     ASSERT_EQ(2u, _frameEvents.size()) << "a foreign command was taken, or a command was lost";
     EXPECT_EQ(GFRAME_EVENT_DETAIL, _frameEvents[0][0]);
     EXPECT_EQ(1, _frameEvents[0][1]);
@@ -433,13 +485,18 @@ TEST_F(GraphicWindows, DetailViewsShowTheRegionAndOutliveTheirSource)
     RasterView &detail = b->raster->view;
     ASSERT_EQ(200, detail.viewWidth);
     ASSERT_EQ(100, detail.viewHeight);
+    ASSERT_TRUE(detail.zoomToRegion(40, 20, 50, 25));
+    TWINpumpFor(100);
     // Enlarged the picture needs both bars: a frame larger by their room
     // keeps a view of 200 x 100 (a whole part of 50 x 25 image pixels).
+    // (Not before the zoom: a frame is never larger than its picture.)
     int32_t ow = 200 + GetSystemMetrics(SM_CXVSCROLL), oh = 100 + GetSystemMetrics(SM_CYHSCROLL);
     b->logic.outerSize(&ow, &oh);
     SetWindowPos(b->hwnd, nullptr, 0, 0, ow, oh, SWP_NOMOVE | SWP_NOZORDER);
     TWINpumpFor(100);
-    ASSERT_TRUE(detail.zoomToRegion(40, 20, 50, 25));
+    // A resize shows the picture from its corner again: back to the region.
+    EXPECT_EQ(0, detail.originX);
+    detail.setOrigin(40, 20);
     TWINpumpFor(100);
     EXPECT_DOUBLE_EQ(4.0, detail.zoom);
     EXPECT_EQ(40, detail.originX);
@@ -496,6 +553,249 @@ TEST_F(GraphicWindows, DetailViewsShowTheRegionAndOutliveTheirSource)
     delete b;
 }
 
+// The frame is a window the user handles: caption, system menu, sizing
+// border and maximize box (no minimize box). Dragged by its caption it
+// moves, dragged by its corner it shrinks, a double click on the caption
+// maximizes it, and "Close" of its system menu closes it.
+TEST_F(GraphicWindows, FrameIsMovedSizedMaximizedAndClosedByTheUser)
+{
+    useIni("");
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    DWORD style = (DWORD)GetWindowLongPtrA(w->hwnd, GWL_STYLE);
+    const DWORD wanted = WS_CHILD | WS_CLIPSIBLINGS | WS_CLIPCHILDREN | WS_CAPTION | WS_SYSMENU | WS_THICKFRAME |
+                         WS_MAXIMIZEBOX;
+    EXPECT_EQ(wanted, style & wanted) << std::hex << style;
+    EXPECT_FALSE(style & WS_MINIMIZEBOX);
+    int closes = 0;
+    w->setCloseCallback([](intptr_t data) { ++*(int *)data; }, (intptr_t)&closes);
+    SetWindowPos(w->hwnd, nullptr, 10, 10, 0, 0, SWP_NOSIZE | SWP_NOZORDER);
+    TWINpumpPending();
+    const int frameX = GetSystemMetrics(SM_CXFRAME), frameY = GetSystemMetrics(SM_CYFRAME);
+    const int caption = GetSystemMetrics(SM_CYCAPTION);
+    RECT before = TWINrectIn(w->hwnd, shell.frame->client);
+    RECT screen = TWINrectIn(w->hwnd, nullptr);
+    // Move: the caption dragged by (40, 30).
+    int cx = (screen.left + screen.right) / 2, cy = screen.top + frameY + caption / 2;
+    TwinInput move;
+    move.moveTo(cx, cy).wait(50).leftDown().wait(50).moveTo(cx + 20, cy + 15).wait(50).moveTo(cx + 40, cy + 30)
+        .wait(50).leftUp().wait(50);
+    {
+        TwinModalGuard guard("moving the frame");
+        move.start();
+        move.join();
+        EXPECT_TRUE(TWINpumpUntil([&] { return TWINrectIn(w->hwnd, shell.frame->client).left == before.left + 40; }));
+        EXPECT_FALSE(guard.fired());
+    }
+    RECT moved = TWINrectIn(w->hwnd, shell.frame->client);
+    EXPECT_EQ(before.left + 40, moved.left);
+    EXPECT_EQ(before.top + 30, moved.top);
+    // Size: the bottom-right corner dragged by (-60, -30); the view follows
+    // and now needs its bars.
+    screen = TWINrectIn(w->hwnd, nullptr);
+    int rx = screen.right - frameX / 2 - 1, ry = screen.bottom - frameY / 2 - 1;
+    TwinInput size;
+    size.moveTo(rx, ry).wait(50).leftDown().wait(50).moveTo(rx - 30, ry - 15).wait(50).moveTo(rx - 60, ry - 30)
+        .wait(50).leftUp().wait(50);
+    SIZE outer = outerOf(w->hwnd);
+    {
+        TwinModalGuard guard("sizing the frame");
+        size.start();
+        size.join();
+        EXPECT_TRUE(TWINpumpUntil([&] { return outerOf(w->hwnd).cx == outer.cx - 60; }));
+        EXPECT_FALSE(guard.fired());
+    }
+    EXPECT_EQ(outer.cx - 60, outerOf(w->hwnd).cx);
+    EXPECT_EQ(outer.cy - 30, outerOf(w->hwnd).cy);
+    EXPECT_EQ(140, clientOf(w->hwnd).right);
+    EXPECT_TRUE(TWINpumpUntil([&] { return hasBar(w->raster->hwnd, WS_HSCROLL); }));
+    // Maximize: a double click on the caption.
+    screen = TWINrectIn(w->hwnd, nullptr);
+    cx = (screen.left + screen.right) / 2, cy = screen.top + frameY + caption / 2;
+    TwinInput maximize;
+    maximize.moveTo(cx, cy).wait(50).leftDown().leftUp().wait(20).leftDown().leftUp().wait(50);
+    maximize.start();
+    maximize.join();
+    EXPECT_TRUE(TWINpumpUntil([&] { return IsZoomed(w->hwnd) != 0; })) << "the frame was not maximized";
+    EXPECT_TRUE(w->logic.maximized);
+    EXPECT_TRUE(w->logic.paintsSurround());
+    EXPECT_EQ(200, clientOf(w->raster->hwnd).right) << "the view keeps the picture's size";
+    SendMessageA(shell.frame->client, WM_MDIRESTORE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    ASSERT_FALSE(IsZoomed(w->hwnd));
+    // Close: the system menu at the caption's left end, then its "Close".
+    screen = TWINrectIn(w->hwnd, nullptr);
+    TwinInput close;
+    close.click(screen.left + frameX + GetSystemMetrics(SM_CXSMICON) / 2 + 1, screen.top + frameY + caption / 2)
+        .wait(300).key('C').wait(50);
+    {
+        TwinModalGuard guard("the frame's system menu");
+        close.start();
+        close.join();
+        EXPECT_TRUE(TWINpumpUntil([&] { return closes > 0; })) << "the system menu did not close the frame";
+        EXPECT_FALSE(guard.fired());
+    }
+    EXPECT_EQ(1, closes);
+    delete w;
+}
+
+// The first size is the one asked for: by the caller, else by the INI
+// file's "raster" placement, else the picture's own.
+TEST_F(GraphicWindows, FirstSizeIsTheCallersTheIniFilesOrThePictures)
+{
+    std::string path = _writePattern(200, 100);
+    struct {
+        const char *ini;
+        int32_t width, height;   // asked for by the caller (-1 none)
+        int32_t clientW, clientH; // the frame's client size
+    } cases[] = {
+        {"", 300, 150, 300, 150},
+        {"[SECTION]\r\nraster=5 6 280 140\r\n", -1, -1, 280, 140},
+        {"[SECTION]\r\nraster=5 6 280 140\r\n", 250, -1, 250, 140},
+        {"", -1, -1, 200, 100},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::string(k.ini) + " asked " + std::to_string(k.width) + " x " + std::to_string(k.height));
+        useIni(k.ini);
+        GraphicFrameWindow *w = openSized(path, k.width, k.height);
+        ASSERT_TRUE(w);
+        SIZE outer = outerOf(w->hwnd), expected = outerFor(w->hwnd, k.clientW, k.clientH);
+        EXPECT_EQ(expected.cx, outer.cx);
+        EXPECT_EQ(expected.cy, outer.cy);
+        EXPECT_EQ(k.clientW, clientOf(w->hwnd).right);
+        EXPECT_EQ(k.clientH, clientOf(w->hwnd).bottom);
+        delete w;
+    }
+}
+
+// A frame with a key comes up at the place stored under it and, when it
+// goes, stores its place and picture area there again.
+TEST_F(GraphicWindows, PlacementIsReadAndSavedUnderTheFramesKey)
+{
+    std::string ini = useIni("[SECTION]\r\nraster=12 14 150 90\r\n");
+    GraphicFrameWindow *w = openSized(_writePattern(200, 100), -1, -1, "raster");
+    ASSERT_TRUE(w);
+    RECT r = TWINrectIn(w->hwnd, shell.frame->client);
+    EXPECT_EQ(12, r.left);
+    EXPECT_EQ(14, r.top);
+    EXPECT_EQ(150, clientOf(w->hwnd).right);
+    EXPECT_EQ(90, clientOf(w->hwnd).bottom);
+    SIZE outer = outerFor(w->hwnd, 170, 95);
+    SetWindowPos(w->hwnd, nullptr, 30, 40, outer.cx, outer.cy, SWP_NOZORDER);
+    TWINpumpPending();
+    delete w;
+    char value[100] = "";
+    GetPrivateProfileStringA(shell.g->instanceName, "raster", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ("30 40 170 95", value);
+    // Without a key nothing is written.
+    w = openSized(_writePattern(200, 100), -1, -1);
+    ASSERT_TRUE(w);
+    delete w;
+    GetPrivateProfileStringA(shell.g->instanceName, "raster", "", value, sizeof value, ini.c_str());
+    EXPECT_STREQ("30 40 170 95", value);
+}
+
+// The view takes the focus that the frame is given, and its keys scroll it.
+TEST_F(GraphicWindows, ViewTakesTheFocusAndItsKeys)
+{
+    useIni("");
+    GraphicFrameWindow *w = openSized(_writePattern(200, 100), 100, 50);
+    ASSERT_TRUE(w);
+    SetFocus(w->hwnd);
+    TWINpumpPending();
+    EXPECT_EQ(w->raster->hwnd, GetFocus());
+    EXPECT_EQ(0, w->raster->view.originY);
+    TwinInput keys;
+    keys.key(VK_NEXT).wait(50);
+    keys.start();
+    keys.join();
+    EXPECT_TRUE(TWINpumpUntil([&] { return w->raster->view.originY > 0; })) << "Page Down did not reach the view";
+    delete w;
+}
+
+// The bars the picture needs in a client of 200 x 100, once settled.
+TEST_F(GraphicWindows, ScrollBarsAreTheOnesThePictureNeeds)
+{
+    useIni("");
+    struct {
+        int width, height;
+        bool horizontal, vertical;
+    } cases[] = {
+        {210, 80, true, false},
+        {200, 100, false, false},
+        {180, 120, false, true},
+        {190, 120, true, true}, // beside the vertical bar the width no longer fits
+        {300, 200, true, true},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(std::to_string(k.width) + " x " + std::to_string(k.height));
+        GraphicFrameWindow *w = openSized(_writePattern(k.width, k.height), 200, 100);
+        ASSERT_TRUE(w);
+        EXPECT_EQ(200, clientOf(w->hwnd).right);
+        EXPECT_EQ(100, clientOf(w->hwnd).bottom);
+        HWND v = w->raster->hwnd;
+        bool settled = TWINpumpUntil(
+            [&] { return hasBar(v, WS_HSCROLL) == k.horizontal && hasBar(v, WS_VSCROLL) == k.vertical; }, 2000);
+        EXPECT_TRUE(settled) << "horizontal " << hasBar(v, WS_HSCROLL) << ", vertical " << hasBar(v, WS_VSCROLL);
+        // A picture that the view now holds whole on an axis lost that bar's room only.
+        RECT c = clientOf(v);
+        EXPECT_EQ(k.vertical ? 200 - GetSystemMetrics(SM_CXVSCROLL) : 200, c.right);
+        EXPECT_EQ(k.horizontal ? 100 - GetSystemMetrics(SM_CYHSCROLL) : 100, c.bottom);
+        delete w;
+    }
+}
+
+// The main frame's activation reaches the view (its palette hand-over),
+// and an activation refreshes whether the frame is maximized.
+TEST_F(GraphicWindows, FrameActivationAndMaximizedStateReachTheView)
+{
+    useIni("");
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w, shell.frame->activeChild());
+    SendMessageA(shell.frame->hwnd, WM_ACTIVATE, WA_INACTIVE, 0);
+    EXPECT_EQ(0, w->raster->active);
+    EXPECT_FALSE(w->raster->surface->usePalette);
+    SendMessageA(shell.frame->hwnd, WM_ACTIVATE, WA_ACTIVE, 0);
+    EXPECT_EQ(1, w->raster->active);
+    EXPECT_TRUE(w->raster->surface->usePalette);
+    // A maximized frame loses its place when another one is activated: the
+    // client restores it and maximizes the other one without a system command.
+    GraphicFrameWindow *other = open(_writePattern(60, 40));
+    ASSERT_TRUE(other);
+    SendMessageA(other->hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    TWINpumpPending();
+    ASSERT_TRUE(IsZoomed(other->hwnd));
+    ASSERT_TRUE(other->logic.maximized);
+    SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    TWINpumpPending();
+    EXPECT_EQ(IsZoomed(w->hwnd) != 0, w->logic.maximized) << "zoomed " << (IsZoomed(w->hwnd) != 0);
+    EXPECT_EQ(IsZoomed(other->hwnd) != 0, other->logic.maximized) << "zoomed " << (IsZoomed(other->hwnd) != 0);
+    SendMessageA(shell.frame->client, WM_MDIRESTORE, (WPARAM)w->hwnd, 0);
+    delete other;
+    delete w;
+}
+
+// The view shows the cross cursor.
+TEST_F(GraphicWindows, ViewShowsTheCrossCursor)
+{
+    useIni("");
+    GraphicFrameWindow *w = open(_writePattern(200, 100));
+    ASSERT_TRUE(w);
+    POINT o = {0, 0};
+    ClientToScreen(w->raster->hwnd, &o);
+    TwinInput input;
+    input.moveTo(o.x + 50, o.y + 50).wait(50).moveTo(o.x + 60, o.y + 55).wait(50);
+    input.start();
+    input.join();
+    HCURSOR cross = LoadCursor(nullptr, IDC_CROSS);
+    EXPECT_TRUE(TWINpumpUntil([&] { return GetCursor() == cross; }))
+        << "the cursor over the view is not the cross: " << GetCursor() << " class "
+        << (void *)GetClassLongPtrA(w->raster->hwnd, GCLP_HCURSOR) << " cross " << cross << " under the mouse "
+        << (WindowFromPoint(POINT{o.x + 60, o.y + 55}) == w->raster->hwnd);
+    delete w;
+}
+
 ImageBuffer *_pictureOf(void *data, const char *)
 {
     FILE *f = fopen(((std::string *)data)->c_str(), "rb");
@@ -526,6 +826,9 @@ TEST_F(GraphicWindows, PlacementDefaultsAndPicturesFromAProcedure)
     EXPECT_EQ(60, w->raster->view.imageWidth);
     w->showPicture();
     TWINshow(w->hwnd);
+    // The stored size is the frame's first picture area.
+    EXPECT_EQ(321, clientOf(w->hwnd).right);
+    EXPECT_EQ(123, clientOf(w->hwnd).bottom);
     TwinCapture c;
     bool ok = TWINcaptureUntil(w->raster->hwnd, &c, [&](const TwinCapture &t) { return _shows(t, ref); });
     EXPECT_TRUE(ok) << _mismatches(c, ref, 1) << " pixels differ";
@@ -537,7 +840,11 @@ TEST_F(GraphicWindows, PlacementDefaultsAndPicturesFromAProcedure)
     EXPECT_EQ(0, v->raster->load(path.c_str(), 250, -1));
     EXPECT_EQ(250, v->raster->view.defaultWidth);
     EXPECT_EQ(123, v->raster->view.defaultHeight);
+    v->showPicture();
+    EXPECT_EQ(250, clientOf(v->hwnd).right);
+    EXPECT_EQ(123, clientOf(v->hwnd).bottom);
     delete v;
+    useIni("");
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "core/os.h"
 #include "tests/support/testenv.h"
@@ -65,6 +66,26 @@ TEST(Frame, PlacementFromTheIniFile)
     EXPECT_EQ(8, narrow.y);
     EXPECT_EQ(200, narrow.width);
     EXPECT_EQ(100, narrow.height);
+    // A given width and height are stored, clamped to the limits (0 keeps).
+    struct {
+        int32_t w, h, minW, minH, maxW, maxH;
+        int32_t width, height;
+    } track[] = {
+        {300, 250, 0, 0, 0, 0, 300, 250},       // within the limits set above
+        {150, 80, 0, 0, 0, 0, 200, 100},        // below the minimums
+        {900, 700, 0, 0, 640, 480, 640, 480},   // above new maximums
+        {0, 0, 0, 0, 0, 0, 640, 480},           // nothing given: kept
+        {500, 0, 0, 0, 0, 0, 500, 480},
+    };
+    for (const auto &t : track) {
+        narrow.setTrackSize(t.w, t.h, t.minW, t.minH, t.maxW, t.maxH);
+        EXPECT_EQ(t.width, narrow.width) << t.w << " x " << t.h;
+        EXPECT_EQ(t.height, narrow.height) << t.w << " x " << t.h;
+    }
+    Pframe unset(g.get(), "Short", 0);
+    unset.setTrackSize(320, 240, 100, 100, 0, 0);
+    EXPECT_EQ(320, unset.width) << "an unset width is not the given one";
+    EXPECT_EQ(240, unset.height);
     Pframe small(g.get(), "Short", 0);
     small.applyGeometry(5, 6, 50, 60);
     EXPECT_EQ(5, small.x);
@@ -127,6 +148,36 @@ TEST(Frame, ChildMenusAndBarFollowActivation)
     EXPECT_EQ(0, bar->current);
     EXPECT_TRUE(IsMenu(GetMenu(s.frame->hwnd)));
     delete plain;
+}
+
+// A device context that getDC cached and nobody released is given back
+// before the child's window goes (Pwin's destructor finds no window left):
+// when the window receives WM_DESTROY the context no longer draws (a released
+// cache context is disabled) and the system found none still held.
+HDC _cachedDC;
+WNDPROC _childProc;
+COLORREF _colourAtDestroy;
+LRESULT CALLBACK _watchDestroy(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
+{
+    if (message == WM_DESTROY) _colourAtDestroy = SetTextColor(_cachedDC, RGB(7, 8, 9));
+    return CallWindowProcA(_childProc, w, message, wParam, lParam);
+}
+
+TEST(Frame, ChildGivesBackItsCachedDeviceContext)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    ShtChild *c = new ShtChild(s.g.get(), s.frame, nullptr);
+    ASSERT_NE(nullptr, c->make("Drawing"));
+    c->show();
+    _cachedDC = c->getDC();
+    ASSERT_NE(nullptr, _cachedDC);
+    ASSERT_NE(CLR_INVALID, SetTextColor(_cachedDC, RGB(1, 2, 3)));
+    _childProc = (WNDPROC)SetWindowLongPtrA(c->hwnd, GWLP_WNDPROC, (LONG_PTR)_watchDestroy);
+    _colourAtDestroy = 0;
+    delete c;
+    TWINpumpPending();
+    EXPECT_EQ(CLR_INVALID, _colourAtDestroy) << "the context was still held when the window went";
 }
 
 TEST(Frame, TopChildStaysAboveAndUnshownChildIsQuiet)
@@ -243,6 +294,25 @@ TEST(Frame, SettingsMessageReachesBarChildrenAndViews)
     EXPECT_EQ(1, trace.count(pref, c->hwnd));
     EXPECT_EQ(1, trace.count(pref, view->hwnd));
     EXPECT_EQ(1, s.frame->prefs);
+    // wParam 0 (the bar's settings changed) also lays the frame out again:
+    // a bar moved to the right narrows the client.
+    FakeBar *bar = FAKElastBar();
+    bar->placement = PBAR_RIGHT;
+    bar->width = 30;
+    bar->resize(30, 100);
+    int32_t e = bar->extent();
+    RECT fc, cc;
+    GetClientRect(s.frame->hwnd, &fc);
+    GetClientRect(s.frame->client, &cc);
+    ASSERT_EQ(fc.right, cc.right) << "the client is narrowed before the message";
+    trace.clear();
+    SendMessageA(s.frame->hwnd, pref, 0, 0);
+    EXPECT_EQ(1, trace.count(pref, bar->hwnd));
+    EXPECT_EQ(1, trace.count(pref, c->hwnd));
+    EXPECT_EQ(1, trace.count(pref, view->hwnd));
+    EXPECT_EQ(2, s.frame->prefs);
+    GetClientRect(s.frame->client, &cc);
+    EXPECT_EQ(fc.right - e, cc.right);
     delete view;
     delete c;
 }
@@ -265,8 +335,27 @@ TEST(Frame, MenuHelpAndClosingTheMenuRestoreThePane)
     for (int y = pane.top; y < pane.bottom; y++)
         for (int x = pane.left; x < pane.right; x++) differ += before.at(x, y) != during.at(x, y);
     EXPECT_GT(differ, 0) << "the help string did not show";
-    // A window-list item shows the first child id's string; id 0 changes nothing.
+    // A window-list item (first child id + 3) shows the first child id's
+    // string, as the first item does; id 0 changes nothing.
+    auto paneOf = [&](const TwinCapture &c) {
+        std::vector<uint32_t> p;
+        for (int y = pane.top; y < pane.bottom; y++)
+            for (int x = pane.left; x < pane.right; x++) p.push_back(c.at(x, y));
+        return p;
+    };
+    TwinCapture first, listed, unchanged;
+    SendMessageA(s.frame->hwnd, WM_MENUSELECT, MAKEWPARAM(SHT_FIRST_CHILD, MF_STRING), (LPARAM)GetMenu(s.frame->hwnd));
+    ASSERT_TRUE(TWINcapture(s.frame->hwnd, &first));
+    EXPECT_NE(paneOf(before), paneOf(first)) << "the first child id's string did not show";
+    EXPECT_NE(paneOf(during), paneOf(first));
+    SendMessageA(s.frame->hwnd, WM_MENUSELECT, MAKEWPARAM(100, MF_STRING), (LPARAM)GetMenu(s.frame->hwnd));
+    SendMessageA(s.frame->hwnd, WM_MENUSELECT, MAKEWPARAM(SHT_FIRST_CHILD + 3, MF_STRING),
+                 (LPARAM)GetMenu(s.frame->hwnd));
+    ASSERT_TRUE(TWINcapture(s.frame->hwnd, &listed));
+    EXPECT_EQ(paneOf(first), paneOf(listed)) << "a window-list item did not show the first child id's string";
     SendMessageA(s.frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0, MF_STRING), (LPARAM)GetMenu(s.frame->hwnd));
+    ASSERT_TRUE(TWINcapture(s.frame->hwnd, &unchanged));
+    EXPECT_EQ(paneOf(listed), paneOf(unchanged)) << "item 0 changed the pane";
     SendMessageA(s.frame->hwnd, WM_MENUSELECT, MAKEWPARAM(0, 0xFFFF), 0);
     ASSERT_TRUE(TWINcapture(s.frame->hwnd, &after));
     differ = 0;

@@ -206,15 +206,24 @@ TEST_F(PgcacheTest, HostileFilesAreRefusedOrReadCorrectly)
         EXPECT_TRUE(_pixels(p) == _ref("ging43.bmp", &w, &rh));
         PGCACHEfreePicture(p);
     }
-    // ImageMagick's own writer (a version 5 header): refused by the reader
-    // today; a picture, when it comes, must be right.
+    // ImageMagick's own writer (a version 5 header, 124 bytes): the reader
+    // takes only the 40-byte header, so the file is refused with a numbered
+    // error and no picture.
     {
-        Ppicture *p = _readBytes(TESTreadFile(DRAWTESTfixture("v5.bmp")));
-        if (p) {
-            int w, rh;
-            EXPECT_TRUE(_pixels(p) == _ref("v5.bmp", &w, &rh));
-            PGCACHEfreePicture(p);
-        }
+        static std::vector<int> numbers;
+        numbers.clear();
+        ERRsetCallback(nullptr, [](intptr_t, const char *, const char *, int n) { numbers.push_back(n); }, 0);
+        std::string bytes = TESTreadFile(DRAWTESTfixture("v5.bmp"));
+        ASSERT_GT(bytes.size(), 18u) << "the fixture is missing";
+        uint32_t header;
+        memcpy(&header, &bytes[14], 4);
+        ASSERT_EQ(124u, header) << "the fixture has no version 5 header";
+        Ppicture *p = _readBytes(bytes);
+        ERRsetCallback(nullptr, nullptr, 0);
+        EXPECT_EQ(nullptr, p);
+        ASSERT_EQ(1u, numbers.size()) << "the refusal was not reported once";
+        EXPECT_GT(numbers[0], 0);
+        PGCACHEfreePicture(p);
     }
     // The seeds of the BMP reader's fuzz target, and each cut short.
     for (const char *seed : {"mad13.bmp", "pbm37.bmp"}) {

@@ -118,8 +118,20 @@ TEST(Shell, FrameChildrenSplitterAndRealDrag)
     // The list pane was fitted to its new width.
     EXPECT_EQ(TWINrectIn(pane->hwnd, sp->hwnd).right, pane->lastWidth);
 
+    // The bar is drawn at its new place: its raised box is not the window's
+    // colour along the whole of its height.
     TwinCapture cap;
-    EXPECT_TRUE(TWINcaptureUntil(s.frame->hwnd, &cap, [](const TwinCapture &) { return true; }));
+    RECT barRect = {sp->bar.left, sp->bar.top, sp->bar.right, sp->bar.bottom};
+    int barHeight = sp->bar.bottom - sp->bar.top;
+    uint32_t window = TWINrgb(GetSysColor(COLOR_WINDOW));
+    EXPECT_TRUE(TWINcaptureUntil(sp->hwnd, &cap, [&](const TwinCapture &t) {
+        int drawn = 0;
+        for (int y = sp->bar.top; y < sp->bar.bottom; y++) {
+            RECT row = {barRect.left, y, barRect.right, y + 1};
+            drawn += t.countOther(row, window) > 0;
+        }
+        return drawn == barHeight;
+    })) << "the bar is not drawn at " << sp->bar.left;
     delete journal;
     delete view;
     delete pane;
