@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/sxltocview.h"
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
 #include "core/err.h"
@@ -88,9 +89,8 @@ void _SXLtocPaneClick(_SXLVIEW *v, Eid element, int)
 {
     if (!v || v->tag[0] != SXL_TAG_ALIVE) return;
     if (v->tocView) v->tocView->setCurrentElement(element);
-    // Following the link to the element (the book-level link function) moves
-    // the text view to it.
-    if (v->textView) v->textView->scrollTo(element, true, true);
+    // The link to the element, with the TOC stylesheet's script for it, in this view.
+    _SXLfollowTocLink(v->book, v->tocStyleSheet, element, v);
 }
 
 int16_t SXLREDRAWVIEW(_SXLVIEW *view)
