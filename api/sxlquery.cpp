@@ -276,6 +276,13 @@ void _SXLclearSearch(_SXLVIEW *view, _SXLQUERY **query, uint8_t repaint)
     ops->setHasHits(view, 0);
 }
 
+void _SXLreshowTocHits(_SXLVIEW *view)
+{
+    if (!view || !view->query || !view->tocView) return;
+    _SXLCONTEXT *c = view->book ? view->book->context : nullptr;
+    _SXLops()->showTocHits(view, view->query->hits, _SXLtocHitMode(c, -1));
+}
+
 int _SXLqueryStatusMessage(int status)
 {
     static const struct {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/sxlquery.h"
 #include "api/sxltocview.h"
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
@@ -63,7 +64,10 @@ int _SXLresetView(_SXLVIEW *v, Eid root, const char *name, bool scroll)
         STYdestroy(oldSheet);
         snprintf(v->styleFile, sizeof v->styleFile, "%s", styleFile);
     }
-    if (newRoot != oldRoot && v->tocView) v->tocView->reset(nullptr, newRoot, nullptr, nullptr);
+    if (newRoot != oldRoot && v->tocView) {
+        v->tocView->reset(nullptr, newRoot, nullptr, nullptr);
+        _SXLreshowTocHits(v);
+    }
     if (name) v->name = HASHput(c->strings, name, 1);
     // Re-keyed: the other views of the old key stay findable.
     _SXLunlistView(b->views, v, keyed ? oldKey : nullptr);
@@ -308,6 +312,8 @@ int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName)
         snprintf(view->tocStyleFile, sizeof view->tocStyleFile, "%s", styleFile);
         view->tocName = HASHput(c->strings, tocName, 1);
     }
+    // The reset dropped the counts of the view's search.
+    _SXLreshowTocHits(view);
     return 0;
 }
 

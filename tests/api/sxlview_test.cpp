@@ -24,6 +24,7 @@
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
 #include "bookstore/hist.h"
+#include "bookstore/idxw.h"
 #include "bookstore/vdoc.h"
 #include "core/hash.h"
 #include "core/os.h"
@@ -498,6 +499,63 @@ TEST_F(SxlViewTest, TocViewClickScrollsTheActiveView)
     SXLDESTROYVIEW(narrow);
     SXLDESTROYVIEW(b);
     SXLDESTROYVIEW(a);
+}
+
+// A TOC pane that records the hit counts it is given.
+class CountingToc : public FakeToc {
+public:
+    using FakeToc::FakeToc;
+    std::vector<bool> *counts = nullptr; // true: counts of a query, false: none
+    bool showHitCounts(HitList *hits, uint32_t) override
+    {
+        counts->push_back(hits != nullptr);
+        return true;
+    }
+};
+
+// The hit counts of a view's search come back into its TOC pane after every
+// reset of the pane: a new root, SXLRESETVIEWTOC, a TOC restyle.
+TEST_F(SxlViewTest, TocHitCountsComeBackAfterEveryReset)
+{
+    ASSERT_TRUE(BOOKTESTwrite(db, "q", "<R><S><P>alpha</></><S><P>beta alpha</></></>"));
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "q"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "q"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    for (const char *f : {"fulltext.V", "toc.TV", "second.TV"}) ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), SHEET));
+    _SXLBOOK *qb = SXLNEWBOOK(ctx, db.c_str(), "q", nullptr, 0, 0);
+    ASSERT_NE(nullptr, qb);
+    ASSERT_NE(nullptr, qb->index);
+    std::vector<bool> counts;
+    CountingToc *toc = new CountingToc(&rec);
+    toc->counts = &counts;
+    _SXLVIEW *v = _SXLbuildView(qb, new FakeWindow(&rec), new FakeText(&rec), toc, "fulltext", 1, nullptr, 0,
+                                SXL_VIEW_TWO_PANES);
+    ASSERT_NE(nullptr, v);
+    _SXLviewEvent(v->bookWindow, 1, (intptr_t) "alpha", 0, 0);
+    ASSERT_NE(nullptr, v->query);
+    ASSERT_EQ(std::vector<bool>{true}, counts);
+    struct {
+        const char *what;
+        void (*reset)(_SXLVIEW *);
+    } resets[] = {
+        {"a new root", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEW(w, 2, nullptr)); }},
+        {"the root again", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEW(w, 1, nullptr)); }},
+        {"SXLRESETVIEWTOC", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEWTOC(w, 0, "second")); }},
+        {"a TOC restyle", [](_SXLVIEW *w) { _SXLviewEvent(w->bookWindow, 4, 1, (intptr_t) "toc", 0); }},
+    };
+    for (const auto &r : resets) {
+        counts.clear();
+        r.reset(v);
+        EXPECT_EQ(std::vector<bool>{true}, counts) << r.what;
+    }
+    // Without a search nothing is shown.
+    _SXLviewEvent(v->bookWindow, 0, 144, 0, 0); // clear the search
+    ASSERT_EQ(nullptr, v->query);
+    counts.clear();
+    EXPECT_EQ(0, SXLRESETVIEWTOC(v, 0, "toc"));
+    EXPECT_TRUE(counts.empty());
+    SXLDESTROYVIEW(v);
+    SXLDESTROYBOOK(qb);
 }
 
 // The Create Annotation items per kind: bookmark (-1) and note (0) follow a
