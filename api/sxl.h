@@ -85,7 +85,8 @@ enum {
     SXL_STATUS_MEMORY = 1,   // no memory for the context record or its buffers
     SXL_STATUS_GUI = 2,      // GUI object, notices, window or view cannot be made
     SXL_STATUS_NO_BOOK = 6,  // no database holds the book, or it cannot be opened
-    SXL_STATUS_BOOK_OPEN = 7 // the book is already open in the context
+    SXL_STATUS_BOOK_OPEN = 7, // the book is already open in the context
+    SXL_STATUS_NO_PRINTER = 15 // no printer, or the printer refused the document
 };
 
 // Opening flags of a book.

@@ -227,6 +227,7 @@ int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
         OSfree(x);
         ERRreport(c->err, SXL_ERR_MEMORY, "exref");
     } else {
+        x->handler = type; // the create function names its type in what it records
         intptr_t instance = _SXLhandler<SxlInlineCreateFn>(type->create)(view, type->data, x, element, value.c_str());
         if (instance) {
             x->handler = type;

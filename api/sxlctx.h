@@ -215,6 +215,12 @@ struct _SXLCONTEXT {
 // after report 8011 naming `function`).
 int _SXLbeginDestroy(uint16_t tag[2], const char *function);
 
+// Watches the context's wait cursor and beeps (SXLSTARTWAIT, SXLENDWAIT,
+// SXLBEEP) as they are asked for, display or not (tests; NULL: none).
+enum { SXL_SIGNAL_WAIT_BEGIN = 0, SXL_SIGNAL_WAIT_END = 1, SXL_SIGNAL_BEEP = 2 };
+typedef void (*SxlSignalHook)(_SXLCONTEXT *context, int signal, int32_t count);
+void _SXLsetSignalHook(SxlSignalHook hook);
+
 // ---- Error system (api/sxlerr.cpp) -----------------------------------------
 
 void _SXLsetStatus(int status);

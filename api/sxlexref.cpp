@@ -64,6 +64,7 @@ int _SXLlaunchElementScript(_SXLVIEW *v, Eid element, const char *typeName, cons
     if (!x) {
         ERRreport(c->err, SXL_ERR_MEMORY, "exref");
     } else {
+        x->handler = type; // the create function names its type in what it records
         intptr_t instance = _SXLhandler<SxlExrefCreateFn>(type->create)(v, type->data, x, element, argument);
         // The create function may have closed the view (a link that replaced it).
         bool live = _SXLisLive(c, b, v);

@@ -32,26 +32,6 @@ int32_t _SXLbackTarget(HistList *list, int16_t backState)
     return target < 1 || target > count ? 0 : target;
 }
 
-void _SXLrecordBack(HistList *list, int16_t *backState, const char *book, const char *viewName, int32_t root,
-                    Eid element)
-{
-    if (!list || !backState || *backState == 0) return;
-    if (*backState < 0) {
-        int32_t at = -*backState;
-        int32_t oldRoot = 0;
-        const char *oldView = HISTgetView(list, at, &oldRoot);
-        int16_t revision = 0;
-        const char *oldBook = HISTgetBook(list, at, &revision);
-        std::string v = oldView ? oldView : "", b = oldBook ? oldBook : "";
-        HISTadd(list, 0, "", HISTgetGenre(list, at), "", b.c_str(), revision, v.c_str(), oldRoot,
-                HISTgetElement(list, at), OStime());
-        *backState = 1;
-    }
-    HISTadd(list, 0, "", SXL_GENRE_POSITION, "", book ? book : "", 0, viewName ? viewName : "", root,
-            (int32_t)element, OStime());
-    if (*backState < INT16_MAX) (*backState)++;
-}
-
 int _SXLgoBack(_SXLVIEW *v)
 {
     if (!v || !v->backList) return -1;
@@ -62,12 +42,17 @@ int _SXLgoBack(_SXLVIEW *v)
     }
     int32_t root = 0;
     HISTgetView(v->backList, target, &root);
-    Eid element = (Eid)HISTgetElement(v->backList, target);
+    int32_t element = HISTgetElement(v->backList, target);
     int16_t genre = HISTgetGenre(v->backList, target);
+    // A place of a virtual document is kept in its sub-document's numbering.
+    const char *vbook = HISTgetVbook(v->backList, target);
+    int16_t revision = 0;
+    const char *bookName = HISTgetBook(v->backList, target, &revision);
+    if (vbook && *vbook && v->book) _SXLtoVirtual(v->book->book, bookName, &element, &root);
     v->backState = 0;
     if (genre == SXL_GENRE_POSITION) {
         if (root && (Eid)root != v->root) SXLRESETVIEW(v, (Eid)root, nullptr);
-        SXLSCROLLVIEW(v, element, 1);
+        SXLSCROLLVIEW(v, (Eid)element, 1);
     }
     v->backState = (int16_t)-target;
     if (v->bookWindow && !_SXLbackTarget(v->backList, v->backState)) v->bookWindow->enableGoBack(false);
@@ -80,18 +65,6 @@ void _SXLpositionRecorded(_SXLVIEW *v, Eid element, int reason)
     // The back list, then every recording journal window and history.
     _SXLrecordPosition(v, (int32_t)element);
     if (v->bookWindow && v->backList && v->backState && HISTcount(v->backList) > 1) v->bookWindow->enableGoBack(true);
-}
-
-int _SXLqueryStatusMessage(int status)
-{
-    switch (status) {
-    case 4: return 4257;
-    case 11: return 252;
-    case 12: return 4263;
-    case 13: return 255;
-    case 14: return 254;
-    default: return 0;
-    }
 }
 
 int _SXLkindItemState(int kind, int part, bool text, bool icon, bool any, bool saved)

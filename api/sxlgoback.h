@@ -1,5 +1,5 @@
 // Go Back over a view's back list, the rules of the text view's position and
-// selection hooks, and the messages of a refused query.
+// selection hooks.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +13,6 @@ enum { SXL_CMD_GO_BACK = 151 };
 // The 1-based event a go-back moves to with the back state, or 0 when there
 // is none earlier.
 int32_t _SXLbackTarget(HistList *list, int16_t backState);
-// Records a position in the back list: after a go-back (negative state) the
-// place gone back to is appended again first; nothing while a go-back moves
-// the view (state 0). The state then counts the recording.
-void _SXLrecordBack(HistList *list, int16_t *backState, const char *book, const char *viewName, int32_t root,
-                    Eid element);
 // Moves the view to the event before the present one; 0, or -1 (one beep)
 // when there is no back list or no earlier event.
 int _SXLgoBack(_SXLVIEW *view);
@@ -25,8 +20,6 @@ int _SXLgoBack(_SXLVIEW *view);
 // step (never recorded).
 void _SXLpositionRecorded(_SXLVIEW *view, Eid element, int reason);
 
-// The message a query's status gives (0: none).
-int _SXLqueryStatusMessage(int status);
 // The state of an annotation-kind item for a type of the kind: 1 enabled, 0
 // disabled, -1 unchanged. part is 0 for a type's first item, 1 for the end
 // item of a hyperlink type.

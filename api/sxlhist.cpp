@@ -289,10 +289,14 @@ void _SXLjournalEvent(SxlJournal *window, _SXLCONTEXT *c, int16_t code, intptr_t
 extern "C" int SXLSHOWHISTWINDOW(_SXLCONTEXT *c, int16_t open)
 {
     if (!c || (!c->gui && !_histMaker)) return 2;
+    SXLSTARTWAIT(c);
     SxlJournal *w = _histMakeWindow(c);
+    if (w) {
+        HASHputLong(c->recorders, (intptr_t)w, SXL_REC_JOURNAL_OFF);
+        w->setCloseHandler(_histCloseWindow, (intptr_t)c);
+    }
+    SXLENDWAIT(c);
     if (!w) return -1;
-    HASHputLong(c->recorders, (intptr_t)w, SXL_REC_JOURNAL_OFF);
-    w->setCloseHandler(_histCloseWindow, (intptr_t)c);
     w->show();
     if (open) w->openJournal();
     return 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "api/sxlctx.h"
+#include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "core/attr.h"
 #include "core/char.h"
@@ -44,7 +45,7 @@ int _SXLstartProgram(_SXLCONTEXT *context, void *owner, const char *commandLine)
     return 1;
 }
 
-intptr_t _SXLlaunchCreate(_SXLVIEW *view, intptr_t, _SXLEXREF *, Eid, const char *argument)
+intptr_t _SXLlaunchCreate(_SXLVIEW *view, intptr_t, _SXLEXREF *, Eid element, const char *argument)
 {
     _SXLCONTEXT *c = view && view->book ? view->book->context : nullptr;
     char *cmd = (char *)OSmalloc(SXL_LAUNCH_CMD_SIZE);
@@ -53,6 +54,7 @@ intptr_t _SXLlaunchCreate(_SXLVIEW *view, intptr_t, _SXLEXREF *, Eid, const char
     if (cmd[0]) {
         void *owner = view && view->bookWindow ? (void *)view->bookWindow->window() : nullptr;
         _SXLstartProgram(c, owner, cmd);
+        _SXLrecordLaunch(view, (int32_t)element, "qor-launch", cmd);
     } else if (c) {
         _SXLerrorBox(c, SXL_ERR_LAUNCH_NO_CMD, "cmd");
     }

@@ -6,15 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/sxlannothost.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
-#include "api/sxlgoback.h"
+#include "api/sxlhist.h"
 #include "api/sxllink.h"
 #include "api/sxlview.h"
 #include "bookstore/et.h"
 #include "bookstore/etnav.h"
-#include "bookstore/hist.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/hash.h"
@@ -28,20 +26,6 @@ void _SXLattr(const char *argument, const char *name, const char *other, char (&
     out[0] = '\0';
     if (!ATTRgetValue(argument, name, out, sizeof out, CHARlower) && other)
         ATTRgetValue(argument, other, out, sizeof out, CHARlower);
-}
-
-// The source view's present place goes into its back list, unless it is the
-// place recorded last.
-void _SXLrecordSource(_SXLVIEW *v)
-{
-    if (!v->backList || !v->backState) return;
-    SxlAnnotHost *h = _SXLannotHost(v);
-    Eid top = 0;
-    if (h) h->visibleRange(&top, nullptr);
-    if (!top) return;
-    int32_t n = HISTcount(v->backList);
-    if (n > 0 && v->backState > 0 && HISTgetElement(v->backList, n) == (int32_t)top) return;
-    _SXLpositionRecorded(v, top, 0);
 }
 
 } // namespace
@@ -112,7 +96,9 @@ intptr_t _SXLlinkCreate(_SXLVIEW *view, intptr_t, _SXLEXREF *exref, Eid element,
         return 0;
     }
     if (!root) root = 1;
-    _SXLrecordSource(view);
+    // The source's present place goes into its back list alone (no journal
+    // records it: the target's move does).
+    _SXLsaveBackPosition(_SXLhistView(view));
     char windowValue[SXL_LINK_TEXT];
     _SXLattr(argument, "window", nullptr, windowValue);
     char letter = windowValue[0] ? _SXLlinkWindowLetter(windowValue) : openedHere ? 'n' : 'a';

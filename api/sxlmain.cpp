@@ -158,7 +158,11 @@ void _SXLframeEvent(SxlFrame *frame, intptr_t data, int event, intptr_t value)
     }
 }
 
+SxlSignalHook _sxlSignalHook = nullptr;
+
 } // namespace
+
+void _SXLsetSignalHook(SxlSignalHook hook) { _sxlSignalHook = hook; }
 
 void _SXLquit(_SXLCONTEXT *c) { _SXLquitRequest((intptr_t)c); }
 
@@ -305,17 +309,23 @@ void SXLNEXTEVENTS(_SXLCONTEXT *context)
 
 void SXLSTARTWAIT(_SXLCONTEXT *context)
 {
-    if (context) SXLGUIbeginWait(context->gui);
+    if (!context) return;
+    if (_sxlSignalHook) _sxlSignalHook(context, SXL_SIGNAL_WAIT_BEGIN, 1);
+    SXLGUIbeginWait(context->gui);
 }
 
 void SXLENDWAIT(_SXLCONTEXT *context)
 {
-    if (context) SXLGUIendWait(context->gui);
+    if (!context) return;
+    if (_sxlSignalHook) _sxlSignalHook(context, SXL_SIGNAL_WAIT_END, 1);
+    SXLGUIendWait(context->gui);
 }
 
 void SXLBEEP(_SXLCONTEXT *context, int32_t count)
 {
-    if (context) SXLGUIbeep(context->gui, (int16_t)count);
+    if (!context) return;
+    if (_sxlSignalHook) _sxlSignalHook(context, SXL_SIGNAL_BEEP, count);
+    SXLGUIbeep(context->gui, (int16_t)count);
 }
 
 const char *SXLLOOKUPSTRING(_SXLCONTEXT *context, int number, int cache)

@@ -276,6 +276,25 @@ void _SXLclearSearch(_SXLVIEW *view, _SXLQUERY **query, uint8_t repaint)
     ops->setHasHits(view, 0);
 }
 
+void _SXLreshowTocHits(_SXLVIEW *view)
+{
+    if (!view || !view->query || !view->tocView) return;
+    _SXLCONTEXT *c = view->book ? view->book->context : nullptr;
+    _SXLops()->showTocHits(view, view->query->hits, _SXLtocHitMode(c, -1));
+}
+
+int _SXLqueryStatusMessage(int status)
+{
+    static const struct {
+        int status, box;
+    } boxes[] = {{SXL_STATUS_QUERY_MEMORY, SXL_BOX_QUERY_MEMORY},   {SXL_STATUS_QUERY_MISSING, SXL_BOX_QUERY_MISSING},
+                 {SXL_STATUS_QUERY_FAILED, SXL_BOX_QUERY_SYNTAX},   {SXL_STATUS_QUERY_NO_WORDS, SXL_BOX_QUERY_NO_WORDS},
+                 {SXL_STATUS_QUERY_NO_HITS, SXL_BOX_QUERY_NO_HITS}};
+    for (auto &e : boxes)
+        if (e.status == status) return e.box;
+    return 0;
+}
+
 int _SXLviewQuery(_SXLVIEW *view, _SXLQUERY **query, const char *text)
 {
     if (!view || !query) return 0;
@@ -301,13 +320,8 @@ int _SXLviewQuery(_SXLVIEW *view, _SXLQUERY **query, const char *text)
     }
     _SXLQUERY *q = SXLNEWQUERY(b, run, 0);
     int status = SXLGETERROR(c);
-    static const struct {
-        int status, box;
-    } boxes[] = {{SXL_STATUS_QUERY_MEMORY, SXL_BOX_QUERY_MEMORY},   {SXL_STATUS_QUERY_MISSING, SXL_BOX_QUERY_MISSING},
-                 {SXL_STATUS_QUERY_FAILED, SXL_BOX_QUERY_SYNTAX},   {SXL_STATUS_QUERY_NO_WORDS, SXL_BOX_QUERY_NO_WORDS},
-                 {SXL_STATUS_QUERY_NO_HITS, SXL_BOX_QUERY_NO_HITS}};
-    for (auto &e : boxes)
-        if (e.status == status && (!q || status == SXL_STATUS_QUERY_MISSING)) ops->showError(view, e.box);
+    int box = _SXLqueryStatusMessage(status);
+    if (box && (!q || status == SXL_STATUS_QUERY_MISSING)) ops->showError(view, box);
     if (!q) {
         if (*query) _SXLclearSearch(view, query, 1);
         return 0;

@@ -78,6 +78,11 @@ enum {
     SXL_BOX_QUERY_NO_HITS = 254,    // status 14
     SXL_BOX_QUERY_TOO_LONG = 4271   // a query text over the limit (the limit)
 };
+// The view's query shows its hit counts in the TOC pane again (after the
+// pane was reset, which drops them); nothing without a query or a pane.
+void _SXLreshowTocHits(_SXLVIEW *view);
+// The message box a refused query's status gives (0: none).
+int _SXLqueryStatusMessage(int status);
 // Event 1: runs the text as the view's query. An empty text beeps twice and
 // clears the search; application slot 12 may rewrite a copy of the text
 // first; a refused query shows its status's message and clears the old

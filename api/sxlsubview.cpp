@@ -10,6 +10,7 @@
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
 #include "api/sxlgui.h"
+#include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "bookstore/et.h"
 #include "core/attr.h"
@@ -110,6 +111,7 @@ intptr_t _SXLsubViewCreate(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid 
     const char *name = data ? (const char *)data : ETgetName(b->book, element);
     SxlSubViewSetup setup;
     _SXLsubViewSetup(name, argument, &setup);
+    _SXLrecordLaunch(view, (int32_t)element, exref && exref->handler ? exref->handler->name : name, setup.title);
     s->subView = SXLNEWVIEW(b, setup.windowName, setup.title, setup.styleSheet, element, _SXLsubViewDestroyed,
                             (intptr_t)s, setup.flags);
     if (!s->subView) {

@@ -6,6 +6,7 @@
 
 #include <cstring>
 
+#include "api/sxlactive.h"
 #include "api/sxlexref.h"
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
@@ -30,17 +31,11 @@ StyleSheet *_SXLloadTocSheet(_SXLBOOK *b, const char *name)
 
 bool _SXLalive(_SXLTOCVIEW *t) { return t && t->tag[0] == SXL_TAG_ALIVE && t->tag[1] == SXL_TAG_ALIVE; }
 
-// The first view of the book whose root subtree holds the element.
-_SXLVIEW *_SXLviewShowing(_SXLBOOK *b, Eid element)
+// The view's root subtree holds the element.
+bool _SXLviewHolds(_SXLVIEW *v, Eid element)
 {
-    intptr_t value;
-    if (!b->views || !HASHfirst(b->views)) return nullptr;
-    while (HASHnext(b->views, nullptr, &value)) {
-        _SXLVIEW *v = (_SXLVIEW *)value;
-        if (v && v->tag[0] == SXL_TAG_ALIVE && element >= v->root && element <= ETlastDescendant(b->book, v->root))
-            return v;
-    }
-    return nullptr;
+    EtBook *book = v->book ? v->book->book : nullptr;
+    return book && element >= v->root && element <= ETlastDescendant(book, v->root);
 }
 
 } // namespace
@@ -147,7 +142,7 @@ void _SXLtocViewChanged(SxlTocViewWindow *, _SXLTOCVIEW *t)
     if (s.fn) s.fn(t, s.data, 0, 0);
 }
 
-int _SXLfollowTocLink(_SXLBOOK *b, StyleSheet *sheet, Eid element)
+int _SXLfollowTocLink(_SXLBOOK *b, StyleSheet *sheet, Eid element, _SXLVIEW *view)
 {
     if (!b || !b->book) return -1;
     _SXLCONTEXT *c = b->context;
@@ -155,12 +150,16 @@ int _SXLfollowTocLink(_SXLBOOK *b, StyleSheet *sheet, Eid element)
         b->tocCallback(b, b->tocData, (intptr_t)element, 0);
         return 0;
     }
-    _SXLVIEW *v = _SXLviewShowing(b, element);
+    // The given view, else the book's active view; one that does not show
+    // the element gives way to another view of the book that does, which
+    // becomes the active view.
+    _SXLVIEW *v = view && view->tag[0] == SXL_TAG_ALIVE ? view : b->activeView;
+    if (!v || !_SXLviewHolds(v, element)) v = _SXLfindOtherView(b, v, element, 0);
     if (!v) {
         _SXLerrorBox(c, SXL_ERR_NO_LINK_VIEW);
         return -1;
     }
-    if (c && c->gui) SXLGUIbeginWait(c->gui);
+    SXLSTARTWAIT(c);
     char type[SXL_LINK_TYPE_SIZE] = "", argument[SXL_LINK_ARGUMENT_SIZE] = "";
     bool scripted = _SXLgetElementScript(v, b, b, sheet ? sheet : v->styleSheet, element, type, argument,
                                          (int16_t)sizeof argument) == 0;
@@ -168,7 +167,7 @@ int _SXLfollowTocLink(_SXLBOOK *b, StyleSheet *sheet, Eid element)
     if (scripted && _SXLlaunchElementScript(v, element, type, argument) == -1) SXLBEEP(c, 2);
     if (!(scripted && strcmp(type, "qor-link") == 0) && _SXLisLive(c, b, v) && SXLSCROLLVIEW(v, element, 1) != 0)
         SXLBEEP(c, 2);
-    if (c && c->gui) SXLGUIendWait(c->gui);
+    SXLENDWAIT(c);
     return 0;
 }
 

@@ -66,11 +66,14 @@ void _SXLdestroyTocViewsOfBook(_SXLBOOK *book);
 // The TOC window's callbacks.
 void _SXLtocViewClick(SxlTocViewWindow *window, _SXLTOCVIEW *tocView, Eid element, int count);
 void _SXLtocViewChanged(SxlTocViewWindow *window, _SXLTOCVIEW *tocView);
-// Follows the link to an element of the book from a TOC: the book's TOC
-// callback takes it when set; otherwise the first view of the book whose
-// root subtree holds the element launches the element's script (a failed
-// launch beeps twice) or, unless that is a link, scrolls to it (a refusal
-// beeps twice). No such view: box 2263. 0, or -1 when nothing was done.
-int _SXLfollowTocLink(_SXLBOOK *book, StyleSheet *sheet, Eid element);
+// Follows the link to an element of the book from a TOC (a view's TOC pane
+// or a TOC view): the book's TOC callback takes it when set; otherwise the
+// view given, else the book's active view, or when that one does not show
+// the element the first other view of the book that does (it becomes the
+// active view), launches the element's script read with the sheet (a
+// failed launch beeps twice) or, unless that is a link, scrolls to it (a
+// refusal beeps twice), under the context's wait cursor. No such view: box
+// 2263. 0, or -1 when nothing was done.
+int _SXLfollowTocLink(_SXLBOOK *book, StyleSheet *sheet, Eid element, _SXLVIEW *view = nullptr);
 // The section walk of the TOC view's selected entries (printing).
 bool _SXLtocViewSelection(_SXLTOCVIEW *tocView, SxlTocSelectedFn fn, void *data);

@@ -52,7 +52,8 @@ void _SXLcopyCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 
 void _SXLjournalCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
-    if (v->book) _SXLshowJournalMode(v->book->context, command == SXL_CMD_JOURNAL_OPEN);
+    // A journal window of its own each time; the last one keeps its journal.
+    if (v->book) SXLSHOWHISTWINDOW(v->book->context, command == SXL_CMD_JOURNAL_OPEN ? 1 : 0);
 }
 
 void _SXLnewWindowCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)

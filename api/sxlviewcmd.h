@@ -42,7 +42,7 @@ void _SXLappCommandEvent(_SXLVIEW *view, intptr_t value, intptr_t, intptr_t);
 
 // The copy commands: the selection onto the clipboard in the command's form.
 void _SXLcopyCommand(_SXLVIEW *view, intptr_t command, intptr_t, intptr_t);
-// The journal window in journal mode (180 also opens a journal file).
+// A new journal window (SXLSHOWHISTWINDOW; 180 also opens a journal file).
 void _SXLjournalCommand(_SXLVIEW *view, intptr_t command, intptr_t, intptr_t);
 // A second book window on the same book, root, stylesheet, zoom and place.
 void _SXLnewWindowCommand(_SXLVIEW *view, intptr_t, intptr_t, intptr_t);

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "api/sxlquery.h"
+#include "api/sxltocview.h"
 #include "api/sxlview.h"
 #include "bookstore/etnav.h"
 #include "core/err.h"
@@ -62,7 +64,10 @@ int _SXLresetView(_SXLVIEW *v, Eid root, const char *name, bool scroll)
         STYdestroy(oldSheet);
         snprintf(v->styleFile, sizeof v->styleFile, "%s", styleFile);
     }
-    if (newRoot != oldRoot && v->tocView) v->tocView->reset(nullptr, newRoot, nullptr, nullptr);
+    if (newRoot != oldRoot && v->tocView) {
+        v->tocView->reset(nullptr, newRoot, nullptr, nullptr);
+        _SXLreshowTocHits(v);
+    }
     if (name) v->name = HASHput(c->strings, name, 1);
     // Re-keyed: the other views of the old key stay findable.
     _SXLunlistView(b->views, v, keyed ? oldKey : nullptr);
@@ -88,9 +93,8 @@ void _SXLtocPaneClick(_SXLVIEW *v, Eid element, int)
 {
     if (!v || v->tag[0] != SXL_TAG_ALIVE) return;
     if (v->tocView) v->tocView->setCurrentElement(element);
-    // Following the link to the element (the book-level link function) moves
-    // the text view to it.
-    if (v->textView) v->textView->scrollTo(element, true, true);
+    // The link to the element, with the TOC stylesheet's script for it, in this view.
+    _SXLfollowTocLink(v->book, v->tocStyleSheet, element, v);
 }
 
 int16_t SXLREDRAWVIEW(_SXLVIEW *view)
@@ -308,6 +312,8 @@ int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName)
         snprintf(view->tocStyleFile, sizeof view->tocStyleFile, "%s", styleFile);
         view->tocName = HASHput(c->strings, tocName, 1);
     }
+    // The reset dropped the counts of the view's search.
+    _SXLreshowTocHits(view);
     return 0;
 }
 

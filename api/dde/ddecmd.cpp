@@ -110,7 +110,7 @@ int _link(DdeHost *host, _SXLCONTEXT *context, _SXLBOOK *topicBook, const char *
         host->resetView(view, root);
     } else if (target) {
         if (host->rootElement(view) > 2) host->resetView(view, 1);
-        host->scrollView(view, target);
+        host->scrollView(view, target, DDE_LINK_SCROLL_MODE);
     }
     host->showView(book, view);
     return 1;

@@ -59,7 +59,8 @@ enum {
     DDE_NUMBER_SIZE = 21,     // an evaluated number
     DDE_SHOWTOC_SIZE = 6,
     DDE_VIEW_FLAGS = 0x03,    // the flags of a view a link makes
-    DDE_VIEW_TOC = 0x20       // ... with its TOC pane
+    DDE_VIEW_TOC = 0x20,      // ... with its TOC pane
+    DDE_LINK_SCROLL_MODE = 0  // a link's target is gone to as SXLSCROLLVIEW mode 0 does
 };
 
 // What the commands need of the reader.
@@ -86,13 +87,15 @@ public:
     virtual _SXLVIEW *newView(_SXLBOOK *book, const char *styles, const char *title, Eid root, int32_t flags) = 0;
     virtual void resetView(_SXLVIEW *view, Eid root) = 0;
     virtual Eid rootElement(_SXLVIEW *view) = 0;
-    virtual void scrollView(_SXLVIEW *view, Eid target) = 0;
+    // Scrolls the view to the target with the forward flag of SXLSCROLLVIEW.
+    virtual void scrollView(_SXLVIEW *view, Eid target, uint8_t forward) = 0;
     // Makes the view the book's active one and shows it.
     virtual void showView(_SXLBOOK *book, _SXLVIEW *view) = 0;
     virtual _SXLGRAPHIC *newGraphic(_SXLCONTEXT *context, const char *title, bool vector) = 0;
     virtual bool loadGraphic(_SXLGRAPHIC *graphic, const char *path) = 0;
     virtual void mapGraphic(_SXLGRAPHIC *graphic) = 0;
     virtual void destroyGraphic(_SXLGRAPHIC *graphic) = 0;
+    // The context's wait cursor (SXLSTARTWAIT, SXLENDWAIT).
     virtual void startWait(_SXLCONTEXT *context) = 0;
     virtual void endWait(_SXLCONTEXT *context) = 0;
     // A plain OK box without owner, captioned with string 2527.

@@ -63,7 +63,7 @@ public:
     }
     void resetView(_SXLVIEW *view, Eid root) override { SXLRESETVIEW(view, root, nullptr); }
     Eid rootElement(_SXLVIEW *view) override { return SXLINQROOTELEMENT(view); }
-    void scrollView(_SXLVIEW *view, Eid target) override { SXLSCROLLVIEW(view, target, 1); }
+    void scrollView(_SXLVIEW *view, Eid target, uint8_t forward) override { SXLSCROLLVIEW(view, target, forward); }
     void showView(_SXLBOOK *book, _SXLVIEW *view) override
     {
         SXLSETACTIVEVIEW(book, view);
@@ -76,8 +76,8 @@ public:
     bool loadGraphic(_SXLGRAPHIC *graphic, const char *path) override { return SXLLOADGRAPHICFILE(graphic, path) == 0; }
     void mapGraphic(_SXLGRAPHIC *graphic) override { SXLMAPGRAPHIC(graphic); }
     void destroyGraphic(_SXLGRAPHIC *graphic) override { SXLDESTROYGRAPHIC(graphic); }
-    void startWait(_SXLCONTEXT *) override { previous_ = SetCursor(LoadCursor(nullptr, IDC_WAIT)); }
-    void endWait(_SXLCONTEXT *) override { SetCursor(previous_); }
+    void startWait(_SXLCONTEXT *c) override { SXLSTARTWAIT(c); }
+    void endWait(_SXLCONTEXT *c) override { SXLENDWAIT(c); }
     void errorBox(const char *message) override
     {
         OSmessageBox(nullptr, message, text(DDE_STR_BOX_CAPTION), MB_OK);
@@ -96,7 +96,6 @@ private:
     _SXLDDEMGR *manager_;
     char texts_[DDE_TEXTS][DDE_TEXT_SIZE];
     unsigned next_ = 0;
-    HCURSOR previous_ = nullptr;
 };
 
 // The program instance the manager was made with: its string table holds the

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "api/sxlctx.h"
+#include "api/sxlgraphic.h"
 #include "api/sxlgui.h"
 #include "api/sxlview.h"
 #include "bookstore/annot.h"
@@ -54,12 +55,27 @@ bool _start(_SXLPRINTCONTEXT *p, _SXLCONTEXT *context, _SXLBOOK *book, const cha
     p->context = context;
     p->printContext = _newPrintContext();
     p->styleSheet = nullptr;
+    // A book without a named print stylesheet prints with the default styles
+    // (a stylesheet of no rules), not with nothing.
     if (book && styleName)
         p->styleSheet = _SXLloadStyleSheet(book, styleName, PATHtemplate(PATH_STYLE_PV, nullptr), nullptr, 0);
+    else if (book)
+        p->styleSheet = STYnew();
     p->printContext->setProgressCallback(_elementStarted, p);
     if (p->styleSheet) p->printContext->setBook(book->book, p->styleSheet);
-    if (p->printContext->job && (p->styleSheet || !styleName)) return true;
+    if (p->printContext->job && (p->styleSheet || !book)) return true;
+    _SXLsetStatus(p->printContext->job ? SXL_STATUS_NO_SHEET : SXL_STATUS_NO_PRINTER);
     ERRreport(context ? context->err : nullptr, SXL_ERR_NO_PRINT);
+    return false;
+}
+
+// The printer document of a started record; false (after 2259, with the
+// status of a missing printer) when the printer refuses it.
+bool _startDocument(_SXLPRINTCONTEXT *p)
+{
+    if (p->printContext->startDocument()) return true;
+    _SXLsetStatus(SXL_STATUS_NO_PRINTER);
+    ERRreport(p->context ? p->context->err : nullptr, SXL_ERR_NO_PRINT);
     return false;
 }
 
@@ -167,10 +183,10 @@ _SXLPRINTCONTEXT *SXLNEWPRINTCONTEXT(_SXLBOOK *book, const char *styleName, int1
     _SXLCONTEXT *context = SXLINQCONTEXT(book);
     _SXLPRINTCONTEXT *p = (_SXLPRINTCONTEXT *)OScalloc(sizeof(_SXLPRINTCONTEXT));
     if (!p) {
-        OSfree(p);
+        _SXLsetStatus(SXL_STATUS_MEMORY);
         return nullptr;
     }
-    if (!_start(p, context, book, styleName) || !p->printContext->startDocument()) {
+    if (!_start(p, context, book, styleName) || !_startDocument(p)) {
         _release(p);
         OSfree(p);
         return nullptr;
@@ -343,17 +359,24 @@ int _SXLprintGraphicFile(_SXLCONTEXT *context, intptr_t object, const char *file
     }
     p.flags |= SXL_PRINT_RASTER;
     bool ok = false;
-    if (p.printContext->startDocument()) ok = p.printContext->printGraphic(fileName, (void *)object, kind);
+    if (_startDocument(&p)) ok = p.printContext->printGraphic(fileName, (void *)object, kind);
     bool printed = _release(&p);
     return ok && printed ? 0 : -1;
 }
 
-intptr_t _SXLprintRaster(_SXLPRINTCONTEXT *p, intptr_t, Eid, const char *arguments)
+intptr_t _SXLprintRaster(_SXLPRINTCONTEXT *p, intptr_t, Eid element, const char *arguments)
 {
     if (!(p->flags & SXL_PRINT_RASTER)) return 0;
-    char file[PATH_SIZE];
+    char file[PATH_SIZE], path[PATH_SIZE];
     if (!ATTRgetValue(arguments, "filename", file, sizeof file, CHARlower) || !file[0]) return 0;
-    return p->printContext->printGraphic(file, nullptr, PRNCTX_GRAPHIC_RASTER) ? 1 : 0;
+    // The file the graphic window of the element shows: $VAR expanded, a
+    // relative name in the FIGURES folder of the element's own book (the
+    // sub-document's in a virtual document).
+    if (!p->book || !_SXLgraphicPath(p->book->book, element, file, path, sizeof path)) {
+        ERRreport(p->context ? p->context->err : nullptr, SXL_ERR_PRINT_FILE, file);
+        return 0;
+    }
+    return p->printContext->printGraphic(path, nullptr, PRNCTX_GRAPHIC_RASTER) ? 1 : 0;
 }
 
 intptr_t _SXLprintSubView(_SXLPRINTCONTEXT *p, intptr_t data, Eid element, const char *arguments)

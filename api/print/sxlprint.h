@@ -27,6 +27,7 @@ enum { SXL_CONTROL_RASTER = 0x01, SXL_CONTROL_ANNOTS = 0x02 };
 enum {
     SXL_ERR_NO_PRINT = 2259,       // no printer, or the print stylesheet cannot be loaded
     SXL_ERR_PRINT_START = 4252,    // a print call cannot start (box)
+    SXL_ERR_PRINT_FILE = 2000,     // a graphic's file name that names no file (the name)
     SXL_ERR_NO_PRINT_FN = 4258,    // an inline type that cannot print (type name)
     SXL_ERR_NOTE_MEMORY = 6006,    // no memory for a note's text
     SXL_MSG_PRINTING = 301         // the progress notice's text

@@ -1,5 +1,11 @@
 // The DDE command language without DDEML: the function-call parser as a table
-// of texts, and the commands over a recording host.
+// of texts, and the commands over a recording host; on Windows also the
+// server's execute callback over the reader's own host, with the link's
+// landing read from a recording text view.
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,6 +17,11 @@
 #include "api/dde/ddecmd.h"
 #include "api/dde/ddefn.h"
 #include "core/os.h"
+#ifdef _WIN32
+#include "api/dde/sxldde.h"
+#include "api/sxlctx.h"
+#include "tests/api/viewbook.h"
+#endif
 #include "tests/support/faultsim.h"
 
 namespace {
@@ -170,7 +181,10 @@ public:
     }
     void resetView(_SXLVIEW *v, Eid root) override { log.push_back(_view(v) + " reset " + std::to_string(root)); }
     Eid rootElement(_SXLVIEW *) override { return viewRoot; }
-    void scrollView(_SXLVIEW *v, Eid t) override { log.push_back(_view(v) + " scroll " + std::to_string(t)); }
+    void scrollView(_SXLVIEW *v, Eid t, uint8_t forward) override
+    {
+        log.push_back(_view(v) + " scroll " + std::to_string(t) + " mode " + std::to_string(forward));
+    }
     void showView(_SXLBOOK *b, _SXLVIEW *v) override { log.push_back(_view(v) + " show in " + _name(b)); }
     _SXLGRAPHIC *newGraphic(_SXLCONTEXT *, const char *title, bool vector) override
     {
@@ -206,7 +220,7 @@ TEST(DdeCommands, LinkWithOnlyATargetOpensAFullTextViewOfTheTopicBook)
     host.openBooks["C:\\coll|GUIDE"] = kTopicBook;
     EXPECT_EQ(1, DDEcmdRun(&host, nullptr, kTopicBook, 1, "qor-link target=7"));
     EXPECT_EQ((Log{"eval GUIDE 1 qor-link target=7", "wait", "eval GUIDE 1 7", "view GUIDE fulltext GUIDE 1 35",
-                   "made scroll 7", "made show in GUIDE", "end wait", "raise"}),
+                   "made scroll 7 mode 0", "made show in GUIDE", "end wait", "raise"}),
               host.log);
 }
 
@@ -220,7 +234,7 @@ TEST(DdeCommands, LinkPlaces)
         // A root and a target: reset to the root, no scroll.
         {"qor-link root=5 target=7 window=a", 1, {"active reset 5", "active show in GUIDE"}},
         // A target in a view rooted below the book: reset to the book first.
-        {"qor-link target=7 window=active", 9, {"active reset 1", "active scroll 7", "active show in GUIDE"}},
+        {"qor-link target=7 window=active", 9, {"active reset 1", "active scroll 7 mode 0", "active show in GUIDE"}},
         // Names and values look the elements up.
         {"qor-link rname=id rvalue=intro window=a", 1,
          {"element GUIDE id=intro", "active reset 42", "active show in GUIDE"}},
@@ -382,5 +396,51 @@ TEST(DdeCommands, RequestsAndTopics)
     _SXLBOOK *book = nullptr;
     EXPECT_EQ(-1, DDEcmdOpenTopic(&refusing, nullptr, &text[0], &book));
 }
+
+#ifdef _WIN32
+// The text view of a view a link goes to: where it was sent, and with which
+// forward flag.
+struct Landing {
+    std::vector<std::pair<Eid, bool>> scrolls;
+    int waits = 0, ends = 0;
+} _landing;
+class LandingText : public NullTextPane {
+public:
+    void scrollTo(Eid e, bool, bool forward) override { _landing.scrolls.push_back({e, forward}); }
+};
+void _waitSeen(_SXLCONTEXT *, int signal, int32_t)
+{
+    if (signal == SXL_SIGNAL_WAIT_BEGIN) _landing.waits++;
+    if (signal == SXL_SIGNAL_WAIT_END) _landing.ends++;
+}
+
+// "qor-link target=N window=active" on a book topic, through the server's
+// execute callback and the reader's own host: the active view goes to the
+// target as SXLSCROLLVIEW mode 0 does, under the context's wait cursor.
+TEST(DdeServer, ALinkLandsOnItsTargetInModeZeroUnderTheWaitCursor)
+{
+    ViewBook made;
+    made.open("ddeserver", "<R><S><P>x</><P>y</></><S><P>z</></></>",
+              "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n");
+    _SXLDDEMGR *manager = SXLDDENEWMGR(GetModuleHandleA(nullptr));
+    ASSERT_NE(nullptr, manager);
+    ASSERT_EQ(0, SXLDDEOPENSERVICE(manager, made.ctx, "SVNIXTEST"));
+    _SXLVIEW *v = _SXLbuildView(made.book, nullptr, new LandingText, nullptr, "fulltext", 1, nullptr, 0, 0);
+    ASSERT_NE(nullptr, v);
+    ASSERT_EQ(0, SXLSETACTIVEVIEW(made.book, v));
+    _landing = Landing();
+    _SXLsetSignalHook(_waitSeen);
+    char command[] = "[qor-script(\"qor-link target=5 window=active\")]";
+    EXPECT_EQ(1, QORDDESERVEREXECUTECALLBACK(manager, nullptr, (intptr_t)made.book, nullptr, command, 0));
+    _SXLsetSignalHook(nullptr);
+    EXPECT_EQ((std::vector<std::pair<Eid, bool>>{{5, false}}), _landing.scrolls);
+    EXPECT_EQ(1, _landing.waits);
+    EXPECT_EQ(1, _landing.ends);
+    EXPECT_EQ(v, SXLINQACTIVEVIEW(made.book));
+    SXLDESTROYVIEW(v);
+    SXLDDEDESTROYMGR(manager);
+    SXLDESTROYCONTEXT(made.ctx);
+}
+#endif
 
 } // namespace

@@ -4,7 +4,8 @@
 # back with ghostscript and poppler: both sections' headings are there, the
 # headings of the sections before and after them are not.
 # With "dialog" the book window's Print command and section dialog print a
-# view rooted at one section.
+# view rooted at one section; with "plain" that section prints through a
+# print context made without a print stylesheet.
 set -u
 root=$1 exe=$2 out=$3 mode=${4:-}
 fail() { echo "FAIL: $*"; exit 1; }

@@ -2,14 +2,16 @@
 // frame, follows the active view through their activation, selects two
 // sections in the active view's TOC pane and prints them through the
 // interface on the default printer into a file:
-//   prnsect OUTPUT HEADINGS [dialog]
+//   prnsect OUTPUT HEADINGS [dialog|plain]
 // HEADINGS gets one line per section: "printed <title>" for the two
 // selected, "skipped <title>" for the section after them. With "dialog" a
 // book window rooted at one section prints through its Print command and
 // section dialog instead (Print pressed, the lent TOC's first entry and its
 // first subsection selected): that section's heading and its first
-// subsection's are printed, its neighbours' are not. Exits 0 when all went
-// well, 2 when a check or the job failed.
+// subsection's are printed, its neighbours' are not. With "plain" the same
+// section prints through a print context made without a print stylesheet
+// (the default styles) and SXLPRINTELEMENT. Exits 0 when all went well, 2
+// when a check or the job failed.
 #include <windows.h>
 
 #include <cstdio>
@@ -97,13 +99,26 @@ int _printThroughDialog(_SXLBOOK *book, Eid section, const char *output)
     return _pressed == 1 ? 0 : _fail("the section dialog did not show");
 }
 
+// The section through a print context without a print stylesheet.
+int _printPlain(_SXLBOOK *book, Eid section, const char *output)
+{
+    _SXLsetPrintOutputFile(output);
+    _SXLPRINTCONTEXT *p = SXLNEWPRINTCONTEXT(book, nullptr, 0, 0);
+    int printed = p ? SXLPRINTELEMENT(p, section, 0) : -1;
+    SXLDESTROYPRINTCONTEXT(p);
+    _SXLsetPrintOutputFile(nullptr);
+    if (!p) return _fail("no print context without a print stylesheet");
+    return printed == 0 ? 0 : _fail("SXLPRINTELEMENT failed");
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     bool dialog = argc == 4 && strcmp(argv[3], "dialog") == 0;
-    if (argc != 3 && !dialog) {
-        fprintf(stderr, "usage: prnsect OUTPUT HEADINGS [dialog]\n");
+    bool plain = argc == 4 && strcmp(argv[3], "plain") == 0;
+    if (argc != 3 && !dialog && !plain) {
+        fprintf(stderr, "usage: prnsect OUTPUT HEADINGS [dialog|plain]\n");
         return 3;
     }
     std::string data = TESTsourcePath("sample/data"), dir = TESTscratchDir("prnsect");
@@ -142,14 +157,14 @@ int main(int argc, char **argv)
         if (e->level > level && sections.size() == 2 && !subsection) subsection = e->element;
     }
     if (sections.size() < 4 || !subsection) return _fail("GUIDE's TOC shows fewer than four sections");
-    if (dialog) {
+    if (dialog || plain) {
         FILE *f = fopen(argv[2], "w");
         if (!f) return _fail("cannot write the headings");
         fprintf(f, "printed %s\nprinted %s\nskipped %s\nskipped %s\n", _title(book, sections[1]).c_str(),
                 _title(book, subsection).c_str(), _title(book, sections[0]).c_str(),
                 _title(book, sections[2]).c_str());
         fclose(f);
-        int result = _printThroughDialog(book, sections[1], argv[1]);
+        int result = plain ? _printPlain(book, sections[1], argv[1]) : _printThroughDialog(book, sections[1], argv[1]);
         SXLDESTROYCONTEXT(ctx);
         return result;
     }

@@ -15,6 +15,7 @@
 #include "api/sxl.h"
 #include "api/sxlctx.h"
 #include "api/sxlhist.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
 #include "app/collection/bwin.h"
@@ -73,6 +74,10 @@ protected:
         data = new std::string(TESTjoin(*dir, "data"));
         fs::copy(TESTsourcePath("sample/data"), *data, fs::copy_options::recursive);
         fs::copy_file(TESTjoin(*data, "STYLES/fulltext.V"), TESTjoin(*data, "STYLES/help.rev.V"));
+        // A view whose sections are revealed in a sub-view of their own stylesheet.
+        fs::copy_file(TESTjoin(*data, "STYLES/fulltext.V"), TESTjoin(*data, "STYLES/sect.V"));
+        TESTwriteFile(TESTjoin(*data, "STYLES/reveal.V"),
+                      "<sheet>\n<style name=SECT><script>qor-reveal</script></style>\n</sheet>\n");
         // An INI file, so that the frame has a settings store.
         std::string ini = TESTjoin(*dir, "sorvanix.ini");
         TESTwriteFile(ini, "[Journal Tool]\r\n[General Preferences]\r\nConfirm Exit=1\r\n");
@@ -197,6 +202,54 @@ TEST_F(SxlHistWin, ScrollingAViewOfGuideAddsRowsAndPlayingMovesItBack)
     SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
     TWINpumpFor(100);
     EXPECT_EQ(0, Recorders(ctx, SXL_REC_JOURNAL_OFF));
+    SXLDESTROYVIEW(v);
+}
+
+// A section revealed from a view reaches the recording journal window as a
+// launch entry naming the type and the sub-view's title; with the sub-view
+// closed, playing that entry reveals the section again.
+TEST_F(SxlHistWin, ARevealIsRecordedAndPlayingItRevealsAgain)
+{
+    _SXLVIEW *v = SXLNEWVIEW(book, "reveal", nullptr, "reveal", 1, nullptr, 0, 0x41);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    Hwin *w = newJournal();
+    ASSERT_NE(nullptr, w);
+    Command(w->hwnd, JRN_RECORD);
+    EtBook *et = book->book;
+    Eid section = 0;
+    for (Eid e = 2; e <= ETlastDescendant(et, 1) && !section; e++)
+        if (ETgetName(et, e) && strcmp(ETgetName(et, e), "SECT") == 0) section = e;
+    ASSERT_NE(0u, section);
+    ASSERT_EQ(0, SXLLAUNCHSCRIPT(v, section));
+    TWINpumpFor(100);
+    _SXLVIEW *sub = _SXLfindView(ctx, nullptr, "GUIDE", "sect", section);
+    ASSERT_NE(nullptr, sub) << "the reveal opened no sub-view";
+    Command(w->hwnd, JRN_STOP);
+    int32_t launch = 0;
+    for (int32_t i = 1; i <= HISTcount(w->journal); i++)
+        if (HISTgetGenre(w->journal, i) == SXL_GENRE_LAUNCH) launch = i;
+    ASSERT_NE(0, launch) << "no launch entry among " << HISTcount(w->journal);
+    EXPECT_EQ((int32_t)section, HISTgetElement(w->journal, launch));
+    EXPECT_EQ(_SXLlaunchTitle("GUIDE", "qor-reveal", "SECT"), HISTgetTitle(w->journal, launch));
+    SXLDESTROYVIEW(sub);
+    TWINpumpFor(100);
+    ASSERT_EQ(nullptr, _SXLfindView(ctx, nullptr, "GUIDE", "sect", section));
+
+    SxlJournal *journal = nullptr;
+    intptr_t k = 0, value = 0;
+    if (HASHfirstLong(ctx->recorders))
+        while (HASHnextLong(ctx->recorders, &k, &value))
+            if (value == SXL_REC_JOURNAL_OFF) journal = (SxlJournal *)k;
+    ASSERT_NE(nullptr, journal);
+    _SXLjournalEvent(journal, ctx, 2, (intptr_t)w->journal, launch);
+    TWINpumpFor(100);
+    sub = _SXLfindView(ctx, nullptr, "GUIDE", "sect", section);
+    EXPECT_NE(nullptr, sub) << "playing the launch revealed nothing";
+    if (sub) SXLDESTROYVIEW(sub);
+    w->modified = false;
+    SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
+    TWINpumpFor(100);
     SXLDESTROYVIEW(v);
 }
 

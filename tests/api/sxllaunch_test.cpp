@@ -11,9 +11,11 @@
 #include "api/sxlctx.h"
 #include "api/sxlgeom.h"
 #include "api/sxlgraphic.h"
+#include "api/sxlhist.h"
 #include "api/sxllaunch.h"
 #include "api/sxllink.h"
 #include "api/sxlsubview.h"
+#include "bookstore/hist.h"
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
@@ -155,6 +157,29 @@ TEST_F(SxlLaunchTest, RegisteredLaunchTypeStartsTheProgram)
                                                                                    "cmd='viewer a'"));
     ASSERT_EQ(1u, _started.size());
     EXPECT_EQ((std::vector<std::string>{"viewer", "a"}), _started[0]);
+}
+
+// A started program is recorded as a launch: a recording history gets an
+// entry of the element with the type and the command line in its title.
+TEST_F(SxlLaunchTest, AStartedProgramIsRecordedAsALaunch)
+{
+    _SXLHISTORY *h = SXLNEWHISTORY(ctx, 10);
+    ASSERT_NE(nullptr, h);
+    ASSERT_EQ(0, SXLTOGGLEHISTORY(h, 1));
+    book.title = "Guide";
+    view.tag[0] = view.tag[1] = SXL_TAG_ALIVE;
+    view.name = "fulltext";
+    view.root = 1;
+    EXPECT_EQ(0, launch("cmd='viewer a'"));
+    ASSERT_EQ(1u, _started.size());
+    ASSERT_EQ(1, HISTcount(h->list));
+    EXPECT_EQ(SXL_GENRE_LAUNCH, HISTgetGenre(h->list, 1));
+    EXPECT_EQ(7, HISTgetElement(h->list, 1));
+    EXPECT_STREQ("Guide: qor-launch viewer a", HISTgetTitle(h->list, 1));
+    EXPECT_EQ(0, launch("cmd=")); // nothing to start: nothing recorded
+    EXPECT_EQ(1, HISTcount(h->list));
+    view.tag[0] = view.tag[1] = 0;
+    SXLDESTROYHISTORY(h);
 }
 
 TEST(SxlLink, DatabaseMatchesWholeTrailingComponents)

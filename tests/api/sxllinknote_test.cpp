@@ -14,6 +14,7 @@
 #include "api/sxlannothost.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
+#include "api/sxlhist.h"
 #include "api/sxllinkh.h"
 #include "api/sxlnoteh.h"
 #include "api/sxlview.h"
@@ -34,10 +35,21 @@ struct Log {
 };
 Log *_log = nullptr;
 
+// The text view: it records the jumps asked of it; with a view it moves
+// there and reports the move as the real one does.
 class Text : public NullTextPane {
 public:
+    Eid top = 2;
+    _SXLVIEW *moves = nullptr;
     void rebuild() override { _log->rebuilds++; }
-    void scrollTo(Eid e, bool, bool) override { _log->scrolls.push_back(e); }
+    void scrollTo(Eid e, bool, bool) override
+    {
+        _log->scrolls.push_back(e);
+        if (!moves) return;
+        top = e;
+        _SXLviewMoved(moves, e, 0);
+    }
+    Eid topElement() override { return top; }
 };
 
 // Only the top element matters to a link (its back list).
@@ -200,6 +212,49 @@ TEST_F(LinkNoteTest, LinksInTheSameWindowScrollItToTheTarget)
     // The place before the first jump went into the back list, once.
     ASSERT_NE(nullptr, view->backList);
     EXPECT_EQ(2, HISTgetElement(view->backList, 1));
+}
+
+std::vector<int32_t> _recorded; // what the recording journal window was given
+class ElementJournal : public NullJournal {
+public:
+    bool recordEntry(const char *, int16_t, const char *, const char *, int16_t, const char *, int32_t,
+                     int32_t element, int64_t) override
+    {
+        _recorded.push_back(element);
+        return true;
+    }
+};
+
+// A followed link puts the place it leaves into the source view's back list
+// alone; a recording journal gets only the place the link goes to.
+TEST_F(LinkNoteTest, ALinksSourceGoesToTheBackListNotToTheJournals)
+{
+    _recorded.clear();
+    _SXLsetJournalMaker([](_SXLCONTEXT *, const char *) -> SxlJournal * { return new ElementJournal; });
+    ASSERT_EQ(0, SXLSHOWHISTWINDOW(ctx, 0));
+    intptr_t key = 0, value = 0, window = 0;
+    HASHfirstLong(ctx->recorders);
+    while (HASHnextLong(ctx->recorders, &key, &value))
+        if (value == SXL_REC_JOURNAL_OFF) window = key;
+    ASSERT_NE(0, window);
+    _SXLjournalEvent((SxlJournal *)window, ctx, 0, 0, 0); // Record
+    Text *text = new Text;
+    _SXLVIEW *moving = _SXLbuildView(book, nullptr, text, nullptr, "fulltext", 1, nullptr, 0, 0x01);
+    ASSERT_NE(nullptr, moving);
+    text->moves = moving;
+    _SXLsetAnnotHost(moving, &host);
+    EXPECT_EQ(0, _SXLlinkCreate(moving, 0, nullptr, 3, "target=8"));
+    EXPECT_EQ((std::vector<int32_t>{8}), _recorded);
+    ASSERT_EQ(2, HISTcount(moving->backList));
+    EXPECT_EQ(2, HISTgetElement(moving->backList, 1)) << "the place the link left";
+    EXPECT_EQ(8, HISTgetElement(moving->backList, 2));
+    // Following it again from there: the source 8 is the last entry already.
+    EXPECT_EQ(0, _SXLlinkCreate(moving, 0, nullptr, 3, "target=5"));
+    EXPECT_EQ((std::vector<int32_t>{8, 5}), _recorded);
+    EXPECT_EQ(3, HISTcount(moving->backList));
+    _SXLsetAnnotHost(moving, nullptr);
+    SXLDESTROYVIEW(moving);
+    _SXLsetJournalMaker(nullptr);
 }
 
 TEST_F(LinkNoteTest, LinkFailuresAreBoxedAndOpenNothing)

@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "api/print/sxlprint.h"
 #include "api/sxl.h"
 #include "api/sxlctx.h"
+#include "api/sxlview.h"
+#include "bookstore/vdoc.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/support/testenv.h"
@@ -87,15 +90,76 @@ TEST_F(SxlPrintTest, PrintContextsNeedTheirStylesheet)
     BookTestReports reports;
     EXPECT_EQ(nullptr, SXLNEWPRINTCONTEXT(book_, "nosuch", 0, 0));
     EXPECT_TRUE(reports.has(SXL_ERR_NO_PRINT));
+    EXPECT_EQ(SXL_STATUS_NO_SHEET, SXLGETERROR(context));
     _SXLPRINTCONTEXT *plain = SXLNEWPRINTCONTEXT(book_, nullptr, 0, 0); // the default styles
     ASSERT_NE(nullptr, plain);
+    EXPECT_EQ(0, SXLPRINTELEMENT(plain, 2, 0));
     SXLDESTROYPRINTCONTEXT(plain);
+    EXPECT_EQ(std::vector<std::string>{"first"}, texts()) << "without a stylesheet the default styles print";
+    log.calls.clear();
     _SXLPRINTCONTEXT *p = SXLNEWPRINTCONTEXT(book_, "print", 0, 0);
     ASSERT_NE(nullptr, p);
     EXPECT_EQ(0, SXLPRINTELEMENT(p, 2, 0));
     SXLDESTROYPRINTCONTEXT(p);
     EXPECT_EQ(std::vector<std::string>{"first"}, texts());
     EXPECT_EQ("endDoc", log.calls.back());
+}
+
+// A printer that refuses the document: no print context, error 2259
+// reported and the status of a missing printer; the same without a printer.
+TEST_F(SxlPrintTest, APrinterThatRefusesLeavesItsErrorAndStatus)
+{
+    log.startDocAnswer = -1;
+    {
+        BookTestReports reports;
+        EXPECT_EQ(nullptr, SXLNEWPRINTCONTEXT(book_, "print", 0, 0));
+        EXPECT_TRUE(reports.has(SXL_ERR_NO_PRINT));
+        EXPECT_EQ(SXL_STATUS_NO_PRINTER, SXLGETERROR(context));
+    }
+    log.startDocAnswer = 1;
+    _SXLsetPrintDeviceMaker([]() -> PrintDevice * { return nullptr; }); // no printer at all
+    BookTestReports reports;
+    EXPECT_EQ(nullptr, SXLNEWPRINTCONTEXT(book_, nullptr, 0, 0));
+    EXPECT_TRUE(reports.has(SXL_ERR_NO_PRINT));
+    EXPECT_EQ(SXL_STATUS_NO_PRINTER, SXLGETERROR(context));
+}
+
+// A raster graphic inside printed text is the file its graphic window
+// shows: $VAR expanded, a relative name in the FIGURES folder of the
+// element's own book, also inside a virtual document.
+TEST_F(SxlPrintTest, RasterGraphicsPrintTheFileTheirWindowShows)
+{
+    std::string pixels(20 * 10 * 3, '\x10');
+    ASSERT_TRUE(BOOKTESTwrite(db, "c", "<DOC><S>sub</><FIG></></>"));
+    std::string cdir = TESTjoin(TESTjoin(db, "BOOKS"), "c");
+    ASSERT_GE(OSmakeDirs(TESTjoin(cdir, "FIGURES/art").c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(cdir, "FIGURES/pic.ppm"), "P6\n20 10\n255\n" + pixels));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(cdir, "FIGURES/art/var.ppm"), "P6\n20 10\n255\n" + pixels));
+    std::string vdir = TESTjoin(TESTjoin(db, "BOOKS"), "v");
+    ASSERT_GE(OSmakeDirs(TESTjoin(vdir, "STYLES").c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(vdir, "v.VDD"), "<VDOC>\n<SUBDOC name=b>\n<SUBDOC name=c>\n</VDOC>\n"));
+    const char *sheets[] = {"<sheet>\n<style name=FIG><script>qor-raster filename=pic.ppm</script></style>\n</sheet>\n",
+                            "<sheet>\n<style name=FIG><script>qor-raster filename=$ART\\var.ppm</script></style>\n"
+                            "</sheet>\n"};
+    OSsetEnvironment([](const char *name) -> const char * { return !strcmp(name, "ART") ? "art" : nullptr; });
+    SXLPRINTCONTROL(nullptr, SXL_CONTROL_RASTER);
+    for (const char *sheet : sheets) {
+        SCOPED_TRACE(sheet);
+        ASSERT_TRUE(TESTwriteFile(TESTjoin(vdir, "STYLES/print.PV"), sheet));
+        _SXLBOOK *v = SXLNEWBOOK(context, db.c_str(), "v", nullptr, 0, 0);
+        ASSERT_NE(nullptr, v);
+        EtBook *subs[2] = {};
+        ASSERT_TRUE(VDOClist(v->book, subs, nullptr, nullptr));
+        Eid fig = 0;
+        ASSERT_TRUE(VDOCtoVirtual(subs[1], 4, v->book, &fig)); // c's FIG
+        log.calls.clear();
+        BookTestReports reports;
+        EXPECT_EQ(0, _SXLprintSections(v, nullptr, fig, "print", 0, _SXLdefaultPrintControl()));
+        EXPECT_EQ(1, images()) << "the picture in c's FIGURES folder";
+        EXPECT_FALSE(reports.has(2000));
+        SXLDESTROYBOOK(v);
+    }
+    OSsetEnvironment(nullptr);
 }
 
 TEST_F(SxlPrintTest, TheControlWordDecidesOnRasterPictures)

@@ -10,6 +10,7 @@
 
 #include "api/sxl.h"
 #include "api/sxlannot.h"
+#include "api/sxlctx.h"
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgui.h"
@@ -600,26 +601,47 @@ public:
 
 } // namespace
 
-// 180 shows the journal and opens a journal file; 485 shows it again, the
-// same window emptied and raised, without asking for a file.
-TEST_F(SxlScriptTest, JournalCommandsShowTheJournal)
+int _waitsBegun = 0, _waitsEnded = 0;
+void _waitSeen(_SXLCONTEXT *, int signal, int32_t)
+{
+    if (signal == SXL_SIGNAL_WAIT_BEGIN) _waitsBegun++;
+    if (signal == SXL_SIGNAL_WAIT_END) _waitsEnded++;
+}
+
+// 180 and 485 each make a new journal window, made under the wait cursor
+// and shown; 180 also opens a journal file. The window made before keeps
+// its journal: it is neither emptied nor raised.
+TEST_F(SxlScriptTest, JournalCommandsMakeANewJournalWindowEachTime)
 {
     _journal = JournalLog();
     _SXLsetJournalMaker([](_SXLCONTEXT *, const char *) -> SxlJournal * {
         _journal.made++;
         return new CountingJournal;
     });
+    _waitsBegun = _waitsEnded = 0;
+    _SXLsetSignalHook(_waitSeen);
     _SXLVIEW *v = make();
     ASSERT_NE(nullptr, v);
     command(v, SXL_CMD_JOURNAL_OPEN);
     EXPECT_EQ(1, _journal.made);
     EXPECT_EQ(1, _journal.shown);
     EXPECT_EQ(1, _journal.opened);
+    EXPECT_EQ(1, _waitsBegun);
+    EXPECT_EQ(1, _waitsEnded);
     command(v, SXL_CMD_JOURNAL);
-    EXPECT_EQ(1, _journal.made);
-    EXPECT_EQ(1, _journal.emptied);
-    EXPECT_EQ(1, _journal.raised);
+    EXPECT_EQ(2, _journal.made);
+    EXPECT_EQ(2, _journal.shown);
+    EXPECT_EQ(0, _journal.emptied);
+    EXPECT_EQ(0, _journal.raised);
     EXPECT_EQ(1, _journal.opened);
+    EXPECT_EQ(2, _waitsBegun);
+    EXPECT_EQ(2, _waitsEnded);
+    int windows = 0;
+    intptr_t key = 0, value = 0;
+    if (HASHfirstLong(ctx->recorders))
+        while (HASHnextLong(ctx->recorders, &key, &value)) windows += value == SXL_REC_JOURNAL_OFF;
+    EXPECT_EQ(2, windows);
+    _SXLsetSignalHook(nullptr);
     SXLDESTROYCONTEXT(ctx); // the window goes with the context
     ctx = nullptr;
     _SXLsetJournalMaker(nullptr);

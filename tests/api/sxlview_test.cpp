@@ -11,16 +11,21 @@
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlctx.h"
 #include "api/sxlexref.h"
 #include "api/sxlgoback.h"
 #include "api/sxlgraphic.h"
 #include "api/sxlhist.h"
 #include "api/sxllaunch.h"
+#include "api/sxlquery.h"
+#include "api/sxltocview.h"
 #include "api/sxlviewcmd.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwincore.h"
 #include "bookstore/etnav.h"
 #include "bookstore/hist.h"
+#include "bookstore/idxw.h"
+#include "bookstore/vdoc.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "style/sty.h"
@@ -362,6 +367,197 @@ TEST_F(SxlViewTest, GoBackWithoutABackListFails)
     EXPECT_TRUE(rec.scrolls.empty());
 }
 
+// In a virtual document the back list keeps each place in its
+// sub-document's numbering; going back turns it into the virtual document's
+// numbering again, across sub-documents.
+TEST_F(SxlViewTest, GoBackInAVirtualDocumentLandsOnTheVirtualElement)
+{
+    ASSERT_TRUE(BOOKTESTwrite(db, "a", "<R><P>x</><Q>y</></>"));
+    ASSERT_TRUE(BOOKTESTwrite(db, "c", "<R><S><P>u</><P>w</></><S><P>t</><P>s</></></>"));
+    std::string vdir = TESTjoin(TESTjoin(db, "BOOKS"), "v");
+    ASSERT_GE(OSmakeDirs(TESTjoin(vdir, "STYLES").c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(vdir, "v.VDD"), "<VDOC>\n<SUBDOC name=a>\n<SUBDOC name=c>\n</VDOC>\n"));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(TESTjoin(vdir, "STYLES"), "fulltext.V"), SHEET));
+    _SXLBOOK *vb = SXLNEWBOOK(ctx, db.c_str(), "v", nullptr, 0, 0);
+    ASSERT_NE(nullptr, vb);
+    EtBook *subs[2] = {};
+    ASSERT_TRUE(VDOClist(vb->book, subs, nullptr, nullptr));
+    // Places in "a" (its element 2) and in "c" (its elements 2, 4 and 6).
+    Eid places[4] = {2, 0, 0, 0};
+    for (int i = 1; i < 4; i++) ASSERT_TRUE(VDOCtoVirtual(subs[1], (Eid)(2 * i), vb->book, &places[i]));
+    ASSERT_NE(places[2], (Eid)4) << "the sub-document's numbers must differ from the virtual ones";
+    _SXLVIEW *v = _SXLbuildView(vb, new FakeWindow(&rec), new FakeText(&rec), nullptr, "fulltext", 1, nullptr, 0,
+                                SXL_VIEW_BACK_LIST);
+    ASSERT_NE(nullptr, v);
+    for (Eid e : places) _SXLviewMoved(v, e, 0);
+    ASSERT_EQ(4, HISTcount(v->backList));
+    EXPECT_EQ(4, HISTgetElement(v->backList, 3)) << "stored in the sub-document's numbering";
+    rec.scrolls.clear();
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ(0, SXLVIEWGOBACK(v));
+    EXPECT_EQ((std::vector<Eid>{places[2], places[1], places[0]}), rec.scrolls);
+    SXLDESTROYVIEW(v);
+    SXLDESTROYBOOK(vb);
+}
+
+// The wait cursor and the beeps the interface asks for.
+struct Signals {
+    int waits = 0, ends = 0;
+    std::vector<int32_t> beeps;
+} _signals;
+void _signalSeen(_SXLCONTEXT *, int signal, int32_t count)
+{
+    if (signal == SXL_SIGNAL_WAIT_BEGIN) _signals.waits++;
+    if (signal == SXL_SIGNAL_WAIT_END) _signals.ends++;
+    if (signal == SXL_SIGNAL_BEEP) _signals.beeps.push_back(count);
+}
+int _tocLaunches = 0;
+intptr_t _tocLaunched(_SXLVIEW *, intptr_t, _SXLEXREF *, Eid, const char *) { return ++_tocLaunches, 0; }
+int _bookTocCalls = 0;
+intptr_t _bookTocSeen(_SXLBOOK *, intptr_t, intptr_t, intptr_t) { return ++_bookTocCalls, 0; }
+
+// A TOC window of a TOC view that only takes its book.
+class PlainTocWindow : public SxlTocViewWindow {
+public:
+    HWND window() override { return (HWND)this; }
+    bool setBook(EtBook *, Eid, const char *, StyleSheet *, _SXLTOCVIEW *) override { return true; }
+    int reset(Eid, const char *, StyleSheet *) override { return 0; }
+    bool showHitCounts(HitList *, uint32_t) override { return true; }
+    bool forEachSelected(SxlTocSelectedFn, void *) override { return false; }
+};
+
+// A click in a view's TOC pane follows the link as the TOC views do: the
+// book's TOC callback alone when set; otherwise the element script of the
+// TOC stylesheet runs (an unknown type beeps twice) and the view scrolls to
+// the element, under the wait cursor.
+TEST_F(SxlViewTest, TocPaneClickFollowsTheLinkWithTheTocStylesheet)
+{
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "STYLES");
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, "toc.TV"), "<sheet>\n<style name=P><script>t-toc go</script></style>\n"
+                                                          "<style name=S><script>t-none</script></style>\n</sheet>\n"));
+    auto fn = [](auto f) { return reinterpret_cast<SxlScriptFn>(reinterpret_cast<void (*)()>(f)); };
+    ASSERT_EQ(0, SXLADDSCRIPT(ctx, "t-toc", fn(_tocLaunched), nullptr, nullptr, 0));
+    _SXLVIEW *v = make("fulltext", 1, 0, true);
+    ASSERT_NE(nullptr, v);
+    ASSERT_NE(nullptr, v->tocStyleSheet);
+    _signals = Signals();
+    _tocLaunches = _bookTocCalls = 0;
+    _SXLsetSignalHook(_signalSeen);
+
+    ASSERT_EQ(0, SXLSETTOCCALLBACK(book, _bookTocSeen, 0));
+    _SXLtocPaneClick(v, 5, 1);
+    EXPECT_EQ(1, _bookTocCalls);
+    EXPECT_TRUE(rec.scrolls.empty()) << "the book's TOC callback takes the click alone";
+    EXPECT_EQ(0, _tocLaunches);
+
+    SXLSETTOCCALLBACK(book, nullptr, 0);
+    _SXLtocPaneClick(v, 5, 1);
+    EXPECT_EQ(1, _tocLaunches);
+    EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls);
+    EXPECT_EQ(1, _signals.waits);
+    EXPECT_EQ(1, _signals.ends);
+    EXPECT_TRUE(_signals.beeps.empty());
+    _SXLtocPaneClick(v, 7, 1); // a type nobody registered
+    EXPECT_EQ((std::vector<int32_t>{2}), _signals.beeps);
+    EXPECT_EQ((std::vector<Eid>{5, 7}), rec.scrolls);
+    _SXLsetSignalHook(nullptr);
+    SXLDESTROYVIEW(v);
+}
+
+// A click in a TOC view scrolls the book's active view; when that one does
+// not show the element, the first other view that does, which becomes the
+// active view.
+TEST_F(SxlViewTest, TocViewClickScrollsTheActiveView)
+{
+    Record first, second;
+    _SXLVIEW *a = _SXLbuildView(book, new FakeWindow(&first), new FakeText(&first), nullptr, "fulltext", 1, nullptr,
+                                0, 0);
+    _SXLVIEW *b = _SXLbuildView(book, new FakeWindow(&second), new FakeText(&second), nullptr, "other", 1, nullptr,
+                                0, 0);
+    _SXLVIEW *narrow = make("fulltext", 7);
+    ASSERT_TRUE(a && b && narrow);
+    _SXLTOCVIEW *t = _SXLnewTocView(book, new PlainTocWindow, "toc", 1, nullptr, 0, 0);
+    ASSERT_NE(nullptr, t);
+    for (_SXLVIEW *active : {a, b}) {
+        first.scrolls.clear(), second.scrolls.clear();
+        ASSERT_EQ(0, SXLSETACTIVEVIEW(book, active));
+        _SXLtocViewClick(t->tocView, t, 5, 1);
+        EXPECT_EQ(active == a ? std::vector<Eid>{5} : std::vector<Eid>{}, first.scrolls);
+        EXPECT_EQ(active == b ? std::vector<Eid>{5} : std::vector<Eid>{}, second.scrolls);
+        EXPECT_EQ(active, SXLINQACTIVEVIEW(book));
+    }
+    // The active view is rooted below the element: another view takes it.
+    ASSERT_EQ(0, SXLSETACTIVEVIEW(book, narrow));
+    first.scrolls.clear(), second.scrolls.clear(), rec.scrolls.clear();
+    _SXLtocViewClick(t->tocView, t, 3, 1);
+    EXPECT_TRUE(rec.scrolls.empty());
+    EXPECT_EQ(1u, first.scrolls.size() + second.scrolls.size());
+    _SXLVIEW *took = first.scrolls.empty() ? b : a;
+    EXPECT_EQ(took, SXLINQACTIVEVIEW(book)) << "the view that scrolled is the active view";
+    SXLDESTROYTOCVIEW(t);
+    SXLDESTROYVIEW(narrow);
+    SXLDESTROYVIEW(b);
+    SXLDESTROYVIEW(a);
+}
+
+// A TOC pane that records the hit counts it is given.
+class CountingToc : public FakeToc {
+public:
+    using FakeToc::FakeToc;
+    std::vector<bool> *counts = nullptr; // true: counts of a query, false: none
+    bool showHitCounts(HitList *hits, uint32_t) override
+    {
+        counts->push_back(hits != nullptr);
+        return true;
+    }
+};
+
+// The hit counts of a view's search come back into its TOC pane after every
+// reset of the pane: a new root, SXLRESETVIEWTOC, a TOC restyle.
+TEST_F(SxlViewTest, TocHitCountsComeBackAfterEveryReset)
+{
+    ASSERT_TRUE(BOOKTESTwrite(db, "q", "<R><S><P>alpha</></><S><P>beta alpha</></></>"));
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "q"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "q"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    for (const char *f : {"fulltext.V", "toc.TV", "second.TV"}) ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), SHEET));
+    _SXLBOOK *qb = SXLNEWBOOK(ctx, db.c_str(), "q", nullptr, 0, 0);
+    ASSERT_NE(nullptr, qb);
+    ASSERT_NE(nullptr, qb->index);
+    std::vector<bool> counts;
+    CountingToc *toc = new CountingToc(&rec);
+    toc->counts = &counts;
+    _SXLVIEW *v = _SXLbuildView(qb, new FakeWindow(&rec), new FakeText(&rec), toc, "fulltext", 1, nullptr, 0,
+                                SXL_VIEW_TWO_PANES);
+    ASSERT_NE(nullptr, v);
+    _SXLviewEvent(v->bookWindow, 1, (intptr_t) "alpha", 0, 0);
+    ASSERT_NE(nullptr, v->query);
+    ASSERT_EQ(std::vector<bool>{true}, counts);
+    struct {
+        const char *what;
+        void (*reset)(_SXLVIEW *);
+    } resets[] = {
+        {"a new root", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEW(w, 2, nullptr)); }},
+        {"the root again", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEW(w, 1, nullptr)); }},
+        {"SXLRESETVIEWTOC", [](_SXLVIEW *w) { EXPECT_EQ(0, SXLRESETVIEWTOC(w, 0, "second")); }},
+        {"a TOC restyle", [](_SXLVIEW *w) { _SXLviewEvent(w->bookWindow, 4, 1, (intptr_t) "toc", 0); }},
+    };
+    for (const auto &r : resets) {
+        counts.clear();
+        r.reset(v);
+        EXPECT_EQ(std::vector<bool>{true}, counts) << r.what;
+    }
+    // Without a search nothing is shown.
+    _SXLviewEvent(v->bookWindow, 0, 144, 0, 0); // clear the search
+    ASSERT_EQ(nullptr, v->query);
+    counts.clear();
+    EXPECT_EQ(0, SXLRESETVIEWTOC(v, 0, "toc"));
+    EXPECT_TRUE(counts.empty());
+    SXLDESTROYVIEW(v);
+    SXLDESTROYBOOK(qb);
+}
+
 // The Create Annotation items per kind: bookmark (-1) and note (0) follow a
 // selection, a hyperlink's start item too and its end item needs a saved
 // location as well; Copy follows a text range.
@@ -579,7 +775,7 @@ struct JournalEntry {
 std::vector<JournalEntry> _journal;
 std::vector<int> _journalBoxes;
 
-class LogJournal : public SxlJournal {
+class LogJournal : public NullJournal {
 public:
     bool recordEntry(const char *title, int16_t genre, const char *, const char *book, int16_t, const char *view,
                      int32_t root, int32_t element, int64_t) override
@@ -587,13 +783,7 @@ public:
         _journal.push_back({title ? title : "", book ? book : "", view ? view : "", genre, root, element});
         return true;
     }
-    void show() override {}
-    void hide() override {}
-    void toTop() override {}
-    int newJournal() override { return 0; }
-    int openJournal() override { return 0; }
     void errorBox(int number, const FmtArg *, int) override { _journalBoxes.push_back(number); }
-    void setCloseHandler(void (*)(SxlJournal *, intptr_t), intptr_t) override {}
 };
 SxlJournal *_makeLogJournal(_SXLCONTEXT *, const char *) { return new LogJournal; }
 

@@ -1,4 +1,4 @@
-// Panes and a book window that do nothing, for the view tests to record
+// Panes, a book window and a journal window that do nothing, for the view tests to record
 // what they need, and the book the view tests open: book "b" of an outline in a scratch
 // database, with the stylesheets fulltext.V, other.V, toc.TV and second.TV
 // all of one text, opened in a server context.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/sxl.h"
+#include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
@@ -35,6 +36,23 @@ struct ViewBook {
         book = SXLNEWBOOK(ctx, db.c_str(), "b", nullptr, 0, 0);
         ASSERT_NE(nullptr, book);
     }
+};
+
+// A journal window that takes every entry and does nothing.
+class NullJournal : public SxlJournal {
+public:
+    bool recordEntry(const char *, int16_t, const char *, const char *, int16_t, const char *, int32_t, int32_t,
+                     int64_t) override
+    {
+        return true;
+    }
+    void show() override {}
+    void hide() override {}
+    void toTop() override {}
+    int newJournal() override { return 0; }
+    int openJournal() override { return 0; }
+    void errorBox(int, const FmtArg *, int) override {}
+    void setCloseHandler(void (*)(SxlJournal *, intptr_t), intptr_t) override {}
 };
 
 class NullTextPane : public SxlTextPane {
