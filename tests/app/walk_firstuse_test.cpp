@@ -106,7 +106,11 @@ protected:
     {
         if (!reader.start(name, book)) return false;
         if (book.empty()) return true;
-        return ARUNwaitUntil([&] { return (guide = ARUNmdiChild(reader.pi.dwProcessId, book)) != nullptr; });
+        // The book window, by its class (its title is what a test checks).
+        return ARUNwaitUntil([&] {
+            std::vector<HWND> books = ARUNdescendants(reader.frame, "fulltext_v");
+            return (guide = books.empty() ? nullptr : books[0]) != nullptr;
+        });
     }
     // Pane 1 of the status line on the screen (the help text's place).
     RECT helpPane()
