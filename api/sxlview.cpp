@@ -458,7 +458,8 @@ _SXLVIEW *_SXLnewFirstView(_SXLBOOK *b)
     if (!name) return nullptr;
     int32_t flags = SXL_VIEW_BACK_LIST | SXL_VIEW_CLOSES_BOOK | SXL_VIEW_SEARCH |
                     ((b->flags & SXL_BOOK_TOC_LAYOUT) ? SXL_VIEW_TWO_PANES : 0);
-    return SXLNEWVIEW(b, name, name, name, 1, nullptr, 0, flags);
+    // Titled by the book and the view, so that two books' windows differ.
+    return SXLNEWVIEW(b, name, nullptr, name, 1, nullptr, 0, flags);
 }
 
 _SXLVIEW *SXLNEWVIEW(_SXLBOOK *b, const char *windowName, const char *title, const char *viewName, Eid root,

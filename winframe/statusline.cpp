@@ -229,16 +229,25 @@ void StatusLine::_tick()
     if (!intl) return;
     char *timeText = nullptr, *dateText = nullptr;
     if (intl->formatNow(&timeText, &dateText)) return;
+    bool resized = false;
     for (int i = 0; i < table.count; i++) {
         StgPane *p = &table.panes[i];
         if (p->type != STG_TIME && p->type != STG_DATE) continue;
         const char *t = p->type == STG_TIME ? timeText : dateText;
         strncpy(p->text, t ? t : "", STG_CLOCK_TEXT - 1);
         p->text[STG_CLOCK_TEXT - 1] = 0;
+        // The clock pane is as wide as its widest text; the stretching pane
+        // gives up the difference, so the last pane stays inside the strip.
         int32_t w;
-        if (!_sampleWidth(p->type == STG_TIME ? PINTL_KIND_TIME : PINTL_KIND_DATE, &w)) p->width = w + 8;
-        drawPane(i, nullptr);
+        if (!_sampleWidth(p->type == STG_TIME ? PINTL_KIND_TIME : PINTL_KIND_DATE, &w) &&
+            w + STATUS_CLOCK_MARGIN != p->width) {
+            table.fixedWidth += w + STATUS_CLOCK_MARGIN - p->width;
+            p->width = w + STATUS_CLOCK_MARGIN;
+            resized = true;
+        }
+        if (!resized) drawPane(i, nullptr);
     }
+    if (resized) layout();
     OSfree(timeText);
     OSfree(dateText);
 }

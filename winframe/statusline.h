@@ -15,6 +15,7 @@ class Pintl;
 enum {
     STATUS_TIMER = 28,
     STATUS_TICK_MS = 30000,
+    STATUS_CLOCK_MARGIN = 8,  // a clock pane: its widest text and this
     STATUS_CAP_STRING = 10,   // the lock panes' texts in the resource instance
     STATUS_NUM_STRING = 11,
     STATUS_ERR_EMPTY = 2,

@@ -68,13 +68,11 @@ SwgMove SWGmove(SwgMouse *m, unsigned keys)
     return r;
 }
 
-bool SWGmouseActivate(bool active, uint8_t *state)
+bool SWGmouseActivate(bool, uint8_t *state)
 {
-    if (active && *state == 0) return true;
-    if ((*state & SWG_ACT_EATEN) && (*state & SWG_ACT_SET)) {
-        *state = 0;
-        return true;
-    }
-    *state |= SWG_ACT_EATEN;
-    return false;
+    // The click that activates the window reaches the view too: a reader's
+    // first click on a window in the background acts, as in the system's
+    // own programs.
+    *state = 0;
+    return true;
 }

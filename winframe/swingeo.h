@@ -73,5 +73,5 @@ SwgMove SWGmove(SwgMouse *m, unsigned mkKeys);
 enum { SWG_ACT_EATEN = 1, SWG_ACT_SET = 2 };
 // The answer to WM_MOUSEACTIVATE: true for default processing, false to eat
 // the click (MA_ACTIVATEANDEAT). The click that activates an inactive view
-// is swallowed once.
+// is not eaten: it activates and acts; the state is cleared.
 bool SWGmouseActivate(bool active, uint8_t *state);

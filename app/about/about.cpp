@@ -3,6 +3,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "core/char.h"
 #include "core/os.h"
@@ -20,10 +21,28 @@ namespace {
 
 enum {
     STR_ABOUT_TEMPLATE = 3301, STR_SPLASH_TEMPLATE = 3302, STR_SVNIX_PICTURE = 3303, STR_KELTAR_PICTURE = 3304,
-    STR_CONFIG = 3305, STR_USER = 3306, STR_RESOURCES = 3314, STR_NO_USER = 3315,
+    STR_CONFIG = 3305, STR_USER = 3306, STR_VERSION = 3307, STR_RESOURCES = 3314, STR_NO_USER = 3315,
+    VERSION_LINE_SIZE = 129,
     FONT_POINTS = 8, SPLASH_FRAME = 4
 };
 const COLORREF kSplashTransparent = RGB(192, 192, 192);
+
+// The version the data directory carries, as the start-up check reads it:
+// the first line of config\version.txt, after its '=' when it has one.
+// A heap copy, NULL without the file.
+char *_aboutVersion(const char *dataDir)
+{
+    if (!dataDir) return nullptr;
+    std::string path = std::string(dataDir) + "\\config\\version.txt";
+    FILE *f = OSfopen(path.c_str(), "rb");
+    if (!f) return nullptr;
+    char line[VERSION_LINE_SIZE] = "";
+    int n = OSreadLine(f, line, VERSION_LINE_SIZE - 2);
+    OSfclose(f);
+    if (n <= 0) return nullptr;
+    const char *eq = strchr(line, '=');
+    return STRdup(eq ? eq + 1 : line);
+}
 
 } // namespace
 
@@ -116,6 +135,8 @@ void DlogAbout::_aboutLayout()
     char *file = g ? g->resourceFileName() : nullptr;
     values[2] = STRmapDup(CHARlower, file);
     OSfree(file);
+    labels[3] = STRdup(catalog->get(STR_VERSION));
+    values[3] = _aboutVersion(g ? g->dataDir : nullptr);
     HDC dc = GetDC(parent);
     if (dc && bold) {
         HGDIOBJ old = SelectObject(dc, bold);

@@ -1,6 +1,6 @@
 // The about box in its two forms: the modal About box (the product picture
-// over a sunken panel with the INI file, the user name and the resource
-// file, and OK) and the modeless splash box (the picture in a raised frame,
+// over a sunken panel with the INI file, the user name, the resource file
+// and the version of the data directory, and OK) and the modeless splash box (the picture in a raised frame,
 // centred on the screen, ending itself after 2.2 seconds).
 #pragma once
 
@@ -13,7 +13,7 @@ class Pcatalog;
 enum {
     ABOUT_STR_FIRST = 3301, ABOUT_STR_LAST = 3315,
     ABOUT_TIMER = 100, ABOUT_SPLASH_MS = 2200,
-    ABOUT_LINES = 3
+    ABOUT_LINES = 4
 };
 #define ABOUT_ALT_PICTURE "SVNIX_ABOUT_ALT"
 

@@ -87,7 +87,10 @@ void Bwin::raise(int16_t type, intptr_t a1, intptr_t a2, intptr_t a3)
 
 void Bwin::showStatus(const char *t)
 {
-    if (frame && frame->statusLine) frame->statusLine->setPaneText(FRAME_HELP_PANE, t ? t : "");
+    if (!frame || !frame->statusLine) return;
+    // An empty text would leave the old one standing.
+    if (t && *t) frame->statusLine->setPaneText(FRAME_HELP_PANE, t);
+    else frame->statusLine->clearPane(FRAME_HELP_PANE);
 }
 
 // Preferences of the collection window (group 2): without a settings store

@@ -359,6 +359,10 @@ int BookListPane::openBook()
 int BookListPane::showStatus()
 {
     if (multiCollection || !columnList || !IsWindowEnabled(columnList->hwnd)) return 0;
+    // The status line speaks of the active window: a list filled while a
+    // book window is in front (the selection timer) says nothing.
+    HWND client = owner->frame ? owner->frame->client : nullptr;
+    if (client && (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) != owner->hwnd) return 0;
     FmtArg a[3] = {_FMTarg((uint32_t)(caretRow() + 1)), _FMTarg((uint32_t)rowCount()), _FMTarg(collectionName)};
     FMTformat(statusText, sizeof statusText, owner->text(BWIN_STR_BOOK_STATUS), a, 3);
     owner->showStatus(statusText);

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "api/dde/sxldde.h"
+#include "api/sxlctx.h"
 #include "core/fmt.h"
 #include "core/os.h"
 
@@ -21,7 +22,9 @@ enum {
     SHELL_TEXT_SIZE = 256,
     SHELL_LINE_SIZE = 129,
     SHELL_PATH_SIZE = 257,
-    SHELL_FLAGS = SXL_SPLASH | SXL_JOURNAL_MODE
+    SHELL_FLAGS = SXL_SPLASH | SXL_JOURNAL_MODE,
+    SHELL_SPLASH_WAIT_MS = 10000, // the start-up picture ends itself after 2.2 s
+    SHELL_PUMP_MS = 100
 };
 
 const char *kIni = "sorvanix.ini";
@@ -231,6 +234,40 @@ void _SHELLcloseDde(ShellRun *run)
     run->dde = nullptr;
 }
 
+// A start-up picture of this thread on the screen: a visible dialog
+// without a caption.
+bool _SHELLsplashShown()
+{
+    bool shown = false;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) -> BOOL {
+            char cls[16] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            LONG_PTR style = GetWindowLongPtrA(w, GWL_STYLE);
+            if (IsWindowVisible(w) && strcmp(cls, "#32770") == 0 && (style & WS_CAPTION) != WS_CAPTION)
+                *(bool *)p = true;
+            return !*(bool *)p;
+        },
+        (LPARAM)&shown);
+    return shown;
+}
+
+// Runs the window's messages until the start-up picture has gone (it ends
+// itself), so that whoever waits for the reader sees what the user reads.
+void _SHELLwaitForSplash()
+{
+    DWORD start = GetTickCount();
+    while (_SHELLsplashShown() && GetTickCount() - start < SHELL_SPLASH_WAIT_MS) {
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, SHELL_PUMP_MS, QS_ALLINPUT);
+        MSG msg;
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+}
+
 // The context, the main window and the loop, then the teardown.
 void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int show)
 {
@@ -248,18 +285,24 @@ void _SHELLserve(ShellRun *run, HINSTANCE previous, const char *commandLine, int
     if (!_SHELLopenDde(run)) _SHELLbox(run, SHELL_STR_NO_DDE); // the run goes on without DDE
     if (run->openBook[0]) {
         // As a collection window's open request: the book with its first
-        // view in the book-window layout, painted before anyone looks.
-        SXLNEWBOOK(run->context, nullptr, run->openBook, nullptr, 0, SXL_BOOK_TOC_LAYOUT | SXL_BOOK_FIRST_VIEW);
+        // view in the book-window layout, painted before anyone looks; a
+        // book that cannot be opened is said so in a box.
+        _SXLopenBookWithMessages(run->context, nullptr, run->openBook, run->openBook,
+                                 SXL_BOOK_TOC_LAYOUT | SXL_BOOK_FIRST_VIEW, false);
         MSG msg;
         while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
-    // The main window has painted (mapping paints it) and the DDE service
-    // answers: whoever waits for the reader may look now.
+    // The main window has painted (mapping paints it), the DDE service
+    // answers and the start-up picture is gone: whoever waits for the
+    // reader may look now.
     const char *ready = OSgetenv("SVNIX_READY_FILE");
-    if (ready && ready[0]) OStouch(ready);
+    if (ready && ready[0]) {
+        _SHELLwaitForSplash();
+        OStouch(ready);
+    }
     SXLMAINLOOP(run->context);
     _SHELLcloseDde(run);
     SXLDESTROYCONTEXT(run->context);

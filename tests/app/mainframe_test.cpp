@@ -177,8 +177,8 @@ TEST_F(MainFrameTest, CommandsRaiseTheirEvents)
     EXPECT_EQ("5:912 ", describe(events));
     delete picture;
 
-    // The About box is a dialog captioned "About Box".
-    bool closed = runWithScript("About Box", [&] { SendMessageA(frame->hwnd, WM_COMMAND, 286, 0); },
+    // The About box is a dialog captioned "About Sorvanix".
+    bool closed = runWithScript("About Sorvanix", [&] { SendMessageA(frame->hwnd, WM_COMMAND, 286, 0); },
                                 [](HWND d) { PostMessageA(d, WM_COMMAND, IDOK, 0); });
     EXPECT_TRUE(closed);
     EXPECT_EQ(0, frame->frameStatus);
@@ -408,7 +408,7 @@ TEST_F(MainFrameTest, AboutBoxShowsTheInstallation)
     ASSERT_EQ(0, st);
     ASSERT_NE(nullptr, box.picture);
     RECT ok = {}, client = {};
-    EXPECT_TRUE(runWithScript("About Box", [&] { box.showBox(); }, [&](HWND d) {
+    EXPECT_TRUE(runWithScript("About Sorvanix", [&] { box.showBox(); }, [&](HWND d) {
         ok = TWINrectIn(GetDlgItem(d, IDOK), d);
         GetClientRect(d, &client);
         PostMessageA(d, WM_COMMAND, IDOK, 0);

@@ -42,33 +42,10 @@ bool _close(PROCESS_INFORMATION *pi, HWND frame)
     return clean;
 }
 
-struct WinInfo {
-    HWND hwnd;
-    std::string cls, title;
-};
+using WinInfo = ArunWindow;
 
 // The visible top-level windows of a process.
-std::vector<WinInfo> _topWindows(DWORD pid)
-{
-    struct Walk {
-        DWORD pid;
-        std::vector<WinInfo> out;
-    } walk = {pid, {}};
-    EnumWindows(
-        [](HWND w, LPARAM p) -> BOOL {
-            Walk *k = (Walk *)p;
-            DWORD owner = 0;
-            GetWindowThreadProcessId(w, &owner);
-            if (owner != k->pid || !IsWindowVisible(w)) return TRUE;
-            char cls[128] = "", title[256] = "";
-            GetClassNameA(w, cls, sizeof cls);
-            GetWindowTextA(w, title, sizeof title);
-            k->out.push_back({w, cls, title});
-            return TRUE;
-        },
-        (LPARAM)&walk);
-    return walk.out;
-}
+std::vector<WinInfo> _topWindows(DWORD pid) { return ARUNtopWindows(pid); }
 
 // All descendants of a window.
 std::vector<WinInfo> _children(HWND parent)

@@ -298,7 +298,7 @@ const std::vector<Template> &templates()
 {
     const char *B = "Button", *S = "Static", *E = "Edit", *L = "ListBox", *C = "ComboBox";
     static const std::vector<Template> t = {
-        {"ABOUT_BOX", "About Box", 220, 170, true, false, {{1, B}}},
+        {"ABOUT_BOX", "About Sorvanix", 220, 170, true, false, {{1, B}}},
         {"ANNOT_MGR", "Annotation Manager", 236, 127, true, false,
          {{1200, B}, {1201, B}, {1202, B}, {1203, B}, {1204, B}, {1205, B}, {101, L}, {102, B}, {103, B}, {104, B}, {-1, S}}},
         {"CREATE_ANNOT", "Create New Note", 168, 68, true, false, {{1, B}, {102, S}, {101, E}, {110, B}, {103, B}, {104, B}, {2, B}}},

@@ -126,6 +126,28 @@ size_t ARUNcount(const std::vector<std::string> &titles, const std::string &titl
     return n;
 }
 
+std::vector<ArunWindow> ARUNtopWindows(DWORD processId)
+{
+    struct Walk {
+        DWORD pid;
+        std::vector<ArunWindow> out;
+    } walk = {processId, {}};
+    EnumWindows(
+        [](HWND w, LPARAM p) -> BOOL {
+            Walk *k = (Walk *)p;
+            DWORD owner = 0;
+            GetWindowThreadProcessId(w, &owner);
+            if (owner != k->pid || !IsWindowVisible(w)) return TRUE;
+            char cls[128] = "", title[256] = "";
+            GetClassNameA(w, cls, sizeof cls);
+            GetWindowTextA(w, title, sizeof title);
+            k->out.push_back({w, cls, title});
+            return TRUE;
+        },
+        (LPARAM)&walk);
+    return walk.out;
+}
+
 HWND ARUNtopWindow(DWORD processId, const std::string &title)
 {
     struct Find {

@@ -27,6 +27,13 @@ int ARUNfinish(PROCESS_INFORMATION *pi, DWORD ms);
 std::vector<std::string> ARUNmdiChildren(DWORD processId);
 size_t ARUNcount(const std::vector<std::string> &titles, const std::string &title);
 
+// A visible top-level window of a process: its class and title.
+struct ArunWindow {
+    HWND hwnd;
+    std::string cls, title;
+};
+std::vector<ArunWindow> ARUNtopWindows(DWORD processId);
+
 // The process's visible top-level window of that title, or NULL.
 HWND ARUNtopWindow(DWORD processId, const std::string &title);
 // The first MDI child of the process whose title starts with prefix, or NULL.

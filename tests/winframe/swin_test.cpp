@@ -279,11 +279,12 @@ TEST_F(SwinTest, CaptureEndsOnAnyReleaseAndWhenTaken)
     EXPECT_EQ(0, view->mouse.held);
 }
 
-TEST_F(SwinTest, ActivationClickEatenOnceAndKeyFlags)
+TEST_F(SwinTest, ActivationClickActsAndKeyFlags)
 {
     make(SWIN_HORZ | SWIN_VERT);
     LPARAM hit = MAKELPARAM(HTCLIENT, WM_LBUTTONDOWN);
-    EXPECT_EQ(MA_ACTIVATEANDEAT, SendMessageA(view->hwnd, WM_MOUSEACTIVATE, (WPARAM)host->hwnd, hit));
+    // The click that activates an inactive view is not eaten.
+    EXPECT_NE(MA_ACTIVATEANDEAT, SendMessageA(view->hwnd, WM_MOUSEACTIVATE, (WPARAM)host->hwnd, hit));
     view->setActive(1);
     EXPECT_NE(MA_ACTIVATEANDEAT, SendMessageA(view->hwnd, WM_MOUSEACTIVATE, (WPARAM)host->hwnd, hit));
     EXPECT_NE(MA_ACTIVATEANDEAT, SendMessageA(view->hwnd, WM_MOUSEACTIVATE, (WPARAM)host->hwnd, hit));

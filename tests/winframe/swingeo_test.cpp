@@ -85,15 +85,18 @@ TEST(SwinGeo, DragTakesCaptureOnceAndAnyReleaseEndsIt)
     EXPECT_EQ(0, m.held);
 }
 
-TEST(SwinGeo, ActivationClickEatenOnce)
+TEST(SwinGeo, TheActivationClickActs)
 {
-    uint8_t state = 0;
-    EXPECT_FALSE(SWGmouseActivate(false, &state)); // inactive: eaten
-    EXPECT_EQ(SWG_ACT_EATEN, state);
-    state |= SWG_ACT_SET;                          // the view became active
-    EXPECT_TRUE(SWGmouseActivate(true, &state));   // the next click passes
-    EXPECT_EQ(0, state);
-    EXPECT_TRUE(SWGmouseActivate(true, &state));   // active, nothing pending
-    state = SWG_ACT_SET;                           // set active, no click eaten yet
-    EXPECT_FALSE(SWGmouseActivate(true, &state));
+    // Inactive or active, with or without a click eaten or setActive called:
+    // the click goes on to the view and the state is cleared.
+    struct {
+        bool active;
+        uint8_t state;
+    } cases[] = {{false, 0}, {false, SWG_ACT_EATEN}, {true, SWG_ACT_EATEN | SWG_ACT_SET}, {true, 0},
+                 {true, SWG_ACT_SET}};
+    for (auto &c : cases) {
+        uint8_t state = c.state;
+        EXPECT_TRUE(SWGmouseActivate(c.active, &state)) << c.active << " " << (int)c.state;
+        EXPECT_EQ(0, state);
+    }
 }

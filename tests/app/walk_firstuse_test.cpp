@@ -1,0 +1,404 @@
+// The reader as a new user meets it (scripts/run's INI, GUIDE opened), driven
+// from outside with real input: the first click on a window in the
+// background acts; the status line speaks of the window in front and its
+// date pane is whole; book windows carry the book's name; the About box
+// names the program and its version; caption buttons are drawn with their
+// glyphs; the start-up picture is gone when the reader says it is ready; a
+// book that does not exist is reported; the section list of the Export
+// dialog takes clicks.
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/annot/dlogsect.h"
+#include "tests/support/apprun.h"
+#include "tests/support/testenv.h"
+#include "tests/support/winharness.h"
+
+namespace {
+
+enum {
+    CMD_EXPORT = 108,
+    CMD_JOURNAL_NEW = 180,
+    CMD_TILE = 262,
+    CMD_ABOUT = 286
+};
+
+// The whole screen as the user sees it.
+TwinCapture _screen()
+{
+    TwinCapture c;
+    TWINcapture(GetDesktopWindow(), &c);
+    return c;
+}
+
+// Dark pixels (text) in a rectangle of the screen.
+int _ink(const TwinCapture &c, RECT r)
+{
+    int n = 0;
+    for (int y = std::max<LONG>(r.top, 0); y < std::min<LONG>(r.bottom, c.height); y++)
+        for (int x = std::max<LONG>(r.left, 0); x < std::min<LONG>(r.right, c.width); x++) {
+            uint32_t p = c.at(x, y);
+            n += ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+        }
+    return n;
+}
+
+// A window's client area in screen coordinates.
+RECT _clientOnScreen(HWND w)
+{
+    RECT r = {};
+    GetClientRect(w, &r);
+    MapWindowPoints(w, nullptr, (POINT *)&r, 2);
+    return r;
+}
+
+// Real keys: each virtual key pressed and let go, with ctrl held when asked.
+void _keys(std::vector<int> keys, bool ctrl = false)
+{
+    TwinInput in;
+    if (ctrl) in.keyDown(VK_CONTROL);
+    for (int k : keys) in.key(k).wait(50);
+    if (ctrl) in.keyUp(VK_CONTROL);
+    in.start();
+    in.join();
+}
+
+// A real click (or double click) at a point of the screen.
+void _click(POINT at, bool twice = false)
+{
+    TwinInput in;
+    in.moveTo(at.x, at.y).wait(50).click(at.x, at.y);
+    if (twice) in.wait(50).click(at.x, at.y);
+    in.start();
+    in.join();
+}
+
+// The reader's dialog of that caption, once it shows.
+HWND _dialog(DWORD pid, const std::string &title, DWORD ms = 10000)
+{
+    HWND found = nullptr;
+    ARUNwaitUntil(
+        [&] {
+            for (const ArunWindow &t : ARUNtopWindows(pid))
+                if (t.cls == "#32770" && t.title == title) found = t.hwnd;
+            return found != nullptr;
+        },
+        ms);
+    return found;
+}
+
+// The active MDI child of the reader.
+HWND _activeChild(HWND frame)
+{
+    std::vector<HWND> clients = ARUNdescendants(frame, "MDIClient");
+    return clients.empty() ? nullptr : (HWND)SendMessageA(clients[0], WM_MDIGETACTIVE, 0, 0);
+}
+
+class WalkFirstUse : public ::testing::Test {
+protected:
+    // The reader with GUIDE in front; false when it did not come up.
+    bool start(const std::string &name, const std::string &book = "GUIDE")
+    {
+        if (!reader.start(name, book)) return false;
+        if (book.empty()) return true;
+        // The book window, by its class (its title is what a test checks).
+        return ARUNwaitUntil([&] {
+            std::vector<HWND> books = ARUNdescendants(reader.frame, "fulltext_v");
+            return (guide = books.empty() ? nullptr : books[0]) != nullptr;
+        });
+    }
+    // Pane 1 of the status line on the screen (the help text's place).
+    RECT helpPane()
+    {
+        RECT c = _clientOnScreen(reader.frame);
+        return {c.left + 12, c.bottom - 17, c.left + (c.right - c.left) / 2, c.bottom - 4};
+    }
+    ArunReader reader;
+    HWND guide = nullptr;
+};
+
+// ---- The start -----------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TheStartUpPictureIsGoneWhenTheReaderIsReady)
+{
+    ASSERT_TRUE(start("firstuse-splash")) << reader.children() << " boxes: " << reader.boxes();
+    // At the ready file no caption-less box lies over the book.
+    for (const ArunWindow &t : ARUNtopWindows(reader.pi.dwProcessId))
+        EXPECT_FALSE(t.cls == "#32770" && t.title.empty()) << "the splash box is still up when ready";
+    EXPECT_EQ("", reader.boxes());
+}
+
+TEST_F(WalkFirstUse, ABookThatDoesNotExistIsReported)
+{
+    ASSERT_TRUE(reader.start("firstuse-nosuch", "NOSUCH")) << "the reader did not start";
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !reader.boxes().empty(); }, 5000)) << reader.children();
+    EXPECT_EQ("Sorvanix|The book NOSUCH cannot be opened.\r\n", reader.boxes());
+    for (const std::string &t : ARUNmdiChildren(reader.pi.dwProcessId)) EXPECT_EQ(0u, t.find("Collection")) << t;
+}
+
+// ---- Titles --------------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, BookWindowsAreTitledByTheirBookAndView)
+{
+    ASSERT_TRUE(start("firstuse-titles")) << reader.children();
+    EXPECT_EQ(1u, ARUNcount(ARUNmdiChildren(reader.pi.dwProcessId), "GUIDE - fulltext")) << reader.children();
+    // A second book opened from the collection window, by a double click on its row.
+    _keys({VK_F6}, true); // the next window: the collection window
+    HWND collection = ARUNmdiChild(reader.pi.dwProcessId, "Collection");
+    ASSERT_NE(nullptr, collection) << reader.children();
+    ASSERT_TRUE(ARUNwaitUntil([&] { return _activeChild(reader.frame) == collection; }, 5000)) << reader.children();
+    HWND books = nullptr;
+    for (HWND l : ARUNdescendants(collection, "ListBox"))
+        if (!(GetWindowLongA(l, GWL_STYLE) & LBS_EXTENDEDSEL)) books = l;
+    ASSERT_NE(nullptr, books);
+    RECT row = {};
+    SendMessageA(books, LB_GETITEMRECT, 0, (LPARAM)&row); // "Example LinuxDoc Document"
+    POINT at = {row.left + 20, (row.top + row.bottom) / 2};
+    ClientToScreen(books, &at);
+    _click(at, true);
+    EXPECT_TRUE(ARUNwaitUntil([&] {
+        return ARUNcount(ARUNmdiChildren(reader.pi.dwProcessId), "Example LinuxDoc Document - fulltext") == 1;
+    })) << reader.children() << " boxes: " << reader.boxes();
+    EXPECT_EQ(0u, ARUNcount(ARUNmdiChildren(reader.pi.dwProcessId), "fulltext")) << reader.children();
+}
+
+// ---- The status line -----------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TheStatusLineSpeaksOfTheWindowInFront)
+{
+    ASSERT_TRUE(start("firstuse-status")) << reader.children();
+    // GUIDE in front: no collection's book count under it.
+    EXPECT_TRUE(ARUNwaitUntil([&] { return _ink(_screen(), helpPane()) == 0; }, 3000))
+        << "pane 1 holds text with the book window in front: " << reader.shot("status-book.png");
+    HWND collection = ARUNmdiChild(reader.pi.dwProcessId, "Collection");
+    ASSERT_NE(nullptr, collection);
+    _keys({VK_F6}, true);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return _activeChild(reader.frame) == collection; }, 5000)) << reader.children();
+    EXPECT_TRUE(ARUNwaitUntil([&] { return _ink(_screen(), helpPane()) > 20; }, 3000))
+        << "no book count with the collection window in front";
+    _keys({VK_F6}, true);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return _activeChild(reader.frame) == guide; }, 5000)) << reader.children();
+    EXPECT_TRUE(ARUNwaitUntil([&] { return _ink(_screen(), helpPane()) == 0; }, 3000))
+        << "the collection's text stays with GUIDE in front: " << reader.shot("status-back.png");
+}
+
+TEST_F(WalkFirstUse, TheDatePaneLiesWithinTheFrame)
+{
+    ASSERT_TRUE(start("firstuse-date")) << reader.children();
+    // The last pane's sunken box ends inside the client area: its light
+    // right edge is there, a few pixels from the frame's edge.
+    RECT c = _clientOnScreen(reader.frame);
+    TwinCapture s;
+    bool whole = ARUNwaitUntil([&] {
+        s = _screen();
+        int y = c.bottom - 10;
+        for (int x = c.right - 1; x > c.right - 8; x--) {
+            uint32_t p = s.at(x, y);
+            if (p == 0xFFFFFF) return true; // the bevel's highlight
+        }
+        return false;
+    }, 5000);
+    EXPECT_TRUE(whole) << "the date pane runs out of the frame: " << reader.shot("date.png");
+}
+
+// ---- The first click -----------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TheFirstClickOnABookWindowInTheBackgroundActs)
+{
+    ASSERT_TRUE(start("firstuse-click")) << reader.children();
+    reader.command(CMD_JOURNAL_NEW);
+    HWND journal = nullptr;
+    ASSERT_TRUE(ARUNwaitUntil([&] { return (journal = ARUNmdiChild(reader.pi.dwProcessId, "Journal")) != nullptr; }))
+        << reader.children();
+    reader.command(CMD_TILE);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return _activeChild(reader.frame) == journal && !IsZoomed(guide); }, 5000))
+        << reader.children();
+    HWND toc = nullptr;
+    for (HWND w : ARUNdescendants(guide, "toc"))
+        if (IsWindowVisible(w)) toc = w;
+    ASSERT_NE(nullptr, toc) << "no TOC pane";
+    // Still: the tiled windows have painted.
+    RECT tr = _clientOnScreen(toc);
+    TwinCapture before = _screen();
+    ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        bool same = now.pixels == before.pixels && tr.right > tr.left;
+        before = now;
+        return same;
+    }, 5000);
+    // A click on the TOC's fourth entry ("Installation", below Introduction's two).
+    RECT place = _clientOnScreen(toc);
+    POINT at = {place.left + 60, place.top + 7 + 3 * 14};
+    _click(at);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return _activeChild(reader.frame) == guide; }, 5000)) << "the click did not activate";
+    // The entry is selected: the highlight stands in the TOC where it did not.
+    RECT t = _clientOnScreen(toc);
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    auto marked = [&](const TwinCapture &c) {
+        int n = 0;
+        for (int y = t.top; y < t.bottom; y++)
+            for (int x = t.left; x < t.right; x++) n += c.at(x, y) == highlight;
+        return n;
+    };
+    int was = marked(before);
+    bool moved = ARUNwaitUntil([&] { return marked(_screen()) > was + 200; }, 5000);
+    EXPECT_TRUE(moved) << "the first click only activated the window (no entry selected): " << reader.shot("click.png");
+}
+
+// ---- The About box ---------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TheAboutBoxNamesTheProgramAndItsVersion)
+{
+    ASSERT_TRUE(start("firstuse-about")) << reader.children();
+    // Help, About from the keyboard: Alt, H, A.
+    TwinInput in;
+    in.keyDown(VK_MENU).key('H').keyUp(VK_MENU).wait(300).key('A');
+    in.start();
+    in.join();
+    HWND about = _dialog(reader.pi.dwProcessId, "About Sorvanix");
+    ASSERT_NE(nullptr, about) << "no About box named for the program: " << reader.shot("about.png");
+    // Four lines of the sunken panel below the picture: the last, the version,
+    // holds text (the box grew by a line for it).
+    RECT ok = {}, box = {};
+    GetWindowRect(GetDlgItem(about, IDOK), &ok);
+    GetWindowRect(about, &box);
+    RECT client = _clientOnScreen(about);
+    TwinCapture s = _screen();
+    // The panel: the band above the OK button, from the picture down.
+    int lineHeight = 0;
+    std::vector<int> rows;
+    for (int y = client.top; y < ok.top - 4; y++) {
+        RECT r = {client.left + 8, y, client.right - 8, y + 1};
+        rows.push_back(_ink(s, r));
+    }
+    // Runs of inked rows at the bottom of the panel: the text lines.
+    int lines = 0;
+    bool inLine = false;
+    for (size_t i = rows.size() > 90 ? rows.size() - 90 : 0; i < rows.size(); i++) {
+        if (rows[i] > 0 && !inLine) lines++, inLine = true, lineHeight++;
+        else if (rows[i] == 0) inLine = false;
+    }
+    EXPECT_GE(lines, 4) << "the panel shows fewer than four lines: " << reader.shot("about-lines.png");
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
+}
+
+// ---- Caption buttons -----------------------------------------------------------------
+
+TEST_F(WalkFirstUse, CaptionButtonsShowTheirGlyphs)
+{
+    ASSERT_TRUE(start("firstuse-caption")) << reader.children();
+    // The book window restored (Ctrl+F5), its caption's close button: the
+    // cross of the system's symbol font is symmetric left to right, a
+    // letter standing in for it is not.
+    _keys({VK_F5}, true);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsZoomed(guide); }, 5000)) << "the book window stays maximized";
+    RECT w = {};
+    GetWindowRect(guide, &w);
+    int frame = GetSystemMetrics(SM_CXFRAME), caption = GetSystemMetrics(SM_CYCAPTION);
+    int size = GetSystemMetrics(SM_CXSIZE);
+    // The close button: the caption's last button-wide strip, with its
+    // border lines (rows and columns dark all along) left out.
+    RECT band = {w.right - frame - size - 2, w.top + frame, w.right - frame, w.top + frame + caption};
+    int ink = 0, asymmetric = 0;
+    TwinCapture s;
+    ARUNwaitUntil([&] {
+        s = _screen();
+        ink = asymmetric = 0;
+        auto dark = [&](int x, int y) { return _ink(s, {x, y, x + 1, y + 1}) > 0; };
+        std::vector<bool> lineRow(band.bottom - band.top), lineCol(band.right - band.left);
+        for (int y = band.top; y < band.bottom; y++) {
+            int n = 0;
+            for (int x = band.left; x < band.right; x++) n += dark(x, y);
+            lineRow[y - band.top] = n > (band.right - band.left) / 2;
+        }
+        for (int x = band.left; x < band.right; x++) {
+            int n = 0;
+            for (int y = band.top; y < band.bottom; y++) n += dark(x, y);
+            lineCol[x - band.left] = n > (band.bottom - band.top) / 2;
+        }
+        RECT box = {band.right, band.bottom, band.left, band.top};
+        for (int y = band.top; y < band.bottom; y++)
+            for (int x = band.left; x < band.right; x++)
+                if (!lineRow[y - band.top] && !lineCol[x - band.left] && dark(x, y))
+                    box = {std::min<LONG>(box.left, x), std::min<LONG>(box.top, y), std::max<LONG>(box.right, x),
+                           std::max<LONG>(box.bottom, y)};
+        // The glyph and its mirror image about its middle.
+        for (int y = box.top; y <= box.bottom; y++)
+            for (int x = box.left; x <= box.right; x++) {
+                int m = box.left + box.right - x;
+                bool on = dark(x, y);
+                ink += on;
+                asymmetric += on != dark(m, y);
+            }
+        return ink > 10;
+    }, 5000);
+    EXPECT_GT(ink, 10) << "no glyph on the close button: " << reader.shot("caption.png");
+    EXPECT_LE(asymmetric, ink / 5) << "the close button shows a letter, not the cross: " << reader.shot("caption.png");
+    // The font itself is there for every program of the prefix.
+    HDC dc = GetDC(nullptr);
+    HFONT f = CreateFontA(16, 0, 0, 0, FW_NORMAL, 0, 0, 0, SYMBOL_CHARSET, 0, 0, 0, 0, "Marlett");
+    HGDIOBJ old = SelectObject(dc, f);
+    char face[64] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    SelectObject(dc, old);
+    DeleteObject(f);
+    ReleaseDC(nullptr, dc);
+    EXPECT_STREQ("Marlett", face);
+}
+
+// ---- The section dialogs ----------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
+{
+    ASSERT_TRUE(start("firstuse-export")) << reader.children();
+    reader.command(CMD_EXPORT);
+    HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
+    ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
+    // The lent TOC lies over frame 101.
+    RECT frame = {};
+    GetWindowRect(GetDlgItem(dialog, DLOGSECT_FRAME), &frame);
+    HWND pane = nullptr;
+    for (HWND h = GetWindow(dialog, GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
+        RECT r = {};
+        GetWindowRect(h, &r);
+        if (h != GetDlgItem(dialog, DLOGSECT_FRAME) && IsWindowVisible(h) && r.left >= frame.left &&
+            r.right <= frame.right && r.top >= frame.top && r.bottom <= frame.bottom && r.bottom - r.top > 40)
+            pane = h;
+    }
+    ASSERT_NE(nullptr, pane) << "no section list in the dialog";
+    RECT p = _clientOnScreen(pane);
+    // A click on the second entry ("What's the DTD ?") chooses a section:
+    // OK then ends the dialog without asking for one.
+    _click({p.left + 70, p.top + 7 + 14});
+    std::string file = TESTjoin(reader.scratch, "dtd.txt");
+    // The file name typed, then Enter.
+    HWND edit = GetDlgItem(dialog, DLOGSECT_FILE);
+    RECT e = _clientOnScreen(edit);
+    _click({e.left + 10, (e.top + e.bottom) / 2});
+    TwinInput in;
+    for (char ch : file) {
+        SHORT vk = VkKeyScanA(ch);
+        if (vk & 0x100) in.keyDown(VK_SHIFT);
+        in.key(vk & 0xFF);
+        if (vk & 0x100) in.keyUp(VK_SHIFT);
+    }
+    in.start();
+    in.join();
+    EXPECT_EQ(file, ARUNcontrolText(edit)) << "the typed name";
+    TwinInput enter;
+    enter.key(VK_RETURN);
+    enter.start();
+    enter.join();
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000))
+        << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export.png");
+    EXPECT_EQ(std::string::npos, reader.boxes().find("Please select sections")) << reader.boxes();
+    // (What the export then writes is the book window's business.)
+}
+
+} // namespace
