@@ -225,13 +225,69 @@ intptr_t TvWinHost::getBitmap(const char *path, int32_t *w, int32_t *h)
 void TvWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t extent)
 {
     if (!window) return;
+    int bar = axis == 1 ? SB_HORZ : SB_VERT;
+    ScrollWish &w = _wishes[bar];
+    w.pending = true;
+    w.position = position;
+    if (page >= 0) w.page = page;
+    if (extent >= 0) w.extent = extent;
+    if (_steps == 0) _applyScroll(bar, &w);
+}
+
+void TvWinHost::beginStep() { _steps++; }
+
+void TvWinHost::endStep()
+{
+    if (_steps == 0 || --_steps > 0) return;
+    for (int bar : {SB_HORZ, SB_VERT})
+        if (_wishes[bar].pending) _applyScroll(bar, &_wishes[bar]);
+}
+
+void TvWinHost::_applyScroll(int bar, ScrollWish *wish)
+{
+    // Drawing a scroll bar is dear (a themed one costs milliseconds), so it
+    // is drawn only when what it shows changes: new values are set without
+    // drawing, and a position that leaves the thumb on the same pixels, as a
+    // step through a long book mostly does, is not drawn at all.
+    wish->pending = false;
+    SCROLLINFO now = {};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_ALL;
+    if (!GetScrollInfo(window, bar, &now)) now.fMask = 0;
     SCROLLINFO si = {};
     si.cbSize = sizeof si;
     si.fMask = SIF_POS;
-    si.nPos = position;
-    if (page >= 0) si.fMask |= SIF_PAGE, si.nPage = (UINT)page;
-    if (extent >= 0) si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(extent - 1, (int32_t)0);
-    SetScrollInfo(window, axis == 1 ? SB_HORZ : SB_VERT, &si, TRUE);
+    si.nPos = wish->position;
+    bool shape = false; // range or page changed: the bar may appear, vanish or resize its thumb
+    if (wish->page >= 0) {
+        si.fMask |= SIF_PAGE, si.nPage = (UINT)wish->page;
+        shape = shape || !now.fMask || now.nPage != si.nPage;
+    }
+    if (wish->extent >= 0) {
+        si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(wish->extent - 1, (int32_t)0);
+        shape = shape || !now.fMask || now.nMin != si.nMin || now.nMax != si.nMax;
+    }
+    wish->page = wish->extent = -1;
+    if (shape) {
+        SetScrollInfo(window, bar, &si, TRUE);
+        return;
+    }
+    if (now.nPos == si.nPos) return;
+    LONG object = bar == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL;
+    SCROLLBARINFO before = {}, after = {};
+    before.cbSize = after.cbSize = sizeof before;
+    bool known = GetScrollBarInfo(window, object, &before);
+    SetScrollInfo(window, bar, &si, FALSE);
+    if (known && GetScrollBarInfo(window, object, &after) && after.xyThumbTop == before.xyThumbTop &&
+        after.xyThumbBottom == before.xyThumbBottom)
+        return;
+    // The thumb moves: the bar is drawn once, at its new place.
+    SCROLLINFO back = {};
+    back.cbSize = sizeof back;
+    back.fMask = SIF_POS;
+    back.nPos = now.nPos;
+    SetScrollInfo(window, bar, &back, FALSE);
+    SetScrollInfo(window, bar, &si, TRUE);
 }
 
 void TvWinHost::scrollClient(int32_t dy)
@@ -334,7 +390,11 @@ LRESULT TvSwin::onVScroll(Pmsg m)
     case SB_BOTTOM: code = 7; break;
     default: break;
     }
-    if (code >= 0 && owner->view) owner->view->onScroll(2, code, position);
+    if (code >= 0 && owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(2, code, position);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 
@@ -354,7 +414,11 @@ LRESULT TvSwin::onHScroll(Pmsg m)
     case SB_THUMBPOSITION: position = PmsgScrollThumb(m); break;
     default: return 0;
     }
-    if (owner->view) owner->view->onScroll(1, code, position);
+    if (owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(1, code, position);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 
@@ -370,7 +434,11 @@ LRESULT TvSwin::onKeyDown(Pmsg m)
     case VK_END: code = 7; break;
     default: break;
     }
-    if (code >= 0 && owner->view) owner->view->onScroll(2, code, 0);
+    if (code >= 0 && owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(2, code, 0);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 
