@@ -158,15 +158,25 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     for (int i = 0; i < reps; i++)
         for (int k = 0; k < 3; k++) {
             Eid at = k == 0 ? 0 : k == 1 ? last / 2 : last - 1;
-            if (i == 0 && k == 0) _work = {}, fontsBefore = gdiObjects();
             double t = nowMs();
             v = openAt(ctx, db, name, at);
             open[k].ms.push_back(nowMs() - t);
-            if (i == 0 && k == 0) work = _work, fontsAfter = gdiObjects();
             if (!v) return;
             if (i + 1 < reps || k < 2) closeView(ctx, db, name, v);
         }
     for (int k = 0; k < 3; k++) report(name, where[k], open[k]);
+    // One more open, counted by hooks of this thread (which slow what they count).
+    closeView(ctx, db, name, v);
+    _work = {};
+    fontsBefore = gdiObjects();
+    _cbt = SetWindowsHookExA(WH_CBT, _onCbt, nullptr, GetCurrentThreadId());
+    _calls = SetWindowsHookExA(WH_CALLWNDPROC, _onCall, nullptr, GetCurrentThreadId());
+    v = openAt(ctx, db, name, 0);
+    UnhookWindowsHookEx(_cbt);
+    UnhookWindowsHookEx(_calls);
+    work = _work;
+    fontsAfter = gdiObjects();
+    if (!v) return;
     printf("%-6s one open: %d windows made, %d position changes, %d messages, %+ld GDI objects kept\n", name,
            work.windows, work.positions, work.messages, (long)fontsAfter - (long)fontsBefore);
     pump();
@@ -176,24 +186,36 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
 
     HWND text = SXLINQVIEWHWND(v);
     std::mt19937 rng(57);
-    Stats page, jump;
+    Stats page, jump, pageStep, pageText, pageToc, jumpScroll;
     for (int i = 0; i < reps * 10; i++) {
         Eid e = 2 + (Eid)(rng() % (uint32_t)(last - 2));
         double t = nowMs();
         SXLSCROLLVIEW(v, e, 1);
+        double scrolled = nowMs();
         paint(v);
         jump.ms.push_back(nowMs() - t);
+        jumpScroll.ms.push_back(scrolled - t);
         for (WPARAM code : {SB_PAGEDOWN, SB_PAGEDOWN, SB_PAGEUP}) {
             t = nowMs();
             SendMessageA(text, WM_VSCROLL, code, 0);
+            double stepped = nowMs();
             UpdateWindow(text);
+            double painted = nowMs();
             if (v->tocView && v->tocView->window()) UpdateWindow(v->tocView->window());
-            page.ms.push_back(nowMs() - t);
+            double end = nowMs();
+            page.ms.push_back(end - t);
+            pageStep.ms.push_back(stepped - t);
+            pageText.ms.push_back(painted - stepped);
+            pageToc.ms.push_back(end - painted);
         }
         pump();
     }
     report(name, "page step + paint", page);
+    report(name, "  of it the step (WM_VSCROLL)", pageStep);
+    report(name, "  of it the text pane's paint", pageText);
+    report(name, "  of it the TOC pane's paint", pageToc);
     report(name, "jump to a place + paint", jump);
+    report(name, "  of it SXLSCROLLVIEW", jumpScroll);
 
     // Top entries collapsed one by one (untimed), then expanded again.
     Stats expand;
@@ -256,11 +278,7 @@ int main(int argc, char **argv)
     }
     pump();
     _bare = workingSet();
-    _cbt = SetWindowsHookExA(WH_CBT, _onCbt, nullptr, GetCurrentThreadId());
-    _calls = SetWindowsHookExA(WH_CALLWNDPROC, _onCall, nullptr, GetCurrentThreadId());
     for (size_t i = 2; i < args.size(); i++) benchBook(ctx, args[1], args[i], reps);
-    UnhookWindowsHookEx(_cbt);
-    UnhookWindowsHookEx(_calls);
     SXLDESTROYCONTEXT(ctx);
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "views/tvwinline.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/os.h"
 
@@ -245,49 +246,50 @@ void TvWinHost::endStep()
 
 void TvWinHost::_applyScroll(int bar, ScrollWish *wish)
 {
-    // Drawing a scroll bar is dear (a themed one costs milliseconds), so it
-    // is drawn only when what it shows changes: new values are set without
-    // drawing, and a position that leaves the thumb on the same pixels, as a
-    // step through a long book mostly does, is not drawn at all.
     wish->pending = false;
-    SCROLLINFO now = {};
-    now.cbSize = sizeof now;
-    now.fMask = SIF_ALL;
-    if (!GetScrollInfo(window, bar, &now)) now.fMask = 0;
     SCROLLINFO si = {};
     si.cbSize = sizeof si;
     si.fMask = SIF_POS;
     si.nPos = wish->position;
-    bool shape = false; // range or page changed: the bar may appear, vanish or resize its thumb
-    if (wish->page >= 0) {
-        si.fMask |= SIF_PAGE, si.nPage = (UINT)wish->page;
-        shape = shape || !now.fMask || now.nPage != si.nPage;
-    }
-    if (wish->extent >= 0) {
-        si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(wish->extent - 1, (int32_t)0);
-        shape = shape || !now.fMask || now.nMin != si.nMin || now.nMax != si.nMax;
-    }
+    if (wish->page >= 0) si.fMask |= SIF_PAGE, si.nPage = (UINT)wish->page;
+    if (wish->extent >= 0) si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(wish->extent - 1, (int32_t)0);
     wish->page = wish->extent = -1;
-    if (shape) {
-        SetScrollInfo(window, bar, &si, TRUE);
+    TVWINsetScrollBar(window, bar, si);
+}
+
+void TVWINsetScrollBar(HWND window, int bar, const SCROLLINFO &want)
+{
+    // Drawing a scroll bar is dear (a themed one costs milliseconds), so it
+    // is drawn only when what it shows changes: the values are set without
+    // drawing, and a change that leaves the thumb on the same pixels, as a
+    // step through a long book or a few more lines of a long outline mostly
+    // do, is not drawn at all.
+    if (!window) return;
+    SCROLLINFO now = {};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_ALL;
+    bool known = GetScrollInfo(window, bar, &now);
+    if (known && (!(want.fMask & SIF_POS) || now.nPos == want.nPos) &&
+        (!(want.fMask & SIF_PAGE) || now.nPage == want.nPage) &&
+        (!(want.fMask & SIF_RANGE) || (now.nMin == want.nMin && now.nMax == want.nMax)))
         return;
-    }
-    if (now.nPos == si.nPos) return;
     LONG object = bar == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL;
     SCROLLBARINFO before = {}, after = {};
     before.cbSize = after.cbSize = sizeof before;
-    bool known = GetScrollBarInfo(window, object, &before);
-    SetScrollInfo(window, bar, &si, FALSE);
-    if (known && GetScrollBarInfo(window, object, &after) && after.xyThumbTop == before.xyThumbTop &&
+    if (!known || !GetScrollBarInfo(window, object, &before)) {
+        SetScrollInfo(window, bar, &want, TRUE);
+        return;
+    }
+    SetScrollInfo(window, bar, &want, FALSE);
+    if (!GetScrollBarInfo(window, object, &after)) return;
+    if (memcmp(after.rgstate, before.rgstate, sizeof after.rgstate) == 0 &&
+        EqualRect(&after.rcScrollBar, &before.rcScrollBar) && after.xyThumbTop == before.xyThumbTop &&
         after.xyThumbBottom == before.xyThumbBottom)
         return;
-    // The thumb moves: the bar is drawn once, at its new place.
-    SCROLLINFO back = {};
-    back.cbSize = sizeof back;
-    back.fMask = SIF_POS;
-    back.nPos = now.nPos;
-    SetScrollInfo(window, bar, &back, FALSE);
-    SetScrollInfo(window, bar, &si, TRUE);
+    // The thumb moves (or the bar shows, hides or changes its state): back
+    // to what the screen shows, then set once with its drawing.
+    SetScrollInfo(window, bar, &now, FALSE);
+    SetScrollInfo(window, bar, &want, TRUE);
 }
 
 void TvWinHost::scrollClient(int32_t dy)

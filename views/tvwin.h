@@ -118,6 +118,11 @@ private:
     int _steps = 0;
 };
 
+// Sets a scroll bar of the window to what want holds (SIF_POS, SIF_PAGE,
+// SIF_RANGE as its mask says), drawing it only when its thumb or state
+// changes on the screen.
+void TVWINsetScrollBar(HWND window, int bar, const SCROLLINFO &want);
+
 class TvWindow;
 class TvWinInline;
 
