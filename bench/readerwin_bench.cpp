@@ -13,7 +13,9 @@
 // and the window work of one open: windows made, SetWindowPos calls, messages
 // handled and fonts made while it ran.
 //
-//   readerwin_bench DATADIR DATABASE BOOK... [-n REPETITIONS]
+//   readerwin_bench DATADIR DATABASE BOOK... [-n REPETITIONS] [-only open|page|expand]
+// (-only for a profiler: the one kind of operation, ten times as often; page
+// also times the jumps)
 #include <windows.h>
 
 #include <psapi.h>
@@ -36,6 +38,8 @@
 namespace {
 
 double _ticks = 0;
+const char *_only = nullptr;
+bool _runs(const char *what) { return !_only || strcmp(_only, what) == 0; }
 
 double nowMs()
 {
@@ -57,6 +61,7 @@ struct Stats {
 
 void report(const char *book, const char *what, const Stats &s)
 {
+    if (s.ms.empty()) return; // not run (-only)
     printf("%-6s %-36s n=%4zu  p50 %8.3f ms  p95 %8.3f ms  max %8.3f ms\n", book, what, s.ms.size(), s.pct(50),
            s.pct(95), s.pct(100));
     fflush(stdout);
@@ -151,18 +156,19 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     closeView(ctx, db, name, v);
 
     Stats open[3];
+    int openReps = _runs("open") ? (_only ? reps * 10 : reps) : 1;
     const char *where[3] = {"open + first paint, at the start", "open + first paint, in the middle",
                             "open + first paint, at the end"};
     Work work = {};
     DWORD fontsBefore = 0, fontsAfter = 0;
-    for (int i = 0; i < reps; i++)
+    for (int i = 0; i < openReps; i++)
         for (int k = 0; k < 3; k++) {
             Eid at = k == 0 ? 0 : k == 1 ? last / 2 : last - 1;
             double t = nowMs();
             v = openAt(ctx, db, name, at);
             open[k].ms.push_back(nowMs() - t);
             if (!v) return;
-            if (i + 1 < reps || k < 2) closeView(ctx, db, name, v);
+            if (i + 1 < openReps || k < 2) closeView(ctx, db, name, v);
         }
     for (int k = 0; k < 3; k++) report(name, where[k], open[k]);
     // One more open, counted by hooks of this thread (which slow what they count).
@@ -187,7 +193,7 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     HWND text = SXLINQVIEWHWND(v);
     std::mt19937 rng(57);
     Stats page, jump, pageStep, pageText, pageToc, jumpScroll;
-    for (int i = 0; i < reps * 10; i++) {
+    for (int i = 0; i < (_runs("page") ? (_only ? 100 : 10) * reps : 0); i++) {
         Eid e = 2 + (Eid)(rng() % (uint32_t)(last - 2));
         double t = nowMs();
         SXLSCROLLVIEW(v, e, 1);
@@ -225,7 +231,8 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
         SXLSCROLLVIEW(v, 2, 1);
         paint(v);
         int n = 0;
-        for (TocEntry *e = toc->sentinel->firstChild; e && n < reps * 10; e = e->next) {
+        for (TocEntry *e = toc->sentinel->firstChild; e && n < (_runs("expand") ? (_only ? 100 : 10) * reps : 0);
+             e = e->next) {
             if (!(e->flags & TOC_EXPANDED) || !e->firstChild) continue;
             toc->collapseEntry(e);
             UpdateWindow(tocWindow);
@@ -251,6 +258,7 @@ int main(int argc, char **argv)
     std::vector<const char *> args;
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-n") == 0 && i + 1 < argc) reps = std::max(1, atoi(argv[++i]));
+        else if (strcmp(argv[i], "-only") == 0 && i + 1 < argc) _only = argv[++i];
         else args.push_back(argv[i]);
     }
     if (args.size() < 3) {
