@@ -150,8 +150,12 @@ int collection(const char *dir, const char *query, bool elems)
         bool perBook = !elems && (flags & QRY_F_COUNTED);
         BookPlaces places;
         if (perBook) {
+            // Without a book list every book is in the collection's own
+            // BOOKS folder: nothing to read (a scan would stat each book).
             places.collection = parentFolder(dir);
-            BKLread(places.collection.c_str(), addPlace, &places, nullptr);
+            char list[PATH_SIZE];
+            if (PATHformat(list, PATH_BOOKLIST, places.collection.c_str()) && OSfileType(list) == 1)
+                BKLread(places.collection.c_str(), addPlace, &places, nullptr);
         }
         int32_t shown = 0;
         for (int32_t i = 0; i < r->list->count; i++) {
