@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchtext.h"
 #include "bookstore/etw.h"
 #include "bookstore/idxw.h"
 #include "bookstore/libidxw.h"
@@ -40,23 +41,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double msSince(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-std::vector<std::string> paragraphs()
-{
-    std::ifstream in(COLLSEARCH_BENCH_CORPUS);
-    std::vector<std::string> paras;
-    std::string line, cur;
-    while (std::getline(in, line)) {
-        if (line.empty()) {
-            if (cur.size() > 40) paras.push_back(cur);
-            cur.clear();
-        } else {
-            cur += (cur.empty() ? "" : " ") + line;
-        }
-    }
-    if (cur.size() > 40) paras.push_back(cur);
-    return paras;
-}
 
 std::string bookName(int i)
 {
@@ -94,7 +78,7 @@ bool makeCollection(const std::string &db, int books)
 {
     std::string stamp = db + "/LIBIDX/books.lst";
     if (std::filesystem::exists(stamp)) return true;
-    std::vector<std::string> paras = paragraphs();
+    std::vector<std::string> paras = BENCHparagraphs(COLLSEARCH_BENCH_CORPUS);
     if (paras.empty()) return false;
     std::vector<std::string> names;
     for (int i = 0; i < books; i++) {
