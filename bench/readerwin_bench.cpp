@@ -118,18 +118,32 @@ void paint(_SXLVIEW *v)
 
 // The book opened in a book window with its TOC pane at element at (0: the
 // start), mapped and painted; NULL when it does not open.
+// The parts of an open: the book, the view with its windows, the scroll to
+// the place, the mapping and the first paint.
+Stats _openParts[5];
+const char *const kOpenParts[5] = {"  of it SXLNEWBOOK", "  of it SXLNEWVIEW (windows, TOC)", "  of it SXLSCROLLVIEW",
+                                   "  of it SXLMAPVIEW", "  of it the first paint"};
+
 _SXLVIEW *openAt(_SXLCONTEXT *ctx, const char *db, const char *name, Eid at)
 {
+    double t[6];
+    t[0] = nowMs();
     _SXLBOOK *b = SXLNEWBOOK(ctx, db, name, nullptr, 0, 0);
     if (!b) return nullptr;
+    t[1] = nowMs();
     _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
     if (!v) {
         SXLDESTROYBOOK(b);
         return nullptr;
     }
+    t[2] = nowMs();
     if (at) SXLSCROLLVIEW(v, at, 1);
+    t[3] = nowMs();
     SXLMAPVIEW(v);
+    t[4] = nowMs();
     paint(v);
+    t[5] = nowMs();
+    for (int i = 0; i < 5; i++) _openParts[i].ms.push_back(t[i + 1] - t[i]);
     return v;
 }
 
@@ -156,6 +170,7 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     closeView(ctx, db, name, v);
 
     Stats open[3];
+    for (Stats &p : _openParts) p.ms.clear();
     int openReps = _runs("open") ? (_only ? reps * 10 : reps) : 1;
     const char *where[3] = {"open + first paint, at the start", "open + first paint, in the middle",
                             "open + first paint, at the end"};
@@ -171,6 +186,7 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
             if (i + 1 < openReps || k < 2) closeView(ctx, db, name, v);
         }
     for (int k = 0; k < 3; k++) report(name, where[k], open[k]);
+    for (int i = 0; i < 5; i++) report(name, kOpenParts[i], _openParts[i]);
     // One more open, counted by hooks of this thread (which slow what they count).
     closeView(ctx, db, name, v);
     _work = {};
@@ -183,6 +199,9 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     work = _work;
     fontsAfter = gdiObjects();
     if (!v) return;
+    if (TocView *t = v->tocView ? v->tocView->tocWindow() : nullptr)
+        printf("%-6s the TOC pane holds %d lines, %.1f MB of entries\n", name, (int)t->sentinel->shown,
+               (double)t->sentinel->shown * (double)(sizeof(TocEntry) + 16) / 1048576.0);
     printf("%-6s one open: %d windows made, %d position changes, %d messages, %+ld GDI objects kept\n", name,
            work.windows, work.positions, work.messages, (long)fontsAfter - (long)fontsBefore);
     pump();
