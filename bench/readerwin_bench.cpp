@@ -13,7 +13,7 @@
 // and the window work of one open: windows made, SetWindowPos calls, messages
 // handled and fonts made while it ran.
 //
-//   readerwin_bench DATADIR DATABASE BOOK... [-n REPETITIONS] [-only open|page|expand]
+//   readerwin_bench DATADIR DATABASE BOOK... [-n REPETITIONS] [-only open|page|expand] [-trace]
 // (-only for a profiler: the one kind of operation, ten times as often; page
 // also times the jumps)
 #include <windows.h>
@@ -39,6 +39,7 @@ namespace {
 
 double _ticks = 0;
 const char *_only = nullptr;
+bool _trace = false; // -trace: the position changes of the counted open
 bool _runs(const char *what) { return !_only || strcmp(_only, what) == 0; }
 
 double nowMs()
@@ -94,7 +95,16 @@ LRESULT CALLBACK _onCall(int code, WPARAM w, LPARAM l)
     if (code == HC_ACTION) {
         const CWPSTRUCT *c = (const CWPSTRUCT *)l;
         _work.messages++;
-        if (c->message == WM_WINDOWPOSCHANGING) _work.positions++;
+        if (c->message == WM_WINDOWPOSCHANGING) {
+            _work.positions++;
+            if (_trace) {
+                const WINDOWPOS *p = (const WINDOWPOS *)c->lParam;
+                char cls[64] = "";
+                GetClassNameA(c->hwnd, cls, sizeof cls);
+                printf("  position %-16s %4d,%4d %4dx%-4d flags 0x%04x\n", cls, p->x, p->y, p->cx, p->cy,
+                       p->flags);
+            }
+        }
     }
     return CallNextHookEx(_calls, code, w, l);
 }
@@ -278,6 +288,7 @@ int main(int argc, char **argv)
     for (int i = 1; i < argc; i++) {
         if (strcmp(argv[i], "-n") == 0 && i + 1 < argc) reps = std::max(1, atoi(argv[++i]));
         else if (strcmp(argv[i], "-only") == 0 && i + 1 < argc) _only = argv[++i];
+        else if (strcmp(argv[i], "-trace") == 0) _trace = true;
         else args.push_back(argv[i]);
     }
     if (args.size() < 3) {
