@@ -179,19 +179,7 @@ protected:
         return o + "</>";
     }
     // The pixels of the vertical scroll bar as the screen holds them.
-    std::vector<uint32_t> Bar()
-    {
-        SCROLLBARINFO sb = {};
-        sb.cbSize = sizeof sb;
-        RECT window;
-        if (!GetScrollBarInfo(win->hwnd, OBJID_VSCROLL, &sb) || !GetWindowRect(win->hwnd, &window)) return {};
-        int w = sb.rcScrollBar.right - sb.rcScrollBar.left, h = sb.rcScrollBar.bottom - sb.rcScrollBar.top;
-        TwinMemory m(w, h);
-        HDC dc = GetWindowDC(win->hwnd);
-        BitBlt(m.dc, 0, 0, w, h, dc, sb.rcScrollBar.left - window.left, sb.rcScrollBar.top - window.top, SRCCOPY);
-        ReleaseDC(win->hwnd, dc);
-        return m.pixels();
-    }
+    std::vector<uint32_t> Bar() { return TWINscrollBarPixels(win->hwnd, OBJID_VSCROLL); }
 };
 
 // Steps set the bar without drawing it unless its thumb moves: after every
