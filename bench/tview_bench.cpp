@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/benchtext.h"
 #include "bookstore/et.h"
 #include "bookstore/etnav.h"
 #include "bookstore/etw.h"
@@ -81,18 +82,7 @@ public:
 // Paragraphs of the corpus text (blank-line separated), at least a few.
 std::vector<std::string> corpus()
 {
-    std::ifstream in(TVIEW_BENCH_CORPUS);
-    std::vector<std::string> paras;
-    std::string line, cur;
-    while (std::getline(in, line)) {
-        if (line.empty()) {
-            if (cur.size() > 40) paras.push_back(cur);
-            cur.clear();
-        } else {
-            cur += (cur.empty() ? "" : " ") + line;
-        }
-    }
-    if (cur.size() > 40) paras.push_back(cur);
+    std::vector<std::string> paras = BENCHparagraphs(TVIEW_BENCH_CORPUS);
     if (paras.empty())
         paras.push_back("The reader lays out only what the window shows, from the element at its top, and "
                         "steps line by line through paragraphs of ordinary text.");

@@ -61,10 +61,19 @@ int32_t _tocDepth(StyleSheet *sheet)
 }
 
 // Open entries of one level: a chain of nested subtrees, the outermost first.
+// An entry holds the records after its own up to `end`: in a book's own TOC
+// directory an entry's count spans the records of its element's subtree, so
+// nothing of the element tree is read; the records of a virtual document's
+// sub-documents are tested against the element's last descendant instead.
 struct TocOpen {
     TocEntry *entry;
-    Eid last;          // last descendant of its element
+    uint32_t end;      // the first record past its subtree (by records)
+    Eid last;          // last descendant of its element (by elements)
     TocEntry *lastChild;
+    bool holds(bool byRecords, uint32_t record, Eid element) const
+    {
+        return byRecords ? record < end : element <= last;
+    }
 };
 
 } // namespace
@@ -91,6 +100,7 @@ bool TocView::buildTree()
     // Per level, the open entries; a record's parent is the outermost open
     // entry of the level above that holds it (the first such in line order).
     std::vector<std::vector<TocOpen>> open;
+    bool byRecords = VDOCcount(book) == 0;
     TocEntry *sentinelLast = sentinel->firstChild;
     while (sentinelLast && sentinelLast->next) sentinelLast = sentinelLast->next;
     ETseekTocEntryLimited(book, first, d);
@@ -101,7 +111,7 @@ bool TocView::buildTree()
         TocEntry *parent = sentinel, **lastChild = &sentinelLast;
         if (level > 1 && (size_t)(level - 1) <= open.size()) {
             std::vector<TocOpen> &chain = open[(size_t)level - 2];
-            while (!chain.empty() && chain.back().last < element) chain.pop_back();
+            while (!chain.empty() && !chain.back().holds(byRecords, index, element)) chain.pop_back();
             if (!chain.empty() && chain.front().entry->element <= element) {
                 parent = chain.front().entry;
                 lastChild = &chain.front().lastChild;
@@ -114,8 +124,9 @@ bool TocView::buildTree()
         *lastChild = e;
         if (open.size() < (size_t)level) open.resize((size_t)level);
         std::vector<TocOpen> &mine = open[(size_t)level - 1];
-        while (!mine.empty() && mine.back().last < element) mine.pop_back();
-        mine.push_back({e, ETlastDescendant(book, element), nullptr});
+        while (!mine.empty() && !mine.back().holds(byRecords, index, element)) mine.pop_back();
+        uint32_t end = index + (uint32_t)(count > 1 ? count : 1);
+        mine.push_back({e, end, byRecords ? 0 : ETlastDescendant(book, element), nullptr});
     }
     _lines = sentinel->shown;
     _changed();

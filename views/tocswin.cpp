@@ -5,6 +5,7 @@
 #include "winframe/pg.h"
 #include "winframe/pgcache.h"
 #include "winframe/pmsg.h"
+#include "winframe/swingeo.h"
 
 namespace {
 
@@ -22,8 +23,20 @@ intptr_t TocWinHost::getBitmap(const char *path, int32_t *w, int32_t *h) { retur
 
 void TocWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t extent)
 {
-    // Through the scrolling view, so its requests start from the view's line.
-    window->setScroll(axis == 1 ? SWIN_HORZ : SWIN_VERT, position, page, extent, 1);
+    // The scrolling view keeps the axis, so its requests start from the
+    // view's line; the bar is drawn only when its thumb moves.
+    SwgAxis &a = axis == 1 ? window->horz : window->vert;
+    if (position >= 0) a.position = position;
+    if (page >= 0) a.page = page;
+    if (extent >= 0) a.extent = extent;
+    a.line = 1;
+    if (!window->hwnd) return;
+    SwgBar b = SWGbar(a);
+    SCROLLINFO si = {};
+    si.cbSize = sizeof si;
+    si.fMask = SIF_RANGE | SIF_POS;
+    si.nMin = 0, si.nMax = b.rangeMax, si.nPos = b.thumb;
+    TVWINsetScrollBar(window->hwnd, axis == 1 ? SB_HORZ : SB_VERT, si);
 }
 
 void TocWinHost::scrollClient(int32_t dy)

@@ -4,6 +4,7 @@
 #include "views/tvwinline.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "core/os.h"
 
@@ -227,13 +228,70 @@ intptr_t TvWinHost::getBitmap(const char *path, int32_t *w, int32_t *h)
 void TvWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t extent)
 {
     if (!window) return;
+    int bar = axis == 1 ? SB_HORZ : SB_VERT;
+    ScrollWish &w = _wishes[bar];
+    w.pending = true;
+    w.position = position;
+    if (page >= 0) w.page = page;
+    if (extent >= 0) w.extent = extent;
+    if (_steps == 0) _applyScroll(bar, &w);
+}
+
+void TvWinHost::beginStep() { _steps++; }
+
+void TvWinHost::endStep()
+{
+    if (_steps == 0 || --_steps > 0) return;
+    for (int bar : {SB_HORZ, SB_VERT})
+        if (_wishes[bar].pending) _applyScroll(bar, &_wishes[bar]);
+}
+
+void TvWinHost::_applyScroll(int bar, ScrollWish *wish)
+{
+    wish->pending = false;
     SCROLLINFO si = {};
     si.cbSize = sizeof si;
     si.fMask = SIF_POS;
-    si.nPos = position;
-    if (page >= 0) si.fMask |= SIF_PAGE, si.nPage = (UINT)page;
-    if (extent >= 0) si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(extent - 1, (int32_t)0);
-    SetScrollInfo(window, axis == 1 ? SB_HORZ : SB_VERT, &si, TRUE);
+    si.nPos = wish->position;
+    if (wish->page >= 0) si.fMask |= SIF_PAGE, si.nPage = (UINT)wish->page;
+    if (wish->extent >= 0) si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(wish->extent - 1, (int32_t)0);
+    wish->page = wish->extent = -1;
+    TVWINsetScrollBar(window, bar, si);
+}
+
+void TVWINsetScrollBar(HWND window, int bar, const SCROLLINFO &want)
+{
+    // Drawing a scroll bar is dear (a themed one costs milliseconds), so it
+    // is drawn only when what it shows changes: the values are set without
+    // drawing, and a change that leaves the thumb on the same pixels, as a
+    // step through a long book or a few more lines of a long outline mostly
+    // do, is not drawn at all.
+    if (!window) return;
+    SCROLLINFO now = {};
+    now.cbSize = sizeof now;
+    now.fMask = SIF_ALL;
+    bool known = GetScrollInfo(window, bar, &now);
+    if (known && (!(want.fMask & SIF_POS) || now.nPos == want.nPos) &&
+        (!(want.fMask & SIF_PAGE) || now.nPage == want.nPage) &&
+        (!(want.fMask & SIF_RANGE) || (now.nMin == want.nMin && now.nMax == want.nMax)))
+        return;
+    LONG object = bar == SB_HORZ ? OBJID_HSCROLL : OBJID_VSCROLL;
+    SCROLLBARINFO before = {}, after = {};
+    before.cbSize = after.cbSize = sizeof before;
+    if (!known || !GetScrollBarInfo(window, object, &before)) {
+        SetScrollInfo(window, bar, &want, TRUE);
+        return;
+    }
+    SetScrollInfo(window, bar, &want, FALSE);
+    if (!GetScrollBarInfo(window, object, &after)) return;
+    if (memcmp(after.rgstate, before.rgstate, sizeof after.rgstate) == 0 &&
+        EqualRect(&after.rcScrollBar, &before.rcScrollBar) && after.xyThumbTop == before.xyThumbTop &&
+        after.xyThumbBottom == before.xyThumbBottom)
+        return;
+    // The thumb moves (or the bar shows, hides or changes its state): back
+    // to what the screen shows, then set once with its drawing.
+    SetScrollInfo(window, bar, &now, FALSE);
+    SetScrollInfo(window, bar, &want, TRUE);
 }
 
 void TvWinHost::scrollClient(int32_t dy)
@@ -336,7 +394,11 @@ LRESULT TvSwin::onVScroll(Pmsg m)
     case SB_BOTTOM: code = 7; break;
     default: break;
     }
-    if (code >= 0 && owner->view) owner->view->onScroll(2, code, position);
+    if (code >= 0 && owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(2, code, position);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 
@@ -356,7 +418,11 @@ LRESULT TvSwin::onHScroll(Pmsg m)
     case SB_THUMBPOSITION: position = PmsgScrollThumb(m); break;
     default: return 0;
     }
-    if (owner->view) owner->view->onScroll(1, code, position);
+    if (owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(1, code, position);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 
@@ -372,7 +438,11 @@ LRESULT TvSwin::onKeyDown(Pmsg m)
     case VK_END: code = 7; break;
     default: break;
     }
-    if (code >= 0 && owner->view) owner->view->onScroll(2, code, 0);
+    if (code >= 0 && owner->view) {
+        owner->host->beginStep();
+        owner->view->onScroll(2, code, 0);
+        if (owner->host) owner->host->endStep();
+    }
     return 0;
 }
 

@@ -93,6 +93,10 @@ public:
     void errorMessageById(int number, int32_t argument) override;
     void setCursorName(const char *name) override;
     void trackMoves(bool on) override;
+    // A step of the view (a scroll-bar message or a key): the scroll bars
+    // are set once, when the outermost step ends, with what it left.
+    void beginStep();
+    void endStep();
     HWND window;
     QorSwin *view;
     Pg *g;
@@ -102,9 +106,22 @@ public:
     int32_t width = -1, height = -1; // a fixed client size (memory surfaces); -1: the window's
 
 private:
+    // What the view asked of one scroll bar and not yet given to it.
+    struct ScrollWish {
+        bool pending = false;
+        int32_t position = 0, page = -1, extent = -1; // -1: leave as it is
+    };
+    void _applyScroll(int bar, ScrollWish *wish);
     std::string _dataDir;
     std::map<std::string, HBITMAP> _pictures;
+    ScrollWish _wishes[2]; // SB_HORZ, SB_VERT
+    int _steps = 0;
 };
+
+// Sets a scroll bar of the window to what want holds (SIF_POS, SIF_PAGE,
+// SIF_RANGE as its mask says), drawing it only when its thumb or state
+// changes on the screen.
+void TVWINsetScrollBar(HWND window, int bar, const SCROLLINFO &want);
 
 class TvWindow;
 class TvWinInline;

@@ -136,6 +136,22 @@ int TwinCapture::countOther(RECT r, COLORREF colour, int tolerance) const
 
 static TwinCapture _twinLast;
 
+std::vector<uint32_t> TWINscrollBarPixels(HWND w, LONG object)
+{
+    SCROLLBARINFO sb = {};
+    sb.cbSize = sizeof sb;
+    RECT window;
+    if (!GetScrollBarInfo(w, object, &sb) || !GetWindowRect(w, &window)) return {};
+    int width = sb.rcScrollBar.right - sb.rcScrollBar.left, height = sb.rcScrollBar.bottom - sb.rcScrollBar.top;
+    if (width <= 0 || height <= 0) return {};
+    TwinMemory m(width, height);
+    HDC dc = GetWindowDC(w);
+    BitBlt(m.dc, 0, 0, width, height, dc, sb.rcScrollBar.left - window.left, sb.rcScrollBar.top - window.top,
+           SRCCOPY);
+    ReleaseDC(w, dc);
+    return m.pixels();
+}
+
 bool TWINcapture(HWND w, TwinCapture *out)
 {
     RECT rc;

@@ -67,6 +67,9 @@ bool TWINcapture(HWND w, TwinCapture *out);
 // server exposes windows in its own time); the last capture either way.
 bool TWINcaptureUntil(HWND w, TwinCapture *out, const std::function<bool(const TwinCapture &)> &ok,
                       int timeoutMs = 5000);
+// The pixels of a scroll bar of w (OBJID_VSCROLL, OBJID_HSCROLL) as the
+// screen holds them, top row first; none when w has no such bar.
+std::vector<uint32_t> TWINscrollBarPixels(HWND w, LONG object);
 // 0x00RRGGBB of a COLORREF, as captures hold them.
 inline uint32_t TWINrgb(COLORREF c) { return ((c & 0xFF) << 16) | (c & 0xFF00) | ((c >> 16) & 0xFF); }
 // Where the PNG of a failed test goes: build tree, tests/screenshots/<suite>.<test>.png.

@@ -4,6 +4,7 @@
 // copying deep trees, and the hit-count texts of real and made-up hit lists.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -315,6 +316,40 @@ TEST(TocBuild, ParentsFollowTheRuleAlsoWhenRecordsNestAtTheSameLevel)
                 EXPECT_EQ(e->parent->level, e->level - 1);
             }
         }
+    }
+}
+
+// The outlines of the sample books compiled from real documents (bookc):
+// every record's parent as the element tree gives it.
+TEST(TocBuild, RealBooksGetTheParentsTheirElementTreeGives)
+{
+    std::string data = TESTsourcePath("build/native/sample/data");
+    for (const char *name : {"GUIDE", "EXAMPLE", "MANPAGE"}) {
+        SCOPED_TRACE(name);
+        TocFixture f("tocreal");
+        f.bk = ETopenBook(data.c_str(), name, 0);
+        ASSERT_NE(nullptr, f.bk) << "sample books not built in " << data;
+        ASSERT_TRUE(f.sheet("", "levels=4"));
+        TocWin w(f);
+        std::string tree = TOCTESTtree(w.v);
+        EXPECT_EQ(RefTree(f.bk, 3), tree);
+        EXPECT_GT(std::count(tree.begin(), tree.end(), '\n'), 5);
+        // Each parent is the first entry of the level above that holds it.
+        std::vector<TocEntry *> lines;
+        int nested = 0;
+        for (TocEntry *e = w.v.sentinel->firstChild; e; e = TocView::nextEntry(e)) {
+            TocEntry *want = w.v.sentinel;
+            for (TocEntry *p : lines)
+                if (p->level == e->level - 1 && ETisInSubtree(f.bk, e->element, p->element)) {
+                    want = p;
+                    break;
+                }
+            EXPECT_EQ(want, e->parent) << "entry of element " << e->element;
+            EXPECT_EQ(Subtree(e), e->shown);
+            nested += want != w.v.sentinel;
+            lines.push_back(e);
+        }
+        EXPECT_GT(nested, 1);
     }
 }
 

@@ -12,6 +12,7 @@
 #include "tests/support/winharness.h"
 #include "tests/views/toctest.h"
 #include "winframe/pg.h"
+#include "winframe/swingeo.h"
 
 namespace {
 
@@ -77,9 +78,11 @@ bool IsRed(uint32_t p) { return ((p >> 16) & 0xFF) > 150 && ((p >> 8) & 0xFF) < 
 
 class TocWindowTest : public ::testing::Test {
 protected:
+    // The book shown: three chapters (TOCTEST_BOOK).
+    virtual bool MakeBook() { return f.book(TOCTEST_BOOK, TOCTEST_OUTLINE); }
     void SetUp() override
     {
-        ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
+        ASSERT_TRUE(MakeBook());
         ASSERT_TRUE(f.sheet(kSheet));
         HINSTANCE instance = GetModuleHandleA(nullptr);
         g = new Pg("svnixtoctest", "SvnixTocTest", instance, nullptr, "", SW_SHOW, 0);
@@ -413,6 +416,60 @@ TEST_F(TocWindowTest, LineStepsMoveThePixelsAndLeaveAFreshPaint)
         ASSERT_EQ(0, Differing(c, ref));
     }
     EXPECT_EQ(0, v.lineOfEntry(v.top));
+}
+
+// An outline long enough that one more entry seldom moves the thumb.
+class LongTocWindowTest : public TocWindowTest {
+protected:
+    bool MakeBook() override
+    {
+        std::string book = "<DOC>";
+        std::vector<std::pair<std::string, int>> toc;
+        for (int c = 0; c < 600; c++) {
+            book += "<CH><T>Chapter " + std::to_string(c) + "</><SEC><ST>A</><P>a</></><SEC><ST>B</><P>b</></></>";
+            toc.insert(toc.end(), {{"CH", 1}, {"SEC", 2}, {"SEC", 2}});
+        }
+        return f.book(book + "</>", toc);
+    }
+    // The pixels of the vertical scroll bar as the screen holds them.
+    std::vector<uint32_t> Bar() { return TWINscrollBarPixels(win->hwnd, OBJID_VSCROLL); }
+};
+
+// Expanding entries sets the bar without drawing it unless its thumb moves:
+// after each the bar holds the outline's place and looks as a redraw draws it.
+TEST_F(LongTocWindowTest, TheScrollBarShowsTheOutlineAfterEveryExpansion)
+{
+    TocView &v = *win->view;
+    for (TocEntry *e = v.sentinel->firstChild; e; e = e->next) v.collapseEntry(e);
+    ASSERT_EQ(600, v.sentinel->shown);
+    // Some way down, so the thumb is off the top.
+    for (int i = 0; i < 200; i++) SendMessageA(win->hwnd, WM_KEYDOWN, VK_DOWN, 0);
+    UpdateWindow(win->hwnd);
+    int n = 0, moved = 0, thumb = -1;
+    for (TocEntry *e = v.sentinel->firstChild; e && n < 60; e = e->next, n++) {
+        v.expandEntry(e);
+        UpdateWindow(win->hwnd);
+        TWINpumpPending();
+        SwgBar want = SWGbar(win->vert);
+        SCROLLINFO si = {};
+        si.cbSize = sizeof si;
+        si.fMask = SIF_POS | SIF_RANGE;
+        ASSERT_TRUE(GetScrollInfo(win->hwnd, SB_VERT, &si));
+        ASSERT_EQ(want.thumb, si.nPos) << "expansion " << n;
+        ASSERT_EQ(want.rangeMax, si.nMax) << "expansion " << n;
+        std::vector<uint32_t> shown = Bar();
+        ASSERT_FALSE(shown.empty());
+        RedrawWindow(win->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+        ASSERT_TRUE(shown == Bar()) << "the bar after expansion " << n << " is not what a redraw draws";
+        SCROLLBARINFO sb = {};
+        sb.cbSize = sizeof sb;
+        ASSERT_TRUE(GetScrollBarInfo(win->hwnd, OBJID_VSCROLL, &sb));
+        moved += thumb >= 0 && sb.xyThumbTop != thumb;
+        thumb = sb.xyThumbTop;
+    }
+    EXPECT_EQ(720, v.sentinel->shown);
+    EXPECT_GT(moved, 0);
+    EXPECT_LT(moved, n / 2);
 }
 
 TEST_F(TocWindowTest, ACopyRepeatsTheOutlineAndAnEmptyCopyIgnoresEvents)

@@ -64,9 +64,11 @@ std::string Book()
 
 class TextWindow : public ::testing::Test {
 protected:
+    // The book shown: a dozen short sections.
+    virtual std::string Content() { return Book(); }
     void SetUp() override
     {
-        ASSERT_TRUE(f.book(Book()));
+        ASSERT_TRUE(f.book(Content()));
         ASSERT_TRUE(f.sheet(kSheet));
         HINSTANCE instance = GetModuleHandleA(nullptr);
         g = new Pg("svnixtvtest", "SvnixTvTest", instance, nullptr, "", SW_SHOW, 0);
@@ -165,6 +167,58 @@ TEST_F(TextWindow, StepsLeaveWhatAJumpToTheSameTopDraws)
                                             << win->view->top.element << " offset " << win->view->top.offset;
         }
     EXPECT_GT(win->view->top.element, 1u);
+}
+
+// A book long enough that most steps leave the thumb on the same pixels.
+class LongTextWindow : public TextWindow {
+protected:
+    std::string Content() override
+    {
+        std::string o = "<DOC>";
+        for (int p = 0; p < 3000; p++) o += "<P>" + Words(3 + p % 9, p) + "</>";
+        return o + "</>";
+    }
+    // The pixels of the vertical scroll bar as the screen holds them.
+    std::vector<uint32_t> Bar() { return TWINscrollBarPixels(win->hwnd, OBJID_VSCROLL); }
+};
+
+// Steps set the bar without drawing it unless its thumb moves: after every
+// step the bar holds the view's place and looks as a full redraw draws it.
+TEST_F(LongTextWindow, TheScrollBarShowsWhereEveryStepLeft)
+{
+    struct {
+        WPARAM code;
+        int times;
+    } steps[] = {{SB_PAGEDOWN, 40}, {SB_LINEDOWN, 30}, {SB_PAGEUP, 15}, {SB_BOTTOM, 1}, {SB_LINEUP, 20}, {SB_TOP, 1}};
+    int n = 0, moved = 0;
+    int thumb = -1;
+    for (const auto &s : steps)
+        for (int i = 0; i < s.times; i++, n++) {
+            SendMessageA(win->hwnd, WM_VSCROLL, s.code, 0);
+            UpdateWindow(win->hwnd);
+            TWINpumpPending();
+            SCROLLINFO si = {};
+            si.cbSize = sizeof si;
+            si.fMask = SIF_POS;
+            ASSERT_TRUE(GetScrollInfo(win->hwnd, SB_VERT, &si));
+            const TextView *v = win->view;
+            bool atEnd = v->top.kind >= BOX_RULE_COLUMN && v->top.kind <= BOX_SPACE_AFTER;
+            Eid at = atEnd ? ETlastDescendant(f.bk, v->top.element) : v->top.element;
+            ASSERT_EQ((int)(at - 1), si.nPos) << "step " << n << " (code " << s.code << ")";
+            std::vector<uint32_t> shown = Bar();
+            ASSERT_FALSE(shown.empty());
+            RedrawWindow(win->hwnd, nullptr, nullptr, RDW_FRAME | RDW_INVALIDATE | RDW_UPDATENOW);
+            ASSERT_TRUE(shown == Bar()) << "the bar after step " << n << " (code " << s.code
+                                        << ") is not what a redraw draws";
+            SCROLLBARINFO sb = {};
+            sb.cbSize = sizeof sb;
+            ASSERT_TRUE(GetScrollBarInfo(win->hwnd, OBJID_VSCROLL, &sb));
+            moved += thumb >= 0 && sb.xyThumbTop != thumb;
+            thumb = sb.xyThumbTop;
+        }
+    // The thumb did move now and then, and did not on every step.
+    EXPECT_GT(moved, 3);
+    EXPECT_LT(moved, n / 2);
 }
 
 TEST_F(TextWindow, RedRunsAreRedInsideTheirBoxesOnly)

@@ -4,12 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
+#include "app/collection/booklist.h"
 #include "bookstore/et.h"
 #include "bookstore/idx.h"
 #include "bookstore/libidx.h"
 #include "bookstore/qry.h"
 #include "bookstore/vdoc.h"
+#include "core/char.h"
 #include "core/os.h"
 #include "core/path.h"
 #include "tools/common/tool.h"
@@ -28,7 +31,10 @@ const char kUsage[] =
     "                       element, the elements of its subtree)\n"
     "  A collection's hit:  FIRST COUNT LENGTH BOOK  the book's first element in\n"
     "                       the collection, how often the query matches in it, 1,\n"
-    "                       and the book's name (with -e: the element hits of the\n"
+    "                       and the book's name; a phrase or a proximity, which\n"
+    "                       the library index only bounds, is counted in each\n"
+    "                       book's own index and books without it are left out\n"
+    "                       (with -e: the element hits of the\n"
     "                       collection's element index, as for a book)\n"
     "  -l DATADIR  the data directory (default: DATA_DIR of sorvanix.ini, else the\n"
     "              build tree's sample data directory)\n"
@@ -81,6 +87,51 @@ bool failed(const char *query, int32_t flags)
     return true;
 }
 
+// The database of each book of a collection, keyed by its name in lower
+// case: the collection's book list (BOOKLIST.TXT, else its BOOKS folder), as
+// the collection window reads it.
+struct BookPlaces {
+    std::string collection; // the folder that holds the library index folder
+    std::unordered_map<std::string, std::string> databases;
+};
+
+std::string lowerName(const char *name)
+{
+    std::string s = name;
+    for (char &c : s) c = (char)CHARlower[(unsigned char)c];
+    return s;
+}
+
+int addPlace(void *data, const BklBook *book)
+{
+    BookPlaces *places = (BookPlaces *)data;
+    places->databases.emplace(lowerName(book->name), book->database);
+    return 0;
+}
+
+// The folder holding the library index folder dir ("" for none).
+std::string parentFolder(const char *dir)
+{
+    std::string s = dir;
+    while (s.size() > 1 && (s.back() == '/' || s.back() == '\\')) s.pop_back();
+    size_t slash = s.find_last_of("/\\");
+    if (slash == std::string::npos) return ".";
+    return slash == 0 ? s.substr(0, 1) : s.substr(0, slash);
+}
+
+// A book whose count the library index only bounds (a phrase, a proximity)
+// is searched in its own index, as the collection window does: false when it
+// holds no hit or its index cannot be searched, else *count its own count.
+bool checkedInBook(LibIdxResult *r, const BookPlaces &places, const char *name, int32_t *count)
+{
+    auto it = places.databases.find(lowerName(name));
+    const std::string &database = it != places.databases.end() ? it->second : places.collection;
+    int32_t own = 0;
+    if (!LIBIDXsearchBook(r, database.c_str(), name, &own) || own <= 0) return false;
+    *count = own;
+    return true;
+}
+
 int collection(const char *dir, const char *query, bool elems)
 {
     if (OSfileType(dir) != 2) {
@@ -96,13 +147,28 @@ int collection(const char *dir, const char *query, bool elems)
     LibIdxResult *r = LIBIDXsearch(lib, query, elems ? LIBIDX_ELEMS : LIBIDX_FREQS, &flags);
     int rc = TOOL_EXIT_OK;
     if (r && r->list) {
+        bool perBook = !elems && (flags & QRY_F_COUNTED);
+        BookPlaces places;
+        if (perBook) {
+            // Without a book list every book is in the collection's own
+            // BOOKS folder: nothing to read (a scan would stat each book).
+            places.collection = parentFolder(dir);
+            char list[PATH_SIZE];
+            if (PATHformat(list, PATH_BOOKLIST, places.collection.c_str()) && OSfileType(list) == 1)
+                BKLread(places.collection.c_str(), addPlace, &places, nullptr);
+        }
+        int32_t shown = 0;
         for (int32_t i = 0; i < r->list->count; i++) {
             const Hit h = HITat(r->list->pages, i);
             char name[256] = "";
             if (!elems) LIBIDXbookName(lib, h.element, name);
-            printf("%u %d %u%s%s\n", h.element, h.word, (unsigned)(h.lenFlags & HIT_LENGTH_MASK), *name ? " " : "", name);
+            int32_t count = h.word;
+            if (perBook && !checkedInBook(r, places, name, &count)) continue;
+            printf("%u %d %u%s%s\n", h.element, count, (unsigned)(h.lenFlags & HIT_LENGTH_MASK), *name ? " " : "",
+                   name);
+            shown++;
         }
-        printf("%d hits\n", r->list->count);
+        printf("%d hits\n", shown);
     } else if (failed(query, flags)) {
         rc = TOOL_EXIT_FAILED;
     } else {

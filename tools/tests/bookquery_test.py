@@ -3,7 +3,7 @@ their token and column and no count.   bookquery_test.py BOOKC LIBIDXC BOOKQUERY
 import os
 import sys
 
-from toolcase import document, expect, finish, run, scratch, usage_cases, write
+from toolcase import check, document, expect, finish, run, scratch, usage_cases, write
 
 bookc, libidxc, bookquery = sys.argv[1:4]
 work = scratch("bookquery")
@@ -36,6 +36,46 @@ lib = os.path.join(db, "LIBIDX")
 expect("collection", run([bookquery, "-c", lib, "delta"]), 0, out=[" A\n", "1 hits\n"])
 expect("collection syntax error", run([bookquery, "-c", lib, "or"]), 1, out_empty=True,
        err=['syntax error at "or" (column 1)'])
+
+# A phrase is only bounded by the library index, which counts words per book:
+# each book it names is searched in its own index, as the collection window
+# does. The truth is each book's own index, asked one by one. Books of the
+# second collection live in another database, named by its BOOKLIST.TXT.
+def own_hits(book_dir, query):
+    rc, so, _ = run([bookquery, book_dir, query])
+    return int(so.strip().splitlines()[-1].split()[0]) if rc == 0 else -1
+
+
+phrase_books = {
+    "P1": (("One", "alpha beta here"), ("Two", "and alpha beta again")),
+    "P2": (("One", "beta first then alpha"), ("Two", "alpha gamma beta")),  # both words, no phrase
+    "P3": (("One", "nothing of it"),),
+    "P4": (("One", "gamma alpha"), ("Two", "beta alpha beta")),  # the phrase across a word
+}
+other = os.path.join(work, "other")
+coll = os.path.join(work, "coll")
+for name, sections in phrase_books.items():
+    write(os.path.join(work, name + ".sgml"), document(*sections))
+    run([bookc, os.path.join(work, name + ".sgml"), db, name])
+    run([bookc, os.path.join(work, name + ".sgml"), other, name])
+names = sorted(phrase_books)
+run([libidxc, lib, db, "A"] + names)
+os.makedirs(coll, exist_ok=True)
+write(os.path.join(coll, "BOOKLIST.TXT"),
+      "<collection>\n" + "".join('<book name="%s" database="%s">\n' % (n, other) for n in names))
+run([libidxc, os.path.join(coll, "LIBIDX"), other] + names)
+for where, libdir, database in [("books beside the index", lib, db),
+                                ("books of another database", os.path.join(coll, "LIBIDX"), other)]:
+    for query in ['"alpha beta"', '"beta alpha"', '"gamma beta"', '"alpha beta" or gamma', "alpha and beta"]:
+        label = "collection %s: %s" % (where, query)
+        rc, so, se = run([bookquery, "-c", libdir, query])
+        lines = so.splitlines()
+        shown = {l.split()[3]: int(l.split()[1]) for l in lines[:-1]}
+        own = {n: own_hits(os.path.join(database, "BOOKS", n), query) for n in names + ["A"]}
+        truth = {n: c for n, c in own.items() if c > 0}
+        expect(label, (rc, so, se), 0, out=["%d hits\n" % len(truth)], err_empty=True)
+        check(label + ": the books holding it", shown == truth, "shown %r, own indexes %r" % (shown, truth))
+
 expect("missing library", run([bookquery, "-c", os.path.join(work, "nolib"), "x"]), 1,
        err=["nolib: the folder does not exist"])
 expect("missing book", run([bookquery, os.path.join(db, "BOOKS", "NONE"), "x"]), 1,
