@@ -252,27 +252,48 @@ bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, 
 
 // ---- Reading ------------------------------------------------------------------
 
-int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
-                  int32_t offset)
+// True when data between tags holds more than the line ends and tabs our
+// writer puts there.
+static bool _ANNOTblank(const char *text)
 {
-    if (!set || !path) return 1;
+    for (const char *p = text; *p; p++)
+        if (*p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') return false;
+    return true;
+}
+
+// The reader of ANNOTreadFile; *whole (unless NULL) tells whether the file
+// read whole: an annotation list ended by its end tag, every link ended, every
+// source with an element number, and nothing else in it.
+static int _ANNOTread(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
+                      int32_t offset, bool *whole, bool quiet = false)
+{
+    bool dummy;
+    if (!whole) whole = &dummy;
+    *whole = false;
     RecFile r;
     static const char *const empty[] = {"SOURCE", "TARGET", nullptr};
     if (!RECFILEopen(&r, path, empty, nullptr)) {
-        ERRreport(set->err, ANNOT_ERR_READ, path);
+        if (!quiet) ERRreport(set->err, ANNOT_ERR_READ, path);
         return 1;
     }
     int result = 0;
     const char *listOwner = set->owner;
     AnnotLink *link = nullptr;
     int32_t linkElement = 0;
+    bool listed = false, ended = false, damaged = false;
     for (bool done = false; !done;) {
         TokEvent ev = RECFILEnext(&r);
         switch (ev) {
         case TOK_END: done = true; break;
+        case TOK_ERROR: damaged = true; break;
+        case TOK_DATA:
+            if (!_ANNOTblank(r.text)) damaged = true;
+            break;
         case TOK_START_TAG:
         case TOK_EMPTY_TAG:
             if (RECFILEisTag(r.text, "ANNOTLIST")) {
+                if (listed) damaged = true;
+                listed = true;
                 listOwner = _ANNOTintern(set, RECFILEattr(&r, "owner") ? r.value : "");
                 if (!listOwner) listOwner = set->owner;
                 RECFILEattr(&r, "book");
@@ -292,13 +313,16 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                     done = true;
                     break;
                 }
-                if (rev < 0 || expectedRevision < -1) ERRreport(set->err, ANNOT_ERR_REVISION);
+                if ((rev < 0 || expectedRevision < -1) && !quiet) ERRreport(set->err, ANNOT_ERR_REVISION);
                 if (!set->name[0] && RECFILEattr(&r, "name") && r.value[0]) {
                     const char *name = _ANNOTintern(set, r.value);
                     if (name) set->name = name;
                 }
             } else if (RECFILEisTag(r.text, "LINK")) {
-                if (link) _ANNOTreleaseLink(set, link); // a LINK never ended: its record is reused
+                if (link) { // a LINK never ended: its record is reused
+                    _ANNOTreleaseLink(set, link);
+                    damaged = true;
+                }
                 link = _ANNOTtakeLink(set);
                 if (!link) break;
                 linkElement = 0;
@@ -315,9 +339,14 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                     link = nullptr;
                 }
             } else if (RECFILEisTag(r.text, "SOURCE")) {
+                // A link without an element is dropped as our writer never
+                // writes one; a source whose element is no number is damage.
                 if (link && RECFILEattr(&r, "value")) {
+                    if (!strpbrk(r.value, "0123456789")) damaged = true;
                     int64_t e = RECFILEnumber(r.value) + offset;
                     linkElement = e > INT32_MAX || e < INT32_MIN ? 0 : (int32_t)e;
+                } else if (link) {
+                    damaged = true;
                 }
             } else if (RECFILEisTag(r.text, "TARGET")) {
                 if (link) {
@@ -328,22 +357,82 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
                         link->targetValue = value;
                     } else ERRreport(set->err, ANNOT_ERR_MEMORY, "an annotation");
                 }
-            } else ERRreport(set->err, ANNOT_ERR_TAG, r.text, path);
+            } else {
+                if (!quiet) ERRreport(set->err, ANNOT_ERR_TAG, r.text, path);
+                damaged = true;
+            }
             break;
         case TOK_END_TAG:
             if (RECFILEisTag(r.text, "LINK") && link) {
                 if (linkElement == 0 || HASHaddLong(set->table, linkElement, (intptr_t)link) != 0)
                     _ANNOTreleaseLink(set, link);
                 link = nullptr;
+            } else if (RECFILEisTag(r.text, "ANNOTLIST")) {
+                ended = true;
             }
             break;
         default: break;
         }
     }
-    if (link) _ANNOTreleaseLink(set, link);
+    if (link) {
+        _ANNOTreleaseLink(set, link);
+        damaged = true;
+    }
     RECFILEclose(&r);
+    *whole = result != 0 || (listed && ended && !damaged);
     return result;
 }
+
+// The whole contents of a file; false when it cannot be read.
+static bool _ANNOTslurp(const char *path, std::string *out)
+{
+    out->clear();
+    int64_t size = OSfileSize(path);
+    if (OSfileType(path) != 1 || size < 0) return false;
+    FILE *f = OSfopen(path, "rb");
+    if (!f) return false;
+    out->resize((size_t)size);
+    bool ok = size == 0 || OSfread(f, &(*out)[0], (size_t)size) == 1;
+    OSfclose(f);
+    return ok;
+}
+
+// The copy of a damaged file kept beside it: the first of path.bad,
+// path.bad.1, ... that holds the same bytes (*same true), else the first free
+// one of these names (*same false); "" when none is free.
+static std::string _ANNOTdamagedCopy(const char *path, const std::string &bytes, bool *same)
+{
+    *same = false;
+    std::string base = std::string(path) + ".bad", name = base, held;
+    for (int n = 1; n <= ANNOT_COPIES_MAX; n++) {
+        if (OSfileType(name.c_str()) == 0) return name;
+        if (_ANNOTslurp(name.c_str(), &held) && held == bytes) {
+            *same = true;
+            return name;
+        }
+        name = base + "." + std::to_string(n);
+    }
+    return "";
+}
+
+int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
+                  int32_t offset)
+{
+    if (!set || !path) return 1;
+    bool whole = true;
+    int result = _ANNOTread(set, path, expectedBook, expectedRevision, offset, &whole);
+    if (result == 1 || whole) return result;
+    // Part of the file could not be read: a save would replace it with what
+    // was. A copy of it as it is stays beside it, made and told once.
+    std::string bytes, kept;
+    bool same = false;
+    if (_ANNOTslurp(path, &bytes)) kept = _ANNOTdamagedCopy(path, bytes, &same);
+    if (same) return result;
+    if (!kept.empty() && OScopyFile(kept.c_str(), path) == 0) ERRreport(set->err, ANNOT_DAMAGED_KEPT, path, kept.c_str());
+    else ERRreport(set->err, ANNOT_DAMAGED_UNKEPT, path);
+    return result;
+}
+
 
 int ANNOTload(AnnotSet *set, const char *path)
 {
@@ -391,6 +480,29 @@ static bool _ANNOTkeepOlder(AnnotSet *set, const char *path, const char *book, i
         STRmap(CHARlower, b.data());
         if (a != b) suffix = ".other";
         else if (revision != 0 && oldRevision != revision) suffix = ".r" + std::to_string(oldRevision);
+    }
+    if (suffix.empty() && kind == 1) {
+        // The same book's file: kept when it does not read whole, unless a
+        // copy of it as it is was kept already (when it was read).
+        AnnotSet *scratch = ANNOTnewSet(nullptr, book, 0);
+        bool whole = false;
+        if (!scratch) {
+            ERRreport(set->err, ANNOT_ERR_KEEP, path);
+            return false;
+        }
+        int read = _ANNOTread(scratch, path, nullptr, -1, 0, &whole, true);
+        ANNOTfreeSet(scratch);
+        if (read == 0 && whole) return true;
+        std::string bytes;
+        bool same = false;
+        std::string kept = _ANNOTslurp(path, &bytes) ? _ANNOTdamagedCopy(path, bytes, &same) : "";
+        if (same) return true;
+        if (kept.empty() || OSmoveFile(kept.c_str(), path) != 0) {
+            ERRreport(set->err, ANNOT_ERR_KEEP, path);
+            return false;
+        }
+        ERRreport(set->err, ANNOT_DAMAGED_KEPT, path, kept.c_str());
+        return true;
     }
     if (suffix.empty()) return true;
     std::string kept = path + suffix;

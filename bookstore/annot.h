@@ -36,6 +36,9 @@ struct AnnotSet {
     AnnotLink *freeList;
 };
 
+// Copies of one damaged file beside it (path.bad, path.bad.1, ...).
+enum { ANNOT_COPIES_MAX = 9999 };
+
 // Errors of this module.
 enum {
     ANNOT_ERR_CREATE = 2000,    // file cannot be created (path)
@@ -43,6 +46,8 @@ enum {
     ANNOT_ERR_REVISION = 2430,  // negative revision
     ANNOT_KEPT_OLD = 2431,      // an older file was kept beside the new one (path, new path)
     ANNOT_ERR_KEEP = 2432,      // the older file could not be kept; nothing written (path)
+    ANNOT_DAMAGED_KEPT = 2433,  // a file that did not read whole was kept as it is (path, copy)
+    ANNOT_DAMAGED_UNKEPT = 2434, // a file that did not read whole could not be copied (path)
     ANNOT_ERR_TAG = 4433,       // unexpected tag (tag, path)
     ANNOT_ERR_READ = 6430,      // not readable as a document (path)
     ANNOT_ERR_MEMORY = 6006     // out of memory (what)
@@ -91,6 +96,12 @@ bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, 
 // expectedRevision -1: any revision (so is a set revision of 0). 0 read;
 // 1 cannot open or parse (6430); 2 the file is of another book; 3 of another
 // revision (annotations before the ANNOTLIST tag are kept, none after it).
+// A file of the book that does not read whole (no list or no end of it, a
+// link never ended, a source without an element number, an unknown tag, text
+// or markup errors between the tags) is copied as it is beside itself (path.bad,
+// numbered when taken) before anything can replace it, and that is reported
+// once (2433; 2434 when no copy can be made): a copy holding the same bytes
+// already there is not made or reported again.
 int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
                   int32_t offset);
 // ANNOTreadFile with the set's book and revision and offset 0.
@@ -104,7 +115,8 @@ int ANNOTload(AnnotSet *set, const char *path);
 // + offset. book NULL: the set's. An existing file at path that this set could
 // not have read (another book, another non-zero revision, or not an
 // annotation file) is first renamed beside it (path.rN, path.other, path.bad,
-// numbered when taken) and reported as 2431. 0 written; 1 the file cannot be
+// numbered when taken) and reported as 2431; so is a file of the book that
+// does not read whole (2433) unless a copy holding its bytes is there. 0 written; 1 the file cannot be
 // created (2000), a write failed (2002) or the older file cannot be kept
 // (2432): in each case the old file is left whole.
 int ANNOTwriteFile(AnnotSet *set, const char *path, uint32_t mask, const char *book, int32_t revision,

@@ -338,6 +338,17 @@ bool IDXnextVocab(Index *index, char *text, int32_t *number)
         return false;
     }
     index->vocabPos = e.next;
+    // Every walk relies on the order of the entries, which the damage checks
+    // of one entry cannot see: an entry that does not sort after the one
+    // before it ends the walk with the damage reported. The check looks one
+    // entry ahead, so the entry that ends a walk is checked too.
+    _Entry after;
+    if (e.next < index->vocabSize && _readEntry(index, e.next, &after) &&
+        IBASEcompareKeys(e.key, e.keyLength, after.key, after.keyLength) >= 0) {
+        ERRreport(nullptr, IDX_ERR_VOCAB_DAMAGED, e.next);
+        index->vocabPos = index->vocabSize;
+        return false;
+    }
     if (e.keyLength < 1 || e.key[0] != index->vocabKind) return false;
     if (text) {
         OSmemcpy(text, e.key + 1, (size_t)(e.keyLength - 1));

@@ -44,7 +44,7 @@ enum {
     IDX_ERR_VOCAB_SHORT = 6384,
     IDX_ERR_RECORD = 6385,      // key text, "bad record length"
     IDX_ERR_VOCAB = 6390,       // "vocabulary"
-    IDX_ERR_VOCAB_DAMAGED = 6391, // an entry without zero byte, too long, or a bad number
+    IDX_ERR_VOCAB_DAMAGED = 6391, // an entry without zero byte, too long, a bad number, or out of order
     IDX_ERR_BAD_TAG = 6503,
     IDX_ERR_IO = 4385,          // "bio", "ibase", "util"
     IDX_ERR_DATA = 2001         // "with vocabulary"
@@ -115,7 +115,8 @@ int32_t IDXclose(Index *index);
 int32_t IDXseekVocab(Index *index, int32_t kind, const char *text);
 // The entry at the position when it has the recorded kind: its text into
 // text (IDX_VOCAB_TEXT_MAX + 1 bytes) and its number; false at the end or an
-// entry of another kind.
+// entry of another kind, and false with 6391 reported when the entry after it
+// does not sort after it (the walk is over then).
 bool IDXnextVocab(Index *index, char *text, int32_t *number);
 // Offset of the first entry not below key, or -1 (reported).
 int64_t IDXfindVocab(Index *index, const unsigned char *key, int32_t length);

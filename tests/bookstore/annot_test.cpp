@@ -337,6 +337,83 @@ TEST_F(AnnotTest, OlderRevisionFileIsKeptBesideTheNewOne)
     ANNOTfreeSet(any);
 }
 
+// A file of the same book that reads only in part: the reader says so once
+// and keeps a copy before a save can replace it with what was read.
+TEST_F(AnnotTest, DamagedFileIsKeptBeforeItIsReplaced)
+{
+    std::string dir = TESTscratchDir("annot_partial");
+    std::string sound = TESTjoin(dir, "SOUND.CAT");
+    AnnotSet *made = ANNOTnewSet("s", "guide", 2);
+    ANNOTadd(made, 5, "my bookmark", nullptr, 0, 1, "bookmark", "", "");
+    ANNOTadd(made, 9, "see also", nullptr, 0, 2, "hyperlink", "qor-link", "target=240");
+    ANNOTadd(made, 9, "second link", nullptr, 0, 3, "hyperlink", "qor-link", "target=7");
+    ASSERT_EQ(ANNOTsave(made, sound.c_str(), 1), 0);
+    ANNOTfreeSet(made);
+    const std::string good = TESTreadFile(sound);
+    auto replaced = [&](const std::string &from, const std::string &to) {
+        std::string t = good;
+        size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    struct {
+        const char *label;
+        std::string text;
+    } cases[] = {
+        {"cut inside a link", good.substr(0, good.find("second link") + 4)},
+        {"cut after a link", good.substr(0, good.rfind("</LINK>") + 9)},
+        {"no end of the list", replaced("</ANNOTLIST>", "")},
+        {"a changed tag name", replaced("<SOURCE value=\"9\"", "<SOUECE value=\"9\"")},
+        {"a link never ended", replaced("</LINK>", "")},
+        {"a source without a number", replaced("<SOURCE value=\"5\"", "<SOURCE value=\"x\"")},
+        {"text between the tags", replaced("</LINK>\r\n<LINK", "</LINK>\r\nnoise<LINK")},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        std::string path = TESTjoin(dir, "INDEX.CAT"), copy = path + ".bad";
+        OSremove(copy.c_str());
+        TESTwriteFile(path, c.text);
+        reports.clear();
+        AnnotSet *set = ANNOTnewSet("s", "guide", 2);
+        EXPECT_EQ(ANNOTload(set, path.c_str()), 0);
+        EXPECT_TRUE(reported(ANNOT_DAMAGED_KEPT));
+        EXPECT_EQ(TESTreadFile(copy), c.text);
+        // Read again, saved twice: the copy is neither made nor told again.
+        AnnotSet *again = ANNOTnewSet("s", "guide", 2);
+        reports.clear();
+        EXPECT_EQ(ANNOTload(again, path.c_str()), 0);
+        ANNOTadd(set, 11, "new", nullptr, 0, 4, "note", "", "");
+        EXPECT_EQ(ANNOTsave(set, path.c_str(), 1), 0);
+        EXPECT_EQ(ANNOTsave(set, path.c_str(), 1), 0);
+        EXPECT_FALSE(reported(ANNOT_DAMAGED_KEPT));
+        EXPECT_FALSE(reported(ANNOT_KEPT_OLD));
+        EXPECT_EQ(TESTreadFile(copy), c.text);
+        EXPECT_EQ(OSfileType((copy + ".1").c_str()), 0);
+        ANNOTfreeSet(set);
+        ANNOTfreeSet(again);
+
+        // A save over a damaged file this set never read keeps it as well.
+        TESTwriteFile(path, c.text);
+        OSremove(copy.c_str());
+        reports.clear();
+        AnnotSet *fresh = ANNOTnewSet("s", "guide", 2);
+        ANNOTadd(fresh, 3, "other", nullptr, 0, 5, "note", "", "");
+        EXPECT_EQ(ANNOTsave(fresh, path.c_str(), 1), 0);
+        EXPECT_TRUE(reported(ANNOT_DAMAGED_KEPT));
+        EXPECT_EQ(TESTreadFile(copy), c.text);
+        ANNOTfreeSet(fresh);
+    }
+    // A sound file reads without a word and is replaced without a copy.
+    reports.clear();
+    AnnotSet *set = ANNOTnewSet("s", "guide", 2);
+    EXPECT_EQ(ANNOTload(set, sound.c_str()), 0);
+    EXPECT_EQ(total(set), 3);
+    EXPECT_EQ(ANNOTsave(set, sound.c_str(), 1), 0);
+    EXPECT_TRUE(reports.empty());
+    EXPECT_EQ(OSfileType((sound + ".bad").c_str()), 0);
+    ANNOTfreeSet(set);
+}
+
 TEST_F(AnnotTest, DeleteNthAndRecordReuse)
 {
     int32_t blocks = OSblockCount();

@@ -302,6 +302,49 @@ TEST_F(IdxFiles, WildcardsMergeEveryMatchingEntry)
     EXPECT_EQ(-1, IDXwildcardPostings(index, 1, "[a", &pages));
 }
 
+// One changed byte that puts a key out of order loses the hits of a walk
+// past it: the walk reports the damage instead of ending in silence.
+TEST_F(IdxFiles, KeysOutOfOrderAreReportedByAWalk)
+{
+    std::vector<Record> records = {{"\x01" "ant", be32(1) + "\x01" + be16(1)},
+                                   {"\x01" "apple", be32(1) + "\x02" + be16(1)},
+                                   {"\x01" "apply", be32(1) + "\x03" + be16(4)},
+                                   {"\x01" "bee", be32(1) + "\x04" + be16(1)}};
+    struct {
+        const char *label;
+        std::string vocab;
+        bool damaged;
+    } cases[] = {
+        {"sound", entry(1, "ant") + entry(1, "apple") + entry(1, "apply") + entry(1, "bee"), false},
+        {"a key made larger ends the prefix", entry(1, "ant") + entry(1, "bpple") + entry(1, "apply") + entry(1, "bee"), true},
+        {"a key made larger inside the prefix", entry(1, "ant") + entry(1, "apzle") + entry(1, "apply") + entry(1, "bee"), true},
+        {"a key made smaller", entry(1, "ant") + entry(1, "apple") + entry(1, "aaply") + entry(1, "bee"), true},
+        {"a key twice", entry(1, "ant") + entry(1, "apple") + entry(1, "apple") + entry(1, "bee"), true},
+        {"a kind byte changed", entry(1, "ant") + entry(1, "apple") + entry(2, "apply") + entry(1, "bee"), true},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        write(records, c.vocab);
+        BookTestReports reports;
+        ASSERT_NE(nullptr, index = IDXopen(nullptr, dir.c_str(), 0, nullptr));
+        Hit **pages = nullptr;
+        int32_t n = IDXwildcardPostings(index, 1, "a*", &pages);
+        if (n > 0) HITfreePages(pages, n);
+        EXPECT_EQ(c.damaged, reports.has(IDX_ERR_VOCAB_DAMAGED));
+        if (!c.damaged) {
+            EXPECT_EQ(3, n);
+        }
+        // A plain walk of the kind says the same.
+        reports.numbers.clear();
+        char text[IDX_VOCAB_TEXT_MAX + 1];
+        ASSERT_EQ(0, IDXseekVocab(index, 1, ""));
+        while (IDXnextVocab(index, text, nullptr)) {}
+        EXPECT_EQ(c.damaged, reports.has(IDX_ERR_VOCAB_DAMAGED));
+        IDXclose(index);
+        index = nullptr;
+    }
+}
+
 TEST_F(IdxFiles, RecordsWithoutDataAreMissingWords)
 {
     // x at words 10 and 50 of node 1, z at word 12; "stop" has a record without data

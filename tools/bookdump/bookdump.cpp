@@ -163,5 +163,6 @@ int main(int argc, char **argv)
         TOOLerror("cannot write the standard output");
         return TOOL_EXIT_FAILED;
     }
-    return rc;
+    // A dump that went on past a reported error is not a sound one.
+    return rc == TOOL_EXIT_OK && TOOLerrorCount() > 0 ? TOOL_EXIT_FAILED : rc;
 }

@@ -268,5 +268,6 @@ int main(int argc, char **argv)
         TOOLerror("cannot write the standard output");
         return TOOL_EXIT_FAILED;
     }
-    return rc;
+    // Hits counted past a reported error may be short of the true ones.
+    return rc == TOOL_EXIT_OK && TOOLerrorCount() > 0 ? TOOL_EXIT_FAILED : rc;
 }

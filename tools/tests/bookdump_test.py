@@ -33,6 +33,21 @@ for label, args, status, out, err in [
 ]:
     expect(label, run([bookdump] + args), status, out=out, err=err, no_err=["Error Number", "\\"])
 
+# A damaged element record is reported and the dump goes on: the status says
+# the dump is not a sound one.
+import shutil
+damaged = os.path.join(db, "BOOKS", "D")
+os.makedirs(os.path.join(damaged, "QOR"))
+for ext in ("DAT", "EDR", "TAG"):
+    shutil.copy(os.path.join(book, "QOR", "A." + ext), os.path.join(damaged, "QOR", "D." + ext))
+edr = os.path.join(damaged, "QOR", "D.EDR")
+with open(edr, "r+b") as f:
+    f.seek(144)  # the first byte of the first element's record
+    b = f.read(1)
+    f.seek(144)
+    f.write(bytes([b[0] ^ 0x40]))
+expect("damaged element record", run([bookdump, damaged]), 1, out=["(DOC"], err=["damaged at element 1"])
+
 # Without -l the data directory named by sorvanix.ini (in the Windows
 # directory) is used, with its locale's error texts.
 win = os.path.join(work, "windows")

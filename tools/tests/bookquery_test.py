@@ -32,6 +32,25 @@ for label, query, status, out, err in [
     if status == 1:
         expect(label + ": no count", run([bookquery, book, query]), 1, out_empty=True)
 
+# A vocabulary whose keys are out of order (one changed byte) loses the hits
+# of a wildcard: the damage is reported and the status says so.
+import shutil
+damaged = os.path.join(db, "BOOKS", "D")
+shutil.copytree(book, damaged)
+for ext in ("DAT", "EDR", "TAG"):
+    os.rename(os.path.join(damaged, "QOR", "A." + ext), os.path.join(damaged, "QOR", "D." + ext))
+vocab = os.path.join(damaged, "INDEX", "VOCAB.DAT")
+with open(vocab, "rb") as f:
+    text = f.read()
+with open(vocab, "wb") as f:
+    f.write(text.replace(b"\x01beta\x00", b"\x01zeta\x00"))
+for label, query, status, err in [
+    ("wildcard over keys out of order", "b*", 1, ["The vocabulary is damaged"]),
+    ("wildcard ending before the damage", "a*", 1, ["The vocabulary is damaged"]),
+    ("word without a walk", "delta", 0, []),
+]:
+    expect(label, run([bookquery, damaged, query]), status, err=err)
+
 lib = os.path.join(db, "LIBIDX")
 expect("collection", run([bookquery, "-c", lib, "delta"]), 0, out=[" A\n", "1 hits\n"])
 expect("collection syntax error", run([bookquery, "-c", lib, "or"]), 1, out_empty=True,
