@@ -5,16 +5,22 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/assert.h"
 #include "core/char.h"
 #include "core/err.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "winframe/pcatalog.h"
+
+#include <new>
 
 namespace {
 
-const char *const _colorSection = "colors";
-const char *const _colorMissing = "Not Specified";
+// The built-in texts of strings 2101-2111, for tables made without a context.
+const char *const _colorBuiltin[PCOLOR_LAST_STRING - PCOLOR_FIRST_STRING + 1] = {
+    "white", "black", "threshold", "colors", "#%3x%3x%3x", "#%2x%2x%2x", "#%1x%1x%1x", "%u %u %u",
+    "#%2.2x%2.2x%2.2x", "Pcolors color node", "Not Specified"};
 const Pcolorref _colorWhite = 0x00FFFFFF, _colorBlack = 0x00000000, _colorThreshold = 0x00024000;
 
 int _colorHexDigit(int c)
@@ -76,6 +82,15 @@ bool _colorReadTriple(const char *s, unsigned v[3])
     return true;
 }
 
+// A lower-cased text and a name of the catalog, compared without case.
+bool _colorSameName(const char *lower, const char *name)
+{
+    if (!name) return false;
+    for (; *lower && *name; lower++, name++)
+        if (*lower != (char)CHARlower[(unsigned char)*name]) return false;
+    return !*lower && !*name;
+}
+
 Pcolorref _colorNoSystem(int index)
 {
     return index == PCOLOR_SYS_WINDOW ? _colorWhite : _colorBlack;
@@ -94,21 +109,38 @@ bool PcolorContrasts(Pcolorref a, Pcolorref b)
     return d >= 25 || d <= -25;
 }
 
-Pcolors::Pcolors(int depth, PsysColorFn sysColor)
+Pcolors::Pcolors(int depth, PsysColorFn sysColor, PstringSource *strings)
     : _cache(HASHnewLong(29)), _err(ERRnew("Pcolors")), _depth(depth),
       _sysColor(sysColor ? sysColor : _colorNoSystem), _black(_colorBlack), _white(_colorWhite),
-      _threshold(_colorThreshold), _sysText{}, _sysBackground{}
+      _threshold(_colorThreshold), _sysText{}, _sysBackground{}, _texts(_colorBuiltin)
 {
+    if (strings) {
+        int status = 0;
+        _catalog = new (std::nothrow) Pcatalog(&status, strings, PCOLOR_FIRST_STRING, PCOLOR_LAST_STRING);
+        if (!_catalog || status) {
+            delete _catalog;
+            _catalog = nullptr;
+        }
+        _texts = _catalog ? _catalog->texts : nullptr;
+    }
     strcpy(_sysText.name, "system text");
     strcpy(_sysBackground.name, "system background");
     // Looked up before the 1-bit rule applies: the table's own black, white
     // and threshold are the parsed values.
     int kept = _depth;
     _depth = 0;
-    if (PcolorNode *n = lookup("black")) _black = n->value;
-    if (PcolorNode *n = lookup("white")) _white = n->value;
-    if (PcolorNode *n = lookup("threshold")) _threshold = n->value;
+    if (_texts) {
+        if (PcolorNode *n = lookup(_text(PCOLOR_STR_BLACK))) _black = n->value;
+        if (PcolorNode *n = lookup(_text(PCOLOR_STR_WHITE))) _white = n->value;
+        if (PcolorNode *n = lookup(_text(PCOLOR_STR_THRESHOLD))) _threshold = n->value;
+    }
     _depth = kept;
+}
+
+const char *Pcolors::_text(int id) const
+{
+    OS_ASSERT(id >= PCOLOR_FIRST_STRING && id <= PCOLOR_LAST_STRING);
+    return _texts ? _texts[id - PCOLOR_FIRST_STRING] : nullptr;
 }
 
 Pcolors::~Pcolors()
@@ -118,11 +150,12 @@ Pcolors::~Pcolors()
         while (HASHnextLong(_cache, nullptr, &node)) OSfree((void *)node);
     HASHdestroyLong(_cache);
     ERRdestroy(_err);
+    delete _catalog;
 }
 
 bool Pcolors::parse(const char *text, Pcolorref *value)
 {
-    if (!text || !value) return false;
+    if (!text || !value || !_texts) return false;
     unsigned v[3];
     if (_colorReadHex(text, 3, v) == 3) { // 12-bit components
         *value = PcolorRGB((v[0] >> 4) & 0xFF, (v[1] >> 4) & 0xFF, (v[2] >> 4) & 0xFF);
@@ -136,13 +169,14 @@ bool Pcolors::parse(const char *text, Pcolorref *value)
         *value = PcolorRGB(v[0], v[1], v[2]);
         return true;
     }
+    const char *section = _text(PCOLOR_STR_SECTION), *missing = _text(PCOLOR_STR_MISSING);
     char found[256];
-    OSreadProfile(nullptr, _colorSection, text, _colorMissing, found, sizeof found);
-    if (!strcmp(found, _colorMissing)) {
+    OSreadProfile(nullptr, section, text, missing, found, sizeof found);
+    if (!strcmp(found, missing)) {
         // Without a program INI file the names below still count.
         char iniName[128];
         const char *ini = PATHformat(iniName, PATH_INI_NAME) ? OSiniFile(iniName) : nullptr;
-        if (ini && *ini) OSreadProfile(ini, _colorSection, text, _colorMissing, found, sizeof found);
+        if (ini && *ini) OSreadProfile(ini, section, text, missing, found, sizeof found);
     }
     if (_colorReadTriple(found, v)) {
         *value = PcolorRGB(v[0], v[1], v[2]);
@@ -155,9 +189,9 @@ bool Pcolors::parse(const char *text, Pcolorref *value)
     for (; text[i] && i < PCOLOR_NAME_MAX; i++) lower[i] = (char)CHARlower[(unsigned char)text[i]];
     if (text[i]) return false; // longer than any name
     lower[i] = 0;
-    if (!strcmp(lower, "white")) *value = _colorWhite;
-    else if (!strcmp(lower, "black")) *value = _colorBlack;
-    else if (!strcmp(lower, "threshold")) *value = _colorThreshold;
+    if (_colorSameName(lower, _text(PCOLOR_STR_WHITE))) *value = _colorWhite;
+    else if (_colorSameName(lower, _text(PCOLOR_STR_BLACK))) *value = _colorBlack;
+    else if (_colorSameName(lower, _text(PCOLOR_STR_THRESHOLD))) *value = _colorThreshold;
     else return false;
     return true;
 }
@@ -169,7 +203,7 @@ PcolorNode *Pcolors::lookup(const char *text)
     if (PcolorNode *hit = (PcolorNode *)HASHgetBytes(_cache, length, text)) return hit;
     PcolorNode *node = (PcolorNode *)OScalloc(sizeof(PcolorNode));
     if (!node) {
-        ERRreport(_err, 8000, "Pcolors color node");
+        ERRreport(_err, 8000, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
         return nullptr;
     }
     if (length - 1 > PCOLOR_NAME_MAX) ERRreport(_err, PCOLOR_ERR_LONG, text);
@@ -184,7 +218,7 @@ PcolorNode *Pcolors::lookup(const char *text)
     // Cached under the whole text, so that the next lookup of a long text hits.
     if (HASHputBytes(_cache, length, text, (intptr_t)node) < 0) {
         OSfree(node);
-        ERRreport(_err, 8000, "Pcolors color node");
+        ERRreport(_err, 8000, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
         return nullptr;
     }
     return node;
@@ -192,14 +226,15 @@ PcolorNode *Pcolors::lookup(const char *text)
 
 PcolorNode *Pcolors::lookupRGB(unsigned red, unsigned green, unsigned blue)
 {
+    // The format is the built-in one: a translated one could not be checked against its arguments.
     char text[16];
     snprintf(text, sizeof text, "#%2.2x%2.2x%2.2x", red > 255 ? 255 : red, green > 255 ? 255 : green,
              blue > 255 ? 255 : blue);
     return lookup(text);
 }
 
-PcolorNode *Pcolors::black() { return lookup("black"); }
-PcolorNode *Pcolors::white() { return lookup("white"); }
+PcolorNode *Pcolors::black() { return _texts ? lookup(_text(PCOLOR_STR_BLACK)) : nullptr; }
+PcolorNode *Pcolors::white() { return _texts ? lookup(_text(PCOLOR_STR_WHITE)) : nullptr; }
 
 PcolorNode *Pcolors::systemText()
 {

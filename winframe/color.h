@@ -63,13 +63,29 @@ struct PcolorNode {
 // The system colour of an index (GetSysColor in the window build).
 typedef Pcolorref (*PsysColorFn)(int index);
 
+// Its texts, strings 2101-2111 of the language library: the names white,
+// black and threshold, the INI section, the number formats, the node's name
+// in memory reports and the INI file's "missing" answer.
+enum {
+    PCOLOR_FIRST_STRING = 2101,
+    PCOLOR_STR_WHITE = 2101, PCOLOR_STR_BLACK = 2102, PCOLOR_STR_THRESHOLD = 2103, PCOLOR_STR_SECTION = 2104,
+    PCOLOR_STR_NODE = 2110, PCOLOR_STR_MISSING = 2111,
+    PCOLOR_LAST_STRING = 2111
+};
+
+class Pcatalog;
+class PstringSource;
+
 class Pcolors {
 public:
     // A table for a display of `depth` bits per pixel; sysColor gives the
-    // system colours (NULL: window text black, window white). The values of
-    // "black", "white" and "threshold" are looked up as they are, also on a
-    // 1-bit display.
-    Pcolors(int depth, PsysColorFn sysColor);
+    // system colours (NULL: window text black, window white). Its texts come
+    // from strings (the context); NULL takes the built-in English ones. When
+    // strings cannot give them, the table has no catalog: nothing parses,
+    // every lookup reports 2101 and is black, black() and white() are NULL.
+    // The values of "black", "white" and "threshold" are looked up as they
+    // are, also on a 1-bit display.
+    Pcolors(int depth, PsysColorFn sysColor, PstringSource *strings = nullptr);
     ~Pcolors();
     Pcolors(const Pcolors &) = delete;
     Pcolors &operator=(const Pcolors &) = delete;
@@ -83,6 +99,7 @@ public:
     PcolorNode *lookupRGB(unsigned red, unsigned green, unsigned blue);
     // True when the text was understood; the text is never written.
     bool parse(const char *text, Pcolorref *value);
+    // The nodes of the catalog's names for black and white; NULL without a catalog.
     PcolorNode *black();
     PcolorNode *white();
     // Shared nodes refreshed from the system colours on every call.
@@ -94,8 +111,14 @@ public:
 
     int depth() const { return _depth; }
     bool ok() const { return _cache != nullptr; }
+    // Whether the texts are there (built in or loaded).
+    bool hasCatalog() const { return _texts != nullptr; }
 
 private:
+    // The text of one of the strings 2101-2111 (NULL without a catalog).
+    const char *_text(int id) const;
+    Pcatalog *_catalog = nullptr;   // loaded from the caller's strings, owned
+    const char *const *_texts;      // the eleven texts, or NULL
     LongHashTable *_cache; // text bytes with their NUL -> PcolorNode
     Err *_err;
     int _depth;

@@ -8,5 +8,6 @@ list(TRANSFORM DRAW_WIN32 PREPEND ${CMAKE_CURRENT_LIST_DIR}/)
 if(WIN32)
   svnix_library(svnix_draw SOURCES ${DRAW_PORTABLE} ${DRAW_WIN32} LIBS svnix_winframe svnix_graphics svnix_sgml svnix_core gdi32 user32)
 else()
-  svnix_library(svnix_draw SOURCES ${DRAW_PORTABLE} LIBS svnix_graphics svnix_sgml svnix_core)
+  # The colour table loads its texts through the string catalogs.
+  svnix_library(svnix_draw SOURCES ${DRAW_PORTABLE} LIBS svnix_winframe svnix_graphics svnix_sgml svnix_core)
 endif()

@@ -35,7 +35,14 @@ Pcolorref PdrawSysColor(int index) { return GetSysColor(index); }
 
 Pcolors *PdrawNewColors(Pg *g)
 {
-    Pcolors *colors = new (std::nothrow) Pcolors(g ? g->colorBits : 24, PdrawSysColor);
+    // The language library's colour texts; a library without them keeps the
+    // built-in English ones rather than a table in which every colour is black.
+    int depth = g ? g->colorBits : 24;
+    Pcolors *colors = new (std::nothrow) Pcolors(depth, PdrawSysColor, g);
+    if (colors && !colors->hasCatalog()) {
+        delete colors;
+        colors = new (std::nothrow) Pcolors(depth, PdrawSysColor);
+    }
     if (colors && !colors->ok()) {
         delete colors;
         return nullptr;

@@ -94,6 +94,36 @@ protected:
         ASSERT_NE(nullptr, ctx->mainFrame);
         _presses.clear();
     }
+    // A full-text view of the sample GUIDE, mapped; NULL without the sample books.
+    _SXLVIEW *guideView()
+    {
+        std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+        _SXLBOOK *book = SXLGETBOOK(ctx, db.c_str(), "GUIDE");
+        if (!book) book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
+        _SXLVIEW *v = book ? SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69) : nullptr;
+        if (!v) return nullptr;
+        SXLMAPVIEW(v);
+        TWINpumpFor(100);
+        return v;
+    }
+    // The first MDI child of the main frame with the title, or NULL.
+    HWND frameTitled(const char *title)
+    {
+        struct Find {
+            const char *title;
+            HWND found;
+        } find = {title, nullptr};
+        EnumChildWindows(
+            ctx->mainFrame->window(),
+            [](HWND w, LPARAM p) -> BOOL {
+                Find *f = (Find *)p;
+                if (TWINtext(w) != f->title) return TRUE;
+                f->found = w;
+                return FALSE;
+            },
+            (LPARAM)&find);
+        return find.found;
+    }
 };
 
 TEST_F(SxlGraphicWin, RasterFrameShowsThePictureZoomsAndReportsAPress)
@@ -242,16 +272,32 @@ TEST_F(SxlGraphicWin, AnApplicationWindowShowsWhatTheReadProcedureDelivers)
     DestroyWindow(app);
 }
 
+// The width and height attributes of qor-raster are the frame's first
+// picture area, whatever the picture's own size.
+TEST_F(SxlGraphicWin, RasterScriptWidthAndHeightSizeTheFrame)
+{
+    _SXLVIEW *v = guideView();
+    ASSERT_NE(nullptr, v) << "sample books not built";
+    std::string path = _pattern(*dir, 32, 24);
+    std::string argument = "filename=\"" + path + "\" title=\"Sized figure\" width=\"120\" height=\"90\"";
+    ASSERT_EQ(0, _SXLlaunchElementScript(v, 1, "qor-raster", argument.c_str()));
+    HWND frame = nullptr;
+    TWINpumpUntil([&] { return (frame = frameTitled("Sized figure")) != nullptr; });
+    ASSERT_NE(nullptr, frame);
+    RECT client;
+    GetClientRect(frame, &client);
+    EXPECT_EQ(120, client.right);
+    EXPECT_EQ(90, client.bottom);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(104, 0), 0);
+    TWINpumpFor(50);
+    SXLDESTROYVIEW(v);
+    TWINpumpFor(50);
+}
+
 TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
 {
-    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
-    _SXLBOOK *book = SXLGETBOOK(ctx, db.c_str(), "GUIDE");
-    if (!book) book = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
-    ASSERT_NE(nullptr, book) << "sample books not built";
-    _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
-    ASSERT_NE(nullptr, v);
-    SXLMAPVIEW(v);
-    TWINpumpFor(100);
+    _SXLVIEW *v = guideView();
+    ASSERT_NE(nullptr, v) << "sample books not built";
     std::string path = _pattern(*dir, 32, 24);
     std::string argument = "filename=\"" + path + "\" title=\"Guide figure\"";
     ASSERT_EQ(0, _SXLlaunchElementScript(v, 1, "qor-raster", argument.c_str()));
@@ -259,15 +305,7 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     EXPECT_EQ(1, _framesTitled(ctx, "Guide figure"));
 
     // Its view shows the picture.
-    HWND frame = nullptr;
-    EnumChildWindows(
-        ctx->mainFrame->window(),
-        [](HWND w, LPARAM p) -> BOOL {
-            if (TWINtext(w) != "Guide figure") return TRUE;
-            *(HWND *)p = w;
-            return FALSE;
-        },
-        (LPARAM)&frame);
+    HWND frame = frameTitled("Guide figure");
     ASSERT_NE(nullptr, frame);
     HWND view = GetWindow(frame, GW_CHILD);
     ASSERT_NE(nullptr, view);

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/support/testenv.h"
+#include "winframe/pcatalog.h"
 
 namespace {
 
@@ -206,6 +208,68 @@ TEST_F(ColorTest, NamesCountWithoutAProgramIniFile)
     EXPECT_EQ(_count(PCOLOR_ERR_UNKNOWN), 0);
     EXPECT_EQ(colors.lookup("paper")->value, 0u);
     EXPECT_EQ(_count(PCOLOR_ERR_UNKNOWN), 1);
+}
+
+// Strings of a language library as a table of ids.
+struct TableStrings : PstringSource {
+    std::vector<std::pair<uint32_t, std::string>> table;
+    int loadString(uint32_t id, char *buffer, int size) override
+    {
+        for (auto &e : table)
+            if (e.first == id) {
+                snprintf(buffer, (size_t)size, "%s", e.second.c_str());
+                return (int)strlen(buffer);
+            }
+        return 0;
+    }
+};
+
+// The names, the INI section and the "missing" answer are the library's
+// strings 2101-2111, so a translated library changes them; without them the
+// table parses nothing, reports 2101 for every text and has no black or white.
+TEST_F(ColorTest, TextsComeFromTheLanguageLibrary)
+{
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(dir, "WIN.INI"), "[Farben]\r\ntinte=0 0 128\r\n[Colors]\r\ntinte=9 9 9\r\n"));
+    TableStrings german;
+    german.table = {{2101, "weiss"}, {2102, "schwarz"}, {2103, "schwelle"}, {2104, "Farben"},
+                    {2105, "#%3x%3x%3x"}, {2106, "#%2x%2x%2x"}, {2107, "#%1x%1x%1x"}, {2108, "%u %u %u"},
+                    {2109, "#%2.2x%2.2x%2.2x"}, {2110, "Farbknoten"}, {2111, "Fehlt"}};
+    {
+        Pcolors colors(24, nullptr, &german);
+        ASSERT_TRUE(colors.hasCatalog());
+        Pcolorref v = 1;
+        EXPECT_TRUE(colors.parse("Weiss", &v));
+        EXPECT_EQ(0x00FFFFFFu, v);
+        EXPECT_TRUE(colors.parse("SCHWARZ", &v));
+        EXPECT_EQ(0u, v);
+        EXPECT_FALSE(colors.parse("white", &v)) << "the English name under a German library";
+        EXPECT_TRUE(colors.parse("tinte", &v)) << "the library's INI section";
+        EXPECT_EQ(PcolorRGB(0, 0, 128), v);
+        EXPECT_TRUE(colors.parse("#abc", &v));
+        ASSERT_TRUE(colors.white());
+        EXPECT_STREQ("weiss", colors.white()->name);
+        EXPECT_EQ(0x00FFFFFFu, colors.white()->value);
+    }
+    TableStrings empty;
+    _reports.clear();
+    {
+        Pcolors colors(24, nullptr, &empty);
+        EXPECT_FALSE(colors.hasCatalog());
+        Pcolorref v = 1;
+        EXPECT_FALSE(colors.parse("#abc", &v));
+        EXPECT_EQ(nullptr, colors.black());
+        EXPECT_EQ(nullptr, colors.white());
+        _reports.clear();
+        PcolorNode *n = colors.lookup("#fff000");
+        ASSERT_TRUE(n);
+        EXPECT_EQ(0u, n->value);
+        EXPECT_EQ(1, _count(PCOLOR_ERR_UNKNOWN));
+    }
+    // Without a source the table has the built-in English texts.
+    Pcolors builtIn(24, nullptr);
+    EXPECT_TRUE(builtIn.hasCatalog());
+    ASSERT_TRUE(builtIn.black());
+    EXPECT_STREQ("black", builtIn.black()->name);
 }
 
 } // namespace

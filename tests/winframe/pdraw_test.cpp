@@ -310,6 +310,26 @@ TEST_F(PdrawTest, SurfaceGivesBackTheWindowContext)
     ASSERT_TRUE(surface->begin());
 }
 
+// A surface meant to be fed by a caller's procedure is only initialised:
+// no context, nothing written to the out places; refilling changes nothing.
+TEST_F(PdrawTest, ProcedureFedSurfaceIsOnlyInitialised)
+{
+    void *image = (void *)&image, *palette = (void *)&palette;
+    int32_t size = -7;
+    int status = -9;
+    Pdraw *fed = Pdraw::createFromProc(w->g, 0, 0, 40, 30, 8, 0, &image, &palette, &size, &status);
+    ASSERT_NE(nullptr, fed);
+    EXPECT_EQ((void *)&image, image);
+    EXPECT_EQ((void *)&palette, palette);
+    EXPECT_EQ(-7, size);
+    EXPECT_EQ(-9, status);
+    EXPECT_EQ(nullptr, fed->getDC());
+    EXPECT_EQ(0, fed->width);
+    EXPECT_FALSE(fed->refillFromProc(0, 0, 40, 30, 8, 0));
+    EXPECT_EQ(nullptr, fed->getDC());
+    delete fed;
+}
+
 TEST_F(PdrawTest, WindowBackgroundAndErase)
 {
     Pdraw fresh(w->g, w->win);
