@@ -81,7 +81,8 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
     const unsigned char *p = e->read, *end = e->read + e->left;
     int32_t lines = 0, stored = n;
     bool full = false;
-    const uint8_t *plain = tok->plainData[con ? 0 : 1];
+    const uint8_t *plain =
+        tok->plainData[!con ? TOK_PLAIN_OTHER : tok->netCount > 0 ? TOK_PLAIN_CON : TOK_PLAIN_CON_NO_NET];
     while (p < end) {
         // Plain characters (kept, neither delimiter start nor record
         // boundary) while the buffer cannot become full: copied at once with

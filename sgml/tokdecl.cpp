@@ -46,9 +46,9 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     std::string s = FMTs("DOCTYPE='%s' PUBLICID='%s' SYSTEMID='%s'", text, pub, sys);
     _TOKcopy(tok, attrs, tok->attrSize, s.c_str());
     if (!error) {
-        tok->doctypeName = HASHput(tok->names, text, HASHget(tok->names, text));
-        tok->doctypePublic = HASHput(tok->names, pub, HASHget(tok->names, pub));
-        tok->doctypeSystem = HASHput(tok->names, sys, HASHget(tok->names, sys));
+        tok->doctypeName = _TOKintern(tok, text);
+        tok->doctypePublic = _TOKintern(tok, pub);
+        tok->doctypeSystem = _TOKintern(tok, sys);
     }
     _TOKreleaseScratch(tok);
     _TOKreleaseScratch(tok);

@@ -107,11 +107,18 @@ static void _buildDerived(Tokenizer *tok)
         if (_roles[code].modes & TOKM_TAG) ms[s[0]] |= 4;
     }
     tok->maxDelimLen = maxLen;
+    // Content without an open NET-enabling start tag, where NET is never
+    // recognised: the characters that begin no other content delimiter.
+    unsigned char conNoNet[256] = {0};
+    for (int code = 1; code < TOKD_COUNT; code++)
+        if (code != TOKD_NET && (_roles[code].modes & TOKM_CON) && tok->delim[code] && tok->delim[code][0])
+            conNoNet[(unsigned char)tok->delim[code][0]] = 1;
     for (int c = 0; c < 256; c++) {
         bool special = c == tok->RS || c == tok->RE || c == TOK_CHAR_CTRL_Z;
         uint8_t plain = (der[c] & TOKC_SEP) ? TOK_PLAIN_SEPARATOR : TOK_PLAIN_TEXT;
-        tok->plainData[0][c] = special || (ms[c] & 1) ? 0 : plain;
-        tok->plainData[1][c] = special || (der[c] & TOKC_DELIMSTART) ? 0 : plain;
+        tok->plainData[TOK_PLAIN_CON][c] = special || (ms[c] & 1) ? 0 : plain;
+        tok->plainData[TOK_PLAIN_CON_NO_NET][c] = special || conNoNet[c] ? 0 : plain;
+        tok->plainData[TOK_PLAIN_OTHER][c] = special || (der[c] & TOKC_DELIMSTART) ? 0 : plain;
     }
     for (int i = 1; i < TOKD_COUNT; i++) tok->order[i] = (int16_t)i;
     _sorting = tok;

@@ -76,13 +76,13 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
     if (_TOKoption(tok, TOK_OPT_FOLD_ENTITY)) {
         char *folded = STRmapDup(tok->classes + TOKC_CASE, name);
         if (folded) {
-            const char *f = HASHput(tok->names, folded, HASHget(tok->names, folded));
+            const char *f = _TOKintern(tok, folded);
             if (f) def->name = f;
             OSrelease(folded);
         }
     }
-    def->text = HASHput(tok->names, text, HASHget(tok->names, text));
-    def->notation = notation ? HASHput(tok->names, notation, HASHget(tok->names, notation)) : nullptr;
+    def->text = _TOKintern(tok, text);
+    def->notation = notation ? _TOKintern(tok, notation) : nullptr;
     def->publicId = publicId ? HASHput(tok->names, publicId, HASHget(tok->names, publicId)) : nullptr;
     if (!def->text) def->text = "";
     def->kind = (int16_t)kind;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "sgml/tok.h"
 
@@ -149,6 +150,10 @@ struct TokReservedNames {
     const char *names[TOKR_COUNT];
 };
 
+// The data scan's tables of plain characters: in content, in content with no
+// NET-enabling start tag open, in the other modes.
+enum { TOK_PLAIN_CON, TOK_PLAIN_CON_NO_NET, TOK_PLAIN_OTHER, TOK_PLAIN_TABLES };
+
 enum {
     TOK_MODE_BITS = 9,       // TOKM_CON to TOKM_TAG
     TOK_DELIMS_AT_MAX = 7,   // delimiter roles one mode may begin with one character
@@ -212,14 +217,6 @@ struct Tokenizer {
     TokReservedNames *reserved;
     uint8_t delimsBuilt;
     int16_t order[TOKD_COUNT];
-    // For each recognition mode (by its bit number) and first character, the
-    // delimiter codes that may stand there, in the order of recognition
-    // (those of `order` whose role is recognised in the mode), ended by 0.
-    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
-    // What each character is to the data scan, in content ([0]) and in the
-    // other modes ([1]): TOK_PLAIN_* (0: it needs a closer look, being a
-    // possible delimiter start, RS, RE or Ctrl-Z).
-    uint8_t plainData[2][256];
     int16_t delimLen[TOKD_COUNT];
     const char *delim[TOKD_COUNT];
     unsigned char *classes;
@@ -240,10 +237,26 @@ struct Tokenizer {
     // last internal entity that ended for the next one (NULL: none).
     TokEntityInput *spareInput;
     char tag[8];
+    // The large tables last, away from the fields used on every call.
+    // For each recognition mode (by its bit number) and first character, the
+    // delimiter codes that may stand there, in the order of recognition
+    // (those of `order` whose role is recognised in the mode), ended by 0.
+    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
+    // What each character is to the data scan, by TOK_PLAIN_CON.. tables:
+    // TOK_PLAIN_TEXT or TOK_PLAIN_SEPARATOR, or 0 when it needs a closer look
+    // (a possible delimiter start, RS, RE or Ctrl-Z).
+    uint8_t plainData[TOK_PLAIN_TABLES][256];
 };
 
 // ---- tok.cpp ----
-bool _TOKoption(const Tokenizer *tok, int option);
+inline bool _TOKoption(const Tokenizer *tok, int option)
+{
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
+    return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
+}
+// The name table's copy of text, added when it is new (NULL when memory is
+// short).
+const char *_TOKintern(Tokenizer *tok, const char *text);
 // Reports with the clause of ISO 8879 the report rests on.
 template <class... A>
 inline void _TOKreportClause(Tokenizer *tok, const char *clause, int number, const A &...a)

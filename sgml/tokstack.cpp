@@ -319,7 +319,7 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     }
     p->code = (int16_t)code;
     if (name) {
-        p->name = HASHput(tok->names, name, HASHget(tok->names, name));
+        p->name = _TOKintern(tok, name);
         if (!p->name) {
             OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
