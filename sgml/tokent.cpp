@@ -195,13 +195,16 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         }
         tok->expansion += e->size;
     }
-    // A file is read in blocks; an internal text fits its window whole.
-    int64_t want = e->file ? (int64_t)TOK_INPUT_BLOCK : e->size + TOK_INPUT_KEEP + 16;
+    // A file is read in blocks, a small one whole; an internal text fits its
+    // window whole. Only what is read into the window is ever looked at (the
+    // text ends at a NUL), so it is not cleared.
+    int64_t want = e->size + TOK_INPUT_KEEP + 16;
     if (want < TOK_INPUT_MIN) want = TOK_INPUT_MIN;
     if (want > TOK_INPUT_BLOCK) want = TOK_INPUT_BLOCK;
     if (!e->buffer) {
         e->cap = (int32_t)want;
-        e->buffer = (unsigned char *)OScalloc((size_t)e->cap);
+        e->buffer = (unsigned char *)OSmalloc((size_t)e->cap);
+        if (e->buffer) e->buffer[0] = '\0';
     }
     if (!e->buffer) {
         OSfree(e->buffer); // balances the failed allocation (core/os.h)
