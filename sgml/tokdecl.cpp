@@ -466,6 +466,19 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
     bool squeezed = false, overflow = false;
     char name[257];
     for (;;) {
+        // The characters in the window up to the quote or a "%", at once,
+        // while they fit.
+        if (TokEntityInput *e = tok->entity; e && !overflow) {
+            const unsigned char *p = e->read, *end = e->read + e->left;
+            int32_t lines = 0;
+            for (; p < end && n < size - 1; p++) {
+                int ch = *p;
+                if (ch == quote || ch == '%' || ch == TOK_CHAR_CTRL_Z) break;
+                if (ch == tok->RE) lines++;
+                buf[n++] = (char)ch;
+            }
+            _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+        }
         c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_EOF) {
             _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);
