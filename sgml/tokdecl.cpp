@@ -284,7 +284,8 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     def->exclusions = exclusions && exclusions[0] ? STRmapDup(map, exclusions) : nullptr;
     def->lastEnded = 0;
     def->mixed = _TOKhasWord(def->text, "#PCDATA");
-    def->lastHas = -1;
+    OSmemset(def->lastHas, -1, sizeof def->lastHas);
+    def->nextWord = 0;
     // An attribute list declared before the element type stays with it.
     if (fresh) {
         if (!HASHput(tok->elements, folded, (intptr_t)def)) {

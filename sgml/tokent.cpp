@@ -483,6 +483,12 @@ int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **out)
         }
         return TOK_RES_NONE;
     }
+    if (int result = _TOKrefResult(tok, def)) return result;
+    return _TOK_ENTopen(tok, name, 'G', def, true) ? TOK_RES_OPENED : TOK_RES_NONE;
+}
+
+int _TOKrefResult(const Tokenizer *tok, const TokEntityDef *def)
+{
     switch (def->kind) {
     case TOKR_NDATA: return TOK_NDATA_ENTITY;
     case TOKR_SUBDOC: return TOK_RES_SUBDOC;
@@ -491,7 +497,7 @@ int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **out)
     default: break;
     }
     if (def->kind >= 0 && def->kind < TOKR_COUNT && !tok->expand[def->kind]) return TOK_ENTITY_REF;
-    return _TOK_ENTopen(tok, name, 'G', def, true) ? TOK_RES_OPENED : TOK_RES_NONE;
+    return 0;
 }
 
 bool _TOKexternalText(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs)

@@ -93,7 +93,7 @@ struct TokAttrDef {
     const char *value;
 };
 
-enum { TOK_MODEL_WORD_MAX = 32 };
+enum { TOK_MODEL_WORD_MAX = 32, TOK_MODEL_WORDS = 4 };
 
 struct TokElementDef {
     int16_t content;
@@ -107,11 +107,12 @@ struct TokElementDef {
     TokAttrDef *attrs;
     int32_t lastEnded;
     uint8_t mixed;          // the model (text) names #PCDATA
-    // The last name looked for in the model and whether it is there
-    // (lastHas -1: none yet); names of TOK_MODEL_WORD_MAX or more characters
-    // are not kept.
-    int8_t lastHas;
-    char lastWord[TOK_MODEL_WORD_MAX];
+    // The last TOK_MODEL_WORDS names looked for in the model and whether
+    // each is there (lastHas -1: slot empty), replaced in turn from
+    // nextWord; names of TOK_MODEL_WORD_MAX or more characters are not kept.
+    int8_t lastHas[TOK_MODEL_WORDS];
+    uint8_t nextWord;
+    char lastWord[TOK_MODEL_WORDS][TOK_MODEL_WORD_MAX];
 };
 
 // What the data scan saw since the element opened (TokOpenElement.flags).
@@ -143,6 +144,7 @@ struct TokPendingEvent {
     int16_t code;
     const char *name;
     char *attrs;
+    TokEntityDef *def; // of a held-back entity reference, as it was resolved (or NULL)
 };
 
 struct TokReservedNames {
@@ -397,6 +399,9 @@ int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, in
 void _TOKtextBefore(Tokenizer *tok, char *buf, int32_t size);
 void _TOKtextAfter(Tokenizer *tok, char *buf, int32_t size);
 int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **def);
+// What a reference to the defined entity gives without opening it: 29, 33,
+// 31, 25 or 5 (its kind is not expanded), or 0 when it is to be opened.
+int _TOKrefResult(const Tokenizer *tok, const TokEntityDef *def);
 TokEvent _TOKentityEvent(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs, const char *name,
                          int result);
 bool _TOKexternalText(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs);

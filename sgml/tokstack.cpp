@@ -19,12 +19,15 @@ bool _TOKhasWord(const char *text, const char *word)
 
 bool _TOKmodelHas(TokElementDef *def, const char *name)
 {
-    if (def->lastHas >= 0 && strcmp(def->lastWord, name) == 0) return def->lastHas != 0;
+    for (int i = 0; i < TOK_MODEL_WORDS; i++)
+        if (def->lastHas[i] >= 0 && strcmp(def->lastWord[i], name) == 0) return def->lastHas[i] != 0;
     bool has = _TOKhasWord(def->text, name);
     size_t len = strlen(name);
-    if (len < sizeof def->lastWord) {
-        memcpy(def->lastWord, name, len + 1);
-        def->lastHas = has ? 1 : 0;
+    if (len < TOK_MODEL_WORD_MAX) {
+        int i = def->nextWord;
+        def->nextWord = (uint8_t)((i + 1) % TOK_MODEL_WORDS);
+        memcpy(def->lastWord[i], name, len + 1);
+        def->lastHas[i] = has ? 1 : 0;
     }
     return has;
 }
@@ -345,6 +348,7 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
     _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
     int code = p->code;
+    TokEntityDef *held = p->def;
     OSrelease(p->attrs);
     OSrelease(p);
     switch (code) {
@@ -359,8 +363,10 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     case TOK_RES_SUBDOC: {
         char name[300];
         _TOKcopy(tok, name, sizeof name, text);
-        TokEntityDef *def = nullptr;
-        int result = _TOKresolveRef(tok, name, &def);
+        // The reference was resolved when it was held back; while its entity
+        // still gives the same result it needs no second look-up.
+        TokEntityDef *def = held;
+        int result = held && _TOKrefResult(tok, held) == code ? code : _TOKresolveRef(tok, name, &def);
         if (result != code) {
             ERRreport(tok->err, TOK_ERR_INTERNAL, "usePendingEvent eventType bad");
             if (result == TOK_RES_OPENED || result == TOK_RES_NONE) {
