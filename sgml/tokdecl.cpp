@@ -288,7 +288,7 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     def->nextWord = 0;
     // An attribute list declared before the element type stays with it.
     if (fresh) {
-        if (!HASHput(tok->elements, folded, (intptr_t)def)) {
+        if (!(def->key = HASHput(tok->elements, folded, (intptr_t)def))) {
             OSrelease(def->text);
             OSrelease(def->inclusions);
             OSrelease(def->exclusions);

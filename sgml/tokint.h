@@ -96,6 +96,7 @@ struct TokAttrDef {
 enum { TOK_MODEL_WORD_MAX = 32, TOK_MODEL_WORDS = 4 };
 
 struct TokElementDef {
+    const char *key;        // its name as the element table keeps it
     int16_t content;
     uint8_t model;
     uint8_t omitStart;
@@ -303,7 +304,9 @@ inline bool _TOKisNameChar(const Tokenizer *tok, int c) { return c >= 0 && (tok-
 // ---- tokstack.cpp ----
 TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
                             char *name, char *attrs);
-bool _TOKopenTag(Tokenizer *tok, const char *name, bool net);
+// Opens an element of the type name (whose definition is def when the
+// caller has it, else NULL).
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def);
 bool _TOKcloseTag(Tokenizer *tok, bool byNet);
 // Where a tag stands against the open elements (each value is the initial
 // letter of its verdict).

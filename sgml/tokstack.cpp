@@ -75,7 +75,7 @@ static void _releaseExceptions(TokOpenElement *e)
     e->ownExceptions = 0;
 }
 
-bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def)
 {
     if (tok->openTop >= TOK_OPEN_MAX - 1) {
         ERRreport(tok->err, TOK_ERR_NESTING, name, (int32_t)TOK_OPEN_MAX);
@@ -93,7 +93,11 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
     }
     TokOpenElement *parent = _TOKcurrent(tok);
     intptr_t v = 0;
-    const char *key = HASHadd(tok->elements, name, 0, &v);
+    const char *key = nullptr;
+    if (def && def->key && strcmp(def->key, name) == 0) {
+        key = def->key;
+        v = (intptr_t)def;
+    } else key = HASHadd(tok->elements, name, 0, &v);
     if (!key) {
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKopenTag");
         return false;
@@ -240,7 +244,7 @@ static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElemen
         }
     }
     if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) {
-        if (!_TOKopenTag(tok, name, net)) {
+        if (!_TOKopenTag(tok, name, net, def)) {
             ERRreport(tok->err, TOK_ERR_ELEMENT_NOT_OPENED);
             return TOK_ERROR;
         }
