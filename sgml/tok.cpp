@@ -64,7 +64,7 @@ void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text)
     OSmemmove(buf, text, len + 1);
 }
 
-char *_TOKgetScratch(Tokenizer *tok)
+char *_TOKgetScratchSlow(Tokenizer *tok)
 {
     OS_ASSERT(tok && tok->scratchUsed >= 0);
     if (tok->scratchUsed >= TOK_SCRATCH_MAX) return nullptr;
@@ -79,11 +79,6 @@ char *_TOKgetScratch(Tokenizer *tok)
     return s;
 }
 
-void _TOKreleaseScratch(Tokenizer *tok)
-{
-    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
-    if (tok->scratchUsed > 0) tok->scratchUsed--;
-}
 
 // ---- Error context ----------------------------------------------------------
 

@@ -268,8 +268,26 @@ inline void _TOKreportClause(Tokenizer *tok, const char *clause, int number, con
     ERRreport(tok->err, number, a...);
     tok->clause = nullptr;
 }
-char *_TOKgetScratch(Tokenizer *tok);
-void _TOKreleaseScratch(Tokenizer *tok);
+// A scratch buffer of scratchSize bytes, emptied (NULL when none is left or
+// memory is short); the slow part makes one the first time.
+char *_TOKgetScratchSlow(Tokenizer *tok);
+inline char *_TOKgetScratch(Tokenizer *tok)
+{
+    OS_ASSERT(tok && tok->scratchUsed >= 0);
+    if (tok->scratchUsed < TOK_SCRATCH_MAX) {
+        if (char *s = tok->scratch[tok->scratchUsed]) {
+            tok->scratchUsed++;
+            s[0] = '\0';
+            return s;
+        }
+    }
+    return _TOKgetScratchSlow(tok);
+}
+inline void _TOKreleaseScratch(Tokenizer *tok)
+{
+    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
+    if (tok->scratchUsed > 0) tok->scratchUsed--;
+}
 void _TOKfold(Tokenizer *tok, char *text);   // through the case map with option 17
 const unsigned char *_TOKcaseMap(const Tokenizer *tok);
 // Copies text into buf of size (cut, with TOK_ERR_CUT when something was lost).
