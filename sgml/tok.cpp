@@ -16,10 +16,9 @@ static const int64_t TOK_DEFAULT_EXPANSION = 8000000;
 static const int32_t TOK_SIZE_MAX = 1 << 20;
 
 // Option n is bit n mod 16 of word n / 16.
-bool _TOKoption(const Tokenizer *tok, int option)
+const char *_TOKintern(Tokenizer *tok, const char *text)
 {
-    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
-    return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
+    return HASHadd(tok->names, text, 0, nullptr);
 }
 
 static void _TOKsetFlag(Tokenizer *tok, int option, bool on)
@@ -65,7 +64,7 @@ void _TOKcopy(Tokenizer *tok, char *buf, int32_t size, const char *text)
     OSmemmove(buf, text, len + 1);
 }
 
-char *_TOKgetScratch(Tokenizer *tok)
+char *_TOKgetScratchSlow(Tokenizer *tok)
 {
     OS_ASSERT(tok && tok->scratchUsed >= 0);
     if (tok->scratchUsed >= TOK_SCRATCH_MAX) return nullptr;
@@ -80,11 +79,6 @@ char *_TOKgetScratch(Tokenizer *tok)
     return s;
 }
 
-void _TOKreleaseScratch(Tokenizer *tok)
-{
-    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
-    if (tok->scratchUsed > 0) tok->scratchUsed--;
-}
 
 // ---- Error context ----------------------------------------------------------
 

@@ -135,15 +135,15 @@ TokAttrDef *_TOKdefineAttr(Tokenizer *tok, TokAttrDef *list, const char *name, i
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.1");
         return list;
     }
-    a->name = HASHput(tok->names, name, HASHget(tok->names, name));
+    a->name = _TOKintern(tok, name);
     if (!a->name) {
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKdefineAttr.2");
         return list;
     }
     a->declared = (int16_t)declared;
     a->dflt = (int16_t)dflt;
-    a->group = group && group[0] ? HASHput(tok->names, group, HASHget(tok->names, group)) : nullptr;
-    a->value = value ? HASHput(tok->names, value, HASHget(tok->names, value)) : nullptr;
+    a->group = group && group[0] ? _TOKintern(tok, group) : nullptr;
+    a->value = value ? _TOKintern(tok, value) : nullptr;
     a->next = list;
     return a;
 }
@@ -487,7 +487,7 @@ void _TOKaddDefaults(Tokenizer *tok, TokElementDef *def, char *text, int32_t siz
     for (TokAttrDef *a = def->attrs; a; a = a->next) {
         if (ATTRgetValue(text, a->name, given, tok->scratchSize, map)) {
             if (a->dflt == TOKR_CONREF) *conref = true;
-            else if (a->dflt == TOKR_CURRENT) a->value = HASHput(tok->names, given, HASHget(tok->names, given));
+            else if (a->dflt == TOKR_CURRENT) a->value = _TOKintern(tok, given);
             else if (a->dflt == TOKR_FIXED && strcmp(given, a->value ? a->value : "") != 0)
                 _TOKreportClause(tok, "7.9.4.2", TOK_ERR_FIXED_ATTR_CHANGED, a->name, a->value ? a->value : "", given);
             continue;

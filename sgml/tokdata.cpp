@@ -81,7 +81,8 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
     const unsigned char *p = e->read, *end = e->read + e->left;
     int32_t lines = 0, stored = n;
     bool full = false;
-    const uint8_t *plain = tok->plainData[con ? 0 : 1];
+    const uint8_t *plain =
+        tok->plainData[!con ? TOK_PLAIN_OTHER : tok->netCount > 0 ? TOK_PLAIN_CON : TOK_PLAIN_CON_NO_NET];
     while (p < end) {
         // Plain characters (kept, neither delimiter start nor record
         // boundary) while the buffer cannot become full: copied at once with
@@ -162,11 +163,12 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
                 if (result == TOK_RES_OPENED || result == TOK_RES_NONE) continue;
                 if (result == TOK_PI || result == TOK_SDATA_ENTITY || result == TOK_RES_SUBDOC ||
                     result == TOK_ENTITY_REF) {
-                    _TOKsetPendingEvent(tok, result, name, nullptr);
+                    if (_TOKsetPendingEvent(tok, result, name, nullptr)) tok->pending->def = def;
                     break;
                 }
                 if (result == TOK_NDATA_ENTITY) {
-                    _TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr);
+                    if (_TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr))
+                        tok->pending->def = def;
                     break;
                 }
                 ERRreport(tok->err, TOK_ERR_REFERENCE_UNRESOLVED);

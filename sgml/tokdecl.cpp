@@ -46,9 +46,9 @@ static TokEvent _parseDoctype(Tokenizer *tok, char *keyword, char *text, char *a
     std::string s = FMTs("DOCTYPE='%s' PUBLICID='%s' SYSTEMID='%s'", text, pub, sys);
     _TOKcopy(tok, attrs, tok->attrSize, s.c_str());
     if (!error) {
-        tok->doctypeName = HASHput(tok->names, text, HASHget(tok->names, text));
-        tok->doctypePublic = HASHput(tok->names, pub, HASHget(tok->names, pub));
-        tok->doctypeSystem = HASHput(tok->names, sys, HASHget(tok->names, sys));
+        tok->doctypeName = _TOKintern(tok, text);
+        tok->doctypePublic = _TOKintern(tok, pub);
+        tok->doctypeSystem = _TOKintern(tok, sys);
     }
     _TOKreleaseScratch(tok);
     _TOKreleaseScratch(tok);
@@ -284,10 +284,11 @@ bool _TOKdefineElement(Tokenizer *tok, const char *name, int content, bool omitS
     def->exclusions = exclusions && exclusions[0] ? STRmapDup(map, exclusions) : nullptr;
     def->lastEnded = 0;
     def->mixed = _TOKhasWord(def->text, "#PCDATA");
-    def->lastHas = -1;
+    OSmemset(def->lastHas, -1, sizeof def->lastHas);
+    def->nextWord = 0;
     // An attribute list declared before the element type stays with it.
     if (fresh) {
-        if (!HASHput(tok->elements, folded, (intptr_t)def)) {
+        if (!(def->key = HASHput(tok->elements, folded, (intptr_t)def))) {
             OSrelease(def->text);
             OSrelease(def->inclusions);
             OSrelease(def->exclusions);
@@ -466,6 +467,19 @@ int _TOKreadParamLiteral(Tokenizer *tok, char *buf, int32_t size)
     bool squeezed = false, overflow = false;
     char name[257];
     for (;;) {
+        // The characters in the window up to the quote or a "%", at once,
+        // while they fit.
+        if (TokEntityInput *e = tok->entity; e && !overflow) {
+            const unsigned char *p = e->read, *end = e->read + e->left;
+            int32_t lines = 0;
+            for (; p < end && n < size - 1; p++) {
+                int ch = *p;
+                if (ch == quote || ch == '%' || ch == TOK_CHAR_CTRL_Z) break;
+                if (ch == tok->RE) lines++;
+                buf[n++] = (char)ch;
+            }
+            _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+        }
         c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_EOF) {
             _TOKreportClause(tok, "10.5.2", TOK_ERR_LITERAL_AT_END);

@@ -107,11 +107,18 @@ static void _buildDerived(Tokenizer *tok)
         if (_roles[code].modes & TOKM_TAG) ms[s[0]] |= 4;
     }
     tok->maxDelimLen = maxLen;
+    // Content without an open NET-enabling start tag, where NET is never
+    // recognised: the characters that begin no other content delimiter.
+    unsigned char conNoNet[256] = {0};
+    for (int code = 1; code < TOKD_COUNT; code++)
+        if (code != TOKD_NET && (_roles[code].modes & TOKM_CON) && tok->delim[code] && tok->delim[code][0])
+            conNoNet[(unsigned char)tok->delim[code][0]] = 1;
     for (int c = 0; c < 256; c++) {
         bool special = c == tok->RS || c == tok->RE || c == TOK_CHAR_CTRL_Z;
         uint8_t plain = (der[c] & TOKC_SEP) ? TOK_PLAIN_SEPARATOR : TOK_PLAIN_TEXT;
-        tok->plainData[0][c] = special || (ms[c] & 1) ? 0 : plain;
-        tok->plainData[1][c] = special || (der[c] & TOKC_DELIMSTART) ? 0 : plain;
+        tok->plainData[TOK_PLAIN_CON][c] = special || (ms[c] & 1) ? 0 : plain;
+        tok->plainData[TOK_PLAIN_CON_NO_NET][c] = special || conNoNet[c] ? 0 : plain;
+        tok->plainData[TOK_PLAIN_OTHER][c] = special || (der[c] & TOKC_DELIMSTART) ? 0 : plain;
     }
     for (int i = 1; i < TOKD_COUNT; i++) tok->order[i] = (int16_t)i;
     _sorting = tok;
@@ -407,6 +414,20 @@ int _TOKreadName(Tokenizer *tok, char *buf, int32_t size)
 int _TOKreadUntil(Tokenizer *tok, char *buf, int32_t size, const char *terminator, bool noMdcStop)
 {
     int32_t n = 0;
+    // The characters in the window up to the first that may end the text or
+    // start a reference, at once; the loop below sees to the rest.
+    if (TokEntityInput *e = tok->entity) {
+        const unsigned char *p = e->read, *end = e->read + e->left;
+        const int t0 = terminator ? (unsigned char)terminator[0] : -1;
+        int32_t lines = 0;
+        for (; p < end && n < size - 1; p++) {
+            int c = *p;
+            if (c == t0 || (!noMdcStop && c == '>') || c == '%' || c == TOK_CHAR_CTRL_Z) break;
+            if (c == tok->RE) lines++;
+            buf[n++] = (char)c;
+        }
+        _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+    }
     for (;;) {
         int c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_ENTITY_END) {
@@ -477,6 +498,22 @@ void _TOKskipDecl(Tokenizer *tok)
     if (count > 1024) ERRreport(tok->err, TOK_ERR_MARKUP_SKIPPED, startLine, tok->entity ? tok->entity->line : 0);
 }
 
+// One character of a group that is no delimiter: a run of separators is
+// kept as one blank.
+static inline void _groupChar(const unsigned char *der, int c, char *buf, int32_t &n, int32_t size,
+                              bool &lastSpace, bool &fit)
+{
+    if (der[c] & TOKC_SEP) {
+        if (lastSpace) return;
+        c = ' ';
+        lastSpace = true;
+    } else lastSpace = false;
+    if (n + 1 < size) {
+        buf[n++] = (char)c;
+        buf[n] = '\0';
+    } else fit = false;
+}
+
 // ISO 8879 10.1.3: name group ::= grpo, ts*, name, (ts*, connector, ts*,
 // name)*, ts*, grpc; model groups (11.2.4) are read the same way, nesting
 // included, as one text.
@@ -491,7 +528,20 @@ int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
     _TOKpushMode(tok, TOKM_GRP);
     int level = 0;
     bool fit = true, lastSpace = false;
+    const unsigned char *der = tok->classes + TOKC_DERIVED;
     for (;;) {
+        // The characters in the window that begin no delimiter, at once.
+        if (TokEntityInput *e = tok->entity) {
+            const unsigned char *p = e->read, *end = e->read + e->left;
+            int32_t lines = 0;
+            for (; p < end; p++) {
+                int c = *p;
+                if ((der[c] & TOKC_DELIMSTART) || c == TOK_CHAR_CTRL_Z) break;
+                if (c == tok->RE) lines++;
+                _groupChar(der, c, buf, n, size, lastSpace, fit);
+            }
+            _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+        }
         int c = _TOKpeek(tok, 1);
         if (c == TOK_CHAR_ENTITY_END) {
             _TOKadvance(tok);
@@ -521,15 +571,7 @@ int _TOKreadGroup(Tokenizer *tok, char *buf, int32_t size)
             continue;
         }
         _TOKadvance(tok);
-        if (_TOKisSep(tok, c)) {
-            if (lastSpace) continue;
-            c = ' ';
-            lastSpace = true;
-        } else lastSpace = false;
-        if (n + 1 < size) {
-            buf[n++] = (char)c;
-            buf[n] = '\0';
-        } else fit = false;
+        _groupChar(der, c, buf, n, size, lastSpace, fit);
     }
     if (!fit) _TOKreportClause(tok, "13.4.8", TOK_ERR_GROUP_TOO_LONG, size);
     _TOKpopMode(tok);

@@ -76,13 +76,13 @@ bool _TOK_ENTdefine(Tokenizer *tok, const char *name, const char *notation, cons
     if (_TOKoption(tok, TOK_OPT_FOLD_ENTITY)) {
         char *folded = STRmapDup(tok->classes + TOKC_CASE, name);
         if (folded) {
-            const char *f = HASHput(tok->names, folded, HASHget(tok->names, folded));
+            const char *f = _TOKintern(tok, folded);
             if (f) def->name = f;
             OSrelease(folded);
         }
     }
-    def->text = HASHput(tok->names, text, HASHget(tok->names, text));
-    def->notation = notation ? HASHput(tok->names, notation, HASHget(tok->names, notation)) : nullptr;
+    def->text = _TOKintern(tok, text);
+    def->notation = notation ? _TOKintern(tok, notation) : nullptr;
     def->publicId = publicId ? HASHput(tok->names, publicId, HASHget(tok->names, publicId)) : nullptr;
     if (!def->text) def->text = "";
     def->kind = (int16_t)kind;
@@ -195,13 +195,16 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         }
         tok->expansion += e->size;
     }
-    // A file is read in blocks; an internal text fits its window whole.
-    int64_t want = e->file ? (int64_t)TOK_INPUT_BLOCK : e->size + TOK_INPUT_KEEP + 16;
+    // A file is read in blocks, a small one whole; an internal text fits its
+    // window whole. Only what is read into the window is ever looked at (the
+    // text ends at a NUL), so it is not cleared.
+    int64_t want = e->size + TOK_INPUT_KEEP + 16;
     if (want < TOK_INPUT_MIN) want = TOK_INPUT_MIN;
     if (want > TOK_INPUT_BLOCK) want = TOK_INPUT_BLOCK;
     if (!e->buffer) {
         e->cap = (int32_t)want;
-        e->buffer = (unsigned char *)OScalloc((size_t)e->cap);
+        e->buffer = (unsigned char *)OSmalloc((size_t)e->cap);
+        if (e->buffer) e->buffer[0] = '\0';
     }
     if (!e->buffer) {
         OSfree(e->buffer); // balances the failed allocation (core/os.h)
@@ -480,6 +483,12 @@ int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **out)
         }
         return TOK_RES_NONE;
     }
+    if (int result = _TOKrefResult(tok, def)) return result;
+    return _TOK_ENTopen(tok, name, 'G', def, true) ? TOK_RES_OPENED : TOK_RES_NONE;
+}
+
+int _TOKrefResult(const Tokenizer *tok, const TokEntityDef *def)
+{
     switch (def->kind) {
     case TOKR_NDATA: return TOK_NDATA_ENTITY;
     case TOKR_SUBDOC: return TOK_RES_SUBDOC;
@@ -488,7 +497,7 @@ int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **out)
     default: break;
     }
     if (def->kind >= 0 && def->kind < TOKR_COUNT && !tok->expand[def->kind]) return TOK_ENTITY_REF;
-    return _TOK_ENTopen(tok, name, 'G', def, true) ? TOK_RES_OPENED : TOK_RES_NONE;
+    return 0;
 }
 
 bool _TOKexternalText(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "core/assert.h"
 #include "core/err.h"
 #include "sgml/tok.h"
 
@@ -92,9 +93,10 @@ struct TokAttrDef {
     const char *value;
 };
 
-enum { TOK_MODEL_WORD_MAX = 32 };
+enum { TOK_MODEL_WORD_MAX = 32, TOK_MODEL_WORDS = 4 };
 
 struct TokElementDef {
+    const char *key;        // its name as the element table keeps it
     int16_t content;
     uint8_t model;
     uint8_t omitStart;
@@ -106,11 +108,12 @@ struct TokElementDef {
     TokAttrDef *attrs;
     int32_t lastEnded;
     uint8_t mixed;          // the model (text) names #PCDATA
-    // The last name looked for in the model and whether it is there
-    // (lastHas -1: none yet); names of TOK_MODEL_WORD_MAX or more characters
-    // are not kept.
-    int8_t lastHas;
-    char lastWord[TOK_MODEL_WORD_MAX];
+    // The last TOK_MODEL_WORDS names looked for in the model and whether
+    // each is there (lastHas -1: slot empty), replaced in turn from
+    // nextWord; names of TOK_MODEL_WORD_MAX or more characters are not kept.
+    int8_t lastHas[TOK_MODEL_WORDS];
+    uint8_t nextWord;
+    char lastWord[TOK_MODEL_WORDS][TOK_MODEL_WORD_MAX];
 };
 
 // What the data scan saw since the element opened (TokOpenElement.flags).
@@ -142,12 +145,17 @@ struct TokPendingEvent {
     int16_t code;
     const char *name;
     char *attrs;
+    TokEntityDef *def; // of a held-back entity reference, as it was resolved (or NULL)
 };
 
 struct TokReservedNames {
     HashTable *hash;
     const char *names[TOKR_COUNT];
 };
+
+// The data scan's tables of plain characters: in content, in content with no
+// NET-enabling start tag open, in the other modes.
+enum { TOK_PLAIN_CON, TOK_PLAIN_CON_NO_NET, TOK_PLAIN_OTHER, TOK_PLAIN_TABLES };
 
 enum {
     TOK_MODE_BITS = 9,       // TOKM_CON to TOKM_TAG
@@ -212,14 +220,6 @@ struct Tokenizer {
     TokReservedNames *reserved;
     uint8_t delimsBuilt;
     int16_t order[TOKD_COUNT];
-    // For each recognition mode (by its bit number) and first character, the
-    // delimiter codes that may stand there, in the order of recognition
-    // (those of `order` whose role is recognised in the mode), ended by 0.
-    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
-    // What each character is to the data scan, in content ([0]) and in the
-    // other modes ([1]): TOK_PLAIN_* (0: it needs a closer look, being a
-    // possible delimiter start, RS, RE or Ctrl-Z).
-    uint8_t plainData[2][256];
     int16_t delimLen[TOKD_COUNT];
     const char *delim[TOKD_COUNT];
     unsigned char *classes;
@@ -240,10 +240,26 @@ struct Tokenizer {
     // last internal entity that ended for the next one (NULL: none).
     TokEntityInput *spareInput;
     char tag[8];
+    // The large tables last, away from the fields used on every call.
+    // For each recognition mode (by its bit number) and first character, the
+    // delimiter codes that may stand there, in the order of recognition
+    // (those of `order` whose role is recognised in the mode), ended by 0.
+    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
+    // What each character is to the data scan, by TOK_PLAIN_CON.. tables:
+    // TOK_PLAIN_TEXT or TOK_PLAIN_SEPARATOR, or 0 when it needs a closer look
+    // (a possible delimiter start, RS, RE or Ctrl-Z).
+    uint8_t plainData[TOK_PLAIN_TABLES][256];
 };
 
 // ---- tok.cpp ----
-bool _TOKoption(const Tokenizer *tok, int option);
+inline bool _TOKoption(const Tokenizer *tok, int option)
+{
+    OS_ASSERT(option >= 0 && option < TOK_OPT_STORED_FIRST);
+    return (tok->optionBits[option >> 4] >> (option & 15)) & 1;
+}
+// The name table's copy of text, added when it is new (NULL when memory is
+// short).
+const char *_TOKintern(Tokenizer *tok, const char *text);
 // Reports with the clause of ISO 8879 the report rests on.
 template <class... A>
 inline void _TOKreportClause(Tokenizer *tok, const char *clause, int number, const A &...a)
@@ -252,8 +268,26 @@ inline void _TOKreportClause(Tokenizer *tok, const char *clause, int number, con
     ERRreport(tok->err, number, a...);
     tok->clause = nullptr;
 }
-char *_TOKgetScratch(Tokenizer *tok);
-void _TOKreleaseScratch(Tokenizer *tok);
+// A scratch buffer of scratchSize bytes, emptied (NULL when none is left or
+// memory is short); the slow part makes one the first time.
+char *_TOKgetScratchSlow(Tokenizer *tok);
+inline char *_TOKgetScratch(Tokenizer *tok)
+{
+    OS_ASSERT(tok && tok->scratchUsed >= 0);
+    if (tok->scratchUsed < TOK_SCRATCH_MAX) {
+        if (char *s = tok->scratch[tok->scratchUsed]) {
+            tok->scratchUsed++;
+            s[0] = '\0';
+            return s;
+        }
+    }
+    return _TOKgetScratchSlow(tok);
+}
+inline void _TOKreleaseScratch(Tokenizer *tok)
+{
+    OS_ASSERT(tok && tok->scratchUsed > 0); // every release follows its take
+    if (tok->scratchUsed > 0) tok->scratchUsed--;
+}
 void _TOKfold(Tokenizer *tok, char *text);   // through the case map with option 17
 const unsigned char *_TOKcaseMap(const Tokenizer *tok);
 // Copies text into buf of size (cut, with TOK_ERR_CUT when something was lost).
@@ -288,7 +322,9 @@ inline bool _TOKisNameChar(const Tokenizer *tok, int c) { return c >= 0 && (tok-
 // ---- tokstack.cpp ----
 TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef *def, int kind,
                             char *name, char *attrs);
-bool _TOKopenTag(Tokenizer *tok, const char *name, bool net);
+// Opens an element of the type name (whose definition is def when the
+// caller has it, else NULL).
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def);
 bool _TOKcloseTag(Tokenizer *tok, bool byNet);
 // Where a tag stands against the open elements (each value is the initial
 // letter of its verdict).
@@ -384,6 +420,9 @@ int _TOKcompareAt(const unsigned char *map, Tokenizer *tok, const char *text, in
 void _TOKtextBefore(Tokenizer *tok, char *buf, int32_t size);
 void _TOKtextAfter(Tokenizer *tok, char *buf, int32_t size);
 int _TOKresolveRef(Tokenizer *tok, const char *name, TokEntityDef **def);
+// What a reference to the defined entity gives without opening it: 29, 33,
+// 31, 25 or 5 (its kind is not expanded), or 0 when it is to be opened.
+int _TOKrefResult(const Tokenizer *tok, const TokEntityDef *def);
 TokEvent _TOKentityEvent(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs, const char *name,
                          int result);
 bool _TOKexternalText(Tokenizer *tok, TokEntityDef *def, char *text, char *attrs);

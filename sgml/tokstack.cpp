@@ -19,12 +19,15 @@ bool _TOKhasWord(const char *text, const char *word)
 
 bool _TOKmodelHas(TokElementDef *def, const char *name)
 {
-    if (def->lastHas >= 0 && strcmp(def->lastWord, name) == 0) return def->lastHas != 0;
+    for (int i = 0; i < TOK_MODEL_WORDS; i++)
+        if (def->lastHas[i] >= 0 && strcmp(def->lastWord[i], name) == 0) return def->lastHas[i] != 0;
     bool has = _TOKhasWord(def->text, name);
     size_t len = strlen(name);
-    if (len < sizeof def->lastWord) {
-        memcpy(def->lastWord, name, len + 1);
-        def->lastHas = has ? 1 : 0;
+    if (len < TOK_MODEL_WORD_MAX) {
+        int i = def->nextWord;
+        def->nextWord = (uint8_t)((i + 1) % TOK_MODEL_WORDS);
+        memcpy(def->lastWord[i], name, len + 1);
+        def->lastHas[i] = has ? 1 : 0;
     }
     return has;
 }
@@ -72,7 +75,7 @@ static void _releaseExceptions(TokOpenElement *e)
     e->ownExceptions = 0;
 }
 
-bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
+bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def)
 {
     if (tok->openTop >= TOK_OPEN_MAX - 1) {
         ERRreport(tok->err, TOK_ERR_NESTING, name, (int32_t)TOK_OPEN_MAX);
@@ -90,7 +93,11 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net)
     }
     TokOpenElement *parent = _TOKcurrent(tok);
     intptr_t v = 0;
-    const char *key = HASHadd(tok->elements, name, 0, &v);
+    const char *key = nullptr;
+    if (def && def->key && strcmp(def->key, name) == 0) {
+        key = def->key;
+        v = (intptr_t)def;
+    } else key = HASHadd(tok->elements, name, 0, &v);
     if (!key) {
         ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKopenTag");
         return false;
@@ -237,7 +244,7 @@ static TokEvent _handleStartTag(Tokenizer *tok, bool net, bool conref, TokElemen
         }
     }
     if (ev == TOK_START_TAG || ev == TOK_EMPTY_TAG) {
-        if (!_TOKopenTag(tok, name, net)) {
+        if (!_TOKopenTag(tok, name, net, def)) {
             ERRreport(tok->err, TOK_ERR_ELEMENT_NOT_OPENED);
             return TOK_ERROR;
         }
@@ -319,7 +326,7 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     }
     p->code = (int16_t)code;
     if (name) {
-        p->name = HASHput(tok->names, name, HASHget(tok->names, name));
+        p->name = _TOKintern(tok, name);
         if (!p->name) {
             OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
@@ -345,6 +352,7 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
     _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
     int code = p->code;
+    TokEntityDef *held = p->def;
     OSrelease(p->attrs);
     OSrelease(p);
     switch (code) {
@@ -359,8 +367,10 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     case TOK_RES_SUBDOC: {
         char name[300];
         _TOKcopy(tok, name, sizeof name, text);
-        TokEntityDef *def = nullptr;
-        int result = _TOKresolveRef(tok, name, &def);
+        // The reference was resolved when it was held back; while its entity
+        // still gives the same result it needs no second look-up.
+        TokEntityDef *def = held;
+        int result = held && _TOKrefResult(tok, held) == code ? code : _TOKresolveRef(tok, name, &def);
         if (result != code) {
             ERRreport(tok->err, TOK_ERR_INTERNAL, "usePendingEvent eventType bad");
             if (result == TOK_RES_OPENED || result == TOK_RES_NONE) {
