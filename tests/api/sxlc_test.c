@@ -7,6 +7,10 @@
  * have: refused, with the numbered error at the error callback and the
  * status of SXLGETERROR. Unix paths are given as Wine sees them (drive Z:).
  * Exits 0 when everything held, 1 with the first check that did not. */
+#ifdef _WIN32
+#include <windows.h> /* the interface's HWND and HINSTANCE agree with the system's */
+#endif
+
 #include <stdint.h>
 #include <stdio.h>
 #include <string.h>
