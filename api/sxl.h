@@ -1,24 +1,32 @@
 // The SXL interface: the reader's whole function as plain C-callable exports
 // of sxl.dll. This header holds the contexts, their registries and the error
-// functions; every call takes the context first. Handles are opaque.
+// functions; every call takes the context first. Handles are opaque. It
+// compiles as C (C11) and as C++, and declares only what a caller uses.
 #pragma once
 
-#include <cstdint>
+#include <stdint.h>
 
-#include "bookstore/et.h"
+#ifdef __cplusplus
+#define SXL_BEGIN_DECLS extern "C" {
+#define SXL_END_DECLS }
+#else
+#define SXL_BEGIN_DECLS
+#define SXL_END_DECLS
+#endif
+
+// An element of a book: its number in document order from 1 (the root).
+typedef uint32_t Eid;
 
 // The Win32 handle types, declared as <windows.h> declares them, so embedders
 // and the portable build share one header.
-struct HINSTANCE__;
-typedef HINSTANCE__ *HINSTANCE;
-struct HWND__;
-typedef HWND__ *HWND;
+typedef struct HINSTANCE__ *HINSTANCE;
+typedef struct HWND__ *HWND;
 
-struct _SXLCONTEXT;
-struct _SXLBOOK;
-struct _SXLVIEW;
-struct _SXLTOCVIEW;
-struct _SXLQUERY;
+typedef struct _SXLCONTEXT _SXLCONTEXT;
+typedef struct _SXLBOOK _SXLBOOK;
+typedef struct _SXLVIEW _SXLVIEW;
+typedef struct _SXLTOCVIEW _SXLTOCVIEW;
+typedef struct _SXLQUERY _SXLQUERY;
 
 // An application callback: (context or NULL, the slot's data, four values
 // whose meaning the slot gives). Values that can carry a pointer are
@@ -32,12 +40,12 @@ typedef intptr_t (*SxlViewCallback)(_SXLVIEW *view, intptr_t data, intptr_t a, i
 // meaning the slot gives).
 typedef intptr_t (*SxlTocViewCallback)(_SXLTOCVIEW *tocView, intptr_t data, intptr_t a, intptr_t b);
 // The window record of the API: program instance twice, 0, a window.
-struct SxlWindowRecord {
+typedef struct SxlWindowRecord {
     HINSTANCE instance;
     HINSTANCE previous;
     intptr_t reserved;
     HWND window;
-};
+} SxlWindowRecord;
 // A book's close callback: (book, its data, 0, 0), when the book is destroyed
 // or a collection window asks to close it.
 typedef intptr_t (*SxlBookCallback)(_SXLBOOK *book, intptr_t data, intptr_t a, intptr_t b);
@@ -48,11 +56,11 @@ typedef intptr_t (*SxlScriptFn)();
 typedef void (*SxlPropertyFn)(char *result, int16_t size, int16_t argc, char **argv);
 
 // The entry arguments of the program that embeds the reader.
-struct SxlEntryPoint {
+typedef struct SxlEntryPoint {
     HINSTANCE instance;
     HINSTANCE previous;
     char *commandLine;
-};
+} SxlEntryPoint;
 
 // Creation flags.
 enum {
@@ -95,7 +103,7 @@ enum {
     SXL_BOOK_FIRST_VIEW = 0x0002  // a first view is made (with a GUI object)
 };
 
-extern "C" {
+SXL_BEGIN_DECLS
 
 // ---- Contexts ------------------------------------------------------------
 
@@ -202,12 +210,12 @@ const char *SXLLOOKUPSTRING(_SXLCONTEXT *context, int number, int cache);
 // The program's instance handles and its top window: the main frame, or the
 // first collection window without one, or 0. A program-wide record,
 // overwritten by the next call; NULL without a context or GUI object.
-struct SxlGuiRecord {
+typedef struct SxlGuiRecord {
     HINSTANCE instance;
     HINSTANCE instanceAgain;
     intptr_t zero;
     HWND window;
-};
+} SxlGuiRecord;
 SxlGuiRecord *SXLINQGUI(_SXLCONTEXT *context);
 
 // ---- Books ---------------------------------------------------------------
@@ -348,13 +356,13 @@ int SXLQUERYUPDATETOC(int32_t a, int32_t b, int32_t c, int32_t d);
 // when the TOC view has no book or no TOC window.
 int SXLQUERYUPDATETOCVIEW(_SXLQUERY *query, _SXLTOCVIEW *tocView, int32_t mode);
 
-} // extern "C"
+SXL_END_DECLS
 
 // ---- Annotations ---------------------------------------------------------------
 
 // An annotation as SXLNEXTANNOTATIONSEQUENCE and SXLGETANNOTATIONINFO give it;
 // the texts belong to the book's annotation set.
-struct SxlAnnotInfo {
+typedef struct SxlAnnotInfo {
     const char *title;
     const char *linkType;    // the annotation type's name ("note", "bookmark", "hyperlink")
     const char *owner;
@@ -362,9 +370,9 @@ struct SxlAnnotInfo {
     const char *targetValue; // its argument text
     int32_t time;            // seconds
     int16_t isPublic;        // 1 for public (stored access 0)
-};
+} SxlAnnotInfo;
 
-extern "C" {
+SXL_BEGIN_DECLS
 // Adds an annotation of the current user at the element (scope 1 public,
 // else private), saves the annotation files and refreshes the views; 0, or -1
 // (2267 for an apostrophe in the target type or value).
@@ -423,10 +431,10 @@ char *SXLSCRIPTEVALUATE(_SXLBOOK *book, Eid element, const char *text, char *buf
 // The same with the full-text index of the second book (NULL: the first).
 char *SXLMULTIBOOKSCRIPTEVALUATE(_SXLBOOK *book, _SXLBOOK *second, Eid element, const char *text, char *buffer,
                                  int16_t size);
-} // extern "C"
+SXL_END_DECLS
 
 // ---- TOC views and element access ---------------------------------------------
-extern "C" {
+SXL_BEGIN_DECLS
 // A TOC view of the book from the root with the TOC stylesheet and TOC
 // directory of the name, in a TOC window filling the record's window;
 // destroy callback in slot 0; flags kept. NULL with status 2 (no windows),
@@ -474,4 +482,4 @@ int SXLUNMAPLOOKUPWINDOW(int32_t a);
 // -1 for a NULL view, 2 for a view without a book window, else 0 whatever
 // the query gave.
 int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text);
-} // extern "C"
+SXL_END_DECLS

@@ -36,6 +36,7 @@ class SxlAnnotHost {
 public:
     AnnotSet *annotSet = nullptr;
     SxlAnnotManagerPort *manager = nullptr;
+    AnnotSet *managerSet = nullptr; // the set the manager shows (it was made with)
     int32_t flags = 0;
     bool ownedByView = false; // made for the view by the window side; destroyed with it
 

@@ -373,6 +373,7 @@ void _SXLannotManagerClosed(_SXLVIEW *view)
     if (!view || !h) return;
     delete h->manager;
     h->manager = nullptr;
+    h->managerSet = nullptr;
     h->annotSet = view->book ? view->book->annotations : nullptr;
     h->setActivateCallback(h->annotSet);
     h->rebuild();
@@ -405,11 +406,20 @@ void _SXLannotManagerAction(_SXLVIEW *view, int action, const char *title, const
     case 4:
         _SXLcall(c, SXL_SLOT_COMMAND, (intptr_t)title, (intptr_t)view, 0, 0);
         return;
-    case 6:
-        if (out) *out = _SXLinsideRoot(view, h, element) ? 1 : 0;
+    case 5:
+        _SXLhelpTopic(c, title);
         return;
+    case 6: {
+        // Within the element of the TOC pane's current line (the root without one).
+        Eid within = view->tocView ? view->tocView->currentElement() : 0;
+        if (!within) within = h->root();
+        if (out) *out = element >= within && element <= ETlastDescendant(view->book->book, within) ? 1 : 0;
+        return;
+    }
     case 7:
-        h->setActivateCallback(h->annotSet);
+        // The manager's set is the one the marks show from now on.
+        if (h->manager && h->managerSet) h->annotSet = h->managerSet;
+        h->setActivateCallback(_SXLviewSet(view, h));
         if (!(h->flags & SXL_VIEW_MAKING_MANAGER)) h->rebuild();
         return;
     default:
@@ -540,11 +550,13 @@ int SXLMAPANNOTWINDOW(_SXLVIEW *view)
         if (!c->gui || !h->hasOwnerWindow()) return 2;
         std::string title = FMTs(_SXLmessage(c, SXL_MSG_ANNOT_MANAGER), view->book->title);
         h->flags |= SXL_VIEW_MAKING_MANAGER;
-        SxlAnnotManagerPort *m = h->makeManager(title.c_str(), _SXLviewSet(view, h), _SXLannotManagerAction,
-                                                _SXLannotManagerClosed, view);
+        AnnotSet *set = _SXLviewSet(view, h);
+        SxlAnnotManagerPort *m = h->makeManager(title.c_str(), set, _SXLannotManagerAction, _SXLannotManagerClosed,
+                                                view);
         h->flags &= ~SXL_VIEW_MAKING_MANAGER;
         if (!m) return -1;
         h->manager = m;
+        h->managerSet = set;
     }
     h->manager->show();
     return 0;

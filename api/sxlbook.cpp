@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlquery.h"

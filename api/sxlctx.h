@@ -7,6 +7,7 @@
 
 #include "api/sxl.h"
 #include "api/sxlgui.h"
+#include "bookstore/et.h"
 #include "core/err.h"
 #include "core/fmt.h"
 #include "core/path.h"

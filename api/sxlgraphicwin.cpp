@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxlctx.h"
 #include "api/sxlexref.h"
 #include "api/sxlgraphic.h"

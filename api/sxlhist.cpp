@@ -268,6 +268,12 @@ void _SXLjournalEvent(SxlJournal *window, _SXLCONTEXT *c, int16_t code, intptr_t
     case 3:
         _histCloseWindow(window, (intptr_t)c);
         break;
+    case 4: // an application command
+        _SXLcall(c, SXL_SLOT_COMMAND, a, 0, 0, 0);
+        break;
+    case 5: // help, a the topic
+        _SXLhelpTopic(c, (const char *)a);
+        break;
     case 6:
         if (b) {
             SxlHistView *v = _SXLhistView(_SXLviewOfWindow(b));

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "api/sxl.h"
+#include "bookstore/et.h"
 #include "core/fmt.h"
 
 struct HistList;

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "api/sxl.h"
+#include "bookstore/et.h"
 
 struct _SXLEXREF;
 

@@ -137,8 +137,11 @@ void _SXLnoteEvent(intptr_t instance, int event, intptr_t value)
     case SXL_NOTE_EV_CLOSING:
         _SXLnoteClosed(n);
         return;
+    case SXL_NOTE_EV_HELP:
+        if (c) _SXLhelpTopic(c, (const char *)value);
+        return;
     case SXL_NOTE_EV_COMMAND:
-        if (c) _SXLcall(c, SXL_SLOT_COMMAND, value, (intptr_t)n->view, 0, 0);
+        if (c) _SXLcall(c, SXL_SLOT_COMMAND, value, (intptr_t)n->view, (intptr_t)SXLINQGUI(c), 0);
         return;
     case SXL_NOTE_EV_SAVE:
         if (n->path[0] && n->window && !n->window->saveFile(n->path) && c)

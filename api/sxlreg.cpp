@@ -3,7 +3,7 @@
 // an evaluation in progress stands. Not the handlers the built-in types name.
 #include <cstring>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlgraphicwin.h"

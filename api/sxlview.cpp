@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxlactive.h"
 #include "api/sxlannot.h"
 #include "api/sxlexref.h"

@@ -116,6 +116,8 @@ public:
     // NULL arguments (0 root) keep their values; 0 or a refusal (non-zero).
     virtual int reset(EtBook *book, Eid root, const char *tocName, StyleSheet *sheet) = 0;
     virtual void setCurrentElement(Eid element) = 0;
+    // The element of the pane's current line; 0 when it has none.
+    virtual Eid currentElement() { return 0; }
     virtual void show() = 0;
     virtual void hide() = 0;
     virtual void setActive(int flag) = 0;

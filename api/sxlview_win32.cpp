@@ -314,6 +314,10 @@ public:
         return done ? 0 : -1;
     }
     void setCurrentElement(Eid element) override { toc->view->setCurrentElement(element); }
+    Eid currentElement() override
+    {
+        return toc->view->current ? toc->view->elementAtLine(toc->view->currentLine()) : 0;
+    }
     void scrollToElement(Eid element) override { toc->view->scrollToElement(element); }
     void setSelectMode(bool on) override
     {

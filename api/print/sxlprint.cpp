@@ -1,5 +1,5 @@
 // The printing API over the print context of the views.
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/print/sxlprintcgm.h"
 
 #include <algorithm>
@@ -64,7 +64,7 @@ bool _start(_SXLPRINTCONTEXT *p, _SXLCONTEXT *context, _SXLBOOK *book, const cha
     p->printContext->setProgressCallback(_elementStarted, p);
     if (p->styleSheet) p->printContext->setBook(book->book, p->styleSheet);
     if (p->printContext->job && (p->styleSheet || !book)) return true;
-    _SXLsetStatus(p->printContext->job ? SXL_STATUS_NO_SHEET : SXL_STATUS_NO_PRINTER);
+    _SXLsetStatus(p->printContext->job ? (int)SXL_STATUS_NO_SHEET : (int)SXL_STATUS_NO_PRINTER);
     ERRreport(context ? context->err : nullptr, SXL_ERR_NO_PRINT);
     return false;
 }

@@ -2,7 +2,7 @@
 // through the annotations' note-path rule, a view's sections through its book
 // window's print dialog, the TOC pane of the book's active view, and the
 // entries selected in a TOC view.
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlview.h"

@@ -11,7 +11,7 @@
 #include <cstring>
 #include <string>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxl.h"
 #include "api/sxlctx.h"
 #include "api/sxlgraphicwin.h"

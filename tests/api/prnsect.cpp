@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxl.h"
 #include "api/sxlview.h"
 #include "bookstore/et.h"

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxl.h"
 #include "api/sxlactive.h"
 #include "api/sxlview.h"

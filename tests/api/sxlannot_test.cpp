@@ -512,4 +512,54 @@ TEST_F(SxlAnnotTest, ObjectCommandsAndManagerWithoutWindows)
     EXPECT_EQ(0, out);
 }
 
+// A manager made for a view whose marks show no set of their own yet.
+struct ManagerPort : SxlAnnotManagerPort {
+    int refresh() override { return 0; }
+    void show() override {}
+    void hide() override {}
+};
+struct ManagerHost : FakeHost {
+    std::vector<AnnotSet *> activated; // the sets the marks were given
+    AnnotSet *made = nullptr;          // the set the manager was made with
+    void setActivateCallback(AnnotSet *set) override { activated.push_back(set); }
+    SxlAnnotManagerPort *makeManager(const char *, AnnotSet *set, SxlAnnotActionFn, SxlAnnotClosedFn,
+                                     _SXLVIEW *) override
+    {
+        made = set;
+        return new ManagerPort;
+    }
+};
+
+// Manager action 7 gives the marks the manager's own set (never none);
+// action 6 tells whether an element lies within the view (its TOC pane's
+// current entry, else its root).
+TEST_F(SxlAnnotTest, ManagerActionsSixAndSevenUseTheViewAndTheManagersSet)
+{
+    ManagerHost mh;
+    mh.annotSet = nullptr; // as the window side makes it
+    _SXLsetAnnotHost(view, &mh);
+    int dummy;
+    ctx->gui = (SxlGui *)&dummy; // the manager needs a GUI object; nothing draws
+    ASSERT_EQ(0, SXLMAPANNOTWINDOW(view));
+    ctx->gui = nullptr;
+    ASSERT_NE(nullptr, mh.made);
+    EXPECT_EQ(book->annotations, mh.made);
+    mh.activated.clear();
+    int32_t out = 0;
+    _SXLannotManagerAction(view, 7, "", "", 0, &out);
+    EXPECT_EQ(std::vector<AnnotSet *>{book->annotations}, mh.activated);
+    EXPECT_EQ(book->annotations, mh.annotSet);
+    EXPECT_EQ(1, mh.rebuilds);
+    // Within the root (the view has no TOC pane).
+    mh.rootElement = 4;
+    out = -1;
+    _SXLannotManagerAction(view, 6, "", "", 5, &out);
+    EXPECT_EQ(1, out);
+    _SXLannotManagerAction(view, 6, "", "", 2, &out);
+    EXPECT_EQ(0, out);
+    _SXLannotManagerClosed(view);
+    EXPECT_EQ(nullptr, mh.manager);
+    _SXLsetAnnotHost(view, &host);
+}
+
 } // namespace

@@ -300,6 +300,25 @@ TEST_F(SxlHistTest, PlayingDecidesFromBookRevisionAndView)
     }
 }
 
+std::vector<intptr_t> _commandValues;
+intptr_t _commandSeen(_SXLCONTEXT *, intptr_t, intptr_t a, intptr_t b, intptr_t c, intptr_t d)
+{
+    _commandValues.insert(_commandValues.end(), {a, b, c, d});
+    return 0;
+}
+
+// Journal event 4 is an application command: slot 4 with the value alone.
+TEST_F(SxlHistTest, JournalApplicationCommandReachesSlotFour)
+{
+    ASSERT_EQ(0, SXLSHOWHISTWINDOW(ctx, 0));
+    ASSERT_NE(nullptr, _lastMade);
+    _commandValues.clear();
+    ctx->callbacks[SXL_SLOT_COMMAND] = {_commandSeen, 0};
+    _SXLjournalEvent(_lastMade, ctx, 4, 123, 9);
+    EXPECT_EQ((std::vector<intptr_t>{123, 0, 0, 0}), _commandValues);
+    ctx->callbacks[SXL_SLOT_COMMAND] = {nullptr, 0};
+}
+
 TEST_F(SxlHistTest, AClosedHistoryWindowIsForgotten)
 {
     _SXLHISTORY *h = SXLNEWHISTORY(ctx, 10);

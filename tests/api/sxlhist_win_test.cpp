@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "api/sxl.h"
+#include "api/sxlannot.h"
 #include "api/sxlctx.h"
 #include "api/sxlhist.h"
 #include "api/sxlscript.h"
@@ -321,6 +322,18 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
     EXPECT_STREQ("Help - nothing,sgml", title);
     EXPECT_TRUE(IsWindowVisible(topic->bookWindow->window()));
     SXLDESTROYVIEW(topic);
+
+    // A journal window's help event and an annotation manager's help action
+    // open the same topic.
+    for (int from = 0; from < 2; from++) {
+        SCOPED_TRACE(from == 0 ? "journal event 5" : "manager action 5");
+        if (from == 0) _SXLjournalEvent(nullptr, ctx, 5, (intptr_t) "nothing,sgml", 0);
+        else _SXLannotManagerAction(guide, 5, "nothing,sgml", "", 0, nullptr);
+        TWINpumpFor(200);
+        topic = _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", target);
+        EXPECT_NE(nullptr, topic);
+        if (topic) SXLDESTROYVIEW(topic);
+    }
     SXLDESTROYVIEW(guide);
 }
 

@@ -132,6 +132,13 @@ intptr_t _errorSeen(_SXLCONTEXT *, intptr_t, intptr_t, intptr_t number, intptr_t
 int _notesClosed = 0;
 intptr_t _noteClosedSlot(_SXLCONTEXT *, intptr_t, intptr_t, intptr_t, intptr_t, intptr_t) { return ++_notesClosed, 0; }
 
+std::vector<std::vector<intptr_t>> _commands; // slot 4: data and the four values
+intptr_t _commandSeen(_SXLCONTEXT *, intptr_t data, intptr_t a, intptr_t b, intptr_t c, intptr_t d)
+{
+    _commands.push_back({data, a, b, c, d});
+    return 0;
+}
+
 class LinkNoteTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -333,6 +340,15 @@ TEST_F(LinkNoteTest, OwnNoteOpensEditableAndSavesInItsFolder)
     _SXLnoteShowHide(ctx, (intptr_t)n, 0);
     _SXLnoteShowHide(ctx, (intptr_t)n, 1);
     EXPECT_EQ((std::vector<std::string>{"show", "top", "hide", "show"}), log.notes);
+    // An application command from the window: slot 4 with the value, the
+    // view and the main window's record.
+    _commands.clear();
+    ctx->callbacks[SXL_SLOT_COMMAND] = {_commandSeen, 5};
+    _SXLnoteEvent((intptr_t)n, SXL_NOTE_EV_COMMAND, 77);
+    ASSERT_EQ(1u, _commands.size());
+    EXPECT_EQ((std::vector<intptr_t>{5, 77, (intptr_t)view, (intptr_t)SXLINQGUI(ctx), 0}), _commands[0]);
+    EXPECT_NE(0, _commands[0][3]) << "the main window's record";
+    ctx->callbacks[SXL_SLOT_COMMAND] = {nullptr, 0};
     // Closed from the reference's side: the window goes once, slot 6 hears of it.
     log.notes.clear();
     _SXLnoteClose(view, (intptr_t)n, x, 3);

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxl.h"
 #include "api/sxlctx.h"
 #include "api/sxlview.h"
@@ -160,6 +160,50 @@ TEST_F(SxlPrintTest, RasterGraphicsPrintTheFileTheirWindowShows)
         SXLDESTROYBOOK(v);
     }
     OSsetEnvironment(nullptr);
+}
+
+// Graphic files printed through a print context directly: a raster file
+// across the page (SXLPRINTGRAPHIC, SXLPRINTGRAPHICIMAGE without the vector
+// flag); a file that is no picture or not there prints nothing and fails.
+TEST_F(SxlPrintTest, GraphicFilesPrintDirectly)
+{
+    std::string pic = TESTjoin(TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "b"), "FIGURES"), "pic.ppm");
+    std::string bad = TESTjoin(dir, "bad.ppm");
+    ASSERT_TRUE(TESTwriteFile(bad, "no picture"));
+    _SXLPRINTCONTEXT *p = SXLNEWPRINTCONTEXT(book_, "print", 0, 0);
+    ASSERT_NE(nullptr, p);
+    BookTestReports reports;
+    EXPECT_EQ(0, SXLPRINTGRAPHIC(p, pic.c_str()));
+    EXPECT_EQ(1, images());
+    EXPECT_EQ(0, SXLPRINTGRAPHICIMAGE(p, pic.c_str(), 0));
+    EXPECT_EQ(2, images());
+    EXPECT_EQ(-1, SXLPRINTGRAPHIC(p, bad.c_str()));
+    EXPECT_EQ(-1, SXLPRINTGRAPHICIMAGE(p, TESTjoin(dir, "none.ppm").c_str(), 0));
+    EXPECT_EQ(-1, SXLPRINTGRAPHICIMAGE(p, TESTjoin(dir, "none.cgm").c_str(), 1));
+    EXPECT_EQ(2, images());
+    EXPECT_EQ(-1, SXLPRINTGRAPHIC(nullptr, pic.c_str()));
+    SXLDESTROYPRINTCONTEXT(p);
+    EXPECT_EQ("endDoc", log.calls.back());
+}
+
+// With annotations asked for (control bit 1, print flag 0x40) a note at a
+// printed element prints the text of its file as the element starts.
+TEST_F(SxlPrintTest, NotesPrintWithTheirElementWhenAskedFor)
+{
+    std::string user = OSuserName();
+    std::string folder = TESTjoin(TESTjoin(TESTjoin(TESTjoin(dir, "p"), "ANNOTS"), user), "b");
+    ASSERT_GE(OSmakeDirs(folder.c_str()), 0);
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(folder, "memo.1"), "remember"));
+    std::string target = "title=\"memo\" filename=\"memo.1\" owner=\"" + user + "\" genre=\"private\"";
+    ASSERT_EQ(0, SXLADDANNOTATION(book_, 2, "memo", 0, "note", "qor-note", target.c_str()));
+    EXPECT_EQ(0, _SXLprintSections(book_, nullptr, 2, "print", 0, 0));
+    EXPECT_EQ(std::vector<std::string>{"first"}, texts()) << "annotations are not asked for";
+    log.calls.clear();
+    EXPECT_EQ(0, _SXLprintSections(book_, nullptr, 2, "print", 0, SXL_CONTROL_ANNOTS));
+    std::vector<std::string> printed = texts();
+    ASSERT_EQ(2u, printed.size());
+    EXPECT_EQ("remember", printed[0]);
+    EXPECT_EQ("first", printed[1]);
 }
 
 TEST_F(SxlPrintTest, TheControlWordDecidesOnRasterPictures)

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "api/print/sxlprint.h"
+#include "api/print/sxlprintint.h"
 #include "api/sxl.h"
 #include "api/sxlctx.h"
 #include "api/sxlelem.h"

@@ -558,6 +558,38 @@ TEST_F(SxlViewTest, TocHitCountsComeBackAfterEveryReset)
     SXLDESTROYBOOK(qb);
 }
 
+// SXLADDHISTORYITEM adds a position of the view at the place asked for: 0
+// at the end, 1 at the head, n before entry n; a place beyond the list is
+// refused.
+TEST_F(SxlViewTest, HistoryItemsGoWhereTheyAreAsked)
+{
+    _SXLVIEW *v = make("fulltext");
+    ASSERT_NE(nullptr, v);
+    _SXLHISTORY *h = SXLNEWHISTORY(ctx, 10);
+    ASSERT_NE(nullptr, h);
+    EXPECT_EQ(0, SXLADDHISTORYITEM(h, 0, v, 3, "three"));
+    EXPECT_EQ(0, SXLADDHISTORYITEM(h, 0, v, 5, "five"));
+    EXPECT_EQ(0, SXLADDHISTORYITEM(h, 1, v, 8, "eight"));
+    EXPECT_EQ(0, SXLADDHISTORYITEM(h, 3, v, 6, "six"));
+    EXPECT_EQ(-1, SXLADDHISTORYITEM(h, 9, v, 2, "beyond"));
+    EXPECT_EQ(-1, SXLADDHISTORYITEM(nullptr, 0, v, 2, "none"));
+    ASSERT_EQ(4, HISTcount(h->list));
+    std::vector<int32_t> elements;
+    for (int32_t i = 1; i <= 4; i++) {
+        elements.push_back(HISTgetElement(h->list, i));
+        EXPECT_EQ(SXL_GENRE_POSITION, HISTgetGenre(h->list, i));
+        int32_t root = 0;
+        EXPECT_STREQ("fulltext", HISTgetView(h->list, i, &root));
+        EXPECT_EQ(1, root);
+    }
+    EXPECT_EQ((std::vector<int32_t>{8, 3, 6, 5}), elements);
+    EXPECT_STREQ("six", HISTgetTitle(h->list, 3));
+    int16_t revision = -1;
+    EXPECT_STREQ("b", HISTgetBook(h->list, 1, &revision));
+    SXLDESTROYHISTORY(h);
+    SXLDESTROYVIEW(v);
+}
+
 // The Create Annotation items per kind: bookmark (-1) and note (0) follow a
 // selection, a hyperlink's start item too and its end item needs a saved
 // location as well; Copy follows a text range.

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "api/print/sxlprint.h"
 #include "api/sxl.h"
 #include "api/sxlreport.h"
 #include "api/sxlscript.h"
@@ -503,6 +504,63 @@ TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
     std::vector<std::pair<int16_t, intptr_t>> want = {{7, 1}, {7, 1}};
     EXPECT_EQ(want, _events);
     SXLDESTROYVIEW(v);
+}
+
+// SXLPRINTVIEWSECTIONS opens the book window's print dialog of its sections,
+// the one its Print command opens (cancelled here); a view without a book
+// window has none.
+TEST_F(SxlViewWin, PrintViewSectionsOpensTheSectionDialog)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    _dialogTitles.clear();
+    SetTimer(nullptr, 0, 100, _cancelDialog);
+    EXPECT_EQ(0, SXLPRINTVIEWSECTIONS(v));
+    ASSERT_EQ(1u, _dialogTitles.size()) << "no section dialog showed";
+    // The same dialog as the window's Print command shows.
+    SetTimer(nullptr, 0, 100, _cancelDialog);
+    EXPECT_EQ(0, SendMessageA(v->bookWindow->window(), WM_COMMAND, 107, 0));
+    ASSERT_EQ(2u, _dialogTitles.size());
+    EXPECT_EQ(_dialogTitles[1], _dialogTitles[0]);
+    SXLDESTROYVIEW(v);
+    EXPECT_EQ(-1, SXLPRINTVIEWSECTIONS(nullptr));
+}
+
+// A view made in an application's window (from its handle or from a window
+// record) fills the window's client area (resizing it later is the
+// application's: the window is its own); it has no book window, so it has no
+// section dialog either.
+TEST_F(SxlViewWin, AViewInAnApplicationWindowFillsItAndFollowsItsSize)
+{
+    for (int byRecord = 0; byRecord < 2; byRecord++) {
+        SCOPED_TRACE(byRecord ? "SXLNEWVIEWFROMGUI" : "SXLNEWVIEWFROMWINDOWS");
+        HWND app = TWINmake([] {
+            return CreateWindowExA(0, "STATIC", "App", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 20, 20, 420, 330, nullptr,
+                                   nullptr, GetModuleHandleA(nullptr), nullptr);
+        });
+        ASSERT_NE(nullptr, app);
+        SxlWindowRecord record = {GetModuleHandleA(nullptr), GetModuleHandleA(nullptr), 0, app};
+        _SXLVIEW *v = byRecord ? SXLNEWVIEWFROMGUI(book, &record, "fulltext", 1, nullptr, 0, 0)
+                               : SXLNEWVIEWFROMWINDOWS(book, app, "fulltext", 1, nullptr, 0, 0);
+        ASSERT_NE(nullptr, v);
+        EXPECT_EQ(nullptr, v->bookWindow);
+        EXPECT_EQ(-1, SXLPRINTVIEWSECTIONS(v));
+        HWND pane = SXLINQVIEWHWND(v);
+        ASSERT_TRUE(pane);
+        EXPECT_EQ(app, GetParent(pane));
+        SXLMAPVIEW(v);
+        auto fills = [&] {
+            RECT outer, inner;
+            GetClientRect(app, &outer);
+            GetWindowRect(pane, &inner);
+            return inner.right - inner.left == outer.right && inner.bottom - inner.top == outer.bottom;
+        };
+        EXPECT_TRUE(TWINpumpUntil(fills)) << "the view does not fill the window";
+        SXLDESTROYVIEW(v);
+        EXPECT_FALSE(IsWindow(pane));
+        EXPECT_TRUE(IsWindow(app));
+        DestroyWindow(app);
+    }
 }
 
 } // namespace
