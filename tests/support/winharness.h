@@ -179,6 +179,15 @@ public:
     TwinInput &key(int vk);        // down and up
     TwinInput &keyDown(int vk);
     TwinInput &keyUp(int vk);
+    // Clicks the menu bar item at a position of the window's menu, waits for
+    // its popup and clicks the item of the command in it (both found when the
+    // step runs, so the popup is placed where the system put it).
+    TwinInput &chooseMenu(HWND window, int popupPosition, UINT command);
+    // Waits for a visible top-level window of the caption (made meanwhile, a
+    // modal dialog for instance) and clicks the visible control of the id
+    // inside it, or the row of a list box control.
+    TwinInput &clickControl(const char *caption, int controlId);
+    TwinInput &clickListRow(const char *caption, int listId, int row);
     // Starts the script; the thread begins after startDelayMs.
     void start(int startDelayMs = 100);
     // Waits for the script to end (pumping this thread's messages meanwhile).
@@ -188,6 +197,8 @@ public:
 private:
     struct Step {
         int kind, a, b;
+        HWND window;
+        std::string caption;
     };
     std::vector<Step> _steps;
     std::thread _thread;
