@@ -897,11 +897,8 @@ void Bring(Ftwin *w)
 // Clicks into the search strip's field and types the word and Enter.
 void TypeQuery(SSliver *strip, const char *word)
 {
-    POINT c = Middle(TWINrectIn(strip->edit, nullptr));
     TwinInput in;
-    in.click(c.x, c.y).wait(50);
-    for (const char *p = word; *p; p++) in.key(toupper((unsigned char)*p));
-    in.key(VK_RETURN);
+    in.clickOn(strip->edit).wait(50).typeText(word).key(VK_RETURN);
     in.start();
     in.join();
 }
@@ -1093,20 +1090,21 @@ namespace {
 // What happened while a panel query was running (the query itself is not run).
 struct DuringQuery {
     RECT copy, clear;
-    int copies = 0, boxes = 0;
+    int copies = 0, boxes = 0, dialogs = 0;
     bool windowKept = false, ended = false;
 } _during;
 
 void _inputDuringQuery(Ftwin *w, int16_t event, intptr_t, intptr_t, intptr_t)
 {
     if (event != FTWIN_EV_QUERY) return;
-    TwinTrace trace(w->frame->hwnd);
+    TwinTrace trace(w->frame->hwnd), all;
     TwinBoxes boxes({IDNO});
     POINT copy = Middle(_during.copy), clear = Middle(_during.clear);
     TwinInput in;
     in.click(copy.x, copy.y).wait(100);
     in.keyDown(VK_MENU).key('F').keyUp(VK_MENU).wait(100).key('X').wait(200); // File, Exit
     in.keyDown(VK_MENU).key('W').keyUp(VK_MENU).wait(100).key('A').wait(200); // Window, Close All
+    in.keyDown(VK_MENU).key('F').keyUp(VK_MENU).wait(100).key('F').wait(200); // File, Preferences
     in.click(clear.x, clear.y);
     in.start();
     in.join();
@@ -1114,13 +1112,14 @@ void _inputDuringQuery(Ftwin *w, int16_t event, intptr_t, intptr_t, intptr_t)
     for (const TwinMsg &m : trace.messages)
         if (m.hwnd == w->frame->hwnd && m.message == WM_COMMAND && LOWORD(m.wParam) == 121) _during.copies++;
     _during.boxes = (int)boxes.boxes.size();
+    _during.dialogs = all.count(WM_INITDIALOG);
     _during.windowKept = IsWindow(w->hwnd) != 0;
 }
 
 } // namespace
 
 // While a query typed into the panel runs, the bar takes only its Clear
-// button and the frame neither exits nor closes its windows.
+// button and the frame neither exits, closes its windows nor opens Preferences.
 TEST_F(SxlViewWin, WhileAQueryRunsTheBarOffersOnlyClearAndTheFrameKeepsItsWindows)
 {
     _SXLVIEW *v = open();
@@ -1139,6 +1138,7 @@ TEST_F(SxlViewWin, WhileAQueryRunsTheBarOffersOnlyClearAndTheFrameKeepsItsWindow
     EXPECT_TRUE(_during.ended) << "the Clear button did not end the search";
     EXPECT_EQ(0, _during.copies) << "the Copy button was pressed during the search";
     EXPECT_EQ(0, _during.boxes) << "Exit asked during the search";
+    EXPECT_EQ(0, _during.dialogs) << "Preferences opened during the search";
     EXPECT_TRUE(_during.windowKept);
     ButtonBar *bar = dynamic_cast<ButtonBar *>(w->frame->bar);
     ASSERT_NE(nullptr, bar);

@@ -440,11 +440,8 @@ void Bring(Bwin *w)
 // Clicks into the panel's field, types the word and Enter.
 void TypeSearch(SSliver *panel, const char *word)
 {
-    POINT c = Middle(TWINrectIn(panel->edit, nullptr));
     TwinInput in;
-    in.click(c.x, c.y).wait(50);
-    for (const char *p = word; *p; p++) in.key(toupper((unsigned char)*p));
-    in.key(VK_RETURN);
+    in.clickOn(panel->edit).wait(50).typeText(word).key(VK_RETURN);
     Play(in);
 }
 

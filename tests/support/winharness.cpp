@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -415,6 +416,17 @@ TwinInput &TwinInput::clickListRow(const char *caption, int listId, int row)
     return *this;
 }
 TwinInput &TwinInput::key(int vk) { return keyDown(vk).wait(20).keyUp(vk); }
+TwinInput &TwinInput::clickOn(HWND w)
+{
+    RECT r = {0, 0, 0, 0};
+    GetWindowRect(w, &r);
+    return click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+TwinInput &TwinInput::typeText(const char *text)
+{
+    for (const char *p = text ? text : ""; *p; p++) key(toupper((unsigned char)*p));
+    return *this;
+}
 
 static void _twinSend(int kind, int a, int b)
 {

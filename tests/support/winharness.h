@@ -177,6 +177,10 @@ public:
     TwinInput &leftUp();
     TwinInput &click(int x, int y);
     TwinInput &key(int vk);        // down and up
+    // Clicks the middle of a window (where it is when the script is written).
+    TwinInput &clickOn(HWND w);
+    // Types letters, digits and blanks as their keys (letters come lower-case).
+    TwinInput &typeText(const char *text);
     TwinInput &keyDown(int vk);
     TwinInput &keyUp(int vk);
     // Clicks the menu bar item at a position of the window's menu, waits for
