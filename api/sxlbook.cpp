@@ -234,8 +234,10 @@ _SXLBOOK *_SXLopenBook(_SXLCONTEXT *c, const char *database, const char *name, c
 _SXLBOOK *_SXLopenBookWithMessages(_SXLCONTEXT *c, const char *database, const char *name, const char *title,
                                    int32_t flags, bool notice)
 {
+    // The notice stays up while the book opens (its first view included).
     if (notice && c->progressNotice) SXLGUIshowNotice(c->gui, c->progressNotice, _SXLmessage(c, SXL_MSG_OPENING));
     _SXLBOOK *b = _SXLopenBook(c, database, name, title, flags);
+    if (notice && c->progressNotice) SXLGUIhideNotice(c->progressNotice);
     if (!b) _SXLerrorBox(c, SXLGETERROR(c) == SXL_STATUS_BOOK_OPEN ? SXL_BOX_BOOK_OPEN : SXL_BOX_NO_BOOK, name);
     return b;
 }
@@ -263,6 +265,7 @@ void _SXLcloseBookWithNotice(_SXLBOOK *b, bool notice)
         _SXLpending(c);
     }
     SXLDESTROYBOOK(b);
+    if (notice && c && c->progressNotice) SXLGUIhideNotice(c->progressNotice);
     if (notice) _SXLpending(c);
 }
 

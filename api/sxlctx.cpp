@@ -199,6 +199,8 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
     ILISTdestroy(c->collectionWindows);
     c->collectionWindows = nullptr;
     _SXLdestroyRecorders(c, true); // journal windows and histories, then their table
+    delete c->errorLogWindow; // a window of the main frame: before it
+    c->errorLogWindow = nullptr;
     delete c->mainFrame;
     c->mainFrame = nullptr;
     _SXLdestroyStyleCache(c);
@@ -206,7 +208,6 @@ void SXLDESTROYCONTEXT(_SXLCONTEXT *c)
     c->fonts = nullptr;
     SXLGUIdeleteColorTable(c->colors);
     c->colors = nullptr;
-    delete c->errorLogWindow;
     SXLGUIdeleteNotice(c->progressNotice);
     SXLGUIdeleteNotice(c->errorNotice);
     SXLGUIdeleteNotice(c->confirmNotice);

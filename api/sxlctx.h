@@ -56,7 +56,8 @@ enum {
     SXL_MSG_CLOSING = 310,      // progress notice while a book closes
     SXL_MSG_CONFIRM_EXIT = 311, // the question before the reader exits
     SXL_MSG_HELP_TITLE = 316,   // title of a help view (topic)
-    SXL_MSG_COLLECTION_TITLE = 317 // the first title of a collection window
+    SXL_MSG_COLLECTION_TITLE = 317, // the first title of a collection window
+    SXL_MSG_LOG_TITLE = 322     // title of the error-log window
 };
 
 enum {

@@ -96,9 +96,50 @@ int _SXLerrorBoxArgs(_SXLCONTEXT *context, int number, const FmtArg *args, int n
     return SXLGUIshowNotice(context->gui, context->errorNotice, box);
 }
 
+// ---- The error-log window ------------------------------------------------------------
+
+namespace {
+
+// The log window closes (its close, event 0): deleted and forgotten.
+void _SXLlogWindowCloser(_SXLCONTEXT *c)
+{
+    if (!c || !c->errorLogWindow) return;
+    SxlLogWindow *w = c->errorLogWindow;
+    c->errorLogWindow = nullptr; // reports made while it goes reach the file only
+    delete w;
+}
+
+void _SXLlogWindowEvent(intptr_t data, int event, intptr_t value)
+{
+    _SXLCONTEXT *c = (_SXLCONTEXT *)data;
+    switch (event) {
+    case SXL_LOG_EV_CLOSE: _SXLlogWindowCloser(c); break;
+    case SXL_LOG_EV_HELP: _SXLhelpTopic(c, (const char *)value); break;
+    case SXL_LOG_EV_COMMAND: _SXLcall(c, SXL_SLOT_COMMAND, value, 0, 0, 0); break;
+    default: break;
+    }
+}
+
+} // namespace
+
 int SXLSHOWERRORWINDOW(_SXLCONTEXT *context)
 {
-    // The log window is a note window of the window side; until one can be
-    // made here the window cannot be shown.
-    return 2;
+    if (!context || !context->gui) return 2;
+    char path[PATH_SIZE];
+    bool file = _SXLerrorLogPath(context, path, sizeof path) != nullptr;
+    // The window shows the run's file, made empty when nothing was reported yet.
+    if (file && OSfileType(path) != 1) OStouch(path);
+    if (!context->errorLogWindow) {
+        SXLSTARTWAIT(context);
+        const char *title = SXLLOOKUPSTRING(context, SXL_MSG_LOG_TITLE, 1);
+        SxlLogWindow *w = SXLGUInewLogWindow(context->gui, context->mainFrame, title, _SXLlogWindowEvent,
+                                             (intptr_t)context);
+        if (w && file) w->loadFile(path);
+        context->errorLogWindow = w;
+        SXLENDWAIT(context);
+        if (!w) return 2; // no main frame to show it in
+    }
+    context->errorLogWindow->show();
+    context->errorLogWindow->toTop();
+    return 0;
 }

@@ -22,13 +22,28 @@ SxlNotice *SXLGUInewNotice(SxlGui *, int type, int buttons, HWND owner)
 
 void SXLGUIdeleteNotice(SxlNotice *notice)
 {
-    if (notice) OSfree(notice);
+    if (!notice) return;
+    SXLGUIhideNotice(notice);
+    OSfree(notice);
 }
 
-int SXLGUIshowNotice(SxlGui *, SxlNotice *notice, const char *text)
+int SXLGUIshowNotice(SxlGui *gui, SxlNotice *notice, const char *text)
 {
-    if (!notice || !notice->buttons || !text) return 0;
+    if (!notice || !text) return 0;
+    if (!notice->buttons) {
+        // A progress notice: up until the work is done.
+        SXLGUIhideNotice(notice);
+        notice->shown = SXLGUIopenNoticeWindow(gui, notice->owner, "Sorvanix", text);
+        return 0;
+    }
     unsigned flags = (notice->buttons == 5 ? SXL_MB_YESNO : 0u) |
                      (notice->type == 16 ? SXL_MB_QUESTION : notice->type == 128 ? SXL_MB_EXCLAMATION : 0u);
     return OSmessageBox(notice->owner, text, "Sorvanix", flags);
+}
+
+void SXLGUIhideNotice(SxlNotice *notice)
+{
+    if (!notice || !notice->shown) return;
+    SXLGUIcloseNoticeWindow(notice->shown);
+    notice->shown = nullptr;
 }

@@ -21,9 +21,10 @@ class MdiFrame; // the window framework's MDI frame (win64 only)
 // A standing notice: a message box of one type and button set, shown with a
 // text; its owner is the main frame once one exists.
 struct SxlNotice {
-    int type;    // 16 question, 32 progress (shows nothing), 128 exclamation
+    int type;    // 16 question, 32 progress (shown while the work lasts), 128 exclamation
     int buttons; // 0 none, 1 OK, 5 Yes and No
     HWND owner;
+    void *shown; // the window of a progress notice while it is up, else NULL
 };
 
 // The main frame as the error sink sees it.
@@ -45,7 +46,19 @@ public:
     virtual ~SxlLogWindow() {}
     // Appends text at the end of the window's text.
     virtual void insertText(const char *text) = 0;
+    // Shows the file's text (true when it was read).
+    virtual bool loadFile(const char *path) { (void)path; return false; }
+    virtual void show() {}
+    virtual void toTop() {}
 };
+// Events of the error-log window: 0 it closes, 1 a help topic (value: the
+// topic text), 2 an application command (value).
+enum { SXL_LOG_EV_CLOSE = 0, SXL_LOG_EV_HELP = 1, SXL_LOG_EV_COMMAND = 2 };
+typedef void (*SxlLogEventFn)(intptr_t data, int event, intptr_t value);
+// The error-log window: a read-only note window named "log" in the main
+// frame with the title, not yet shown; its events go to fn with data. NULL
+// when it cannot be made (always without a display or a main frame).
+SxlLogWindow *SXLGUInewLogWindow(SxlGui *gui, SxlFrame *frame, const char *title, SxlLogEventFn fn, intptr_t data);
 
 // The GUI object for the entry arguments; NULL when it cannot be made.
 SxlGui *SXLGUInew(const char *instanceName, const char *className, HINSTANCE instance, HINSTANCE previous,
@@ -63,9 +76,16 @@ int SXLGUImessageLoop(SxlGui *gui);
 // A notice of a type and button set (owner may be NULL); NULL without memory.
 SxlNotice *SXLGUInewNotice(SxlGui *gui, int type, int buttons, HWND owner);
 void SXLGUIdeleteNotice(SxlNotice *notice);
-// Shows the notice with the text under the default caption: nothing for a
-// notice without buttons; the message box's answer otherwise.
+// Shows the notice with the text under the default caption. A notice with
+// buttons is a message box: its answer. A notice without buttons (progress)
+// stays up, painted, until SXLGUIhideNotice (nothing without a display): 0.
 int SXLGUIshowNotice(SxlGui *gui, SxlNotice *notice, const char *text);
+// Takes down a notice without buttons that is shown; nothing otherwise.
+void SXLGUIhideNotice(SxlNotice *notice);
+// The window side of a progress notice: a small window over the owner with
+// the text, shown and painted at once; NULL without a display.
+void *SXLGUIopenNoticeWindow(SxlGui *gui, HWND owner, const char *caption, const char *text);
+void SXLGUIcloseNoticeWindow(void *window);
 
 // The plain main frame that serves until the reader's own frame exists: a
 // top-level window of the given title. NULL when it cannot be made.

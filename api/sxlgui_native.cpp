@@ -40,6 +40,11 @@ SxlFrame *SXLGUInewPlainFrame(SxlGui *, const char *) { return nullptr; }
 SxlProgress *SXLGUIshowProgress(SxlGui *, const char *, const char *, SxlCancelFn, intptr_t) { return nullptr; }
 void SXLGUIcloseProgress(SxlProgress *) {}
 
+void *SXLGUIopenNoticeWindow(SxlGui *, HWND, const char *, const char *) { return nullptr; }
+void SXLGUIcloseNoticeWindow(void *) {}
+
+SxlLogWindow *SXLGUInewLogWindow(SxlGui *, SxlFrame *, const char *, SxlLogEventFn, intptr_t) { return nullptr; }
+
 SxlFrame *SXLGUInewMainFrame(SxlGui *, const char *, uint32_t, SxlFrameEventFn, intptr_t) { return nullptr; }
 
 SxlCollWin *SXLGUInewCollectionWindow(SxlGui *, void *, SxlFrame *, const char *, const char *, SxlCollEventFn,

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "api/sxlgui.h"
+#include "app/annot/notewin.h"
 #include "app/collection/bwin.h"
 #include "core/os.h"
 #include "winframe/notice.h"
@@ -130,18 +131,27 @@ void SXLGUIhideSplash(SxlGui *gui)
 
 int SXLGUImessageLoop(SxlGui *gui) { return gui ? gui->messageLoop() : 0; }
 
+namespace {
+
+// Registers a window class of the API's own once; false when it cannot be.
+bool _SXLregisterClass(HINSTANCE inst, const char *name, WNDPROC proc, LPCSTR cursor, int background)
+{
+    WNDCLASSA wc = {};
+    if (GetClassInfoA(inst, name, &wc)) return true;
+    wc.lpfnWndProc = proc;
+    wc.hInstance = inst;
+    wc.lpszClassName = name;
+    wc.hCursor = LoadCursor(nullptr, cursor);
+    wc.hbrBackground = (HBRUSH)(INT_PTR)(background + 1);
+    return RegisterClassA(&wc) != 0;
+}
+
+} // namespace
+
 SxlFrame *SXLGUInewPlainFrame(SxlGui *gui, const char *title)
 {
     HINSTANCE inst = gui ? gui->programInstance : GetModuleHandleA(nullptr);
-    WNDCLASSA wc = {};
-    if (!GetClassInfoA(inst, kFrameClass, &wc)) {
-        wc.lpfnWndProc = _SXLframeProc;
-        wc.hInstance = inst;
-        wc.lpszClassName = kFrameClass;
-        wc.hCursor = LoadCursor(nullptr, IDC_ARROW);
-        wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
-        if (!RegisterClassA(&wc)) return nullptr;
-    }
+    if (!_SXLregisterClass(inst, kFrameClass, _SXLframeProc, IDC_ARROW, COLOR_WINDOW)) return nullptr;
     SxlPlainFrame *f = new SxlPlainFrame;
     f->hwnd = CreateWindowA(kFrameClass, title ? title : kCaption, WS_OVERLAPPEDWINDOW, CW_USEDEFAULT,
                             CW_USEDEFAULT, 640, 480, nullptr, nullptr, inst, nullptr);
@@ -190,6 +200,106 @@ void SXLGUIcloseProgress(SxlProgress *p)
     p->box->closeCancel();
     delete p->box;
     delete p;
+}
+
+// ---- Progress notices without buttons --------------------------------------------
+// A caption over one line of text, centred on the owner; painted at once, as
+// the work it announces keeps the message loop from running.
+
+namespace {
+
+const char *const kNoticeClass = "SvnixNotice";
+enum { NOTICE_MARGIN = 16, NOTICE_MIN_WIDTH = 240 };
+
+} // namespace
+
+void *SXLGUIopenNoticeWindow(SxlGui *gui, HWND owner, const char *caption, const char *text)
+{
+    if (!gui) return nullptr;
+    HINSTANCE inst = GetModuleHandleA(nullptr);
+    if (!_SXLregisterClass(inst, kNoticeClass, DefWindowProcA, IDC_WAIT, COLOR_BTNFACE)) return nullptr;
+    HDC dc = GetDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    SIZE size = {0, 0};
+    GetTextExtentPoint32A(dc, text ? text : "", text ? (int)strlen(text) : 0, &size);
+    SelectObject(dc, old);
+    ReleaseDC(nullptr, dc);
+    RECT r = {0, 0, size.cx + 2 * NOTICE_MARGIN, size.cy + 2 * NOTICE_MARGIN};
+    if (r.right < NOTICE_MIN_WIDTH) r.right = NOTICE_MIN_WIDTH;
+    DWORD style = WS_POPUP | WS_CAPTION | WS_BORDER;
+    AdjustWindowRect(&r, style, FALSE);
+    int32_t w = r.right - r.left, h = r.bottom - r.top;
+    RECT over = {0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+    if (owner) GetWindowRect(owner, &over);
+    HWND box = CreateWindowExA(WS_EX_TOPMOST, kNoticeClass, caption ? caption : "", style,
+                               over.left + (over.right - over.left - w) / 2, over.top + (over.bottom - over.top - h) / 2,
+                               w, h, owner, nullptr, inst, nullptr);
+    if (!box) return nullptr;
+    RECT client;
+    GetClientRect(box, &client);
+    HWND label = CreateWindowA("static", text ? text : "", WS_CHILD | WS_VISIBLE | SS_CENTER, 0,
+                               (client.bottom - size.cy) / 2, client.right, size.cy, box, nullptr, inst, nullptr);
+    if (label) SendMessageA(label, WM_SETFONT, (WPARAM)GetStockObject(DEFAULT_GUI_FONT), 0);
+    ShowWindow(box, SW_SHOWNOACTIVATE);
+    RedrawWindow(box, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN);
+    return box;
+}
+
+void SXLGUIcloseNoticeWindow(void *window)
+{
+    if (window && IsWindow((HWND)window)) DestroyWindow((HWND)window);
+}
+
+// ---- The error-log window ----------------------------------------------------------
+// A note window named "log", read-only, whose close reaches the API.
+
+namespace {
+
+class WinLogWindow : public SxlLogWindow {
+public:
+    Notewin *note;
+    NotewinLog log;
+    SxlLogEventFn events;
+    intptr_t data;
+    WinLogWindow(Notewin *n, SxlLogEventFn fn, intptr_t d) : note(n), log(n), events(fn), data(d)
+    {
+        note->callbackData = (intptr_t)this;
+    }
+    ~WinLogWindow() override { delete note; }
+    static void _event(Notewin *, int event, intptr_t self)
+    {
+        WinLogWindow *w = (WinLogWindow *)self;
+        // The log has nothing to save; only its close goes on.
+        if (w && w->events && event == NOTEWIN_EVENT_CLOSING) w->events(w->data, SXL_LOG_EV_CLOSE, 0);
+    }
+    void insertText(const char *text) override { log.insertText(text); }
+    bool loadFile(const char *path) override
+    {
+        bool read = note->loadFile(path);
+        // The caret at the end, where the next report goes.
+        if (note->edit) SendMessageA(note->edit, EM_SETSEL, (WPARAM)-1, -1);
+        return read;
+    }
+    void show() override { note->show(); }
+    void toTop() override { note->toTop(); }
+};
+
+} // namespace
+
+SxlLogWindow *SXLGUInewLogWindow(SxlGui *gui, SxlFrame *frame, const char *title, SxlLogEventFn fn, intptr_t data)
+{
+    MdiFrame *mdi = gui && frame ? frame->mdiFrame() : nullptr;
+    if (!mdi) return nullptr;
+    Notewin *n = new (std::nothrow) Notewin(gui, mdi, "log", "", WinLogWindow::_event);
+    if (!n) return nullptr;
+    if (n->status || !n->hwnd) {
+        delete n;
+        return nullptr;
+    }
+    n->setTitle(title ? title : "");
+    WinLogWindow *w = new (std::nothrow) WinLogWindow(n, fn, data);
+    if (!w) delete n;
+    return w;
 }
 
 // ---- The main frame ------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "api/sxlctx.h"
 #include "api/sxlgui.h"
 #include "api/sxlhist.h"
+#include "api/sxlview.h"
 #include "core/err.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -94,7 +95,8 @@ void _SXLopenFromWindow(_SXLCONTEXT *c, SxlCollWin *w, const char *database, con
     if (!b || !query || !query[0]) return;
     const char *viewName = _SXLmessage(c, SXL_MSG_VIEW_NAME);
     _SXLVIEW *v = viewName ? _SXLfindView(c, database, name, viewName, 1) : nullptr;
-    if (v && v->bookWindow) SXLPERFORMVIEWQUERY(v, query);
+    // Through the search panel, so the Find field shows the query.
+    if (v && v->bookWindow && !v->bookWindow->runSearch(query)) SXLPERFORMVIEWQUERY(v, query);
 }
 
 void _SXLcollectionEvent(SxlCollWin *w, intptr_t data, int event, intptr_t a1, intptr_t a2, intptr_t a3)

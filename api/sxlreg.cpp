@@ -11,6 +11,7 @@
 #include "api/sxllinkh.h"
 #include "api/sxlnoteh.h"
 #include "api/sxlsubview.h"
+#include "core/assert.h"
 #include "core/falloc.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -21,16 +22,12 @@
 
 namespace {
 
-// Stands in for the graphic, sub-view, link, launch, note and annotation
-// handlers until those are built: opens nothing.
-intptr_t _SXLhandlerNotBuilt() { return 0; }
-const SxlScriptFn _sxlNotBuilt = _SXLhandlerNotBuilt;
-
+// A built-in inline type: every one has its three handlers.
 struct SxlBuiltinScript {
     const char *name;
     SxlScriptFn print;  // the print function, or NULL for none
     intptr_t (*data)(); // registration data, or NULL for none
-    SxlScriptFn create = nullptr, activate = nullptr, close = nullptr; // NULL: not built yet
+    SxlScriptFn create, activate, close;
 };
 
 const SxlScriptFn _sxlPrintRaster = _SXLfnCast<SxlScriptFn>(_SXLprintRaster);
@@ -88,11 +85,11 @@ const char *_SXLmessage(_SXLCONTEXT *context, int number)
 
 int _SXLregisterBuiltins(_SXLCONTEXT *context)
 {
-    for (const SxlBuiltinScript &b : _sxlBuiltinScripts)
-        if (_SXLaddScript(context, b.name, b.create ? b.create : _sxlNotBuilt, b.activate ? b.activate : _sxlNotBuilt,
-                          b.close ? b.close : _sxlNotBuilt,
-                          b.print, b.data ? b.data() : 0) < 0)
+    for (const SxlBuiltinScript &b : _sxlBuiltinScripts) {
+        OS_ASSERT(b.create && b.activate && b.close);
+        if (_SXLaddScript(context, b.name, b.create, b.activate, b.close, b.print, b.data ? b.data() : 0) < 0)
             return -1;
+    }
     for (const SxlBuiltinAnnot &b : _sxlBuiltinAnnots) {
         const char *display = _SXLmessage(context, b.message);
         if (!display || _SXLaddAnnotScript(context, b.name, display, _SXLstored(_SXLannotCreate), nullptr,

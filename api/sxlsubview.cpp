@@ -121,6 +121,8 @@ intptr_t _SXLsubViewCreate(_SXLVIEW *view, intptr_t data, _SXLEXREF *exref, Eid 
     int32_t width = setup.width < 0 ? -1 : _SXLpointsToPixels(c, setup.width);
     int32_t height = setup.height < 0 ? -1 : _SXLpointsToPixels(c, setup.height);
     if (c->gui && (width > 0 || height > 0)) SXLSUGGESTVIEWGEOMETRY(s->subView, width, height);
+    // The view's query goes on in the sub-view's search panel.
+    if (view->query && view->bookWindow && s->subView->bookWindow) s->subView->bookWindow->copySearch(view->bookWindow);
     if (exref) exref->showHide = _SXLsubViewShowHide;
     SXLSETACTIVEVIEW(s->subView->book, s->subView);
     SXLMAPVIEW(s->subView);

@@ -175,6 +175,11 @@ public:
     virtual void printSections(int exportFlag) { (void)exportFlag; }
     // Enables or greys an object command (473 to 477).
     virtual void enableObjectCommand(int command, bool flag) { (void)command, (void)flag; }
+    // Runs the query text through the window's search panel, which shows it;
+    // false when the window has no panel.
+    virtual bool runSearch(const char *text) { (void)text; return false; }
+    // Runs the source window's current query in this window's search panel.
+    virtual void copySearch(SxlBookWindow *source) { (void)source; }
 };
 
 // The book window's view events: (window, event, three values).

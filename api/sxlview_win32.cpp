@@ -37,7 +37,9 @@ public:
     }
     Pwin *pane() override { return strip; }
     int32_t height() override { return strip->stripHeight; }
-    void setHasHits(bool) override {}
+    // The dialog's Next and Previous follow the hits (a dialog not made yet
+    // takes the flag when it opens).
+    void setHasHits(bool flag) override { strip->enableDialogButtons(flag); }
     void clear() override { strip->clearText(); }
     void run() override
     {
@@ -45,6 +47,15 @@ public:
     }
     void insertText(const char *text) override { strip->insertText(text, 1); }
     bool hasFocus() override { return strip->hasFocus(); }
+    void setFormFile(const char *file) override { strip->setOptions(strip->options | SSLIVER_OPT_FORMS, file); }
+    // Where the dialog was last (or where the system puts it the first time).
+    bool openDialog(bool hasHits) override { return strip->openDialog(-1, -1, hasHits) == 0; }
+    void setText(const char *text) override { strip->setText(nullptr, text, 0); }
+    const char *query() override
+    {
+        const char *q = strip->lastQuery();
+        return q && q[0] ? q : strip->getText();
+    }
 };
 
 // The context of the book window being made (its panel's strip needs it).
@@ -122,6 +133,16 @@ public:
     void errorMessage(const char *text) override { w->errorMessage(text); }
     void printSections(int exportFlag) override { w->printSections(exportFlag); }
     void enableObjectCommand(int command, bool flag) override { w->enableObjectCommand(command, flag); }
+    bool runSearch(const char *text) override
+    {
+        if (!w->panel) return false;
+        w->runSearch(text);
+        return true;
+    }
+    void copySearch(SxlBookWindow *source) override
+    {
+        if (source) w->copySearch(static_cast<WinBookWindow *>(source)->w);
+    }
 };
 
 class WinTextPane : public SxlTextPane {

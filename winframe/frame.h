@@ -131,4 +131,7 @@ public:
     LRESULT onSize(Pmsg m) override;
     LRESULT onWindowPosChanging(Pmsg m) override; // nobody comes above the top child
     virtual int frameActivated(int flag);       // 71: 0 here
+    // True while a long operation of the window runs (a search): the frame
+    // then refuses to exit, close every window or change the preferences.
+    virtual bool busy() { return false; }
 };

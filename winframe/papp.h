@@ -46,6 +46,8 @@ public:
     // Makes a configuration current; 0, or 42 for a bad index.
     virtual int selectConfig(int index) = 0;
     virtual int selectDefaultConfig() { return selectConfig(0); }
+    // Lets only the button of that command be pressed (-1: every button).
+    virtual void setOnlyCommand(int command) { (void)command; }
 };
 
 // The makers. Each returns the new object (NULL when memory runs out) and

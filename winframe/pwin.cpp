@@ -501,13 +501,13 @@ int Pwin::_infoMessageByIdArgs(int number, const FmtArg *args, int nargs)
 
 // ---- Clipboard --------------------------------------------------------------------
 
-bool Pwin::readClipboard(char **text, int32_t *length)
+bool Pwin::readClipboard(char **text, int32_t *length, UINT format)
 {
     *text = nullptr;
     *length = 0;
-    if (!hwnd || !IsClipboardFormatAvailable(CF_TEXT)) return false;
+    if (!hwnd || !IsClipboardFormatAvailable(format)) return false;
     if (!OpenClipboard(hwnd)) return false;
-    HANDLE h = GetClipboardData(CF_TEXT);
+    HANDLE h = GetClipboardData(format);
     if (h) {
         const char *p = (const char *)GlobalLock(h);
         if (p) {

@@ -227,9 +227,10 @@ public:
     int _infoMessageByIdArgs(int number, const FmtArg *args, int nargs);
 
     // ---- Clipboard -----------------------------------------------------------
-    // The CF_TEXT of the clipboard as a new block (free with OSfree) and its
-    // length; false (NULL, 0) without text, window or memory.
-    bool readClipboard(char **text, int32_t *length);
+    // The text of the clipboard (CF_TEXT, or a registered format of text) as
+    // a new block (free with OSfree) and its length, never read beyond the
+    // clipboard's block; false (NULL, 0) without text, window or memory.
+    bool readClipboard(char **text, int32_t *length, UINT format = CF_TEXT);
     // Puts at most count characters of text on the clipboard as CF_TEXT, a
     // line feed that does not follow a carriage return becoming a space.
     void writeClipboard(const char *text, int32_t count);

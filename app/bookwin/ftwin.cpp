@@ -116,7 +116,13 @@ void Ftwin::_initialSize(const char *name)
     } else {
         applyGeometry(FRG_UNSET, FRG_UNSET, FTWIN_DEFAULT_WIDTH, FTWIN_DEFAULT_HEIGHT);
     }
-    if (x >= 0 && y >= 0) move(x, y);
+    if (x >= 0 || y >= 0) {
+        // An unset coordinate keeps the one the system gave.
+        RECT at = {};
+        GetWindowRect(hwnd, &at);
+        MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), (POINT *)&at, 2);
+        move(x >= 0 ? x : at.left, y >= 0 ? y : at.top);
+    }
     resize(width, height);
 }
 
@@ -255,10 +261,15 @@ LRESULT Ftwin::onPrefMessage(Pmsg m)
 
 // ---- Menus --------------------------------------------------------------------------
 
-bool Ftwin::initMenus(int, const char *, const char *, const char *)
+bool Ftwin::initMenus(int, const char *formFile, const char *, const char *)
 {
     if (status == 100 || !catalog) return false;
     setMenuAndBar(catalog->get(FTWIN_STR_MENU), catalog->get(FTWIN_STR_BAR));
+    // The panel's dialog becomes the book's search forms.
+    if (panel && formFile && formFile[0]) {
+        panel->setFormFile(formFile);
+        commandFlags |= FTWIN_CAN_FORMS;
+    }
     return true;
 }
 
@@ -399,7 +410,7 @@ LRESULT Ftwin::onMdiActivate(Pmsg m)
             _enable(mm, FTWIN_CMD_COPY_SGML, commandFlags & FTWIN_CAN_COPY);
             _enable(mm, FTWIN_CMD_GO_BACK, commandFlags & FTWIN_CAN_GO_BACK);
             _enable(mm, FTWIN_CMD_FORMS, commandFlags & FTWIN_CAN_FORMS);
-            _enable(mm, FTWIN_CMD_SNAPSHOT, false); // no journal window yet
+            _enable(mm, FTWIN_CMD_SNAPSHOT, _journalOpen());
             if (kinds)
                 for (int k = 0; k < kinds->count; k++) _enable(mm, FTW_KIND_FIRST + k, kinds->kinds[k].enabled);
             _enable(mm, FTWIN_CMD_EXPORT, commandFlags & FTWIN_CAN_EXPORT);
@@ -418,9 +429,14 @@ LRESULT Ftwin::onMdiActivate(Pmsg m)
     return 0;
 }
 
+// The frame's journal window takes the journal commands while it is open.
+bool Ftwin::_journalOpen() const { return frame && frame->commandTarget; }
+
 LRESULT Ftwin::onInitMenuPopup(Pmsg m)
 {
     HMENU popup = PmsgPopupMenu(m);
+    // A journal window opened after the activation.
+    if (menu) _enable(menu, FTWIN_CMD_SNAPSHOT, _journalOpen());
     if (!menu || !catalog || popup != GetSubMenu(menu, FTWIN_BOOK_MENU)) return defaultProc(m);
     const char *object = catalog->get(FTWIN_STR_OBJECT);
     char text[ITEM_TEXT_MAX];
@@ -517,7 +533,11 @@ LRESULT Ftwin::onCommand(Pmsg m)
         return 0;
     case FTWIN_CMD_FORMS:
     case FTWIN_CMD_HISTORY:
-        // The search dialog is the search controller's; without it nothing opens.
+        // The panes stay busy while the dialog holds the query (its event 4 frees them).
+        if (!panel) return 0;
+        if (tocPane) tocPane->setBusy(1);
+        if (mainPane) mainPane->setBusy(1);
+        if (!panel->openDialog(hasHits)) panelEvent(4, nullptr);
         return 0;
     case FTWIN_CMD_CLEAR:
         if (searching) _endSearch();
@@ -537,12 +557,34 @@ LRESULT Ftwin::onCommand(Pmsg m)
     }
 }
 
+void Ftwin::runSearch(const char *text)
+{
+    if (!panel) return;
+    panel->setText(text ? text : "");
+    panel->run();
+}
+
+void Ftwin::copySearch(Ftwin *source)
+{
+    if (!panel || !source || !source->panel) return;
+    const char *q = source->panel->query();
+    if (!q || !q[0]) return;
+    // The source's text may change under the run: a copy is run.
+    size_t n = strlen(q);
+    char *copy = (char *)OSmalloc(n + 1);
+    if (!copy) return;
+    memcpy(copy, q, n + 1);
+    runSearch(copy);
+    OSfree(copy);
+}
+
 void Ftwin::_endSearch()
 {
     if (frame && frame->statusLine) frame->statusLine->clearPane(1);
     searching = 0;
     if (savedCursor) SetCursor(savedCursor);
     ReleaseCapture();
+    if (frame && frame->bar) frame->bar->setOnlyCommand(-1);
 }
 
 void Ftwin::panelEvent(int event, const char *text)
@@ -556,6 +598,7 @@ void Ftwin::panelEvent(int event, const char *text)
         if (frame && frame->bar && frame->bar->shown && frame->bar->hwnd) {
             // The bar keeps its Clear button usable while the query runs.
             SetCapture(frame->bar->hwnd);
+            frame->bar->setOnlyCommand(FTWIN_CMD_CLEAR);
             if (frame->statusLine) frame->statusLine->showString(1, FTWIN_STR_SEARCHING);
         } else {
             SetCapture(hwnd);
@@ -578,8 +621,9 @@ void Ftwin::panelEvent(int event, const char *text)
 void Ftwin::printSections(int exportFlag)
 {
     if (!events || !catalog) return;
+    // Export asks for a TOC pane also in a window that shows none.
     Pwin *lent = nullptr;
-    if (tocPane) _raise(FTWIN_EV_LEND_TOC, 1, (intptr_t)&lent);
+    if (tocPane || exportFlag) _raise(FTWIN_EV_LEND_TOC, 1, (intptr_t)&lent);
     Ilist *formats = styleLists[2];
     Ilist *exports = nullptr;
     if (exportFlag) {
@@ -626,7 +670,7 @@ void Ftwin::askNewAnnotation(const char *typeName, bool link, const char *takenN
     FtwinNameDialog *d = FTWINnewNameDialog(this, link, caption, label);
     if (d && d->run() == 1) {
         intptr_t code = d->access() == 2 ? 1 : 2;
-        if (link && d->direction() == 2) code = -code;
+        if (link && d->direction() == FTWIN_TWO_WAY) code = -code;
         _raise(FTWIN_EV_NEW_ANNOT, (intptr_t)(d->name() ? d->name() : ""), code);
     }
     delete d;

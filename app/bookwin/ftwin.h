@@ -103,7 +103,9 @@ enum {
     FTWIN_DEFAULT_WIDTH = 600,
     FTWIN_DEFAULT_HEIGHT = 300,
     FTWIN_MSG_FILL_NAME = 27, // window names beginning so fill the MDI client
-    FTWIN_PANEL_UNSET = 0xFE
+    FTWIN_PANEL_UNSET = 0xFE,
+    FTWIN_ONE_WAY = 1, // the name dialog's direction answers for a hyperlink
+    FTWIN_TWO_WAY = 2
 };
 
 // The search panel strip as the window uses it.
@@ -117,6 +119,15 @@ public:
     virtual void run() = 0;
     virtual void insertText(const char *text) = 0;
     virtual bool hasFocus() = 0;
+    // The book's search-form file (the panel's dialog becomes the form dialog).
+    virtual void setFormFile(const char *file) { (void)file; }
+    // Opens the panel's search dialog with its hit buttons by the flag; false
+    // when it cannot be made (the panel then reports no event 4).
+    virtual bool openDialog(bool hasHits) { (void)hasHits; return false; }
+    // Replaces the field's text.
+    virtual void setText(const char *text) { (void)text; }
+    // The query the panel ran last, else the field's text ("" for none).
+    virtual const char *query() { return ""; }
 };
 // The search panel of a window (NULL: the window has none). The panel
 // reports to Ftwin::panelEvent.
@@ -213,6 +224,12 @@ public:
     void addAnnotationKind(int16_t code, const char *text, intptr_t data);
     void enableAnnotationKind(int kind, bool flag);
     void applyPreferences();
+    // Puts the text into the search panel, replacing what is there, and runs
+    // it; nothing without a panel.
+    void runSearch(const char *text);
+    // Runs the source window's current query in this window's panel; nothing
+    // when either has no panel or the source has no query.
+    void copySearch(Ftwin *source);
     // Yes/No question; Yes raises event 11.
     void confirmDeleteAnnotation(const char *typeName, const char *annotationName);
     // Print (0) or export (1) sections through the section dialog.
@@ -237,9 +254,11 @@ public:
     LRESULT onPrefMessage(Pmsg m) override;
     LRESULT beforeMessageBox(const char *text) override;
     int frameActivated(int flag) override;
+    bool busy() override { return searching != 0; }
 
 private:
     void _endSearch();
+    bool _journalOpen() const;
     void _raise(int16_t event, intptr_t a = 0, intptr_t b = 0, intptr_t c = 0);
     void _setItem(int id, bool enable);
     void _fillStyleMenu(HMENU viewMenu, int list);

@@ -14,10 +14,12 @@ class FtwinNameDialogWin : public FtwinNameDialog {
 public:
     DlogCreateAnnot dialog;
     char *answer = nullptr;
-    int16_t accessAnswer = DLOGANNOT_ACCESS_PRIVATE, directionAnswer = 1;
+    int16_t accessAnswer = DLOGANNOT_ACCESS_PRIVATE, directionAnswer = FTWIN_ONE_WAY;
 
+    // A new annotation starts Private and, for a hyperlink, One-Way: nothing
+    // reaches the public folder, nor the other book, unless the user asks.
     FtwinNameDialogWin(int *status, Ftwin *w, bool link, const char *caption, const char *label)
-        : dialog(status, w->g, w->hwnd, caption, label, "", DLOGANNOT_ACCESS_PRIVATE, link ? 1 : 0, 1)
+        : dialog(status, w->g, w->hwnd, caption, label, "", DLOGANNOT_ACCESS_PRIVATE, link ? 1 : 0, FTWIN_ONE_WAY)
     {
     }
     ~FtwinNameDialogWin() override { OSfree(answer); }

@@ -38,7 +38,7 @@ public:
     int32_t extent() override;
     int addConfig(int *status, const char *name) override;
     int selectConfig(int index) override;
-    void setOnlyCommand(int command) { onlyCommand = command; }
+    void setOnlyCommand(int command) override { onlyCommand = command; }
     // 0, or 60 without a settings store.
     int applyPreferences(bool force);
     int setPlacement(int placement);   // 0; 5 for placement 4

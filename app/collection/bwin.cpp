@@ -5,11 +5,13 @@
 #include <new>
 
 #include "app/collection/colpane.h"
+#include "app/settings/settings.h"
 #include "app/search/ssliver.h"
 #include "core/ilist.h"
 #include "core/os.h"
 #include "winframe/framegeo.h"
 #include "winframe/menumgr.h"
+#include "winframe/papp.h"
 #include "winframe/pcatalog.h"
 #include "winframe/pg.h"
 #include "winframe/pgcache.h"
@@ -93,13 +95,16 @@ void Bwin::showStatus(const char *t)
     else frame->statusLine->clearPane(FRAME_HELP_PANE);
 }
 
-// Preferences of the collection window (group 2): without a settings store
-// the defaults serve: panel shown, side by side, thick bar.
-void Bwin::_readPrefs()
+// Preferences of the collection window (group 2) from the settings store;
+// without one the defaults serve: panel shown, side by side, thick bar. The
+// panel's visibility is read only when a view is built.
+void Bwin::_readPrefs(bool withPanel)
 {
-    panelVisible = true;
-    orientation = SPG_SIDE_BY_SIDE;
-    barStyle = 1;
+    const PrefStore *store = g ? (const PrefStore *)g->settings : nullptr;
+    auto item = [&](int id, int16_t fallback) { return store ? store->getInt(PREF_GROUP_COLLECTION, id, fallback) : fallback; };
+    orientation = item(PREF_COLL_ORIENTATION, 0) == 1 ? SPG_STACKED : SPG_SIDE_BY_SIDE;
+    barStyle = item(PREF_COLL_SPLIT, 1) == 1 ? BWIN_BAR_THICK : BWIN_BAR_THIN;
+    if (withPanel) panelVisible = item(PREF_COLL_SEARCH, 1) != 0;
 }
 
 int Bwin::_makePanel()
@@ -181,7 +186,7 @@ int Bwin::_makeSplitter(int16_t panes, RECT *r, int32_t *h)
 
 int Bwin::_buildSingle(const BwinInitInfo *record, const char *option)
 {
-    _readPrefs();
+    _readPrefs(true);
     _makePanel();
     RECT r;
     int32_t h = 0;
@@ -218,7 +223,7 @@ int Bwin::_buildSingle(const BwinInitInfo *record, const char *option)
 
 int Bwin::_buildMultiple(const BwinInitInfo *record)
 {
-    _readPrefs();
+    _readPrefs(true);
     _makePanel();
     if (!record->searchPending && sourceWindow && sourceWindow->searchActive && sourceWindow->query) {
         query = _bwDup(sourceWindow->query);
@@ -328,7 +333,10 @@ void Bwin::clearSearch()
 int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *insideElement)
 {
     startWait();
-    SetCapture(hwnd);
+    // The bar keeps only its Clear Search button while the search runs.
+    PbuttonBar *bar = frame && frame->bar && frame->bar->shown && frame->bar->hwnd ? frame->bar : nullptr;
+    SetCapture(bar ? bar->hwnd : hwnd);
+    if (bar) bar->setOnlyCommand(BWIN_CMD_CLEAR);
     searching = true;
     int st = 0;
     int rows[2];
@@ -364,6 +372,7 @@ int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *in
         }
     }
     searching = false;
+    if (bar) bar->setOnlyCommand(-1);
     ReleaseCapture();
     endWait();
     if (st) enableItem(BWIN_CMD_CLEAR, false);
@@ -423,14 +432,11 @@ LRESULT Bwin::onCommand(Pmsg m)
         return 0;
     case BWIN_CMD_CLOSE: raise(BWIN_EVENT_COMMAND, 0, BWIN_CLOSE_WINDOW, 0); return 0;
     case BWIN_CMD_PASTE:
-        if (panel && panelVisible && OpenClipboard(hwnd)) {
-            HANDLE h = GetClipboardData(CF_TEXT);
-            const char *t = h ? (const char *)GlobalLock(h) : nullptr;
-            if (t) {
-                panel->insertText(t, 0);
-                GlobalUnlock(h);
-            }
-            CloseClipboard();
+        if (panel && panelVisible) {
+            char *t = nullptr;
+            int32_t length = 0;
+            if (readClipboard(&t, &length)) panel->insertText(t, 0);
+            OSfree(t);
             SetFocus(panel->edit);
         }
         return 0;
@@ -522,7 +528,7 @@ LRESULT Bwin::onSize(Pmsg m)
 LRESULT Bwin::onPrefMessage(Pmsg m)
 {
     if ((int)m.wParam != 2 || !splitter) return 0;
-    _readPrefs();
+    _readPrefs(false);
     SplitLayout spec = {(int16_t)(viewMode == BWIN_MULTIPLE ? 1 : 2), orientation, barStyle, 2};
     splitter->setLayout(spec);
     return 0;

@@ -35,6 +35,8 @@ enum {
     BWIN_DEFAULT_HEIGHT = 326,
     BWIN_MULTIPLE_WIDTH = 500,
     BWIN_SIDE_SPLIT = 225,     // split position side by side, from a splitter width of 452
+    BWIN_BAR_THICK = 1,        // split-bar styles
+    BWIN_BAR_THIN = 2,
     BWIN_FIRST_STRING = 2401,
     BWIN_LAST_STRING = 2430
 };
@@ -157,11 +159,12 @@ public:
     LRESULT onParentNotify(Pmsg m) override;
     LRESULT onSize(Pmsg m) override;
     LRESULT onPrefMessage(Pmsg m) override;
+    bool busy() override { return searching; }
 
     static int panelCallback(const char *query, intptr_t data, int action, const char *scope);
 
 private:
-    void _readPrefs();
+    void _readPrefs(bool withPanel);
     int _makePanel();
     int _makeSplitter(int16_t panes, RECT *r, int32_t *h);
     int _buildSingle(const BwinInitInfo *record, const char *option);

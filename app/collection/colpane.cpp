@@ -38,6 +38,14 @@ bool _cpSame(const char *a, const char *b)
     return *a == *b;
 }
 
+// The collection a book row was listed from (rows made before column 5
+// existed: their database).
+const char *_cpCollectionOf(const ColRow *r)
+{
+    const char *c = r->text[COLL_COL_COLLECTION];
+    return c && c[0] ? c : r->text[COLL_COL_DATABASE];
+}
+
 Falloc *_cpPool(int64_t chunk)
 {
     Falloc *p = FALLOCnew();
@@ -293,7 +301,9 @@ int BookListPane::addBook(const char *title, const char *name, const char *datab
     int16_t answer = 0;
     owner->raise(BWIN_EVENT_MAY_LIST, (intptr_t)database, (intptr_t)name, (intptr_t)&answer);
     if (answer == BWIN_ANSWER_LEAVE_OUT) return 0;
-    const char *texts[COLL_ROW_COLUMNS] = {title, nullptr, dateText, nullptr, nullptr, nullptr, database, name};
+    // Column 6 opens the book from its database; column 5 keeps the collection
+    // whose index lists it (its hits, its query expansion, its header).
+    const char *texts[COLL_ROW_COLUMNS] = {title, nullptr, dateText, nullptr, nullptr, collectionDir, database, name};
     ColRow *r = _cpRow(rowPool, stringPool, rowLevel, texts);
     if (!r) return COLPANE_STATUS_MEMORY;
     if (hitText) {
@@ -348,7 +358,7 @@ int BookListPane::openBook()
     SetCapture(hwnd);
     char text[BKL_QUERY_SIZE] = "";
     if (owner->searchActive && owner->query)
-        BKLbookQuery(r->text[COLL_COL_DATABASE], owner->query, owner->inside, r->text[COLL_COL_NAME], text);
+        BKLbookQuery(_cpCollectionOf(r), owner->query, owner->inside, r->text[COLL_COL_NAME], text);
     owner->raise(BWIN_EVENT_OPEN_BOOK, (intptr_t)r->text[COLL_COL_DATABASE], (intptr_t)r->text[COLL_COL_NAME],
                  (intptr_t)text);
     ReleaseCapture();
@@ -534,6 +544,7 @@ int MultiCollPane::createList(const char *, const char *)
         if (!shown || !_cpSame(dir, shown->collectionDir)) {
             st = readBookList(dir, name);
         } else {
+            snprintf(collectionDir, sizeof collectionDir, "%s", dir); // the collection of the copies
             for (int32_t i = 0, m = shown->rowCount(); i < m && st == 0; i++) {
                 ColRow *r = shown->rowAt(i);
                 if (!r || (source->searchActive && !MCLhasHits(r->text[COLL_COL_HITS]))) continue;
@@ -541,7 +552,7 @@ int MultiCollPane::createList(const char *, const char *)
                              r->text[COLL_COL_EDITION], r->text[COLL_COL_HITS]);
             }
         }
-        const char *texts[COLL_ROW_COLUMNS] = {name, nullptr, nullptr, nullptr, nullptr, nullptr, dir, dir};
+        const char *texts[COLL_ROW_COLUMNS] = {name, nullptr, nullptr, nullptr, nullptr, dir, dir, dir};
         ColRow *h = _cpRow(rowPool, stringPool, COLL_LEVEL_HEADER, texts);
         if (!h || columnList->addItem((intptr_t)h)) st = COLPANE_STATUS_MEMORY;
     }
@@ -560,16 +571,35 @@ int MultiCollPane::search(const char *queryText, const char *insideElement)
     insideFlag = insideElement && insideElement[0];
     int st = searchRows(0, rowCount(), queryText, insideElement, true);
     if (st) return st;
-    for (int32_t i = rowCount() - 1; i >= 0; i--) {
+    // The rows as the filter sees them; the list loses those it drops.
+    int32_t n = rowCount();
+    CollRow *rows = (CollRow *)OScalloc(sizeof(CollRow) * (size_t)(n > 0 ? n : 1));
+    CollRow **kept = (CollRow **)OScalloc(sizeof(CollRow *) * (size_t)(n > 0 ? n : 1));
+    if (!rows || !kept) {
+        OSfree(rows);
+        OSfree(kept);
+        return COLPANE_STATUS_MEMORY;
+    }
+    for (int32_t i = 0; i < n; i++) {
         ColRow *r = rowAt(i);
-        if (r && r->level != COLL_LEVEL_HEADER && !MCLhasHits(r->text[COLL_COL_HITS])) columnList->deleteItem(i);
+        if (r) {
+            rows[i].level = r->level;
+            for (int k = 0; k < COLL_ROW_COLUMNS; k++) rows[i].text[k] = r->text[k];
+        } else {
+            rows[i].level = COLL_LEVEL_HEADER; // nothing to drop
+        }
+        kept[i] = &rows[i];
+    }
+    int count = MCLkeepBooksWithHits(kept, n);
+    for (int32_t i = n - 1, k = count - 1; i >= 0; i--) {
+        if (k >= 0 && kept[k] == &rows[i]) k--;
+        else columnList->deleteItem(i);
     }
     // A header cannot be opened: with no book left nothing is selected.
-    int32_t first = -1;
-    for (int32_t i = 0, m = rowCount(); i < m && first < 0; i++)
-        if (rowAt(i) && rowAt(i)->level == COLL_LEVEL_BOOK) first = i;
-    columnList->setCurSel(first);
+    columnList->setCurSel(MCLfirstBookRow(kept, count));
     columnList->setTopIndex(0);
+    OSfree(rows);
+    OSfree(kept);
     return 0;
 }
 

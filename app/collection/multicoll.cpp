@@ -16,11 +16,18 @@ int _MCLcompareText(const char *a, const char *b)
     }
 }
 
+// The collection a row belongs to.
+const char *_MCLcollection(const CollRow *r)
+{
+    const char *c = r->text[COLL_COL_COLLECTION];
+    return c && c[0] ? c : r->text[COLL_COL_DATABASE];
+}
+
 } // namespace
 
 int MCLcompare(const CollRow *a, const CollRow *b, int sortColumn)
 {
-    int c = _MCLcompareText(a->text[COLL_COL_DATABASE], b->text[COLL_COL_DATABASE]);
+    int c = _MCLcompareText(_MCLcollection(a), _MCLcollection(b));
     if (c) return c;
     if (a->level != b->level) return a->level - b->level;
     if (sortColumn < 0 || sortColumn >= COLL_ROW_COLUMNS) return 0;

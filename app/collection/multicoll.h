@@ -10,6 +10,7 @@ enum {
     COLL_COL_TITLE = 0,      // title (alias) or collection name
     COLL_COL_HITS = 1,       // hit count text
     COLL_COL_EDITION = 2,    // edition date text
+    COLL_COL_COLLECTION = 5, // the collection directory the row was listed from (its LIBIDX)
     COLL_COL_DATABASE = 6,   // the book's database, or the header's collection directory
     COLL_COL_NAME = 7,       // the book name, or the header's collection directory
     COLL_LEVEL_HEADER = 1,   // a collection header of the multi-collection list
@@ -24,9 +25,11 @@ struct CollRow {
     bool disabled;
 };
 
-// Order of the multi-collection list: column 6 without regard to ASCII case,
-// then the level (a header before its books), then the sort column without
-// regard to ASCII case. Negative, 0 or positive. NULL texts count as "".
+// Order of the multi-collection list: the collection (column 5, or column 6
+// for a row without one) without regard to ASCII case, so a book whose own
+// database lies elsewhere stays under its collection's header; then the level
+// (a header before its books), then the sort column without regard to ASCII
+// case. Negative, 0 or positive. NULL texts count as "".
 int MCLcompare(const CollRow *a, const CollRow *b, int sortColumn);
 // True for a hit text that is a positive decimal number.
 bool MCLhasHits(const char *hitText);

@@ -458,6 +458,13 @@ bool Hwin::addEntry(int32_t position, const char *title, const char *comment, in
     if (HISTadd(journal, position, title, genre, vbook, book, revision, view, root, element, time) != HIST_OK)
         return false;
     if (comment && *comment) HISTsetComment(journal, position > 0 ? position : HISTcount(journal), comment);
+    _entriesAdded();
+    return true;
+}
+
+// The commands on entries become available with the first one.
+void Hwin::_entriesAdded()
+{
     if (!hasEntries) {
         hasEntries = true;
         _enableMenu(HWIN_CMD_SAVE, true);
@@ -467,7 +474,6 @@ bool Hwin::addEntry(int32_t position, const char *title, const char *comment, in
         enableJournalItem(JRN_CMD_PREVIOUS, true);
         if (!collapsed) enableJournalItem(JRN_CMD_SHOW, true);
     }
-    return true;
 }
 
 bool Hwin::recordEntry(const char *title, int16_t genre, const char *vbook, const char *book, int16_t revision,
@@ -533,35 +539,24 @@ int Hwin::cutEntries()
 
 int Hwin::pasteEntries()
 {
-    if (!IsClipboardFormatAvailable(clipFormat)) return HWIN_NOTHING;
-    if (!OpenClipboard(hwnd)) return HWIN_NOTHING;
-    std::string text;
-    HANDLE data = GetClipboardData(clipFormat);
-    if (data) {
-        SIZE_T size = GlobalSize(data);
-        const char *p = (const char *)GlobalLock(data);
-        if (p) {
-            // The block need not be ended inside its size: read no further.
-            text.assign(p, strnlen(p, size));
-            GlobalUnlock(data);
-        }
-    }
-    CloseClipboard();
-    if (!data) return HWIN_NOTHING;
-    std::vector<JournalLine> lines = JRNCLIPread(text.c_str());
+    char *text = nullptr;
+    int32_t length = 0;
+    if (!readClipboard(&text, &length, clipFormat)) return HWIN_NOTHING;
+    std::vector<JournalLine> lines = JRNCLIPread(text);
+    OSfree(text);
+    // The lines go in front of the entry that was current (or at the end
+    // without one), in their order.
     int32_t at = player.position;
-    int32_t added = 0;
-    for (const JournalLine &j : lines) {
-        // Each line goes behind the one pasted before it, in front of the
-        // entry that was current (or at the end without one).
-        int32_t where = at > 0 ? at + added : 0;
-        if (!addEntry(where, j.title.c_str(), j.comment.c_str(), j.genre, j.vbook.c_str(), j.book.c_str(),
-                      j.revision, j.view.c_str(), j.root, j.element, j.stamp))
-            continue;
-        added++;
-        if (pane) pane->addRow(where, where > 0 ? where : HISTcount(journal));
+    int32_t before = HISTcount(journal);
+    int32_t added = JRNCLIPpaste(journal, at, lines);
+    for (int32_t i = 0; i < added; i++) {
+        int32_t where = at > 0 ? at + i : 0;
+        if (pane) pane->addRow(where, where > 0 ? where : before + i + 1);
     }
-    if (added) modified = true;
+    if (added) {
+        _entriesAdded();
+        modified = true;
+    }
     return 0;
 }
 
@@ -611,9 +606,11 @@ LRESULT Hwin::onCommand(Pmsg m)
 void Hwin::showList(bool unfold, bool doResize)
 {
     int32_t w = columns * HWIN_COLUMN_WIDTH - 25;
+    // The list is a column narrower than the window.
+    int32_t listWidth = (columns - 1) * HWIN_COLUMN_WIDTH;
     if (!pane) {
         int st = 0;
-        pane = new EntryListPane(&st, g, this, w, HWIN_LIST_HEIGHT);
+        pane = new EntryListPane(&st, g, this, listWidth, HWIN_LIST_HEIGHT);
         if (st) {
             delete pane;
             pane = nullptr;
@@ -622,7 +619,7 @@ void Hwin::showList(bool unfold, bool doResize)
         pane->fill(player.position);
     }
     pane->move(0, HWIN_STRIP_HEIGHT);
-    pane->resize(w, HWIN_LIST_HEIGHT);
+    pane->resize(listWidth, HWIN_LIST_HEIGHT);
     pane->show();
     if (unfold) {
         if (doResize) resize(w, _hwinCaption() + HWIN_STRIP_HEIGHT + HWIN_LIST_HEIGHT);

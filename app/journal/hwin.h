@@ -175,6 +175,7 @@ private:
     void _setFace(int index, const char *bitmapName, const char *label);
     void _enableMenu(int id, bool enable);
     void _readSelection();
+    void _entriesAdded();
     void _stopAll();
     int _runFileDialog(int titleId, bool save, char *path);
     int _askOkCancel(const char *text, const char *caption, HWND owner);

@@ -230,12 +230,16 @@ LRESULT AppFrame::onCommand(Pmsg m)
     case CMD_OPEN_JOURNAL: _raise(APPFRAME_EV_OPEN_JOURNAL, 0); return 0;
     case CMD_NEW_JOURNAL: _raise(APPFRAME_EV_NEW_JOURNAL, 0); return 0;
     case CMD_PRINT_SETUP: return printerSetup(&frameStatus) ? 1 : 0;
-    case CMD_PREFERENCES: showPreferences(); return 0;
-    case CMD_EXIT: return SendMessageA(hwnd, WM_CLOSE, 0, 0);
+    case CMD_PREFERENCES:
+        if (!_childBusy()) showPreferences();
+        return 0;
+    case CMD_EXIT: return _childBusy() ? 0 : SendMessageA(hwnd, WM_CLOSE, 0, 0);
     case CMD_CASCADE: cascade(); return 0;
     case CMD_TILE: tile(); return 0;
     case CMD_ARRANGE: arrangeIcons(); return 0;
-    case CMD_CLOSE_ALL: closeAllChildren(); return 0;
+    case CMD_CLOSE_ALL:
+        if (!_childBusy()) closeAllChildren();
+        return 0;
     case CMD_ABOUT: _about(); return 0;
     default: break;
     }
@@ -250,8 +254,16 @@ LRESULT AppFrame::onCommand(Pmsg m)
     return defaultProc(m);
 }
 
+// A search runs in the active window: it ends before the frame may go.
+bool AppFrame::_childBusy()
+{
+    MdiChild *child = dynamic_cast<MdiChild *>(activeChild());
+    return child && child->busy();
+}
+
 LRESULT AppFrame::onClose(Pmsg)
 {
+    if (_childBusy()) return 0;
     _raise(APPFRAME_EV_CLOSE, 0);
     return 0;
 }

@@ -82,6 +82,7 @@ private:
     void _raise(int16_t code, intptr_t value);
     void _makeStatusLine();
     void _about();
+    bool _childBusy();
 };
 
 // Installs the makers of the button bar, the Preferences dialog and the

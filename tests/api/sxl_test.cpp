@@ -447,7 +447,27 @@ TEST_F(SxlTest, ErrorBoxCapitalisesEndsWithAPeriodAndCutsLongTexts)
     EXPECT_EQ("%s.", _boxes[3]);
     // The box is not a report: no sink saw it.
     EXPECT_TRUE(_seen.empty());
+}
+
+TEST_F(SxlTest, ErrorWindowMakesTheRunsLogFileAndNeedsAMainFrame)
+{
+    // Without a GUI object: 2, and no file is made.
+    ASSERT_NE(nullptr, server());
+    char path[PATH_SIZE];
+    ASSERT_NE(nullptr, _SXLerrorLogPath(ctx, path, sizeof path));
     EXPECT_EQ(2, SXLSHOWERRORWINDOW(ctx));
+    EXPECT_NE(1, OSfileType(path));
+    SXLDESTROYCONTEXT(ctx);
+    // With one the run's file exists afterwards, empty before any report; a
+    // window needs the main frame (the window tests show it), so 2 here.
+    ctx = SXLNEWCONTEXTFROMGUI("test", "Test", data.c_str(), priv.c_str(), pub.c_str(), 0, nullptr);
+    ASSERT_NE(nullptr, ctx);
+    ASSERT_NE(nullptr, _SXLerrorLogPath(ctx, path, sizeof path));
+    EXPECT_NE(1, OSfileType(path));
+    EXPECT_EQ(2, SXLSHOWERRORWINDOW(ctx));
+    EXPECT_EQ(1, OSfileType(path));
+    EXPECT_EQ("", _readOs(path));
+    EXPECT_EQ(nullptr, ctx->errorLogWindow);
 }
 
 TEST_F(SxlTest, ServerWithoutDirectoriesUsesTheTemporaryDirectoryOnce)

@@ -1,24 +1,35 @@
 // Views in real windows under Wine: the sample book GUIDE opened through the
 // SXL interface in a book window, its text and TOC read back from the panes
 // and their pixels; titles, a view without a TOC stylesheet, scrolling, the
-// window's menus on activation, the orientation preference and minimising.
+// window's menus on activation, the orientation preference and minimising;
+// and, by real input, the search dialogs from the menu and the bar, a
+// sub-view taking over the query, Take Snapshot, the restriction while a
+// query runs and the presets of the annotation naming dialog.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "api/print/sxlprint.h"
 #include "api/sxl.h"
+#include "api/sxlhist.h"
+#include "api/sxlquery.h"
 #include "api/sxlreport.h"
 #include "api/sxlscript.h"
+#include "api/sxlsubview.h"
 #include "api/sxlview.h"
 #include "app/bookwin/ftwin.h"
+#include "app/buttonbar/buttonbar.h"
+#include "app/journal/hwin.h"
 #include "app/mainframe/resinst.h"
 #include "app/search/ssliver.h"
 #include "app/settings/settings.h"
 #include "bookstore/etnav.h"
+#include "bookstore/hist.h"
 #include "bookstore/toc.h"
+#include "core/hash.h"
 #include "core/os.h"
 #include "core/tree.h"
 #include "tests/bookstore/booktest.h"
@@ -917,5 +928,328 @@ TEST_F(SxlViewWin, TheTocPaneFollowsTheTextView)
     SXLLINESCROLLVIEWUP(v);
     TWINpumpFor(100);
     EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
+    SXLDESTROYVIEW(v);
+}
+
+// ---- The book window's menus, bar buttons and dialogs, driven by real input ----------
+
+namespace {
+
+// The visible dialog of the caption, or NULL.
+HWND VisibleDialog(const char *caption)
+{
+    HWND h = FindWindowA("#32770", caption);
+    return h && IsWindowVisible(h) ? h : nullptr;
+}
+
+POINT Middle(const RECT &r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Makes the book window the active child of the foreground frame.
+void Bring(Ftwin *w)
+{
+    SetForegroundWindow(w->frame->hwnd);
+    w->activate();
+    TWINpumpUntil([&] { return w->menu != nullptr && GetMenu(w->frame->hwnd) == w->menu; });
+}
+
+// Clicks into the search strip's field and types the word and Enter.
+void TypeQuery(SSliver *strip, const char *word)
+{
+    TwinInput in;
+    in.clickOn(strip->edit).wait(50).typeText(word).key(VK_RETURN);
+    in.start();
+    in.join();
+}
+
+void Play(TwinInput &in)
+{
+    in.start();
+    in.join();
+}
+
+// The screen rectangle of the button of a command on the frame's bar.
+RECT BarButtonAt(MdiFrame *frame, int command)
+{
+    RECT out = {0, 0, 0, 0};
+    ButtonBar *bar = frame ? dynamic_cast<ButtonBar *>(frame->bar) : nullptr;
+    if (!bar || bar->current >= bar->configCount) return out;
+    const BarConfig &c = bar->configs[bar->current];
+    for (int i = 0; i < c.count; i++)
+        if (c.buttons[i].command == command) {
+            int32_t l, t, r, b;
+            BARbuttonRect(&bar->geo, c.buttons[i].position, &l, &t, &r, &b);
+            out = {l, t, r, b};
+            MapWindowPoints(bar->hwnd, HWND_DESKTOP, (POINT *)&out, 2);
+        }
+    return out;
+}
+
+SSliver *StripOf(Ftwin *w) { return w && w->panel ? dynamic_cast<SSliver *>(w->panel->pane()) : nullptr; }
+
+} // namespace
+
+// Book, Search History opens the past searches; its Next and Previous follow
+// the view's hits: on after a query with hits, grey after Clear Search.
+TEST_F(SxlViewWin, SearchHistoryFromTheMenuAndItsHitButtonsFollowTheQuery)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    SSliver *strip = StripOf(w);
+    ASSERT_TRUE(strip && strip->edit);
+    Bring(w);
+    TypeQuery(strip, "sgml");
+    ASSERT_TRUE(TWINpumpUntil([&] { return v->query && v->query->hits; })) << "the typed query ran";
+    EXPECT_EQ(0u, TWINmenuState(w->menu, 145) & MF_GRAYED);
+    EXPECT_NE(0u, TWINmenuState(w->menu, 141) & MF_GRAYED); // GUIDE has no search forms
+    TwinInput history;
+    history.chooseMenu(w->frame->hwnd, FTWIN_BOOK_MENU, 145);
+    Play(history);
+    HWND d = nullptr;
+    ASSERT_TRUE(TWINpumpUntil([&] { return (d = VisibleDialog("Search History")) != nullptr; }, 3000))
+        << "Search History did not open";
+    EXPECT_EQ(std::vector<std::string>{"sgml"}, TWINlistItems(GetDlgItem(d, 105)));
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 113))); // Next
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(d, 112))); // Previous
+    EXPECT_FALSE(IsWindowEnabled(strip->edit));       // the dialog holds the query
+    TwinInput clear;
+    clear.chooseMenu(w->frame->hwnd, FTWIN_BOOK_MENU, 144);
+    Play(clear);
+    ASSERT_TRUE(TWINpumpUntil([&] { return v->query == nullptr; }));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 113)));
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 112)));
+    TwinInput close;
+    close.clickControl("Search History", 101);
+    Play(close);
+    EXPECT_TRUE(TWINpumpUntil([&] { return !IsWindowVisible(d); }));
+    EXPECT_TRUE(IsWindowEnabled(strip->edit));
+    TwinCapture shot;
+    TWINcapture(w->hwnd, &shot);
+    SXLDESTROYVIEW(v);
+}
+
+// A book with a search-form file: Book, Search Forms opens the form dialog
+// over its forms, and so does the bar's History button.
+TEST_F(SxlViewWin, SearchFormsFromTheMenuAndHistoryFromTheBarOpenTheBooksForms)
+{
+    std::string db = TESTjoin(*dir, "forms");
+    std::string guide = TESTjoin(TESTjoin(db, "BOOKS"), "GUIDE");
+    std::error_code ec;
+    std::filesystem::remove_all(db, ec);
+    std::filesystem::create_directories(TESTjoin(db, "BOOKS"), ec);
+    std::filesystem::copy(TESTsourcePath("build/native/sample/data/LinuxDoc/BOOKS/GUIDE"), guide,
+                          std::filesystem::copy_options::recursive, ec);
+    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(guide, "GUIDE.qrs"),
+                              "<FUNCTION name=Subject>\n<FIELD variable=name title=Name>\n<QUERY>$name</QUERY>\n"
+                              "</FUNCTION>\n"));
+    _SXLBOOK *b = SXLNEWBOOK(ctx, db.c_str(), "GUIDE", nullptr, 0, 0);
+    ASSERT_NE(nullptr, b);
+    _SXLVIEW *v = SXLNEWVIEW(b, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, StripOf(w));
+    Bring(w);
+    EXPECT_EQ((uint32_t)FTWIN_CAN_FORMS, w->commandFlags & FTWIN_CAN_FORMS);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, 141) & MF_GRAYED);
+    TwinInput forms;
+    forms.chooseMenu(w->frame->hwnd, FTWIN_BOOK_MENU, 141);
+    Play(forms);
+    HWND d = nullptr;
+    ASSERT_TRUE(TWINpumpUntil([&] { return (d = VisibleDialog("Search History")) != nullptr; }, 3000))
+        << "Search Forms did not open";
+    std::vector<std::string> names;
+    for (LRESULT i = 0, n = SendMessageA(GetDlgItem(d, 140), CB_GETCOUNT, 0, 0); i < n; i++) {
+        char t[64] = "";
+        SendMessageA(GetDlgItem(d, 140), CB_GETLBTEXT, (WPARAM)i, (LPARAM)t);
+        names.push_back(t);
+    }
+    EXPECT_EQ((std::vector<std::string>{"Standard", "Subject"}), names);
+    TwinInput close;
+    close.clickControl("Search History", 101);
+    Play(close);
+    ASSERT_TRUE(TWINpumpUntil([&] { return !IsWindowVisible(d); }));
+    RECT button = BarButtonAt(w->frame, 145);
+    ASSERT_LT(button.left, button.right) << "the book bar has no History button";
+    POINT c = Middle(button);
+    TwinInput bar;
+    bar.click(c.x, c.y);
+    Play(bar);
+    EXPECT_TRUE(TWINpumpUntil([&] { return VisibleDialog("Search History") == d; }, 3000))
+        << "the History button opened nothing";
+    TwinInput again;
+    again.clickControl("Search History", 101);
+    Play(again);
+    TWINpumpUntil([&] { return !IsWindowVisible(d); });
+    SXLDESTROYVIEW(v);
+}
+
+// A sub-view opened from a view with a query shows the query in its Find
+// field and runs it (the query goes on through the book window's panel).
+TEST_F(SxlViewWin, ASubViewTakesOverTheQueryOfItsView)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    Bring(w);
+    TypeQuery(StripOf(w), "sgml");
+    ASSERT_TRUE(TWINpumpUntil([&] { return v->query && v->query->hits; }));
+    Eid element = ETfirstChild(book->book, 1);
+    ASSERT_NE(0u, element);
+    // What a qor-reveal element's script does when it is clicked.
+    intptr_t sub = _SXLsubViewCreate(v, 0, nullptr, element, "stylesheet=fulltext viewname=revealed title=Revealed");
+    ASSERT_NE(0, sub);
+    _SXLVIEW *s = nullptr;
+    intptr_t value;
+    HASHfirst(v->book->views);
+    while (HASHnext(v->book->views, nullptr, &value))
+        if (value && (_SXLVIEW *)value != v) s = (_SXLVIEW *)value;
+    ASSERT_TRUE(s && s->bookWindow);
+    SSliver *strip = StripOf(window(s));
+    ASSERT_NE(nullptr, strip);
+    EXPECT_STREQ("sgml", strip->getText());
+    ASSERT_NE(nullptr, s->query);
+    EXPECT_NE(nullptr, s->query->hits);
+    _SXLsubViewClose(v, sub, nullptr, element);
+    SXLDESTROYVIEW(v);
+}
+
+// With a journal window open, Journal, Take Snapshot records where the book
+// window stands; without one the item is grey.
+TEST_F(SxlViewWin, TakeSnapshotFromTheMenuRecordsTheViewInTheOpenJournal)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    Bring(w);
+    EXPECT_NE(0u, TWINmenuState(w->menu, FTWIN_CMD_SNAPSHOT) & MF_GRAYED);
+    ASSERT_EQ(0, SXLSHOWHISTWINDOW(ctx, 0));
+    Hwin *journal = dynamic_cast<Hwin *>(w->frame->commandTarget);
+    ASSERT_TRUE(journal && journal->journal);
+    int32_t before = HISTcount(journal->journal);
+    Bring(w);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, FTWIN_CMD_SNAPSHOT) & MF_GRAYED);
+    TwinInput in;
+    in.chooseMenu(w->frame->hwnd, 4, FTWIN_CMD_SNAPSHOT); // Journal
+    Play(in);
+    EXPECT_TRUE(TWINpumpUntil([&] { return HISTcount(journal->journal) == before + 1; }, 3000))
+        << "no entry recorded";
+    {
+        TwinBoxes boxes({IDNO}); // not saved
+        SendMessageA(journal->hwnd, WM_COMMAND, HWIN_CMD_CLOSE, 0);
+        TWINpumpPending();
+    }
+    SXLDESTROYVIEW(v);
+}
+
+namespace {
+
+// What happened while a panel query was running (the query itself is not run).
+struct DuringQuery {
+    RECT copy, clear;
+    int copies = 0, boxes = 0, dialogs = 0;
+    bool windowKept = false, ended = false;
+} _during;
+
+void _inputDuringQuery(Ftwin *w, int16_t event, intptr_t, intptr_t, intptr_t)
+{
+    if (event != FTWIN_EV_QUERY) return;
+    TwinTrace trace(w->frame->hwnd), all;
+    TwinBoxes boxes({IDNO});
+    POINT copy = Middle(_during.copy), clear = Middle(_during.clear);
+    TwinInput in;
+    in.click(copy.x, copy.y).wait(100);
+    in.keyDown(VK_MENU).key('F').keyUp(VK_MENU).wait(100).key('X').wait(200); // File, Exit
+    in.keyDown(VK_MENU).key('W').keyUp(VK_MENU).wait(100).key('A').wait(200); // Window, Close All
+    in.keyDown(VK_MENU).key('F').keyUp(VK_MENU).wait(100).key('F').wait(200); // File, Preferences
+    in.click(clear.x, clear.y);
+    in.start();
+    in.join();
+    _during.ended = TWINpumpUntil([&] { return w->searching == 0; }, 3000);
+    for (const TwinMsg &m : trace.messages)
+        if (m.hwnd == w->frame->hwnd && m.message == WM_COMMAND && LOWORD(m.wParam) == 121) _during.copies++;
+    _during.boxes = (int)boxes.boxes.size();
+    _during.dialogs = all.count(WM_INITDIALOG);
+    _during.windowKept = IsWindow(w->hwnd) != 0;
+}
+
+} // namespace
+
+// While a query typed into the panel runs, the bar takes only its Clear
+// button and the frame neither exits, closes its windows nor opens Preferences.
+TEST_F(SxlViewWin, WhileAQueryRunsTheBarOffersOnlyClearAndTheFrameKeepsItsWindows)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    Bring(w);
+    _during = DuringQuery{};
+    _during.copy = BarButtonAt(w->frame, 121);
+    _during.clear = BarButtonAt(w->frame, 144);
+    ASSERT_LT(_during.copy.left, _during.copy.right);
+    ASSERT_LT(_during.clear.left, _during.clear.right);
+    FtwinEventFn kept = w->events;
+    w->events = _inputDuringQuery;
+    TypeQuery(StripOf(w), "sgml");
+    w->events = kept;
+    EXPECT_TRUE(_during.ended) << "the Clear button did not end the search";
+    EXPECT_EQ(0, _during.copies) << "the Copy button was pressed during the search";
+    EXPECT_EQ(0, _during.boxes) << "Exit asked during the search";
+    EXPECT_EQ(0, _during.dialogs) << "Preferences opened during the search";
+    EXPECT_TRUE(_during.windowKept);
+    ButtonBar *bar = dynamic_cast<ButtonBar *>(w->frame->bar);
+    ASSERT_NE(nullptr, bar);
+    EXPECT_EQ(-1, bar->onlyCommand); // lifted again
+    SXLDESTROYVIEW(v);
+}
+
+// The naming dialog of a new note starts Private, that of a hyperlink
+// Private and One-Way, so OK after typing a name gives code 1 for both; the
+// choices the user clicks are taken (Public and Two-Way: -2).
+TEST_F(SxlViewWin, ANewAnnotationStartsPrivateAndTakesTheChoicesClicked)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    FtwinEventFn kept = w->events;
+    static std::vector<intptr_t> codes;
+    codes.clear();
+    w->events = [](Ftwin *, int16_t event, intptr_t, intptr_t b, intptr_t) {
+        if (event == FTWIN_EV_NEW_ANNOT) codes.push_back(b);
+    };
+    for (int pass = 0; pass < 3; pass++) {
+        bool link = pass > 0;
+        const char *caption = link ? "Create New Hyperlink" : "Create New Note";
+        TwinInput in;
+        in.clickControl(caption, 101).key('N').key('A');
+        if (pass == 2) in.clickControl(caption, 103).clickControl(caption, 106); // Public, Two-Way
+        in.clickControl(caption, IDOK);
+        in.start(200);
+        w->askNewAnnotation(link ? "Hyperlink" : "Note", link, nullptr, false);
+        in.join();
+    }
+    w->events = kept;
+    EXPECT_EQ((std::vector<intptr_t>{1, 1, -2}), codes);
+    SXLDESTROYVIEW(v);
+}
+
+// Export asks for a TOC pane also in a window that shows only the text.
+TEST_F(SxlViewWin, ExportAsksForATocPaneAlsoWithoutOne)
+{
+    _SXLVIEW *v = open(0x40); // the text alone, searchable
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_EQ(nullptr, w->tocPane);
+    FtwinEventFn kept = w->events;
+    _events.clear();
+    w->events = _record;
+    _dialogTitles.clear();
+    SetTimer(nullptr, 0, 100, _cancelDialog);
+    SendMessageA(w->hwnd, WM_COMMAND, 108, 0);
+    w->events = kept;
+    ASSERT_FALSE(_events.empty());
+    EXPECT_EQ(FTWIN_EV_LEND_TOC, _events[0].first);
+    EXPECT_EQ(1, _events[0].second);
     SXLDESTROYVIEW(v);
 }

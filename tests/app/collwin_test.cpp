@@ -3,12 +3,16 @@
 // list's aliases and editions, a collection search against tools/bookquery,
 // the "Inside:" list, the selection timer, the multiple view and Refine
 // Search, opening a book twice, exit with and without "Confirm Exit", and
-// journal mode.
+// journal mode; by real input the Preferences of the window, a book opened
+// after a search with its notices, the error log, the bar during a search, a
+// book kept in a database of its own and the paste of a clipboard block.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -18,9 +22,12 @@
 #include "api/sxlgui.h"
 #include "api/sxlquery.h"
 #include "api/sxlview.h"
+#include "app/bookwin/ftwin.h"
+#include "app/buttonbar/buttonbar.h"
 #include "app/collection/bwin.h"
 #include "app/collection/colpane.h"
 #include "app/search/ssliver.h"
+#include "bookstore/libidx.h"
 #include "core/err.h"
 #include "core/ilist.h"
 #include "core/os.h"
@@ -408,3 +415,340 @@ TEST_F(CollWinJournal, OnlyTheFrameMakesACollectionWindowAndMapReturns3WithoutOn
 }
 
 } // namespace
+
+// ---- Preferences, searches, the error log, notices and a book kept elsewhere, by real input
+
+namespace {
+
+void Play(TwinInput &in)
+{
+    in.start();
+    in.join();
+}
+
+POINT Middle(const RECT &r) { return {(r.left + r.right) / 2, (r.top + r.bottom) / 2}; }
+
+// Makes the collection window the active child of the foreground frame.
+void Bring(Bwin *w)
+{
+    SetForegroundWindow(w->mainFrame()->hwnd);
+    w->activate();
+    TWINpumpUntil([&] { return w->mainFrame()->activeChild() == w; });
+    TWINpumpFor(50);
+}
+
+// Clicks into the panel's field, types the word and Enter.
+void TypeSearch(SSliver *panel, const char *word)
+{
+    TwinInput in;
+    in.clickOn(panel->edit).wait(50).typeText(word).key(VK_RETURN);
+    Play(in);
+}
+
+// Clicks the row of a list box and presses Enter on it.
+void OpenRow(HWND list, int32_t row)
+{
+    RECT r;
+    ASSERT_NE(LB_ERR, SendMessageA(list, LB_GETITEMRECT, (WPARAM)row, (LPARAM)&r));
+    MapWindowPoints(list, HWND_DESKTOP, (POINT *)&r, 2);
+    POINT c = Middle(r);
+    TwinInput in;
+    in.click(c.x, c.y).wait(100).key(VK_RETURN);
+    Play(in);
+}
+
+int32_t RowOf(CtlColList *list, const char *bookName)
+{
+    auto rows = _rows(list);
+    for (size_t i = 0; i < rows.size(); i++)
+        if (rows[i][7] == bookName) return (int32_t)i;
+    return -1;
+}
+
+} // namespace
+
+// Collection Window in Preferences, by real input: Horizontal, Thin and the
+// panel not initially visible. The open window lays its lists out stacked
+// with the thin bar at once; a window made afterwards has no panel shown.
+TEST_F(CollWin, PreferencesGiveTheLayoutOfCollectionWindows)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bring(w);
+    HWND frame = ctx->mainFrame->window();
+    RECT a = TWINrectIn(w->collections->hwnd, w->hwnd), b = TWINrectIn(w->books->hwnd, w->hwnd);
+    ASSERT_LE(a.right, b.left); // side by side
+    int32_t thickGap = b.left - a.right;
+    TwinInput in;
+    // The page puts the focus on the orientation's radio buttons.
+    in.chooseMenu(frame, 0, 110) // File, Preferences
+        .clickListRow("Sorvanix Preferences", 101, 2)
+        .wait(500)
+        .key(VK_DOWN).wait(100)  // Horizontal
+        .key(VK_TAB).wait(100)
+        .key(VK_UP).wait(100)    // Thin
+        .key(VK_TAB).wait(100)
+        .key(VK_SPACE).wait(100) // Initially visible: off
+        .clickControl("Sorvanix Preferences", IDOK);
+    Play(in);
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        a = TWINrectIn(w->collections->hwnd, w->hwnd), b = TWINrectIn(w->books->hwnd, w->hwnd);
+        return a.bottom <= b.top;
+    }, 3000)) << "the lists are not stacked";
+    EXPECT_LT(b.top - a.bottom, thickGap) << "the bar is not thinner";
+    EXPECT_TRUE(w->panelVisible); // the open window keeps its panel
+    TwinInput another;
+    another.chooseMenu(frame, 6, 260); // Window, New Window
+    Play(another);
+    ASSERT_TRUE(TWINpumpUntil([&] { return ILISTcount(ctx->collectionWindows) == 2; }));
+    Bwin *n = _window(ctx, 0);
+    ASSERT_NE(w, n);
+    EXPECT_FALSE(n->panelVisible);
+    ASSERT_NE(nullptr, n->panel);
+    EXPECT_FALSE(IsWindowVisible(n->panel->hwnd));
+    RECT na = TWINrectIn(n->collections->hwnd, n->hwnd), nb = TWINrectIn(n->books->hwnd, n->hwnd);
+    EXPECT_LE(na.bottom, nb.top);
+}
+
+// A book opened after a collection search shows the query in its Find
+// field (it ran there), and a progress notice is up while it opens.
+TEST_F(CollWin, ABookOpenedAfterASearchShowsTheQueryAndTheNoticeWhileItOpens)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bring(w);
+    TypeSearch(w->panel, "sgml");
+    ASSERT_TRUE(TWINpumpUntil([&] { return w->searchActive; }));
+    int32_t row = RowOf(w->books->columnList, "GUIDE");
+    ASSERT_GE(row, 0);
+    static std::vector<std::string> seen; // notices and windows made, in order
+    static std::vector<HWND> notices;
+    seen.clear();
+    notices.clear();
+    HHOOK hook = SetWindowsHookExA(
+        WH_CBT,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (code == HCBT_CREATEWND) {
+                CREATESTRUCTA *cs = ((CBT_CREATEWNDA *)lp)->lpcs;
+                std::string cls = HIWORD((uintptr_t)cs->lpszClass) ? cs->lpszClass : "";
+                bool inNotice = std::find(notices.begin(), notices.end(), cs->hwndParent) != notices.end();
+                if (cls == "SvnixNotice") notices.push_back((HWND)wp), seen.push_back("notice");
+                else if (inNotice) seen.push_back(std::string("text:") + (cs->lpszName ? cs->lpszName : ""));
+                else if (cls.rfind("fulltext", 0) == 0 && seen.size() == 2) seen.push_back("book"); // the book window
+            } else if (code == HCBT_DESTROYWND && std::find(notices.begin(), notices.end(), (HWND)wp) != notices.end()) {
+                seen.push_back("gone");
+            }
+            return CallNextHookEx(nullptr, code, wp, lp);
+        },
+        nullptr, GetCurrentThreadId());
+    OpenRow(w->books->columnList->hwnd, row);
+    _SXLBOOK *b = nullptr;
+    ASSERT_TRUE(TWINpumpUntil([&] { return (b = _SXLfindBook(ctx, linuxdoc.c_str(), "GUIDE")) != nullptr; }));
+    _SXLVIEW *v = _SXLfindView(ctx, linuxdoc.c_str(), "GUIDE", _SXLmessage(ctx, SXL_MSG_VIEW_NAME), 1);
+    ASSERT_TRUE(v && v->bookWindow);
+    Ftwin *bookWindow = dynamic_cast<Ftwin *>(Pwin::fromHwnd(v->bookWindow->window()));
+    SSliver *strip = bookWindow && bookWindow->panel ? dynamic_cast<SSliver *>(bookWindow->panel->pane()) : nullptr;
+    ASSERT_NE(nullptr, strip);
+    EXPECT_STREQ("sgml", strip->getText());
+    ASSERT_NE(nullptr, v->query);
+    EXPECT_NE(nullptr, v->query->hits);
+    _SXLcloseBookWithNotice(b, true);
+    UnhookWindowsHookEx(hook);
+    std::vector<std::string> want = {"notice", "text:Opening the book...", "book", "gone",
+                                     "notice", "text:Closing the book...", "gone"};
+    EXPECT_EQ(want, seen);
+}
+
+// The error log of the run in its window: the reports so far, each new one
+// at the end; read-only; closed with Ctrl+F4 it is gone.
+TEST_F(CollWin, TheErrorLogWindowShowsTheReportsOfTheRun)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    ERRreport(ctx->err, SXL_BOX_NO_BOOK, "FIRSTBOOK");
+    ASSERT_EQ(0, SXLSHOWERRORWINDOW(ctx));
+    ASSERT_NE(nullptr, ctx->errorLogWindow);
+    HWND log = FindWindowExA(ctx->mainFrame->mdiFrame()->client, nullptr, "log", nullptr);
+    ASSERT_NE(nullptr, log);
+    EXPECT_TRUE(IsWindowVisible(log));
+    EXPECT_EQ("Error Log", TWINtext(log));
+    HWND edit = GetDlgItem(log, 6);
+    ASSERT_NE(nullptr, edit);
+    EXPECT_NE(std::string::npos, TWINtext(edit).find("FIRSTBOOK")) << TWINtext(edit);
+    ERRreport(ctx->err, SXL_BOX_NO_BOOK, "SECONDBOOK");
+    std::string text = TWINtext(edit);
+    size_t second = text.find("SECONDBOOK");
+    ASSERT_NE(std::string::npos, second) << text;
+    EXPECT_GT(second, text.find("FIRSTBOOK"));
+    EXPECT_EQ('\n', text.back());
+    // Typing changes nothing; File, Close closes it.
+    SetForegroundWindow(ctx->mainFrame->window());
+    POINT c = Middle(TWINrectIn(edit, nullptr));
+    TwinInput typing;
+    typing.click(c.x, c.y).key('Z').key('Z').wait(200);
+    Play(typing);
+    EXPECT_EQ(text, TWINtext(edit));
+    TwinInput in;
+    in.chooseMenu(ctx->mainFrame->window(), 0, 104); // File, Close
+    Play(in);
+    EXPECT_TRUE(TWINpumpUntil([&] { return ctx->errorLogWindow == nullptr; }, 3000));
+    EXPECT_FALSE(IsWindow(log));
+    // Shown again, it reads the file: both reports.
+    ASSERT_EQ(0, SXLSHOWERRORWINDOW(ctx));
+    log = FindWindowExA(ctx->mainFrame->mdiFrame()->client, nullptr, "log", nullptr);
+    ASSERT_NE(nullptr, log);
+    text = TWINtext(GetDlgItem(log, 6));
+    EXPECT_NE(std::string::npos, text.find("SECONDBOOK")) << text;
+}
+
+// While a collection search runs the bar takes only its Clear Search button
+// and holds the mouse; both end with the search.
+TEST_F(CollWin, WhileASearchRunsTheBarTakesOnlyClearSearch)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bring(w);
+    ButtonBar *bar = dynamic_cast<ButtonBar *>(ctx->mainFrame->mdiFrame()->bar);
+    ASSERT_NE(nullptr, bar);
+    static Bwin *searching;
+    static int only;
+    static bool captured;
+    searching = w, only = -2, captured = false;
+    SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
+        if (!searching->searching) return;
+        ButtonBar *b = dynamic_cast<ButtonBar *>(searching->mainFrame()->bar);
+        only = b ? b->onlyCommand : -3;
+        captured = b && GetCapture() == b->hwnd;
+        KillTimer(nullptr, id);
+    });
+    TypeSearch(w->panel, "sgml");
+    ASSERT_TRUE(TWINpumpUntil([&] { return w->searchActive; }));
+    EXPECT_EQ(BWIN_CMD_CLEAR, only) << "not seen during the search";
+    EXPECT_TRUE(captured);
+    EXPECT_EQ(-1, bar->onlyCommand);
+}
+
+namespace {
+
+// A collection "Shared" whose BOOKLIST.TXT lists the book MANPAGE kept in a
+// database of its own ("Books0", without a library index) beside Manuals'
+// library index, which lists MANPAGE: the book belongs to Shared.
+struct SharedCollection {
+    std::string dir, database;
+    bool make(const std::string &scratch, const std::string &manuals)
+    {
+        namespace fs = std::filesystem;
+        std::error_code ec;
+        dir = TESTjoin(scratch, "Shared");
+        database = TESTjoin(scratch, "Books0");
+        fs::remove_all(dir, ec);
+        fs::remove_all(database, ec);
+        fs::create_directories(TESTjoin(database, "BOOKS"), ec);
+        fs::create_directories(dir, ec);
+        fs::copy(TESTjoin(TESTjoin(manuals, "BOOKS"), "MANPAGE"), TESTjoin(TESTjoin(database, "BOOKS"), "MANPAGE"),
+                 fs::copy_options::recursive, ec);
+        if (ec) return false;
+        fs::copy(TESTjoin(manuals, "LIBIDX"), TESTjoin(dir, "LIBIDX"), fs::copy_options::recursive, ec);
+        if (ec) return false;
+        return TESTwriteFile(TESTjoin(dir, "BOOKLIST.TXT"), "<COLLECTION>\n<BOOK name=MANPAGE alias=\"Manual Page\" database=\"" +
+                                                                database + "\">\n</COLLECTION>\n");
+    }
+};
+
+struct OpenRequest {
+    std::string database, name, query;
+} _opened;
+intptr_t _recordOpen(_SXLCONTEXT *, intptr_t, intptr_t database, intptr_t name, intptr_t, intptr_t query)
+{
+    _opened = {(const char *)database, (const char *)name, query ? (const char *)query : ""};
+    return 0;
+}
+
+} // namespace
+
+// In the multiple view a book of a collection whose database lies elsewhere
+// stays under its collection's header, takes that collection's hit count,
+// and opens from its own database.
+TEST_F(CollWin, ABookKeptInItsOwnDatabaseStaysWithItsCollection)
+{
+    TwinBoxes boxes;
+    SharedCollection shared;
+    ASSERT_TRUE(shared.make(dir, manuals));
+    option = "LinuxDoc=" + linuxdoc + ";Shared=" + shared.dir;
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bring(w);
+    SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_OPEN_BOOK, _recordOpen, 0);
+    // Both collections selected with real input (a click, Shift and Down), then View Multiple.
+    RECT r0, r;
+    ASSERT_NE(LB_ERR, SendMessageA(w->collections->columnList->hwnd, LB_GETITEMRECT, 0, (LPARAM)&r0));
+    ASSERT_NE(LB_ERR, SendMessageA(w->collections->columnList->hwnd, LB_GETITEMRECT, 1, (LPARAM)&r));
+    MapWindowPoints(w->collections->columnList->hwnd, HWND_DESKTOP, (POINT *)&r0, 2);
+    MapWindowPoints(w->collections->columnList->hwnd, HWND_DESKTOP, (POINT *)&r, 2);
+    POINT first = Middle(r0), c = Middle(r);
+    TwinInput select;
+    select.click(first.x, first.y).wait(100).keyDown(VK_SHIFT).key(VK_DOWN).keyUp(VK_SHIFT).wait(100);
+    select.chooseMenu(ctx->mainFrame->window(), 3, BWIN_CMD_MULTIPLE); // Collection, View Multiple
+    Play(select);
+    ASSERT_TRUE(TWINpumpUntil([&] { return ILISTcount(ctx->collectionWindows) == 2; }, 3000));
+    Bwin *m = _window(ctx, 0);
+    ASSERT_EQ(BWIN_MULTIPLE, m->viewMode);
+    auto rows = _rows(m->books->columnList);
+    ASSERT_EQ(6u, rows.size());
+    EXPECT_EQ("LinuxDoc", rows[0][0]);
+    EXPECT_EQ("Shared", rows[4][0]);
+    EXPECT_EQ("1", rows[4][8]);
+    EXPECT_EQ("Manual Page", rows[5][0]);
+    EXPECT_EQ(shared.database, rows[5][6]); // opened from its own database
+    // A word of MANPAGE: its count is that of Shared's index.
+    std::string word;
+    std::map<std::string, std::string> expected;
+    for (const char *q : {"manual", "page", "option", "file", "the"}) {
+        expected = ARUNbookqueryCounts(shared.dir + "\\LIBIDX", q);
+        if (expected.count("MANPAGE") && expected["MANPAGE"] != "0") {
+            word = q;
+            break;
+        }
+    }
+    ASSERT_FALSE(word.empty()) << "bookquery found no word of MANPAGE";
+    Bring(m);
+    TypeSearch(m->panel, word.c_str());
+    ASSERT_TRUE(TWINpumpUntil([&] { return m->searchActive; }, 3000));
+    rows = _rows(m->books->columnList);
+    int32_t at = RowOf(m->books->columnList, "MANPAGE");
+    ASSERT_GT(at, 0);
+    EXPECT_EQ("Shared", rows[(size_t)at - 1][0]);
+    EXPECT_EQ(expected["MANPAGE"], rows[(size_t)at][1]);
+    // Opened from the list, the book comes from its own database with the query.
+    _opened = {};
+    OpenRow(m->books->columnList->hwnd, at);
+    ASSERT_TRUE(TWINpumpUntil([&] { return !_opened.name.empty(); }));
+    EXPECT_EQ("MANPAGE", _opened.name);
+    EXPECT_EQ(shared.database, _opened.database);
+    EXPECT_EQ(word, _opened.query);
+    for (auto &b : boxes.boxes) ADD_FAILURE() << "box: " << b.text;
+}
+
+// Edit, Paste types the clipboard's text into the panel, read through the
+// one bounded clipboard reader of the windows.
+TEST_F(CollWin, PasteFromTheEditMenuTypesTheClipboardTextIntoThePanel)
+{
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bring(w);
+    const char text[] = "sgml tools";
+    ASSERT_TRUE(OpenClipboard(w->hwnd));
+    EmptyClipboard();
+    HGLOBAL h = GlobalAlloc(GMEM_MOVEABLE, sizeof text);
+    ASSERT_NE(nullptr, h);
+    memcpy(GlobalLock(h), text, sizeof text);
+    GlobalUnlock(h);
+    SetClipboardData(CF_TEXT, h);
+    CloseClipboard();
+    TwinInput in;
+    in.chooseMenu(ctx->mainFrame->window(), 1, BWIN_CMD_PASTE); // Edit, Paste
+    Play(in);
+    ASSERT_TRUE(TWINpumpUntil([&] { return w->panel->getText()[0] != '\0'; }, 3000));
+    EXPECT_STREQ(text, w->panel->getText());
+    EXPECT_EQ(w->panel->edit, GetFocus());
+}

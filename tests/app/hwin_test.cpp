@@ -200,15 +200,22 @@ TEST(JournalWindow, ButtonsStandAtTheirPlaces)
     EXPECT_EQ("Journal : untitled", TWINtext(w->hwnd));
     EXPECT_EQ(w, s.frame->commandTarget);
     EXPECT_EQ(w, s.frame->topChild());
-    // The expand button unfolds the list below the strip.
-    command(w, JRN_EXPAND);
-    TWINpumpPending();
-    ASSERT_NE(nullptr, w->pane);
+    // The expand button, clicked, unfolds the list below the strip: a
+    // column narrower than the window.
+    RECT expand = TWINrectIn(GetDlgItem(w->hwnd, 606), nullptr);
+    TwinInput click;
+    click.click((expand.left + expand.right) / 2, (expand.top + expand.bottom) / 2);
+    click.start();
+    click.join();
+    ASSERT_TRUE(TWINpumpUntil([&] { return w->pane != nullptr; }));
     GetWindowRect(w->hwnd, &wr);
     EXPECT_EQ(8 * 62 - 25, wr.right - wr.left);
     EXPECT_EQ(GetSystemMetrics(SM_CYCAPTION) + 245, wr.bottom - wr.top);
     RECT pr = TWINrectIn(w->pane->hwnd, w->hwnd);
     EXPECT_EQ(45, pr.top);
+    EXPECT_EQ(7 * 62, pr.right - pr.left);
+    RECT lr = TWINrectIn(w->pane->list->hwnd, nullptr);
+    EXPECT_EQ(7 * 62, lr.right - lr.left);
     delete w;
     EXPECT_EQ(nullptr, s.frame->commandTarget);
     EXPECT_EQ(nullptr, s.frame->topChild());

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -406,16 +407,42 @@ void TwinKeys::release(int vk) { if (vk >= 0 && vk < 256) _twinDown[vk] = false;
 
 // ---- Real input -------------------------------------------------------------------------------------
 
-enum { TWIN_WAIT, TWIN_MOVE, TWIN_LDOWN, TWIN_LUP, TWIN_KDOWN, TWIN_KUP };
+enum { TWIN_WAIT, TWIN_MOVE, TWIN_LDOWN, TWIN_LUP, TWIN_KDOWN, TWIN_KUP, TWIN_MENU, TWIN_CONTROL };
 
-TwinInput &TwinInput::wait(int ms) { _steps.push_back({TWIN_WAIT, ms, 0}); return *this; }
-TwinInput &TwinInput::moveTo(int x, int y) { _steps.push_back({TWIN_MOVE, x, y}); return *this; }
-TwinInput &TwinInput::leftDown() { _steps.push_back({TWIN_LDOWN, 0, 0}); return *this; }
-TwinInput &TwinInput::leftUp() { _steps.push_back({TWIN_LUP, 0, 0}); return *this; }
+TwinInput &TwinInput::wait(int ms) { _steps.push_back({TWIN_WAIT, ms, 0, nullptr}); return *this; }
+TwinInput &TwinInput::moveTo(int x, int y) { _steps.push_back({TWIN_MOVE, x, y, nullptr}); return *this; }
+TwinInput &TwinInput::leftDown() { _steps.push_back({TWIN_LDOWN, 0, 0, nullptr}); return *this; }
+TwinInput &TwinInput::leftUp() { _steps.push_back({TWIN_LUP, 0, 0, nullptr}); return *this; }
 TwinInput &TwinInput::click(int x, int y) { return moveTo(x, y).wait(30).leftDown().wait(30).leftUp(); }
-TwinInput &TwinInput::keyDown(int vk) { _steps.push_back({TWIN_KDOWN, vk, 0}); return *this; }
-TwinInput &TwinInput::keyUp(int vk) { _steps.push_back({TWIN_KUP, vk, 0}); return *this; }
+TwinInput &TwinInput::keyDown(int vk) { _steps.push_back({TWIN_KDOWN, vk, 0, nullptr}); return *this; }
+TwinInput &TwinInput::keyUp(int vk) { _steps.push_back({TWIN_KUP, vk, 0, nullptr}); return *this; }
+TwinInput &TwinInput::chooseMenu(HWND window, int popupPosition, UINT command)
+{
+    _steps.push_back({TWIN_MENU, popupPosition, (int)command, window});
+    return *this;
+}
+TwinInput &TwinInput::clickControl(const char *caption, int controlId)
+{
+    _steps.push_back({TWIN_CONTROL, controlId, -1, nullptr, caption ? caption : ""});
+    return *this;
+}
+TwinInput &TwinInput::clickListRow(const char *caption, int listId, int row)
+{
+    _steps.push_back({TWIN_CONTROL, listId, row, nullptr, caption ? caption : ""});
+    return *this;
+}
 TwinInput &TwinInput::key(int vk) { return keyDown(vk).wait(20).keyUp(vk); }
+TwinInput &TwinInput::clickOn(HWND w)
+{
+    RECT r = {0, 0, 0, 0};
+    GetWindowRect(w, &r);
+    return click((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+}
+TwinInput &TwinInput::typeText(const char *text)
+{
+    for (const char *p = text ? text : ""; *p; p++) key(toupper((unsigned char)*p));
+    return *this;
+}
 
 static void _twinSend(int kind, int a, int b)
 {
@@ -438,6 +465,81 @@ static void _twinSend(int kind, int a, int b)
     SendInput(1, &in, sizeof in);
 }
 
+static void _twinClickAt(const RECT &r)
+{
+    int x = (r.left + r.right) / 2, y = (r.top + r.bottom) / 2;
+    _twinSend(TWIN_MOVE, x, y);
+    Sleep(30);
+    _twinSend(TWIN_LDOWN, 0, 0);
+    Sleep(30);
+    _twinSend(TWIN_LUP, 0, 0);
+}
+
+// The menu step on the helper thread: the bar item, then (once the popup is
+// up) the command's item; nothing more when either cannot be found.
+static void _twinChooseMenu(HWND window, int popupPosition, UINT command)
+{
+    HMENU bar = GetMenu(window);
+    HMENU popup = bar ? GetSubMenu(bar, popupPosition) : nullptr;
+    RECT r;
+    if (!popup || !GetMenuItemRect(window, bar, (UINT)popupPosition, &r)) return;
+    _twinClickAt(r);
+    int item = -1;
+    for (int i = 0, n = GetMenuItemCount(popup); i < n; i++)
+        if (GetMenuItemID(popup, i) == command) item = i;
+    if (item < 0) return;
+    for (int tries = 0; tries < 100; tries++) { // the popup opens on the main thread
+        Sleep(20);
+        if (FindWindowA("#32768", nullptr) && GetMenuItemRect(nullptr, popup, (UINT)item, &r) && r.bottom > r.top) {
+            Sleep(50);
+            _twinClickAt(r);
+            break;
+        }
+    }
+    // A grey item leaves the menu open: it is closed, so the test goes on to fail.
+    for (int tries = 0; tries < 10 && FindWindowA("#32768", nullptr); tries++) {
+        Sleep(50);
+        if (tries >= 5) _twinSend(TWIN_KDOWN, VK_ESCAPE, 0), _twinSend(TWIN_KUP, VK_ESCAPE, 0);
+    }
+}
+
+// The control step on the helper thread: the first visible descendant of the
+// id in the visible window of the caption, waited for up to three seconds.
+struct _TwinFind {
+    int id;
+    HWND found;
+};
+static BOOL CALLBACK _twinFindControl(HWND w, LPARAM p)
+{
+    _TwinFind *f = (_TwinFind *)p;
+    if (GetDlgCtrlID(w) == f->id && IsWindowVisible(w)) {
+        f->found = w;
+        return FALSE;
+    }
+    return TRUE;
+}
+static void _twinClickControl(const std::string &caption, int id, int row)
+{
+    for (int tries = 0; tries < 150; tries++) {
+        HWND top = FindWindowA(nullptr, caption.c_str());
+        _TwinFind f = {id, nullptr};
+        if (top && IsWindowVisible(top)) EnumChildWindows(top, _twinFindControl, (LPARAM)&f);
+        RECT r;
+        if (f.found && row < 0 && GetWindowRect(f.found, &r)) {
+            Sleep(50);
+            _twinClickAt(r);
+            return;
+        }
+        if (f.found && row >= 0 && SendMessageA(f.found, LB_GETITEMRECT, (WPARAM)row, (LPARAM)&r) != LB_ERR) {
+            MapWindowPoints(f.found, HWND_DESKTOP, (POINT *)&r, 2);
+            Sleep(50);
+            _twinClickAt(r);
+            return;
+        }
+        Sleep(20);
+    }
+}
+
 void TwinInput::start(int startDelayMs)
 {
     _ended = false;
@@ -445,6 +547,8 @@ void TwinInput::start(int startDelayMs)
         Sleep(startDelayMs);
         for (const Step &s : _steps) {
             if (s.kind == TWIN_WAIT) Sleep(s.a);
+            else if (s.kind == TWIN_MENU) _twinChooseMenu(s.window, s.a, (UINT)s.b);
+            else if (s.kind == TWIN_CONTROL) _twinClickControl(s.caption, s.a, s.b);
             else _twinSend(s.kind, s.a, s.b);
         }
         _ended = true;

@@ -180,8 +180,21 @@ public:
     TwinInput &leftUp();
     TwinInput &click(int x, int y);
     TwinInput &key(int vk);        // down and up
+    // Clicks the middle of a window (where it is when the script is written).
+    TwinInput &clickOn(HWND w);
+    // Types letters, digits and blanks as their keys (letters come lower-case).
+    TwinInput &typeText(const char *text);
     TwinInput &keyDown(int vk);
     TwinInput &keyUp(int vk);
+    // Clicks the menu bar item at a position of the window's menu, waits for
+    // its popup and clicks the item of the command in it (both found when the
+    // step runs, so the popup is placed where the system put it).
+    TwinInput &chooseMenu(HWND window, int popupPosition, UINT command);
+    // Waits for a visible top-level window of the caption (made meanwhile, a
+    // modal dialog for instance) and clicks the visible control of the id
+    // inside it, or the row of a list box control.
+    TwinInput &clickControl(const char *caption, int controlId);
+    TwinInput &clickListRow(const char *caption, int listId, int row);
     // Starts the script; the thread begins after startDelayMs.
     void start(int startDelayMs = 100);
     // Waits for the script to end (pumping this thread's messages meanwhile).
@@ -191,6 +204,8 @@ public:
 private:
     struct Step {
         int kind, a, b;
+        HWND window;
+        std::string caption;
     };
     std::vector<Step> _steps;
     std::thread _thread;
