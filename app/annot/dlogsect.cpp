@@ -109,7 +109,9 @@ void DlogPrint::showPrinter()
 {
     char device[81] = "";
     GetProfileStringA(catalog->get(2210), catalog->get(2211), ",,,", device, sizeof device);
-    SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, SECTprinterLine(catalog->get(2201), device).c_str());
+    // Without a printer the template's own words say that there is none.
+    if (device[0] == '\0' || device[0] == ',') SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, noPrinter.c_str());
+    else SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, SECTprinterLine(catalog->get(2201), device).c_str());
 }
 
 INT_PTR DlogPrint::onInitDialog(Pmsg m)
@@ -120,6 +122,9 @@ INT_PTR DlogPrint::onInitDialog(Pmsg m)
     ERRmessageText(nullptr, 27, &fallback, nullptr); // the default print format
     if (fallback && *fallback)
         SendDlgItemMessageA(m.hwnd, DLOGSECT_FORMATS, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)fallback);
+    char none[DLOGSECT_PRINTER_TEXT] = "";
+    GetDlgItemTextA(m.hwnd, DLOGSECT_PRINTER, none, sizeof none);
+    noPrinter = none;
     showPrinter();
     if (!toc && parent) {
         char title[256] = "";

@@ -22,6 +22,8 @@
 namespace {
 
 enum {
+    CMD_PREFERENCES = 110,
+    CMD_ADD_NOTE = 493,
     CMD_EXPORT = 108,
     CMD_JOURNAL_NEW = 180,
     CMD_TILE = 262,
@@ -399,6 +401,146 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
         << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export.png");
     EXPECT_EQ(std::string::npos, reader.boxes().find("Please select sections")) << reader.boxes();
     // (What the export then writes is the book window's business.)
+}
+
+// ---- Hit counts ------------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TocHitCountsAreWholeBesideTheirBoxes)
+{
+    ASSERT_TRUE(start("firstuse-hits")) << reader.children();
+    HWND toc = nullptr, find = nullptr;
+    for (HWND w : ARUNdescendants(guide, "toc"))
+        if (IsWindowVisible(w)) toc = w;
+    for (HWND e : ARUNdescendants(guide, "Edit"))
+        if (IsWindowVisible(e)) find = e;
+    ASSERT_NE(nullptr, toc);
+    ASSERT_NE(nullptr, find) << "no Find field";
+    RECT t = _clientOnScreen(toc);
+    // The first entry's row ("Introduction") before and after a search.
+    RECT row = {t.left, t.top + 2, t.left + 29, t.top + 14};
+    int before = _ink(_screen(), row);
+    RECT f = _clientOnScreen(find);
+    _click({f.left + 10, (f.top + f.bottom) / 2});
+    _keys({'D', 'T', 'D', VK_RETURN});
+    // "Introduction" holds 20 hits: both digits stand left of its box, none
+    // cut at the window's edge.
+    TwinCapture s;
+    bool shown = ARUNwaitUntil([&] { return _ink(s = _screen(), row) > before + 10; }, 10000);
+    EXPECT_TRUE(shown) << "no hit count beside Introduction: " << reader.shot("hits.png") << " boxes: " << reader.boxes();
+    int leftmost = -1;
+    for (int x = t.left; x < row.right && leftmost < 0; x++)
+        if (_ink(s, {x, row.top, x + 1, row.bottom}) > 0) leftmost = x - t.left;
+    EXPECT_GT(leftmost, 1) << "the count runs into the window's edge: " << reader.shot("hits-cut.png");
+}
+
+// ---- Exit ----------------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, ExitEndsTheReaderPromptly)
+{
+    ASSERT_TRUE(start("firstuse-exit")) << reader.children();
+    // Alt+F4: the exit question (answered Yes from the box log), then the reader goes.
+    TwinInput in;
+    in.keyDown(VK_MENU).key(VK_F4).keyUp(VK_MENU);
+    in.start();
+    in.join();
+    bool ended = WaitForSingleObject(reader.pi.hProcess, 1500) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the reader still runs 1.5 s after Yes; boxes: " << reader.boxes();
+    EXPECT_EQ("Sorvanix|Do you want to exit the reader?\r\n", reader.boxes());
+}
+
+// ---- Preferences ---------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, PreferencesLabelsAreWhole)
+{
+    ASSERT_TRUE(start("firstuse-prefs")) << reader.children();
+    reader.command(CMD_PREFERENCES);
+    HWND prefs = _dialog(reader.pi.dwProcessId, "Sorvanix Preferences");
+    ASSERT_NE(nullptr, prefs) << reader.children();
+    HWND list = GetDlgItem(prefs, 101);
+    ASSERT_NE(nullptr, list);
+    // Texts measured in the dialogs' face: the category list holds the
+    // longest group name, and the Collection page's radio buttons theirs.
+    HDC dc = GetDC(nullptr);
+    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
+                             DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
+    HGDIOBJ old = SelectObject(dc, font);
+    auto width = [&](const char *text) {
+        SIZE z = {};
+        GetTextExtentPoint32A(dc, text, (int)strlen(text), &z);
+        return (int)z.cx;
+    };
+    RECT l = {};
+    GetClientRect(list, &l);
+    EXPECT_GE(l.right, width("Collection Window") + 8) << "the category list cuts its names: " << reader.shot("prefs.png");
+    // The third category, clicked: the Collection Window page.
+    RECT row = {};
+    SendMessageA(list, LB_GETITEMRECT, 2, (LPARAM)&row);
+    POINT at = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ClientToScreen(list, &at);
+    _click(at);
+    HWND vertical = nullptr;
+    ASSERT_TRUE(ARUNwaitUntil([&] {
+        for (HWND b : ARUNdescendants(prefs, "Button"))
+            if (IsWindowVisible(b) && ARUNcontrolText(b) == "Vertical") vertical = b;
+        return vertical != nullptr;
+    }, 5000)) << "no Collection Window page: " << reader.shot("prefs-page.png");
+    RECT v = {};
+    GetClientRect(vertical, &v);
+    EXPECT_GE(v.right, width("Vertical") + GetSystemMetrics(SM_CXMENUCHECK) + 6)
+        << "the radio button cuts its text: " << reader.shot("prefs-page.png");
+    SelectObject(dc, old);
+    DeleteObject(font);
+    ReleaseDC(nullptr, dc);
+    PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(prefs); }, 5000));
+}
+
+// ---- Annotation marks ------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, ANotesMarkIsTheNotePicture)
+{
+    ASSERT_TRUE(start("firstuse-mark")) << reader.children();
+    std::vector<HWND> texts = ARUNdescendants(guide, "browser");
+    ASSERT_FALSE(texts.empty());
+    RECT v = _clientOnScreen(texts[0]);
+    // A word of body text, double-clicked: the selection the note goes on.
+    TwinCapture s = _screen();
+    POINT word = {-1, -1};
+    for (int y = (v.top + v.bottom) / 2; y < v.bottom - 20 && word.x < 0; y++) {
+        if (_ink(s, {v.left + 8, y, v.right - 20, y + 1}) < 30) continue;
+        for (int x = v.left + 8; x < v.right - 20; x++)
+            if (_ink(s, {x, y, x + 1, y + 1})) {
+                word = {x + 3, y};
+                break;
+            }
+    }
+    ASSERT_GE(word.x, 0) << "no body text: " << reader.shot("mark-text.png");
+    _click(word, true);
+    reader.command(CMD_ADD_NOTE);
+    HWND named = _dialog(reader.pi.dwProcessId, "Create New Note");
+    ASSERT_NE(nullptr, named) << "no naming dialog; boxes: " << reader.boxes();
+    _keys({'M', 'A', 'R', 'K', VK_RETURN});
+    HWND note = nullptr;
+    ASSERT_TRUE(ARUNwaitUntil([&] { return (note = ARUNmdiChild(reader.pi.dwProcessId, "Note: mark")) != nullptr; }))
+        << reader.children() << " boxes: " << reader.boxes();
+    PostMessageA(note, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(note); })) << "the note window stays";
+    // The mark in the view: the yellow sheet of the note picture, not the
+    // grey stand-in of a picture that is missing.
+    int yellow = 0, grey = 0;
+    ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        yellow = grey = 0;
+        for (int y = v.top; y < v.bottom; y++)
+            for (int x = v.left; x < v.right; x++) {
+                uint32_t p = now.at(x, y);
+                yellow += p == 0xFFE650;
+                grey += p == 0xA0A0A0;
+            }
+        return yellow > 40;
+    }, 5000);
+    EXPECT_GT(yellow, 40) << "no note picture in the text: " << reader.shot("mark.png");
+    EXPECT_LT(grey, 40) << "the grey stand-in picture is drawn: " << reader.shot("mark.png");
 }
 
 } // namespace
