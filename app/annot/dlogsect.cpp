@@ -36,8 +36,11 @@ INT_PTR DlogSections::onInitDialog(Pmsg m)
         GetWindowRect(GetDlgItem(m.hwnd, DLOGSECT_FRAME), &r);
         MapWindowPoints(nullptr, m.hwnd, (POINT *)&r, 2);
         if (GetParent(pane) != m.hwnd) SetParent(pane, m.hwnd);
-        SetWindowPos(pane, HWND_TOP, r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4,
-                     SWP_SHOWWINDOW);
+        // A tab stop right after the frame: Tab and Shift+Tab reach the
+        // sections as any control of the dialog.
+        SetWindowLongPtrA(pane, GWL_STYLE, GetWindowLongPtrA(pane, GWL_STYLE) | WS_TABSTOP);
+        SetWindowPos(pane, GetDlgItem(m.hwnd, DLOGSECT_FRAME), r.left + 2, r.top + 2, r.right - r.left - 4,
+                     r.bottom - r.top - 4, SWP_SHOWWINDOW);
         toc->setActive(true);
         SetFocus(pane);
     }
@@ -79,6 +82,7 @@ void DlogSections::giveBack()
 {
     if (!toc || !toc->window()) return;
     toc->setActive(false);
+    SetWindowLongPtrA(toc->window(), GWL_STYLE, GetWindowLongPtrA(toc->window(), GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
     HWND owner = parent;
     if (GetParent(toc->window()) != owner) SetParent(toc->window(), owner);
 }

@@ -543,4 +543,45 @@ TEST_F(WalkFirstUse, ANotesMarkIsTheNotePicture)
     EXPECT_LT(grey, 40) << "the grey stand-in picture is drawn: " << reader.shot("mark.png");
 }
 
+// The keyboard reaches the Export dialog's section list: Tab stops on it and
+// the arrow keys scroll it.
+TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesKeys)
+{
+    ASSERT_TRUE(start("firstuse-export-keys")) << reader.children();
+    reader.command(CMD_EXPORT);
+    HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
+    ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
+    HWND pane = nullptr;
+    for (HWND w : ARUNdescendants(dialog, "toc"))
+        if (IsWindowVisible(w)) pane = w;
+    ASSERT_NE(nullptr, pane) << "no section list in the dialog";
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    auto focus = [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    };
+    // From the file name, Tab goes round the controls and comes to the list.
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; i++) {
+        _keys({VK_TAB});
+        reached = ARUNwaitUntil([&] { return focus() == pane; }, 300);
+    }
+    ASSERT_TRUE(reached) << "Tab never stops on the section list: " << reader.shot("export-tab.png");
+    RECT p = _clientOnScreen(pane);
+    TwinCapture before = _screen();
+    _keys({VK_DOWN, VK_DOWN, VK_DOWN});
+    bool scrolled = ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        int changed = 0;
+        for (int y = p.top; y < p.bottom; y++)
+            for (int x = p.left; x < p.right; x++) changed += now.at(x, y) != before.at(x, y);
+        return changed > 200;
+    }, 3000);
+    EXPECT_TRUE(scrolled) << "the arrow keys do not reach the list: " << reader.shot("export-keys.png");
+    EXPECT_TRUE(IsWindow(dialog)) << "a key ended the dialog";
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000));
+}
+
 } // namespace
