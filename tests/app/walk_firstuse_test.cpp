@@ -266,25 +266,24 @@ TEST_F(WalkFirstUse, TheAboutBoxNamesTheProgramAndItsVersion)
     ASSERT_NE(nullptr, about) << "no About box named for the program: " << reader.shot("about.png");
     // Four lines of the sunken panel below the picture: the last, the version,
     // holds text (the box grew by a line for it).
-    RECT ok = {}, box = {};
+    RECT ok = {};
     GetWindowRect(GetDlgItem(about, IDOK), &ok);
-    GetWindowRect(about, &box);
     RECT client = _clientOnScreen(about);
-    TwinCapture s = _screen();
-    // The panel: the band above the OK button, from the picture down.
-    int lineHeight = 0;
-    std::vector<int> rows;
-    for (int y = client.top; y < ok.top - 4; y++) {
-        RECT r = {client.left + 8, y, client.right - 8, y + 1};
-        rows.push_back(_ink(s, r));
-    }
-    // Runs of inked rows at the bottom of the panel: the text lines.
+    // Runs of inked rows in the panel above the OK button: its text lines.
+    auto lineCount = [&] {
+        TwinCapture s = _screen();
+        std::vector<int> rows;
+        for (int y = client.top; y < ok.top - 4; y++) rows.push_back(_ink(s, {client.left + 8, y, client.right - 8, y + 1}));
+        int n = 0;
+        bool inLine = false;
+        for (size_t i = rows.size() > 90 ? rows.size() - 90 : 0; i < rows.size(); i++) {
+            if (rows[i] > 0 && !inLine) n++, inLine = true;
+            else if (rows[i] == 0) inLine = false;
+        }
+        return n;
+    };
     int lines = 0;
-    bool inLine = false;
-    for (size_t i = rows.size() > 90 ? rows.size() - 90 : 0; i < rows.size(); i++) {
-        if (rows[i] > 0 && !inLine) lines++, inLine = true, lineHeight++;
-        else if (rows[i] == 0) inLine = false;
-    }
+    ARUNwaitUntil([&] { return (lines = lineCount()) >= 4; }, 5000);
     EXPECT_GE(lines, 4) << "the panel shows fewer than four lines: " << reader.shot("about-lines.png");
     PostMessageA(about, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
@@ -582,6 +581,51 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesKeys)
     EXPECT_TRUE(IsWindow(dialog)) << "a key ended the dialog";
     PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000));
+}
+
+// ---- Highlights in the background ------------------------------------------------------
+
+TEST_F(WalkFirstUse, HitsStayMarkedWhileTheBookWindowIsInactive)
+{
+    ASSERT_TRUE(start("firstuse-inactive")) << reader.children();
+    HWND find = nullptr;
+    for (HWND e : ARUNdescendants(guide, "Edit"))
+        if (IsWindowVisible(e)) find = e;
+    std::vector<HWND> texts = ARUNdescendants(guide, "browser");
+    ASSERT_NE(nullptr, find);
+    ASSERT_FALSE(texts.empty());
+    RECT f = _clientOnScreen(find), v = _clientOnScreen(texts[0]);
+    _click({f.left + 10, (f.top + f.bottom) / 2});
+    _keys({'D', 'T', 'D', VK_RETURN});
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    RECT cover = {};
+    auto marked = [&] {
+        TwinCapture c = _screen();
+        int n = 0;
+        for (int y = v.top; y < v.bottom; y++)
+            for (int x = v.left; x < v.right; x++) {
+                POINT p = {x, y};
+                n += !PtInRect(&cover, p) && c.at(x, y) == highlight;
+            }
+        return n;
+    };
+    ASSERT_TRUE(ARUNwaitUntil([&] { return marked() > 300; }, 10000)) << "no hits marked: " << reader.shot("hits-on.png");
+    // The About box takes the activation from the frame and its windows.
+    TwinInput in;
+    in.keyDown(VK_MENU).key('H').keyUp(VK_MENU).wait(300).key('A');
+    in.start();
+    in.join();
+    HWND about = _dialog(reader.pi.dwProcessId, "About Sorvanix");
+    ASSERT_NE(nullptr, about);
+    GetWindowRect(about, &cover);
+    InflateRect(&cover, 4, 4);
+    // The reader has taken the change of activation in.
+    ASSERT_TRUE(ARUNwaitUntil([&] { return GetForegroundWindow() == about; }, 5000));
+    SendMessageTimeoutA(reader.frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return marked() > 300; }, 3000))
+        << "the hits went with the activation: " << reader.shot("hits-inactive.png");
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
 }
 
 } // namespace
