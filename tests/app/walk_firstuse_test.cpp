@@ -24,6 +24,7 @@ namespace {
 enum {
     CMD_PREFERENCES = 110,
     CMD_ADD_NOTE = 493,
+    CMD_MANAGE_ANNOTATIONS = 147,
     CMD_EXPORT = 108,
     CMD_JOURNAL_NEW = 180,
     CMD_TILE = 262,
@@ -447,6 +448,36 @@ TEST_F(WalkFirstUse, ExitEndsTheReaderPromptly)
     EXPECT_EQ("Sorvanix|Do you want to exit the reader?\r\n", reader.boxes());
 }
 
+// Widths of texts in the dialogs' face (8-point MS Sans Serif, as the
+// templates name it).
+class DialogFace {
+public:
+    DialogFace()
+    {
+        dc = GetDC(nullptr);
+        font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                           0, 0, 0, 0, "MS Sans Serif");
+        old = SelectObject(dc, font);
+    }
+    ~DialogFace()
+    {
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+    }
+    int width(const char *text)
+    {
+        SIZE z = {};
+        GetTextExtentPoint32A(dc, text, (int)strlen(text), &z);
+        return (int)z.cx;
+    }
+
+private:
+    HDC dc;
+    HFONT font;
+    HGDIOBJ old;
+};
+
 // ---- Preferences ---------------------------------------------------------------------
 
 TEST_F(WalkFirstUse, PreferencesLabelsAreWhole)
@@ -459,15 +490,8 @@ TEST_F(WalkFirstUse, PreferencesLabelsAreWhole)
     ASSERT_NE(nullptr, list);
     // Texts measured in the dialogs' face: the category list holds the
     // longest group name, and the Collection page's radio buttons theirs.
-    HDC dc = GetDC(nullptr);
-    HFONT font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0,
-                             DEFAULT_CHARSET, 0, 0, 0, 0, "MS Sans Serif");
-    HGDIOBJ old = SelectObject(dc, font);
-    auto width = [&](const char *text) {
-        SIZE z = {};
-        GetTextExtentPoint32A(dc, text, (int)strlen(text), &z);
-        return (int)z.cx;
-    };
+    DialogFace face;
+    auto width = [&](const char *text) { return face.width(text); };
     RECT l = {};
     GetClientRect(list, &l);
     EXPECT_GE(l.right, width("Collection Window") + 8) << "the category list cuts its names: " << reader.shot("prefs.png");
@@ -487,9 +511,6 @@ TEST_F(WalkFirstUse, PreferencesLabelsAreWhole)
     GetClientRect(vertical, &v);
     EXPECT_GE(v.right, width("Vertical") + GetSystemMetrics(SM_CXMENUCHECK) + 6)
         << "the radio button cuts its text: " << reader.shot("prefs-page.png");
-    SelectObject(dc, old);
-    DeleteObject(font);
-    ReleaseDC(nullptr, dc);
     PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(prefs); }, 5000));
 }
@@ -540,6 +561,25 @@ TEST_F(WalkFirstUse, ANotesMarkIsTheNotePicture)
     }, 5000);
     EXPECT_GT(yellow, 40) << "no note picture in the text: " << reader.shot("mark.png");
     EXPECT_LT(grey, 40) << "the grey stand-in picture is drawn: " << reader.shot("mark.png");
+
+    // The manager lists it in columns that start under their header buttons:
+    // each header is wide enough for what its column holds.
+    reader.command(CMD_MANAGE_ANNOTATIONS);
+    HWND manager = _dialog(reader.pi.dwProcessId, "Annotations - GUIDE");
+    ASSERT_NE(nullptr, manager) << reader.children() << " boxes: " << reader.boxes();
+    DialogFace face;
+    struct {
+        int id;
+        const char *text;
+    } columns[] = {{1200, "My first note on this"}, {1201, "Unknown"}, {1202, "Bookmark"},
+                   {1203, "Private"}, {1204, "12/31/2026"}};
+    for (auto &c : columns) {
+        RECT r = {};
+        GetClientRect(GetDlgItem(manager, c.id), &r);
+        EXPECT_GE(r.right, face.width(c.text) + 6) << c.text << ": " << reader.shot("manager.png");
+    }
+    PostMessageA(manager, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), (LPARAM)GetDlgItem(manager, 102));
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindowVisible(manager); }, 5000));
 }
 
 // The keyboard reaches the Export dialog's section list: Tab stops on it and
