@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/annot/dlogsect.h"
+#include "core/os.h"
 #include "tests/support/apprun.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
@@ -666,6 +668,49 @@ TEST_F(WalkFirstUse, HitsStayMarkedWhileTheBookWindowIsInactive)
         << "the hits went with the activation: " << reader.shot("hits-inactive.png");
     PostMessageA(about, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
+}
+
+// ---- Message boxes --------------------------------------------------------------------
+
+// The system's box of the reader (OSmessageBox) shows its longest line whole:
+// the section dialogs' warning lost its closing ")".
+TEST(WalkFirstUseBoxes, TheLongestLineOfABoxIsShownWhole)
+{
+    const char *text = "Please select sections to export from the Table of Contents.\n"
+                       "(Selecting a section twice toggles the section on or off)";
+    int gap = -1, ink = 0;
+    std::thread watch([&] {
+        HWND box = nullptr, words = nullptr;
+        ARUNwaitUntil([&] { return (box = FindWindowA("#32770", "Whole lines")) != nullptr; }, 10000);
+        if (box)
+            for (HWND s : ARUNdescendants(box, "Static"))
+                if (ARUNcontrolText(s).find("Please") == 0) words = s;
+        if (words) {
+            RECT r = {};
+            GetClientRect(words, &r);
+            // The rightmost column with ink of the text, against the control's edge.
+            ARUNwaitUntil([&] {
+                std::vector<uint32_t> px = ARUNgrabWindow(words);
+                if (px.size() != (size_t)(r.right * r.bottom)) return false;
+                int right = -1;
+                ink = 0;
+                for (int y = 0; y < r.bottom; y++)
+                    for (int x = 0; x < r.right; x++) {
+                        uint32_t p = px[(size_t)y * r.right + x] & 0xFFFFFF;
+                        bool dark = ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+                        ink += dark;
+                        if (dark) right = std::max(right, x);
+                    }
+                gap = r.right - 1 - right;
+                return ink > 100;
+            }, 5000);
+        }
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    OSmessageBox(nullptr, text, "Whole lines", MB_OK | MB_ICONEXCLAMATION);
+    watch.join();
+    EXPECT_GT(ink, 100) << "no text in the box";
+    EXPECT_GE(gap, 1) << "the longest line is cut at the edge of the box's text";
 }
 
 } // namespace
