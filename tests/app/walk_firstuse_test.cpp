@@ -433,6 +433,18 @@ TEST_F(WalkFirstUse, TocHitCountsAreWholeBesideTheirBoxes)
     for (int x = t.left; x < row.right && leftmost < 0; x++)
         if (_ink(s, {x, row.top, x + 1, row.bottom}) > 0) leftmost = x - t.left;
     EXPECT_GT(leftmost, 1) << "the count runs into the window's edge: " << reader.shot("hits-cut.png");
+    // Between the count and the entry's box a few blank columns: the widest
+    // blank run from the count's first ink to the box's last.
+    int blank = 0, widest = 0, lastInk = -1;
+    for (int x = t.left + std::max(leftmost, 0); x < t.left + 42; x++) {
+        if (_ink(s, {x, row.top, x + 1, row.bottom}) > 0) {
+            if (lastInk >= 0) widest = std::max(widest, blank);
+            blank = 0, lastInk = x;
+        } else {
+            blank++;
+        }
+    }
+    EXPECT_GE(widest, 3) << "the count touches the entry's box: " << reader.shot("hits-touch.png");
 }
 
 // ---- Exit ----------------------------------------------------------------------------
