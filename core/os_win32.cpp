@@ -88,7 +88,12 @@ const char *_OSsysCwd(char *buffer, int size) { return _getcwd(buffer, size); }
 
 int _OSsysMessageBox(void *owner, const char *text, const char *caption, unsigned flags)
 {
-    return MessageBoxA((HWND)owner, text, caption, flags);
+    // The system's box can size its text a few pixels short of how it draws
+    // it, cutting the last character of the longest line: a closing blank
+    // gives that character room (the line then wraps before it).
+    std::string shown = text ? text : "";
+    if (!shown.empty() && shown.back() != ' ') shown += ' ';
+    return MessageBoxA((HWND)owner, shown.c_str(), caption, flags);
 }
 
 int _OSsysExec(const char *commandLine)

@@ -46,6 +46,7 @@ enum {
     TOC_MARGIN = 25,        // layout band: 25 .. layout width - 25
     TOC_MIN_WIDTH = 200,    // titles are laid out at least this wide
     TOC_COLUMN_GAP = 20,    // between the hit column and the title
+    TOC_HIT_ICON_GAP = 3,   // between a hit count and the entry's box right of it
     TOC_HIT_CHARS = 5,      // characters of the hit column
     TOC_DIR_NAME = 64,      // TOC directory name with its terminator
     TOC_PAGE_REACH = 1000,  // page up measures this far below the window

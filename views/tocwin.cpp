@@ -396,7 +396,7 @@ void TocView::drawHitColumn(TocEntry *e, int32_t baseline)
     if (!font) return;
     const char *colour = STYstring(annot, STY_FOREGROUND);
     surface->setForeground(colour && *colour ? colour : "black");
-    surface->text(columnX, baseline, column, TOC_HIT_CHARS);
+    surface->text(columnX - TOC_HIT_ICON_GAP, baseline, column, TOC_HIT_CHARS); // clear of the box
 }
 
 void TocView::eraseHitColumn(TocEntry *e)

@@ -221,10 +221,13 @@ void TextView::_paintSelection(const DisplayBox *clipStart, const DisplayBox *cl
 
 void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *clipEnd)
 {
-    if (!surface || !book || !activeFlag) return;
+    if (!surface || !book) return;
+    // In a window in the background the hits stay marked; the selection is
+    // shown only while the view is active, as the system's fields do.
+    if (!activeFlag && (!hits || HITcount(hits) == 0)) return;
     surface->begin();
-    _paintSelection(clipStart, clipEnd);
-    bool selected = (selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT)) && selection.start.element;
+    if (activeFlag) _paintSelection(clipStart, clipEnd);
+    bool selected = activeFlag && (selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT)) && selection.start.element;
     if (!hits || HITcount(hits) == 0) {
         surface->end();
         return;

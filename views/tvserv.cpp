@@ -156,9 +156,11 @@ int TextView::setActive(int flag)
         activeFlag = true;
         if (surface) surface->invalidateAll();
     } else {
-        // Painted once more, the highlights go.
+        // Painted once more, the highlights go; the hits come back in the
+        // repaint of an inactive view.
         if (mode & TV_MODE_VALID) paintHighlights(nullptr, nullptr);
         activeFlag = false;
+        if (surface && hits && HITcount(hits) > 0) surface->invalidateAll();
     }
     return 1;
 }

@@ -226,6 +226,8 @@ LRESULT QorSwin::onMouseMove(Pmsg m)
 
 LRESULT QorSwin::defaultProc(Pmsg m)
 {
+    // In a dialog the arrow keys scroll the view instead of moving the focus.
+    if (m.message == WM_GETDLGCODE) return DLGC_WANTARROWS;
     if (m.message == WM_CAPTURECHANGED && mouse.capture && PmsgCaptureWindow(m) != m.hwnd) {
         // Someone else took the mouse during a drag: the drag is over.
         mouse.capture = false;

@@ -36,8 +36,11 @@ INT_PTR DlogSections::onInitDialog(Pmsg m)
         GetWindowRect(GetDlgItem(m.hwnd, DLOGSECT_FRAME), &r);
         MapWindowPoints(nullptr, m.hwnd, (POINT *)&r, 2);
         if (GetParent(pane) != m.hwnd) SetParent(pane, m.hwnd);
-        SetWindowPos(pane, HWND_TOP, r.left + 2, r.top + 2, r.right - r.left - 4, r.bottom - r.top - 4,
-                     SWP_SHOWWINDOW);
+        // A tab stop right after the frame: Tab and Shift+Tab reach the
+        // sections as any control of the dialog.
+        SetWindowLongPtrA(pane, GWL_STYLE, GetWindowLongPtrA(pane, GWL_STYLE) | WS_TABSTOP);
+        SetWindowPos(pane, GetDlgItem(m.hwnd, DLOGSECT_FRAME), r.left + 2, r.top + 2, r.right - r.left - 4,
+                     r.bottom - r.top - 4, SWP_SHOWWINDOW);
         toc->setActive(true);
         SetFocus(pane);
     }
@@ -79,6 +82,7 @@ void DlogSections::giveBack()
 {
     if (!toc || !toc->window()) return;
     toc->setActive(false);
+    SetWindowLongPtrA(toc->window(), GWL_STYLE, GetWindowLongPtrA(toc->window(), GWL_STYLE) & ~(LONG_PTR)WS_TABSTOP);
     HWND owner = parent;
     if (GetParent(toc->window()) != owner) SetParent(toc->window(), owner);
 }
@@ -109,7 +113,9 @@ void DlogPrint::showPrinter()
 {
     char device[81] = "";
     GetProfileStringA(catalog->get(2210), catalog->get(2211), ",,,", device, sizeof device);
-    SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, SECTprinterLine(catalog->get(2201), device).c_str());
+    // Without a printer the template's own words say that there is none.
+    if (device[0] == '\0' || device[0] == ',') SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, noPrinter.c_str());
+    else SetDlgItemTextA(hwnd, DLOGSECT_PRINTER, SECTprinterLine(catalog->get(2201), device).c_str());
 }
 
 INT_PTR DlogPrint::onInitDialog(Pmsg m)
@@ -120,6 +126,9 @@ INT_PTR DlogPrint::onInitDialog(Pmsg m)
     ERRmessageText(nullptr, 27, &fallback, nullptr); // the default print format
     if (fallback && *fallback)
         SendDlgItemMessageA(m.hwnd, DLOGSECT_FORMATS, CB_SELECTSTRING, (WPARAM)-1, (LPARAM)fallback);
+    char none[DLOGSECT_PRINTER_TEXT] = "";
+    GetDlgItemTextA(m.hwnd, DLOGSECT_PRINTER, none, sizeof none);
+    noPrinter = none;
     showPrinter();
     if (!toc && parent) {
         char title[256] = "";

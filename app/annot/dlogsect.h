@@ -37,6 +37,7 @@ enum {
     DLOGSECT_FIRST_STRING = 2201,
     DLOGSECT_LAST_STRING = 2214,
     DLOGSECT_FORMAT_MAX = 63,
+    DLOGSECT_PRINTER_TEXT = 128, // the printer text of the template
     DLOGSECT_SETUP_COMMAND = 109 // the main frame's printer set-up
 };
 
@@ -71,6 +72,7 @@ protected:
 class DlogPrint : public DlogSections {
 public:
     uint8_t notes = 0, done = 0;
+    std::string noPrinter; // text 110 as the template has it: no printer set up
 
     DlogPrint(int *status, Pg *g, HWND owner, Ilist *formats, SectTocPane *toc);
     int results(char **format, uint8_t *notes, uint8_t *done);

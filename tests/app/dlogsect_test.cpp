@@ -122,7 +122,7 @@ TEST_F(SectionDialogs, PrintLendsThePaneAndWantsASelection)
     EXPECT_TRUE(childOfDialog);
     EXPECT_TRUE(insideFrame);
     EXPECT_EQ(owner, GetParent(pane.w)); // given back
-    EXPECT_EQ(" on ", printer);
+    EXPECT_EQ("No printer is set up.", printer); // not " on " between two empty names
     EXPECT_EQ("fulltext", chosen); // message 27 is selected
     ASSERT_EQ(1u, boxes.boxes.size());
     EXPECT_EQ(0u, boxes.boxes[0].text.find("Please select sections to print"));

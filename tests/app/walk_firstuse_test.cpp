@@ -12,9 +12,11 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app/annot/dlogsect.h"
+#include "core/os.h"
 #include "tests/support/apprun.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
@@ -22,6 +24,9 @@
 namespace {
 
 enum {
+    CMD_PREFERENCES = 110,
+    CMD_ADD_NOTE = 493,
+    CMD_MANAGE_ANNOTATIONS = 147,
     CMD_EXPORT = 108,
     CMD_JOURNAL_NEW = 180,
     CMD_TILE = 262,
@@ -264,25 +269,24 @@ TEST_F(WalkFirstUse, TheAboutBoxNamesTheProgramAndItsVersion)
     ASSERT_NE(nullptr, about) << "no About box named for the program: " << reader.shot("about.png");
     // Four lines of the sunken panel below the picture: the last, the version,
     // holds text (the box grew by a line for it).
-    RECT ok = {}, box = {};
+    RECT ok = {};
     GetWindowRect(GetDlgItem(about, IDOK), &ok);
-    GetWindowRect(about, &box);
     RECT client = _clientOnScreen(about);
-    TwinCapture s = _screen();
-    // The panel: the band above the OK button, from the picture down.
-    int lineHeight = 0;
-    std::vector<int> rows;
-    for (int y = client.top; y < ok.top - 4; y++) {
-        RECT r = {client.left + 8, y, client.right - 8, y + 1};
-        rows.push_back(_ink(s, r));
-    }
-    // Runs of inked rows at the bottom of the panel: the text lines.
+    // Runs of inked rows in the panel above the OK button: its text lines.
+    auto lineCount = [&] {
+        TwinCapture s = _screen();
+        std::vector<int> rows;
+        for (int y = client.top; y < ok.top - 4; y++) rows.push_back(_ink(s, {client.left + 8, y, client.right - 8, y + 1}));
+        int n = 0;
+        bool inLine = false;
+        for (size_t i = rows.size() > 90 ? rows.size() - 90 : 0; i < rows.size(); i++) {
+            if (rows[i] > 0 && !inLine) n++, inLine = true;
+            else if (rows[i] == 0) inLine = false;
+        }
+        return n;
+    };
     int lines = 0;
-    bool inLine = false;
-    for (size_t i = rows.size() > 90 ? rows.size() - 90 : 0; i < rows.size(); i++) {
-        if (rows[i] > 0 && !inLine) lines++, inLine = true, lineHeight++;
-        else if (rows[i] == 0) inLine = false;
-    }
+    ARUNwaitUntil([&] { return (lines = lineCount()) >= 4; }, 5000);
     EXPECT_GE(lines, 4) << "the panel shows fewer than four lines: " << reader.shot("about-lines.png");
     PostMessageA(about, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
@@ -399,6 +403,326 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
         << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export.png");
     EXPECT_EQ(std::string::npos, reader.boxes().find("Please select sections")) << reader.boxes();
     // (What the export then writes is the book window's business.)
+}
+
+// ---- Hit counts ------------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, TocHitCountsAreWholeBesideTheirBoxes)
+{
+    ASSERT_TRUE(start("firstuse-hits")) << reader.children();
+    HWND toc = nullptr, find = nullptr;
+    for (HWND w : ARUNdescendants(guide, "toc"))
+        if (IsWindowVisible(w)) toc = w;
+    for (HWND e : ARUNdescendants(guide, "Edit"))
+        if (IsWindowVisible(e)) find = e;
+    ASSERT_NE(nullptr, toc);
+    ASSERT_NE(nullptr, find) << "no Find field";
+    RECT t = _clientOnScreen(toc);
+    // The first entry's row ("Introduction") before and after a search.
+    RECT row = {t.left, t.top + 2, t.left + 29, t.top + 14};
+    int before = _ink(_screen(), row);
+    RECT f = _clientOnScreen(find);
+    _click({f.left + 10, (f.top + f.bottom) / 2});
+    _keys({'D', 'T', 'D', VK_RETURN});
+    // "Introduction" holds 20 hits: both digits stand left of its box, none
+    // cut at the window's edge.
+    TwinCapture s;
+    bool shown = ARUNwaitUntil([&] { return _ink(s = _screen(), row) > before + 10; }, 10000);
+    EXPECT_TRUE(shown) << "no hit count beside Introduction: " << reader.shot("hits.png") << " boxes: " << reader.boxes();
+    int leftmost = -1;
+    for (int x = t.left; x < row.right && leftmost < 0; x++)
+        if (_ink(s, {x, row.top, x + 1, row.bottom}) > 0) leftmost = x - t.left;
+    EXPECT_GT(leftmost, 1) << "the count runs into the window's edge: " << reader.shot("hits-cut.png");
+    // Between the count and the entry's box a few blank columns: the widest
+    // blank run from the count's first ink to the box's last.
+    int blank = 0, widest = 0, lastInk = -1;
+    for (int x = t.left + std::max(leftmost, 0); x < t.left + 42; x++) {
+        if (_ink(s, {x, row.top, x + 1, row.bottom}) > 0) {
+            if (lastInk >= 0) widest = std::max(widest, blank);
+            blank = 0, lastInk = x;
+        } else {
+            blank++;
+        }
+    }
+    EXPECT_GE(widest, 3) << "the count touches the entry's box: " << reader.shot("hits-touch.png");
+}
+
+// ---- Exit ----------------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, ExitEndsTheReaderPromptly)
+{
+    ASSERT_TRUE(start("firstuse-exit")) << reader.children();
+    // Alt+F4: the exit question (answered Yes from the box log), then the reader goes.
+    TwinInput in;
+    in.keyDown(VK_MENU).key(VK_F4).keyUp(VK_MENU);
+    in.start();
+    in.join();
+    bool ended = WaitForSingleObject(reader.pi.hProcess, 1500) == WAIT_OBJECT_0;
+    EXPECT_TRUE(ended) << "the reader still runs 1.5 s after Yes; boxes: " << reader.boxes();
+    EXPECT_EQ("Sorvanix|Do you want to exit the reader?\r\n", reader.boxes());
+}
+
+// Widths of texts in the dialogs' face (8-point MS Sans Serif, as the
+// templates name it).
+class DialogFace {
+public:
+    DialogFace()
+    {
+        dc = GetDC(nullptr);
+        font = CreateFontA(-MulDiv(8, GetDeviceCaps(dc, LOGPIXELSY), 72), 0, 0, 0, FW_NORMAL, 0, 0, 0, DEFAULT_CHARSET,
+                           0, 0, 0, 0, "MS Sans Serif");
+        old = SelectObject(dc, font);
+    }
+    ~DialogFace()
+    {
+        SelectObject(dc, old);
+        DeleteObject(font);
+        ReleaseDC(nullptr, dc);
+    }
+    int width(const char *text)
+    {
+        SIZE z = {};
+        GetTextExtentPoint32A(dc, text, (int)strlen(text), &z);
+        return (int)z.cx;
+    }
+
+private:
+    HDC dc;
+    HFONT font;
+    HGDIOBJ old;
+};
+
+// ---- Preferences ---------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, PreferencesLabelsAreWhole)
+{
+    ASSERT_TRUE(start("firstuse-prefs")) << reader.children();
+    reader.command(CMD_PREFERENCES);
+    HWND prefs = _dialog(reader.pi.dwProcessId, "Sorvanix Preferences");
+    ASSERT_NE(nullptr, prefs) << reader.children();
+    HWND list = GetDlgItem(prefs, 101);
+    ASSERT_NE(nullptr, list);
+    // Texts measured in the dialogs' face: the category list holds the
+    // longest group name, and the Collection page's radio buttons theirs.
+    DialogFace face;
+    auto width = [&](const char *text) { return face.width(text); };
+    RECT l = {};
+    GetClientRect(list, &l);
+    EXPECT_GE(l.right, width("Collection Window") + 8) << "the category list cuts its names: " << reader.shot("prefs.png");
+    // The third category, clicked: the Collection Window page.
+    RECT row = {};
+    SendMessageA(list, LB_GETITEMRECT, 2, (LPARAM)&row);
+    POINT at = {(row.left + row.right) / 2, (row.top + row.bottom) / 2};
+    ClientToScreen(list, &at);
+    _click(at);
+    HWND vertical = nullptr;
+    ASSERT_TRUE(ARUNwaitUntil([&] {
+        for (HWND b : ARUNdescendants(prefs, "Button"))
+            if (IsWindowVisible(b) && ARUNcontrolText(b) == "Vertical") vertical = b;
+        return vertical != nullptr;
+    }, 5000)) << "no Collection Window page: " << reader.shot("prefs-page.png");
+    RECT v = {};
+    GetClientRect(vertical, &v);
+    EXPECT_GE(v.right, width("Vertical") + GetSystemMetrics(SM_CXMENUCHECK) + 6)
+        << "the radio button cuts its text: " << reader.shot("prefs-page.png");
+    PostMessageA(prefs, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(prefs); }, 5000));
+}
+
+// ---- Annotation marks ------------------------------------------------------------------
+
+TEST_F(WalkFirstUse, ANotesMarkIsTheNotePicture)
+{
+    ASSERT_TRUE(start("firstuse-mark")) << reader.children();
+    std::vector<HWND> texts = ARUNdescendants(guide, "browser");
+    ASSERT_FALSE(texts.empty());
+    RECT v = _clientOnScreen(texts[0]);
+    // A word of body text, double-clicked: the selection the note goes on.
+    TwinCapture s = _screen();
+    POINT word = {-1, -1};
+    for (int y = (v.top + v.bottom) / 2; y < v.bottom - 20 && word.x < 0; y++) {
+        if (_ink(s, {v.left + 8, y, v.right - 20, y + 1}) < 30) continue;
+        for (int x = v.left + 8; x < v.right - 20; x++)
+            if (_ink(s, {x, y, x + 1, y + 1})) {
+                word = {x + 3, y};
+                break;
+            }
+    }
+    ASSERT_GE(word.x, 0) << "no body text: " << reader.shot("mark-text.png");
+    _click(word, true);
+    reader.command(CMD_ADD_NOTE);
+    HWND named = _dialog(reader.pi.dwProcessId, "Create New Note");
+    ASSERT_NE(nullptr, named) << "no naming dialog; boxes: " << reader.boxes();
+    _keys({'M', 'A', 'R', 'K', VK_RETURN});
+    HWND note = nullptr;
+    ASSERT_TRUE(ARUNwaitUntil([&] { return (note = ARUNmdiChild(reader.pi.dwProcessId, "Note: mark")) != nullptr; }))
+        << reader.children() << " boxes: " << reader.boxes();
+    PostMessageA(note, WM_SYSCOMMAND, SC_CLOSE, 0);
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(note); })) << "the note window stays";
+    // The mark in the view: the yellow sheet of the note picture, not the
+    // grey stand-in of a picture that is missing.
+    int yellow = 0, grey = 0;
+    ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        yellow = grey = 0;
+        for (int y = v.top; y < v.bottom; y++)
+            for (int x = v.left; x < v.right; x++) {
+                uint32_t p = now.at(x, y);
+                yellow += p == 0xFFE650;
+                grey += p == 0xA0A0A0;
+            }
+        return yellow > 40;
+    }, 5000);
+    EXPECT_GT(yellow, 40) << "no note picture in the text: " << reader.shot("mark.png");
+    EXPECT_LT(grey, 40) << "the grey stand-in picture is drawn: " << reader.shot("mark.png");
+
+    // The manager lists it in columns that start under their header buttons:
+    // each header is wide enough for what its column holds.
+    reader.command(CMD_MANAGE_ANNOTATIONS);
+    HWND manager = _dialog(reader.pi.dwProcessId, "Annotations - GUIDE");
+    ASSERT_NE(nullptr, manager) << reader.children() << " boxes: " << reader.boxes();
+    DialogFace face;
+    struct {
+        int id;
+        const char *text;
+    } columns[] = {{1200, "My first note on this"}, {1201, "Unknown"}, {1202, "Bookmark"},
+                   {1203, "Private"}, {1204, "12/31/2026"}};
+    for (auto &c : columns) {
+        RECT r = {};
+        GetClientRect(GetDlgItem(manager, c.id), &r);
+        EXPECT_GE(r.right, face.width(c.text) + 6) << c.text << ": " << reader.shot("manager.png");
+    }
+    PostMessageA(manager, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), (LPARAM)GetDlgItem(manager, 102));
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindowVisible(manager); }, 5000));
+}
+
+// The keyboard reaches the Export dialog's section list: Tab stops on it and
+// the arrow keys scroll it.
+TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesKeys)
+{
+    ASSERT_TRUE(start("firstuse-export-keys")) << reader.children();
+    reader.command(CMD_EXPORT);
+    HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
+    ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
+    HWND pane = nullptr;
+    for (HWND w : ARUNdescendants(dialog, "toc"))
+        if (IsWindowVisible(w)) pane = w;
+    ASSERT_NE(nullptr, pane) << "no section list in the dialog";
+    DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
+    auto focus = [&] {
+        GUITHREADINFO info = {};
+        info.cbSize = sizeof info;
+        return GetGUIThreadInfo(thread, &info) ? info.hwndFocus : nullptr;
+    };
+    // From the file name, Tab goes round the controls and comes to the list.
+    bool reached = false;
+    for (int i = 0; i < 10 && !reached; i++) {
+        _keys({VK_TAB});
+        reached = ARUNwaitUntil([&] { return focus() == pane; }, 300);
+    }
+    ASSERT_TRUE(reached) << "Tab never stops on the section list: " << reader.shot("export-tab.png");
+    RECT p = _clientOnScreen(pane);
+    TwinCapture before = _screen();
+    _keys({VK_DOWN, VK_DOWN, VK_DOWN});
+    bool scrolled = ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        int changed = 0;
+        for (int y = p.top; y < p.bottom; y++)
+            for (int x = p.left; x < p.right; x++) changed += now.at(x, y) != before.at(x, y);
+        return changed > 200;
+    }, 3000);
+    EXPECT_TRUE(scrolled) << "the arrow keys do not reach the list: " << reader.shot("export-keys.png");
+    EXPECT_TRUE(IsWindow(dialog)) << "a key ended the dialog";
+    PostMessageA(dialog, WM_COMMAND, IDCANCEL, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000));
+}
+
+// ---- Highlights in the background ------------------------------------------------------
+
+TEST_F(WalkFirstUse, HitsStayMarkedWhileTheBookWindowIsInactive)
+{
+    ASSERT_TRUE(start("firstuse-inactive")) << reader.children();
+    HWND find = nullptr;
+    for (HWND e : ARUNdescendants(guide, "Edit"))
+        if (IsWindowVisible(e)) find = e;
+    std::vector<HWND> texts = ARUNdescendants(guide, "browser");
+    ASSERT_NE(nullptr, find);
+    ASSERT_FALSE(texts.empty());
+    RECT f = _clientOnScreen(find), v = _clientOnScreen(texts[0]);
+    _click({f.left + 10, (f.top + f.bottom) / 2});
+    _keys({'D', 'T', 'D', VK_RETURN});
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    RECT cover = {};
+    auto marked = [&] {
+        TwinCapture c = _screen();
+        int n = 0;
+        for (int y = v.top; y < v.bottom; y++)
+            for (int x = v.left; x < v.right; x++) {
+                POINT p = {x, y};
+                n += !PtInRect(&cover, p) && c.at(x, y) == highlight;
+            }
+        return n;
+    };
+    ASSERT_TRUE(ARUNwaitUntil([&] { return marked() > 300; }, 10000)) << "no hits marked: " << reader.shot("hits-on.png");
+    // The About box takes the activation from the frame and its windows.
+    TwinInput in;
+    in.keyDown(VK_MENU).key('H').keyUp(VK_MENU).wait(300).key('A');
+    in.start();
+    in.join();
+    HWND about = _dialog(reader.pi.dwProcessId, "About Sorvanix");
+    ASSERT_NE(nullptr, about);
+    GetWindowRect(about, &cover);
+    InflateRect(&cover, 4, 4);
+    // The reader has taken the change of activation in.
+    ASSERT_TRUE(ARUNwaitUntil([&] { return GetForegroundWindow() == about; }, 5000));
+    SendMessageTimeoutA(reader.frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return marked() > 300; }, 3000))
+        << "the hits went with the activation: " << reader.shot("hits-inactive.png");
+    PostMessageA(about, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
+}
+
+// ---- Message boxes --------------------------------------------------------------------
+
+// The system's box of the reader (OSmessageBox) shows its longest line whole:
+// the section dialogs' warning lost its closing ")".
+TEST(WalkFirstUseBoxes, TheLongestLineOfABoxIsShownWhole)
+{
+    const char *text = "Please select sections to export from the Table of Contents.\n"
+                       "(Selecting a section twice toggles the section on or off)";
+    int gap = -1, ink = 0;
+    std::thread watch([&] {
+        HWND box = nullptr, words = nullptr;
+        ARUNwaitUntil([&] { return (box = FindWindowA("#32770", "Whole lines")) != nullptr; }, 10000);
+        if (box)
+            for (HWND s : ARUNdescendants(box, "Static"))
+                if (ARUNcontrolText(s).find("Please") == 0) words = s;
+        if (words) {
+            RECT r = {};
+            GetClientRect(words, &r);
+            // The rightmost column with ink of the text, against the control's edge.
+            ARUNwaitUntil([&] {
+                std::vector<uint32_t> px = ARUNgrabWindow(words);
+                if (px.size() != (size_t)(r.right * r.bottom)) return false;
+                int right = -1;
+                ink = 0;
+                for (int y = 0; y < r.bottom; y++)
+                    for (int x = 0; x < r.right; x++) {
+                        uint32_t p = px[(size_t)y * r.right + x] & 0xFFFFFF;
+                        bool dark = ((p >> 16) & 0xFF) < 96 && ((p >> 8) & 0xFF) < 96 && (p & 0xFF) < 96;
+                        ink += dark;
+                        if (dark) right = std::max(right, x);
+                    }
+                gap = r.right - 1 - right;
+                return ink > 100;
+            }, 5000);
+        }
+        if (box) PostMessageA(box, WM_COMMAND, IDOK, 0);
+    });
+    OSmessageBox(nullptr, text, "Whole lines", MB_OK | MB_ICONEXCLAMATION);
+    watch.join();
+    EXPECT_GT(ink, 100) << "no text in the box";
+    EXPECT_GE(gap, 1) << "the longest line is cut at the edge of the box's text";
 }
 
 } // namespace

@@ -299,7 +299,7 @@ const std::vector<Template> &templates()
     const char *B = "Button", *S = "Static", *E = "Edit", *L = "ListBox", *C = "ComboBox";
     static const std::vector<Template> t = {
         {"ABOUT_BOX", "About Sorvanix", 220, 170, true, false, {{1, B}}},
-        {"ANNOT_MGR", "Annotation Manager", 236, 127, true, false,
+        {"ANNOT_MGR", "Annotation Manager", 366, 127, true, false,
          {{1200, B}, {1201, B}, {1202, B}, {1203, B}, {1204, B}, {1205, B}, {101, L}, {102, B}, {103, B}, {104, B}, {-1, S}}},
         {"CREATE_ANNOT", "Create New Note", 168, 68, true, false, {{1, B}, {102, S}, {101, E}, {110, B}, {103, B}, {104, B}, {2, B}}},
         {"CREATE_LINK", "Create New Hyperlink", 168, 105, true, false,
@@ -315,7 +315,7 @@ const std::vector<Template> &templates()
         {"DLOG_SELECT_ANNOT", "Open/Delete Annotation", 208, 125, true, false,
          {{101, L}, {102, B}, {103, B}, {2, B}, {-1, S}, {110, S}, {111, S}, {112, S}, {113, S}, {114, S}, {104, S}}},
         {"DLOGCANCEL", "Printing", 119, 45, false, false, {{2, B}, {-1, S}}},
-        {"DLOGPREF", "Sorvanix Preferences", 268, 170, true, false, {{101, L}, {1, B}, {2, B}, {103, B}, {-1, S}, {102, S}, {150, S}}},
+        {"DLOGPREF", "Sorvanix Preferences", 314, 170, true, false, {{101, L}, {1, B}, {2, B}, {103, B}, {-1, S}, {102, S}, {150, S}}},
         {"GRP_BOOK", "", 214, 128, true, true,
          {{210, B}, {211, B}, {212, B}, {213, B}, {214, B}, {215, B}, {216, B}, {100, B}, {-1, S}, {-1, S}, {105, B},
           {-1, S}, {-1, S}, {-1, S}, {-1, S}, {109, B}}},

@@ -242,8 +242,9 @@ TEST_F(TocWindowTest, PicturesAndHitColumnsStandAtTheirPlaces)
                 if (IsRed(c.at(x, y))) red++, right = std::max(right, x);
         if (*l.count != ' ') {
             EXPECT_GT(red, 8);
-            EXPECT_LE(right, e->titleX - TOC_COLUMN_GAP);
-            EXPECT_GE(right, e->titleX - TOC_COLUMN_GAP - 3);
+            // The count ends clear of the entry's box.
+            EXPECT_LE(right, e->titleX - TOC_COLUMN_GAP - TOC_HIT_ICON_GAP);
+            EXPECT_GE(right, e->titleX - TOC_COLUMN_GAP - TOC_HIT_ICON_GAP - 3);
         } else {
             EXPECT_EQ(0, red);
         }

@@ -59,7 +59,8 @@ TEST(TocPaint, LinesPlaceTitleHitColumnAndPicture)
         char buf[80];
         snprintf(buf, sizeof buf, "text %d %d %s", (int)l.titleX, (int)e->baseline, l.title);
         EXPECT_NE(std::find(w.surface.calls.begin(), w.surface.calls.end(), buf), w.surface.calls.end()) << buf;
-        snprintf(buf, sizeof buf, "text %d %d      ", (int)(l.titleX - 20 - columnWidth), (int)e->baseline);
+        snprintf(buf, sizeof buf, "text %d %d      ", (int)(l.titleX - 20 - columnWidth - TOC_HIT_ICON_GAP),
+                 (int)e->baseline);
         EXPECT_NE(std::find(w.surface.calls.begin(), w.surface.calls.end(), std::string(buf)), w.surface.calls.end())
             << buf;
         if (l.picture) {
@@ -94,7 +95,8 @@ TEST(TocPaint, HitCountsAreRightAlignedInTheAnnotationColour)
     EXPECT_STREQ("3", one->hitText);
     EXPECT_STREQ("x2345", beta->hitText);
     char buf[80];
-    snprintf(buf, sizeof buf, "text %d %d     3", (int)(25 - 20 - FakeMetrics::widthOf("    3")), (int)one->baseline);
+    snprintf(buf, sizeof buf, "text %d %d     3", (int)(25 - 20 - FakeMetrics::widthOf("    3") - TOC_HIT_ICON_GAP),
+             (int)one->baseline);
     std::vector<std::string> texts = Texts(w.surface);
     EXPECT_NE(std::find(texts.begin(), texts.end(), buf), texts.end());
     // Each column is drawn in red after its picture (in black).
