@@ -59,6 +59,9 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
         status = 2;
         return;
     }
+    // Sized before the panel is made, so the search strip is laid out at
+    // the window's own width once.
+    _initialSize(name);
     if (flags & 2) { // a bit: with a TOC pane the flags are 3
         panel = FTWINnewPanel(this);
         if (panel) {
@@ -68,7 +71,7 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
         }
     }
     applyPreferences();
-    _initialSize(name);
+    layout();
 }
 
 Ftwin::~Ftwin()
@@ -116,14 +119,17 @@ void Ftwin::_initialSize(const char *name)
     } else {
         applyGeometry(FRG_UNSET, FRG_UNSET, FTWIN_DEFAULT_WIDTH, FTWIN_DEFAULT_HEIGHT);
     }
+    // One position change: the window takes its place and size together; an
+    // unset coordinate keeps the one the system gave.
     if (x >= 0 || y >= 0) {
-        // An unset coordinate keeps the one the system gave.
         RECT at = {};
         GetWindowRect(hwnd, &at);
         MapWindowPoints(HWND_DESKTOP, GetParent(hwnd), (POINT *)&at, 2);
-        move(x >= 0 ? x : at.left, y >= 0 ? y : at.top);
+        SetWindowPos(hwnd, nullptr, x >= 0 ? x : at.left, y >= 0 ? y : at.top, width, height,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+    } else {
+        resize(width, height);
     }
-    resize(width, height);
 }
 
 // ---- Panes ------------------------------------------------------------------------
@@ -195,6 +201,23 @@ void Ftwin::setOrientation(int n)
     SendMessageA(hwnd, WM_SETFOCUS, 0, 0);
 }
 
+// A pane takes its place in the client area in one position change, and
+// none when it already has it (each change lays the pane's own children out
+// again).
+static void _FTWplace(Pwin *p, int32_t x, int32_t y, int32_t w, int32_t h)
+{
+    if (!p || !p->hwnd) return;
+    RECT now = {};
+    GetWindowRect(p->hwnd, &now);
+    MapWindowPoints(nullptr, GetParent(p->hwnd), (POINT *)&now, 2);
+    p->x = x;
+    p->y = y;
+    if (w > 0) p->width = w;
+    if (h > 0) p->height = h;
+    if (now.left == x && now.top == y && now.right - now.left == w && now.bottom - now.top == h) return;
+    SetWindowPos(p->hwnd, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void Ftwin::layout()
 {
     if (!hwnd) return;
@@ -203,14 +226,10 @@ void Ftwin::layout()
     int32_t below = 0;
     if (panel && panelVisible == 1 && panel->pane()) {
         below = panelHeight;
-        panel->pane()->move(0, r.bottom - panelHeight);
-        panel->pane()->resize(r.right, panelHeight);
+        _FTWplace(panel->pane(), 0, r.bottom - panelHeight, r.right, panelHeight);
         if (!(GetWindowLongA(panel->pane()->hwnd, GWL_STYLE) & WS_VISIBLE)) panel->pane()->show();
     }
-    if (splitter) {
-        splitter->move(0, 0);
-        splitter->resize(r.right, r.bottom - below > 0 ? r.bottom - below : 0);
-    }
+    if (splitter) _FTWplace(splitter, 0, 0, r.right, r.bottom - below > 0 ? r.bottom - below : 0);
 }
 
 Pwin *Ftwin::focusPane(int index)
