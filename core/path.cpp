@@ -451,13 +451,32 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
     if (PATHfindMapFile(dataDir, bookDb, book, NULL, mapPath) == NULL) return NULL;
     FILE *f = OSfopen(mapPath, "rb");
     if (f == NULL) return NULL;
+    // The map is read in one block and its lines taken from memory as
+    // OSreadLineDropRest takes them: LF, CR or CR LF end a line, and the rest
+    // of a line longer than PATH_SIZE-1 characters is dropped.
+    std::string map;
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0) map.append(block, got);
+    OSfclose(f);
     int32_t keyLen = (int32_t)strlen(key);
     char line[PATH_SIZE];
     char value[PATH_SIZE];
     bool found = false;
-    while (OSreadLineDropRest(f, line, PATH_SIZE) >= 0) {
-        if (line[0] == '\0' || line[0] == '#') continue;
-        if ((int32_t)strlen(line) < keyLen || STRmapCompareN(CHARlower, line, key, keyLen) != 0) continue;
+    const char *text = map.data();
+    size_t pos = 0, end = map.size();
+    while (pos < end) {
+        // A line is looked at only where it begins with the key; it is cut to
+        // PATH_SIZE-1 characters as a line read into the buffer would be.
+        size_t start = pos;
+        while (pos < end && text[pos] != '\n' && text[pos] != '\r') pos++;
+        size_t len = pos - start;
+        if (pos < end && text[pos++] == '\r' && pos < end && text[pos] == '\n') pos++;
+        if (len > PATH_SIZE - 1) len = PATH_SIZE - 1;
+        const char *seg = text + start;
+        if ((size_t)keyLen > len || seg[0] == '#' || STRmapCompareN(CHARlower, seg, key, keyLen) != 0) continue;
+        memcpy(line, seg, len);
+        line[len] = '\0';
         // The key is a whole word: a longer word that begins with it is another key.
         const char *v = line + keyLen;
         if (*v != '\0' && !_PATHspace(*v)) continue;
@@ -469,7 +488,6 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
         found = true;
         break;
     }
-    OSfclose(f);
     if (!found) return NULL;
     PathContext context = {NULL, _PATHor(book), _PATHor(bookDb), _PATHor(dataDir)};
     // The values of variables (a data directory such as C:\\PROGRA~1\\DATA) are
