@@ -259,6 +259,7 @@ struct ErrTextFile {
     std::unordered_map<int, ErrFound> numbers;
 };
 static ErrTextFile _errFiles[2];
+enum { ERR_FILE_SETTLED = 2 }; // seconds after its last change a file is kept
 static int _errNextFile;
 
 // The kept file for the path, read anew when it is new or changed; NULL when
@@ -271,13 +272,15 @@ static ErrTextFile *_ERRtextFile(const char *path)
         if (k.size >= 0 && k.size == size && k.time == time && k.path == path) return &k;
     FILE *f = OSfopen(path, "rb");
     if (!f) return nullptr;
-    bool plain = OSfileType(path) == 1;
+    // Only a plain file that has not changed in the last seconds is kept (a
+    // second change within the same second would keep its time and size);
+    // anything else is read anew each time.
+    bool keep = time >= 0 && time <= OStime() - ERR_FILE_SETTLED && OSfileType(path) == 1;
     ErrTextFile &k = _errFiles[_errNextFile];
     _errNextFile = (_errNextFile + 1) % 2;
     k.path = path;
-    // Only a plain file is kept: anything else is read anew each time.
-    k.size = plain ? size : -1;
-    k.time = plain ? time : -1;
+    k.size = keep ? size : -1;
+    k.time = keep ? time : -1;
     k.data.clear();
     k.numbers.clear();
     char block[4096];

@@ -443,28 +443,52 @@ static const char *_PATHor(const char *s)
     return s ? s : "";
 }
 
+// The text of a MAP.TXT, read in one block. The last one read is kept while
+// its name, size and time stand; one changed in the last seconds is not kept,
+// since a second change within the same second would keep its time and size.
+enum { PATH_MAP_SETTLED = 2 };
+static struct {
+    std::string path, text;
+    int64_t size = -1, time = -1;
+} _pathMap;
+static std::string _pathMapFresh;
+
+static const std::string *_PATHmapText(const char *mapPath)
+{
+    int64_t time = OSfileTime(mapPath);
+    int64_t size = time >= 0 ? OSfileSize(mapPath) : -1;
+    if (_pathMap.size >= 0 && size == _pathMap.size && time == _pathMap.time && _pathMap.path == mapPath)
+        return &_pathMap.text;
+    FILE *f = OSfopen(mapPath, "rb");
+    if (f == NULL) return NULL;
+    std::string &text = _pathMapFresh;
+    text.clear();
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
+    OSfclose(f);
+    if (time < 0 || time > OStime() - PATH_MAP_SETTLED || OSfileType(mapPath) != 1) return &text;
+    _pathMap.path = mapPath;
+    _pathMap.text.swap(text);
+    _pathMap.size = size;
+    _pathMap.time = time;
+    return &_pathMap.text;
+}
+
 char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, const char *key,
                     char *result)
 {
     if (result == NULL || key == NULL || *key == '\0') return NULL;
     char mapPath[PATH_SIZE];
     if (PATHfindMapFile(dataDir, bookDb, book, NULL, mapPath) == NULL) return NULL;
-    FILE *f = OSfopen(mapPath, "rb");
-    if (f == NULL) return NULL;
-    // The map is read in one block and its lines taken from memory as
-    // OSreadLineDropRest takes them: LF, CR or CR LF end a line, and the rest
-    // of a line longer than PATH_SIZE-1 characters is dropped.
-    std::string map;
-    char block[4096];
-    size_t got;
-    while ((got = fread(block, 1, sizeof block, f)) > 0) map.append(block, got);
-    OSfclose(f);
+    const std::string *map = _PATHmapText(mapPath);
+    if (map == NULL) return NULL;
     int32_t keyLen = (int32_t)strlen(key);
     char line[PATH_SIZE];
     char value[PATH_SIZE];
     bool found = false;
-    const char *text = map.data();
-    size_t pos = 0, end = map.size();
+    const char *text = map->data();
+    size_t pos = 0, end = map->size();
     while (pos < end) {
         // A line is looked at only where it begins with the key; it is cut to
         // PATH_SIZE-1 characters as a line read into the buffer would be.

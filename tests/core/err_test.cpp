@@ -170,7 +170,7 @@ TEST_F(ErrTest, LinesOfATextFileAndAFileRewritten)
         const char *text;
     } cases[] = {{1, "lf"}, {2, "cr"}, {3, "crlf"}, {4, "a\x1a b"}, {77, "cut"}, {5, "end"}, {6, "m6"}};
     const char *t;
-    for (int round = 0; round < 2; round++) // the second round finds what the first kept
+    for (int round = 0; round < 2; round++) // a second look-up finds the same
         for (const auto &c : cases) {
             ERRfileText(nullptr, path.c_str(), "m%d", c.number, &t);
             EXPECT_STREQ(c.text, t) << c.number << " round " << round;
