@@ -2,6 +2,8 @@
 #include "core/err.h"
 
 #include <cstring>
+#include <string>
+#include <unordered_map>
 
 #include "core/os.h"
 #include "core/path.h"
@@ -208,15 +210,93 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
     return _err.lookup;
 }
 
-static int _ERRfileLookup(const char *path, int number)
+// A numbered-text file is read whole once and its lines are then taken from
+// memory exactly as OSreadLine takes them from the stream: LF, CR or CR LF end
+// a line, at most size-1 characters are stored, and a Ctrl-Z followed only by
+// line ends and Ctrl-Z ends the file.
+static int _ERRmemoryLine(const std::string &data, size_t *pos, char *buffer, int size)
 {
-    _err.lookup[0] = '\0';
-    FILE *f = path && *path ? OSfopen(path, "rb") : nullptr;
-    if (!f) return -1;
+    size_t p = *pos, end = data.size();
+    int n = 0;
+    bool ended = false;
+    while (n < size - 1 && p < end) {
+        char c = data[p++];
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        if (c == '\r') {
+            if (p < end && data[p] == '\n') p++;
+            ended = true;
+            break;
+        }
+        if (c == 26) {
+            size_t q = p;
+            while (q < end && (data[q] == '\r' || data[q] == '\n' || data[q] == 26)) q++;
+            if (q == end) break;
+        }
+        buffer[n++] = c;
+    }
+    buffer[n] = '\0';
+    *pos = p;
+    if (n == 0 && !ended) return -1;
+    return n;
+}
+
+// What a lookup of one number found: 1 with its text, 0 none.
+struct ErrFound {
+    int found;
+    std::string text;
+};
+
+// A numbered-text file as last read, kept while its size and time stand, with
+// the numbers looked up in it so far. Two are kept: the errors and the
+// messages file.
+struct ErrTextFile {
+    std::string path;
+    int64_t size = -1, time = -1;
+    std::string data;
+    std::unordered_map<int, ErrFound> numbers;
+};
+static ErrTextFile _errFiles[2];
+enum { ERR_FILE_SETTLED = 2 }; // seconds after its last change a file is kept
+static int _errNextFile;
+
+// The kept file for the path, read anew when it is new or changed; NULL when
+// it cannot be opened.
+static ErrTextFile *_ERRtextFile(const char *path)
+{
+    int64_t time = OSfileTime(path);
+    int64_t size = time >= 0 ? OSfileSize(path) : -1;
+    for (ErrTextFile &k : _errFiles)
+        if (k.size >= 0 && k.size == size && k.time == time && k.path == path) return &k;
+    FILE *f = OSfopen(path, "rb");
+    if (!f) return nullptr;
+    // Only a plain file that has not changed in the last seconds is kept (a
+    // second change within the same second would keep its time and size);
+    // anything else is read anew each time.
+    bool keep = time >= 0 && time <= OStime() - ERR_FILE_SETTLED && OSfileType(path) == 1;
+    ErrTextFile &k = _errFiles[_errNextFile];
+    _errNextFile = (_errNextFile + 1) % 2;
+    k.path = path;
+    k.size = keep ? size : -1;
+    k.time = keep ? time : -1;
+    k.data.clear();
+    k.numbers.clear();
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0) k.data.append(block, got);
+    OSfclose(f);
+    return &k;
+}
+
+static int _ERRscan(const std::string &data, int number)
+{
+    size_t pos = 0;
     char line[256];
     bool found = false;
     int len;
-    while ((len = OSreadLine(f, line, 255)) >= 0) {
+    while ((len = _ERRmemoryLine(data, &pos, line, 255)) >= 0) {
         if (len == 0 || line[0] == '#') continue;
         long n;
         const char *t;
@@ -229,7 +309,7 @@ static int _ERRfileLookup(const char *path, int number)
         // A trailing backslash continues the text on the next line.
         while (tl > 0 && _err.lookup[tl - 1] == '\\') {
             _err.lookup[--tl] = '\0';
-            int nl = OSreadLine(f, line, 255);
+            int nl = _ERRmemoryLine(data, &pos, line, 255);
             if (nl <= 0 || line[0] == '#') break;
             if (tl + 1 + (size_t)nl >= 256) {
                 if (tl + 1 < 256) {
@@ -244,8 +324,23 @@ static int _ERRfileLookup(const char *path, int number)
         }
         break;
     }
-    OSfclose(f);
     return found ? 1 : 0;
+}
+
+static int _ERRfileLookup(const char *path, int number)
+{
+    _err.lookup[0] = '\0';
+    ErrTextFile *k = path && *path ? _ERRtextFile(path) : nullptr;
+    if (!k) return -1;
+    auto it = k->numbers.find(number);
+    if (it != k->numbers.end()) {
+        // The text was cut to fit the lookup buffer when it was found.
+        memcpy(_err.lookup, it->second.text.c_str(), it->second.text.size() + 1);
+        return it->second.found;
+    }
+    int found = _ERRscan(k->data, number);
+    k->numbers[number] = ErrFound{found, std::string(_err.lookup)};
+    return found;
 }
 
 static int _ERRgroup(int number) { return number / ERR_GROUP_SIZE * ERR_GROUP_SIZE; }

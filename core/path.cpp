@@ -443,21 +443,64 @@ static const char *_PATHor(const char *s)
     return s ? s : "";
 }
 
+// The text of a MAP.TXT, read in one block. The last one read is kept while
+// its name, size and time stand; one changed in the last seconds is not kept,
+// since a second change within the same second would keep its time and size.
+enum { PATH_MAP_SETTLED = 2 };
+static struct {
+    std::string path, text;
+    int64_t size = -1, time = -1;
+} _pathMap;
+static std::string _pathMapFresh;
+
+static const std::string *_PATHmapText(const char *mapPath)
+{
+    int64_t time = OSfileTime(mapPath);
+    int64_t size = time >= 0 ? OSfileSize(mapPath) : -1;
+    if (_pathMap.size >= 0 && size == _pathMap.size && time == _pathMap.time && _pathMap.path == mapPath)
+        return &_pathMap.text;
+    FILE *f = OSfopen(mapPath, "rb");
+    if (f == NULL) return NULL;
+    std::string &text = _pathMapFresh;
+    text.clear();
+    char block[4096];
+    size_t got;
+    while ((got = fread(block, 1, sizeof block, f)) > 0) text.append(block, got);
+    OSfclose(f);
+    if (time < 0 || time > OStime() - PATH_MAP_SETTLED || OSfileType(mapPath) != 1) return &text;
+    _pathMap.path = mapPath;
+    _pathMap.text.swap(text);
+    _pathMap.size = size;
+    _pathMap.time = time;
+    return &_pathMap.text;
+}
+
 char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, const char *key,
                     char *result)
 {
     if (result == NULL || key == NULL || *key == '\0') return NULL;
     char mapPath[PATH_SIZE];
     if (PATHfindMapFile(dataDir, bookDb, book, NULL, mapPath) == NULL) return NULL;
-    FILE *f = OSfopen(mapPath, "rb");
-    if (f == NULL) return NULL;
+    const std::string *map = _PATHmapText(mapPath);
+    if (map == NULL) return NULL;
     int32_t keyLen = (int32_t)strlen(key);
     char line[PATH_SIZE];
     char value[PATH_SIZE];
     bool found = false;
-    while (OSreadLineDropRest(f, line, PATH_SIZE) >= 0) {
-        if (line[0] == '\0' || line[0] == '#') continue;
-        if ((int32_t)strlen(line) < keyLen || STRmapCompareN(CHARlower, line, key, keyLen) != 0) continue;
+    const char *text = map->data();
+    size_t pos = 0, end = map->size();
+    while (pos < end) {
+        // A line is looked at only where it begins with the key; it is cut to
+        // PATH_SIZE-1 characters as a line read into the buffer would be.
+        size_t start = pos;
+        while (pos < end && text[pos] != '\n' && text[pos] != '\r') pos++;
+        size_t len = pos - start;
+        if (pos < end && text[pos++] == '\r' && pos < end && text[pos] == '\n') pos++;
+        if (len > PATH_SIZE - 1) len = PATH_SIZE - 1;
+        const char *seg = text + start;
+        if ((size_t)keyLen > len || seg[0] == '#' || STRmapCompareN(CHARlower, seg, key, keyLen) != 0) continue;
+        memcpy(line, seg, len);
+        line[len] = '\0';
         // The key is a whole word: a longer word that begins with it is another key.
         const char *v = line + keyLen;
         if (*v != '\0' && !_PATHspace(*v)) continue;
@@ -469,7 +512,6 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
         found = true;
         break;
     }
-    OSfclose(f);
     if (!found) return NULL;
     PathContext context = {NULL, _PATHor(book), _PATHor(bookDb), _PATHor(dataDir)};
     // The values of variables (a data directory such as C:\\PROGRA~1\\DATA) are

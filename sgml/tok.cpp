@@ -84,9 +84,20 @@ char *_TOKgetScratchSlow(Tokenizer *tok)
 
 static bool _isFallback(const char *text, int number)
 {
-    char fb[32];
-    snprintf(fb, sizeof fb, "Message %d", number);
-    return strcmp(text, fb) == 0;
+    // "Message %d", spelt out without a format: this runs for every context line.
+    if (strncmp(text, "Message ", 8) != 0) return false;
+    char digits[16];
+    int n = 0;
+    uint32_t v = number < 0 ? 0u - (uint32_t)number : (uint32_t)number;
+    do {
+        digits[n++] = (char)('0' + v % 10);
+        v /= 10;
+    } while (v);
+    const char *p = text + 8;
+    if (number < 0 && *p++ != '-') return false;
+    while (n > 0)
+        if (*p++ != digits[--n]) return false;
+    return *p == '\0';
 }
 
 // One context line, indented by two blanks: the numbered-text files cannot

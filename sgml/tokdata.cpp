@@ -92,10 +92,17 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
             const unsigned char *lim = end - p > room ? p + room : end;
             const unsigned char *q = p;
             uint8_t kinds = 0;
-            for (uint8_t k; q < lim && (k = plain[*q]) != 0; q++) {
-                kinds |= k;
-                buf[stored++] = (char)*q;
+            // Four at a time while all four are plain, then one at a time;
+            // the run is copied once its end is known.
+            while (lim - q >= 4) {
+                uint8_t k0 = plain[q[0]], k1 = plain[q[1]], k2 = plain[q[2]], k3 = plain[q[3]];
+                if (!(k0 && k1 && k2 && k3)) break;
+                kinds |= (uint8_t)(k0 | k1 | k2 | k3);
+                q += 4;
             }
+            for (uint8_t k; q < lim && (k = plain[*q]) != 0; q++) kinds |= k;
+            OSmemcpy(buf + stored, p, (size_t)(q - p));
+            stored += (int32_t)(q - p);
             if (kinds) {
                 if (kinds & TOK_PLAIN_TEXT) st.kind = TOK_DATA_TEXT;
                 else if (st.kind < TOK_DATA_SEPARATORS) st.kind = TOK_DATA_SEPARATORS;

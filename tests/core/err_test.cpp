@@ -156,6 +156,32 @@ TEST_F(ErrTest, BuiltinTextsFillWhatTheFileLacks)
     ERRsetErrorsFile(nullptr);
 }
 
+// Every line end counts (LF, CR, CR LF); a line longer than the text buffer
+// goes on as a line of its own; a Ctrl-Z followed only by line ends ends the
+// file, any other is a character. A file rewritten is read anew.
+TEST_F(ErrTest, LinesOfATextFileAndAFileRewritten)
+{
+    std::string path = TESTjoin(dir, "ends.txt");
+    std::string f = "1 lf\n2 cr\r3 crlf\r\n4 a\x1a b\n" + std::string(254, 'x') + "77 cut\n"
+                    "5 end\\\r\n\x1a\r\n\x1a\n";
+    ASSERT_TRUE(TESTwriteFile(path, f));
+    struct {
+        int number;
+        const char *text;
+    } cases[] = {{1, "lf"}, {2, "cr"}, {3, "crlf"}, {4, "a\x1a b"}, {77, "cut"}, {5, "end"}, {6, "m6"}};
+    const char *t;
+    for (int round = 0; round < 2; round++) // a second look-up finds the same
+        for (const auto &c : cases) {
+            ERRfileText(nullptr, path.c_str(), "m%d", c.number, &t);
+            EXPECT_STREQ(c.text, t) << c.number << " round " << round;
+        }
+    ASSERT_TRUE(TESTwriteFile(path, "1 rewritten\n"));
+    ERRfileText(nullptr, path.c_str(), "m%d", 1, &t);
+    EXPECT_STREQ("rewritten", t);
+    ERRfileText(nullptr, path.c_str(), "m%d", 2, &t);
+    EXPECT_STREQ("m2", t);
+}
+
 TEST_F(ErrTest, ContinuationNeverOverrunsTheTextBuffer)
 {
     std::string f = "9 " + std::string(200, 'a') + "\\\r\n" + std::string(200, 'b') + "\r\n";

@@ -96,6 +96,25 @@ protected:
         OSmakeDirs(p.c_str());
         return p;
     }
+    // Looks each key up in the data directory's MAP.TXT ("-": not found).
+    struct MapCase {
+        const char *key;
+        std::string expected;
+    };
+    template <size_t N>
+    void expectLookups(const std::string &bookDb, const MapCase (&cases)[N])
+    {
+        char result[PATH_SIZE];
+        for (const auto &c : cases) {
+            char *r = PATHmapLookup(data.c_str(), bookDb.c_str(), "mybook", c.key, result);
+            if (c.expected == "-") {
+                EXPECT_EQ(nullptr, r) << c.key;
+            } else {
+                ASSERT_NE(nullptr, r) << c.key;
+                EXPECT_EQ(c.expected, internal(result)) << c.key;
+            }
+        }
+    }
     std::string dir, data;
 };
 
@@ -365,10 +384,7 @@ TEST_F(PathTest, MapLookupMatchesWholeKeys)
           "#HIDDEN value\r\n");
     char result[PATH_SIZE];
     std::string d = internal(data);
-    struct {
-        const char *key;
-        std::string expected; // "-" for not found
-    } cases[] = {
+    MapCase cases[] = {
         {"-//QOR//GENERIC CTL//EN", d + "\\ctl\\files"},
         {"-//qor//generic ctl//en", d + "\\ctl\\files"},
         {"SINGLE", d + "ctlfiles"},     // single backslashes are escapes
@@ -381,17 +397,23 @@ TEST_F(PathTest, MapLookupMatchesWholeKeys)
         {"#HIDDEN", "-"},
         {"MISSING", "-"},
     };
-    for (const auto &c : cases) {
-        char *r = PATHmapLookup(data.c_str(), bookDb.c_str(), "mybook", c.key, result);
-        if (c.expected == "-") {
-            EXPECT_EQ(nullptr, r) << c.key;
-        } else {
-            ASSERT_NE(nullptr, r) << c.key;
-            EXPECT_EQ(c.expected, internal(result)) << c.key;
-        }
-    }
+    expectLookups(bookDb, cases);
     EXPECT_EQ(nullptr, PATHmapLookup(data.c_str(), bookDb.c_str(), "mybook", "", result));
     EXPECT_EQ(nullptr, PATHmapLookup(below(dir, "nowhere").c_str(), below(dir, "nowhere").c_str(), "b", "ABC", result));
+}
+
+// Every line end counts (LF, CR, CR LF, none at the end of the file), and
+// the rest of a line longer than a path is dropped, never a line of its own.
+TEST_F(PathTest, MapLinesEndEveryWayAndOverlongRestsAreDropped)
+{
+    std::string bookDb = mkdir("coll");
+    write("data\\ENTS\\MAP.TXT", "LF one\nCR two\rCRLF three\r\nLONG " + std::string(300, 'y') +
+                                       " HIDDEN no\nLAST four");
+    MapCase cases[] = {
+        {"LF", "one"}, {"CR", "two"}, {"CRLF", "three"}, {"LONG", std::string(PATH_SIZE - 1 - 5, 'y')},
+        {"HIDDEN", "-"}, {"LAST", "four"},
+    };
+    expectLookups(bookDb, cases);
 }
 
 // Short names hold a ~ that is not the home directory; the values of
