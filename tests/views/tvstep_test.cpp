@@ -10,7 +10,10 @@
 #include "bookstore/etnav.h"
 #include "bookstore/hit.h"
 #include "core/tree.h"
+#include "core/os.h"
+#include "style/fnreg.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
 #include "tests/views/fmttest.h"
 #include "tests/views/tvfake.h"
 #include "views/tview.h"
@@ -393,3 +396,49 @@ TEST(TextViewScale, WorkDoesNotGrowWithTheBook)
 }
 
 } // namespace
+
+// The sample GUIDE and EXAMPLE (built by the book compiler of this tree) with
+// the sample stylesheet: list items with their bullets, entities, links.
+TEST(TextViewSteps, SampleBooksStepBothWaysAsFreshLayouts)
+{
+    FNinstall();
+    OSinit(TESTsourcePath("sample/data").c_str());
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+    std::string styles = TESTsourcePath("sample/data/STYLES");
+    for (const char *name : {"GUIDE", "EXAMPLE"}) {
+        SCOPED_TRACE(name);
+        FmtFixture f(std::string("tvsample") + name);
+        f.bk = ETopenBook(db.c_str(), name, 0);
+        ASSERT_NE(nullptr, f.bk) << name << " is not built in " << db;
+        f.sty = STYload(styles.c_str(), (styles + "/fulltext.V").c_str());
+        ASSERT_NE(nullptr, f.sty);
+        View w(f, 500, 300);
+        w.paint();
+        // Every step moves and shows what a fresh layout from its top shows;
+        // the steps back show again what the steps forward showed.
+        std::vector<std::string> screens = {Join(Shown(w.v))};
+        const int lines = 60, pages = 10;
+        for (int i = 0; i < lines; i++) {
+            size_t scrolls = w.host.scrolls.size();
+            w.v.onScroll(2, 4, 0);
+            ExpectSameAsFresh(f, w.v, "line forward " + std::to_string(i));
+            ASSERT_EQ(scrolls + 1, w.host.scrolls.size()) << "line forward " << i << " moved no pixels";
+            screens.push_back(Join(Shown(w.v)));
+        }
+        for (int i = 0; i < lines; i++) {
+            size_t scrolls = w.host.scrolls.size();
+            w.v.onScroll(2, 3, 0);
+            ExpectSameAsFresh(f, w.v, "line back " + std::to_string(i));
+            ASSERT_EQ(scrolls + 1, w.host.scrolls.size()) << "line back " << i << " moved no pixels; top " << Head(w.v.top);
+            ASSERT_EQ(screens[(size_t)(lines - 1 - i)], Join(Shown(w.v))) << "line back " << i;
+        }
+        for (int code : {2, 1})
+            for (int i = 0; i < pages; i++) {
+                ViewPosition was = w.v.top;
+                w.v.onScroll(2, code, 0);
+                if (!(w.v.mode & TV_MODE_VALID)) w.paint();
+                ExpectSameAsFresh(f, w.v, (code == 2 ? "page forward " : "page back ") + std::to_string(i));
+                if (code == 2) ASSERT_NE(Head(was), Head(w.v.top)) << "page forward " << i;
+            }
+    }
+}
