@@ -596,6 +596,7 @@ void TextView::repaintBand(int32_t bandTop, int32_t bandBottom, uint32_t flags)
     surface->begin();
     list->first = DisplayBox();
     list->last = DisplayBox();
+    DisplayBox docFirst = {}, docLast = {};
     void *d;
     if (TREEfirst(list->screen, nullptr))
         while (TREEnext(list->screen, &d)) {
@@ -606,11 +607,15 @@ void TextView::repaintBand(int32_t bandTop, int32_t bandBottom, uint32_t flags)
             if (!list->first.element && !_tvIsRule(b->kind)) list->first = *b;
             list->last = *b;
             list->last.offset += b->length;
+            // The highlights' clip range is in document order, which the
+            // screen order leaves where an icon or mark ends the band.
+            if (!_tvIsRule(b->kind) && (!docFirst.element || DLISTcompareDocument(b, &docFirst, book) < 0)) docFirst = *b;
+            if (!docLast.element || DLISTcompareDocument(b, &docLast, book) > 0) docLast = *b;
             redrawBox(b, 0, flags);
         }
-    if (list->first.element && list->last.element) {
-        DisplayBox first = list->first, last = list->last;
-        paintHighlights(&first, &last);
+    if (docFirst.element && docLast.element) {
+        docLast.offset += docLast.length;
+        paintHighlights(&docFirst, &docLast);
     }
     surface->end();
 }

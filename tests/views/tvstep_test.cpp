@@ -442,3 +442,68 @@ TEST(TextViewSteps, SampleBooksStepBothWaysAsFreshLayouts)
             }
     }
 }
+
+// A hit list of single words: (element, word number in the element) pairs.
+HitList *WordHits(EtBook *bk, const std::vector<std::pair<Eid, int32_t>> &words)
+{
+    HitList *hits = HITnew(nullptr);
+    hits->count = (int32_t)words.size(), hits->span = 1;
+    hits->pages = HITnewPages((int32_t)words.size());
+    for (size_t i = 0; i < words.size(); i++) {
+        Hit &h = HITat(hits->pages, (int32_t)i);
+        h.element = (uint32_t)words[i].first;
+        h.word = ETgetWordNumber(bk, words[i].first) + words[i].second - 1;
+        h.lenFlags = 1;
+    }
+    return hits;
+}
+
+TEST(TextViewHighlights, HitsInTheLastBoxIconSelectionsAndRepaintsEndedByAnIcon)
+{
+    FmtFixture f("tvhilast");
+    ASSERT_TRUE(f.book("<DOC><P>alpha <R>beta</> gamma delta</><H>Last words</></>"));
+    ASSERT_TRUE(f.sheet(std::string(kSheet) + "<style name=R><font-size>10</font-size></style>"));
+    // A hit inside the last text box of the band, not at its start, is shown.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        HitList *hits = WordHits(f.bk, {{f.find("H"), 2}});
+        w.v.setHits(hits);
+        EXPECT_EQ(1u, w.surface.highlighted.size()) << "the hit on \"words\" is not highlighted";
+        w.v.setHits(nullptr);
+        HITfree(hits);
+    }
+    // An icon selected in an element that holds a hit is highlighted, and
+    // clearing the selection takes the highlight off again.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        Eid h = f.find("H");
+        HitList *hits = WordHits(f.bk, {{h, 1}});
+        w.v.setHits(hits);
+        std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> hitsOnly = w.surface.highlighted;
+        ASSERT_EQ(1u, hitsOnly.size());
+        w.v.setSelection(h, TV_SEL_ICON, h, TV_SEL_ICON);
+        EXPECT_EQ(2u, w.surface.highlighted.size()) << "the selected icon is not highlighted";
+        w.v.clearSelection(true);
+        EXPECT_EQ(hitsOnly, w.surface.highlighted);
+        w.v.setHits(nullptr);
+        HITfree(hits);
+    }
+    // A repaint from the display list, whose last box on the screen is the
+    // heading's icon, shows the selection of the heading's text again.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        Eid t = f.find("H") + 1;
+        w.v.setSelection(t, 0, t, 3);
+        std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> selected = w.surface.highlighted;
+        ASSERT_EQ(1u, selected.size());
+        w.surface.highlighted.clear();
+        w.paint();
+        EXPECT_EQ(selected, w.surface.highlighted) << "the repaint dropped the selection";
+    }
+}
