@@ -362,8 +362,11 @@ void TextView::goToElement(Eid element, bool redraw, bool forward, bool wrap)
     if (!s0 || isHiddenAll(e1) || !startsLine(0, nullptr, e1)) return;
     // The nearest shown element lies away from the one asked for: the end of
     // the text before it may be closer.
+    // An element asked for that starts no line (an inline one) lies in the
+    // line of the text before the next line start, not at that line start.
+    bool inlineAsked = e1 > e0 && !ETisInSubtree(book, e1, e0) && !ETisText(book, e0) && !startsLine(0, nullptr, e0);
     if (e1 != e0 && !(s0->flags & (1u << STY_FLAG_COLUMN)) &&
-        (!forward || (forwardSearch && !ETisInSubtree(book, e1, element)))) {
+        (!forward || inlineAsked || (forwardSearch && !ETisInSubtree(book, e1, element)))) {
         Eid t = nearestTextNode(false, e0);
         if (t && (e1 > e0 || t > e1)) {
             requested = e0;

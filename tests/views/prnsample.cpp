@@ -15,27 +15,8 @@
 #include "style/fnreg.h"
 #include "style/sty.h"
 #include "tests/support/testenv.h"
+#include "tests/views/fmttest.h"
 #include "views/prnctx.h"
-
-namespace {
-
-std::string _text(EtBook *b, Eid e)
-{
-    std::string s;
-    Eid last = ETlastDescendant(b, e);
-    for (Eid n = e; n && n <= last; n = ETnextPreorder(b, n))
-        if (ETisText(b, n) && ETgetText(b, n)) s += ETgetText(b, n);
-    return s;
-}
-
-Eid _section(EtBook *b, const char *title)
-{
-    for (Eid e = 1; e && e <= b->elementCount; e = ETnextPreorder(b, e))
-        if (!ETisText(b, e) && !strcmp(ETgetName(b, e), "HEADING") && _text(b, e) == title) return ETparent(b, e);
-    return 0;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -58,7 +39,7 @@ int main(int argc, char **argv)
             context.job->outputFile = argv[1];
             bool ok = context.setBook(book, sheet) && context.startDocument(), found = true;
             for (int i = 2; ok && found && i < argc; i++) {
-                Eid s = _section(book, argv[i]);
+                Eid s = FMTTESTsection(book, argv[i]);
                 if (!s) {
                     fprintf(stderr, "prnsample: no section \"%s\"\n", argv[i]);
                     found = false;

@@ -44,8 +44,7 @@
 <group name="link"><foreground>blue</foreground><score>under</score></group>
 <style name="url" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
 <style name="htmlurl" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
-<style name="ref" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(ID),ATTR(NAME))</text-before>
-  <script>qor-link tname=id tvalue=ATTR(ID)</script></style>
+<style name="ref" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(ID),ATTR(NAME))</text-before></style>
 
 <!-- DocBook reference pages -->
 <style name="refentrytitle" group="title1"></style>
