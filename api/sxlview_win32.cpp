@@ -245,8 +245,10 @@ public:
     void removeScrollBars() override { ShowScrollBar(tv->hwnd, SB_BOTH, FALSE); }
     void pageUp() override { tv->view->pageBack(); }
     void pageDown() override { tv->view->pageForward(); }
-    void lineUp() override { tv->view->lineBack(); }
-    void lineDown() override { tv->view->lineForward(); }
+    // As the scroll bar's line steps, so that the TOC pane and the position
+    // callback follow the new top.
+    void lineUp() override { tv->view->onScroll(2, 3, 0); }
+    void lineDown() override { tv->view->onScroll(2, 4, 0); }
     Eid topElement() override { return tv->view ? tv->view->top.element : 0; }
     int setInputMode(int mode) override
     {

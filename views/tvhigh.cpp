@@ -195,7 +195,7 @@ static bool _inClip(const DisplayBox *b, const DisplayBox *clipStart, const Disp
     if (_isText(b->kind) && b->length > 0)
         return _compareChar(*b, b->offset + b->length - 1, *clipStart, book) >= 0 &&
                DLISTcompareDocument(b, clipEnd, book) < 0;
-    return DLISTcompareDocument(b, clipStart, book) >= 0 && DLISTcompareDocument(b, clipEnd, book) < 0;
+    return DLISTcompareDocument(b, clipStart, book) >= 0 && DLISTcompareDocument(b, clipEnd, book) <= 0;
 }
 
 void TextView::_paintSelection(const DisplayBox *clipStart, const DisplayBox *clipEnd)
@@ -249,6 +249,8 @@ void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *cl
     const DisplayBox *lastBox = boxes.front();
     for (DisplayBox *b : boxes)
         if (DLISTcompareDocument(b, lastBox, book) > 0) lastBox = b;
+    DisplayBox lastEnd = *lastBox;
+    lastEnd.offset += lastBox->length - 1;
     // Hits from the one ending at or after the element before the top on.
     HitRange position = {};
     position.firstElement = top.element > root ? top.element - 1 : root;
@@ -258,7 +260,8 @@ void TextView::paintHighlights(const DisplayBox *clipStart, const DisplayBox *cl
     while (more) {
         DisplayBox start, end;
         if (hitToRange(hit, &start, &end)) {
-            if (start.offset >= 0 && _compareChar(start, start.offset, *lastBox, book) > 0) break; // past the boxes
+            // Past the boxes: after the last box's last character.
+            if (start.offset >= 0 && DLISTcompareDocument(&start, &lastEnd, book) > 0) break;
             for (DisplayBox *b : boxes) {
                 DisplayBox part;
                 if (!clipBoxToRange(b, &start, &end, &part)) continue;

@@ -362,8 +362,11 @@ void TextView::goToElement(Eid element, bool redraw, bool forward, bool wrap)
     if (!s0 || isHiddenAll(e1) || !startsLine(0, nullptr, e1)) return;
     // The nearest shown element lies away from the one asked for: the end of
     // the text before it may be closer.
+    // An element asked for that starts no line (an inline one) lies in the
+    // line of the text before the next line start, not at that line start.
+    bool inlineAsked = e1 > e0 && !ETisInSubtree(book, e1, e0) && !ETisText(book, e0) && !startsLine(0, nullptr, e0);
     if (e1 != e0 && !(s0->flags & (1u << STY_FLAG_COLUMN)) &&
-        (!forward || (forwardSearch && !ETisInSubtree(book, e1, element)))) {
+        (!forward || inlineAsked || (forwardSearch && !ETisInSubtree(book, e1, element)))) {
         Eid t = nearestTextNode(false, e0);
         if (t && (e1 > e0 || t > e1)) {
             requested = e0;
@@ -596,6 +599,7 @@ void TextView::repaintBand(int32_t bandTop, int32_t bandBottom, uint32_t flags)
     surface->begin();
     list->first = DisplayBox();
     list->last = DisplayBox();
+    DisplayBox docFirst = {}, docLast = {};
     void *d;
     if (TREEfirst(list->screen, nullptr))
         while (TREEnext(list->screen, &d)) {
@@ -606,11 +610,15 @@ void TextView::repaintBand(int32_t bandTop, int32_t bandBottom, uint32_t flags)
             if (!list->first.element && !_tvIsRule(b->kind)) list->first = *b;
             list->last = *b;
             list->last.offset += b->length;
+            // The highlights' clip range is in document order, which the
+            // screen order leaves where an icon or mark ends the band.
+            if (!_tvIsRule(b->kind) && (!docFirst.element || DLISTcompareDocument(b, &docFirst, book) < 0)) docFirst = *b;
+            if (!docLast.element || DLISTcompareDocument(b, &docLast, book) > 0) docLast = *b;
             redrawBox(b, 0, flags);
         }
-    if (list->first.element && list->last.element) {
-        DisplayBox first = list->first, last = list->last;
-        paintHighlights(&first, &last);
+    if (docFirst.element && docLast.element) {
+        docLast.offset += docLast.length;
+        paintHighlights(&docFirst, &docLast);
     }
     surface->end();
 }

@@ -187,6 +187,7 @@ struct TvLineSearch {       // the line above the first visible one
     bool realAfterSpace;    // a real box followed a space-box candidate
     bool beforeScreen;      // a box before the first screen box was laid out
     bool targetLeft;        // the target (of a kind 8 to 14) has had its element left
+    int32_t lineStarts;     // line-start boxes taken as candidates so far
 };
 struct TvTextSearch {       // the line that holds a character
     int state;              // 0 none, 1 a line has started, 2 done

@@ -133,11 +133,8 @@ void TextView::finishSelection(int32_t x, int32_t y, int32_t time)
 void TextView::clearSelection(bool repaint)
 {
     if (!(selection.flags & (TV_SEL_MAKING | TV_SEL_PRESENT))) return;
-    const DisplayBox &s = selection.start;
-    // An icon or mark that also holds a hit keeps its highlight as the hit's.
-    bool keep = (s.offset == TV_SEL_ICON || s.offset == TV_SEL_MARK) && hits &&
-                HITanyInElement(hits, (uint32_t)s.element);
-    if (repaint && !keep) toggleRange(selection.start, false, selection.end, false);
+    // Hits never highlight icons and marks: a selected one is always the selection's own.
+    if (repaint) toggleRange(selection.start, false, selection.end, false);
     selection.flags = 0;
     reportSelectionChange();
 }
@@ -161,10 +158,7 @@ int TextView::setSelection(Eid startElement, int32_t startOffset, Eid endElement
     TvAlive guard(this);
     finishSelection(-1, -1, 0);
     if (!guard.alive) return 1;
-    bool wholeWithHit = ((startOffset == TV_SEL_ICON && endOffset == TV_SEL_ICON) ||
-                         (startOffset == TV_SEL_MARK && endOffset == TV_SEL_MARK)) &&
-                        hits && HITanyInElement(hits, (uint32_t)startElement);
-    if (!wholeWithHit) toggleRange(selection.start, false, selection.end, false);
+    toggleRange(selection.start, false, selection.end, false);
     return 1;
 }
 

@@ -435,6 +435,7 @@ void TextView::trackLineStart(const DisplayBox &b)
         return;
     }
     s.candidate = b;
+    s.lineStarts++;
 }
 
 bool TextView::findPreviousLine(int32_t *distance, DisplayBox *out)
@@ -466,7 +467,14 @@ bool TextView::findPreviousLine(int32_t *distance, DisplayBox *out)
             if (host) host->beep();
             return false;
         }
-        Eid s = nearestShownElement(-1, start - 1);
+        // The place just before start: its ancestors there are entered, not
+        // left (a backward walk from their end would search their content,
+        // which lies after start); one of them that starts a line is where
+        // the search begins, else the nearest before them all.
+        Eid prev = start - 1;
+        while (prev > root && ETisInSubtree(book, start, prev) && (isHiddenAll(prev) || !startsLine(0, nullptr, prev)))
+            prev--;
+        Eid s = ETisInSubtree(book, start, prev) ? prev : nearestShownElement(-1, prev);
         if (s >= start || s < root) {
             if (host) host->beep();
             return false;
@@ -509,6 +517,14 @@ bool TextView::findPreviousLine(int32_t *distance, DisplayBox *out)
     }
     *distance = lineSearch.distance - currentLineTop;
     *out = lineSearch.candidate;
+    // The document's first line: what lies above it (the space before the
+    // first element) comes back too, so the view shows the start as a jump
+    // to the root does.
+    if (lineSearch.lineStarts == 1 && lineSearch.candidate.lineTop > 0 && start == nearestShownElement(2, root)) {
+        *distance += lineSearch.candidate.lineTop;
+        *out = DisplayBox();
+        out->kind = BOX_ELEMENT, out->element = start, out->offset = -1;
+    }
     return *distance > 0;
 }
 

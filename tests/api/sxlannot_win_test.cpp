@@ -324,8 +324,17 @@ TEST_F(AnnotWin, TwoWayHyperlinkInTwoStepsIsFollowed)
     TWINpumpFor(100);
     ASSERT_EQ(0, SXLLAUNCHANNOT(v, from, "Both ways"));
     TWINpumpFor(200);
+    // The target's line comes to the top: the target itself when it starts a
+    // line, else the line that holds its text (an inline element starts none).
     Eid top = tv->view->top.element;
-    EXPECT_TRUE(top >= to && top <= ETlastDescendant(book->book, to)) << "top " << top << " target " << to;
+    int32_t firstLine = INT32_MAX, targetLine = INT32_MAX;
+    for (const DisplayBox &b : Boxes(tv->view)) {
+        if (b.kind != BOX_TEXT || b.top < 0) continue;
+        firstLine = std::min(firstLine, (int32_t)b.lineTop);
+        if (b.element >= to && b.element <= ETlastDescendant(book->book, to))
+            targetLine = std::min(targetLine, (int32_t)b.lineTop);
+    }
+    EXPECT_EQ(firstLine, targetLine) << "top " << top << " target " << to;
     SXLDELETEANNOTATION(book, from, "Both ways");
     SXLDELETEANNOTATION(book, to, "Both ways");
 }

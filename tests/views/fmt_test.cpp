@@ -545,6 +545,15 @@ TEST(FmtSample, InlineElementsEntitiesAndBulletsStayInTheLine)
         {"<ARTICLE><P>linuxdoc-tools&lowbar;x.y.z &percnt; &half;</></>", "linuxdoc-tools_x.y.z % \xBD"},
         // The item's bullet starts its first line, once.
         {"<ARTICLE><ITEMIZE><ITEM>Alpha &lt; beta</><ITEM>Gamma <EM>delta</></></></>", "- Alpha < beta\n- Gamma delta"},
+        // HTML: the head and its style sheet hidden, headings and paragraphs
+        // apart, PRE kept as written, list items with their bullets.
+        {"<HTML><HEAD><TITLE>T</><STYLE>p {x}</></><BODY><H1>Head</><P>One <A HREF=x>two</> <I>three</>.</>"
+         "<PRE>a  b\nc</><UL><LI>x</><LI><P>y</></></><OL><LI>u</><LI>v</></></></>",
+         "Head\nOne two three.\na  b\nc\n- x\n- y\n1. u\n2. v"},
+        // DocBook: titles, paragraphs, list items with a paragraph inside.
+        {"<ARTICLE><TITLE>Art</><SECT1><TITLE>Sec</><PARA>A <EMPHASIS>b</> <FILENAME>c</>.</>"
+         "<ITEMIZEDLIST><LISTITEM><PARA>d</></><LISTITEM><PARA>e</></></></></>",
+         "Art\nSec\nA b c.\n- d\n- e"},
         // Styled inline faces in the line.
         {"<ARTICLE><P>See <TT>example.sgml</> for <EM>emphasized text</>.</></>", "See example.sgml for emphasized text."},
     };

@@ -225,3 +225,20 @@ std::string FMTTESTjoin(const std::vector<std::string> &texts)
 }
 
 std::string FMTTESTdata(const std::string &name) { return TESTsourcePath("tests/views/data/" + name); }
+
+std::string FMTTESTtextOf(EtBook *book, Eid element)
+{
+    std::string s;
+    Eid last = ETlastDescendant(book, element);
+    for (Eid n = element; n && n <= last; n = ETnextPreorder(book, n))
+        if (ETisText(book, n) && ETgetText(book, n)) s += ETgetText(book, n);
+    return s;
+}
+
+Eid FMTTESTsection(EtBook *book, const char *title)
+{
+    for (Eid e = 1; e && e <= book->elementCount; e = ETnextPreorder(book, e))
+        if (!ETisText(book, e) && !strcmp(ETgetName(book, e), "HEADING") && FMTTESTtextOf(book, e) == title)
+            return ETparent(book, e);
+    return 0;
+}

@@ -91,5 +91,10 @@ struct FmtLay {
 // The texts joined with "|".
 std::string FMTTESTjoin(const std::vector<std::string> &texts);
 
+// The text of an element's text nodes, in order; the element whose HEADING
+// child reads title (LinuxDoc sections of the sample books), 0 when none.
+std::string FMTTESTtextOf(EtBook *book, Eid element);
+Eid FMTTESTsection(EtBook *book, const char *title);
+
 // Path of a file of tests/views/data.
 std::string FMTTESTdata(const std::string &name);

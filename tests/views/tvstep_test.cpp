@@ -10,7 +10,10 @@
 #include "bookstore/etnav.h"
 #include "bookstore/hit.h"
 #include "core/tree.h"
+#include "core/os.h"
+#include "style/fnreg.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/testenv.h"
 #include "tests/views/fmttest.h"
 #include "tests/views/tvfake.h"
 #include "views/tview.h"
@@ -393,3 +396,114 @@ TEST(TextViewScale, WorkDoesNotGrowWithTheBook)
 }
 
 } // namespace
+
+// The sample GUIDE and EXAMPLE (built by the book compiler of this tree) with
+// the sample stylesheet: list items with their bullets, entities, links.
+TEST(TextViewSteps, SampleBooksStepBothWaysAsFreshLayouts)
+{
+    FNinstall();
+    OSinit(TESTsourcePath("sample/data").c_str());
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+    std::string styles = TESTsourcePath("sample/data/STYLES");
+    for (const char *name : {"GUIDE", "EXAMPLE"}) {
+        SCOPED_TRACE(name);
+        FmtFixture f(std::string("tvsample") + name);
+        f.bk = ETopenBook(db.c_str(), name, 0);
+        ASSERT_NE(nullptr, f.bk) << name << " is not built in " << db;
+        f.sty = STYload(styles.c_str(), (styles + "/fulltext.V").c_str());
+        ASSERT_NE(nullptr, f.sty);
+        View w(f, 500, 300);
+        w.paint();
+        // Every step moves and shows what a fresh layout from its top shows;
+        // the steps back show again what the steps forward showed.
+        std::vector<std::string> screens = {Join(Shown(w.v))};
+        const int lines = 60, pages = 10;
+        for (int i = 0; i < lines; i++) {
+            size_t scrolls = w.host.scrolls.size();
+            w.v.onScroll(2, 4, 0);
+            ExpectSameAsFresh(f, w.v, "line forward " + std::to_string(i));
+            ASSERT_EQ(scrolls + 1, w.host.scrolls.size()) << "line forward " << i << " moved no pixels";
+            screens.push_back(Join(Shown(w.v)));
+        }
+        for (int i = 0; i < lines; i++) {
+            size_t scrolls = w.host.scrolls.size();
+            w.v.onScroll(2, 3, 0);
+            ExpectSameAsFresh(f, w.v, "line back " + std::to_string(i));
+            ASSERT_EQ(scrolls + 1, w.host.scrolls.size()) << "line back " << i << " moved no pixels; top " << Head(w.v.top);
+            ASSERT_EQ(screens[(size_t)(lines - 1 - i)], Join(Shown(w.v))) << "line back " << i;
+        }
+        for (int code : {2, 1})
+            for (int i = 0; i < pages; i++) {
+                ViewPosition was = w.v.top;
+                w.v.onScroll(2, code, 0);
+                if (!(w.v.mode & TV_MODE_VALID)) w.paint();
+                ExpectSameAsFresh(f, w.v, (code == 2 ? "page forward " : "page back ") + std::to_string(i));
+                if (code == 2) ASSERT_NE(Head(was), Head(w.v.top)) << "page forward " << i;
+            }
+    }
+}
+
+// A hit list of single words: (element, word number in the element) pairs.
+HitList *WordHits(EtBook *bk, const std::vector<std::pair<Eid, int32_t>> &words)
+{
+    HitList *hits = HITnew(nullptr);
+    hits->count = (int32_t)words.size(), hits->span = 1;
+    hits->pages = HITnewPages((int32_t)words.size());
+    for (size_t i = 0; i < words.size(); i++) {
+        Hit &h = HITat(hits->pages, (int32_t)i);
+        h.element = (uint32_t)words[i].first;
+        h.word = ETgetWordNumber(bk, words[i].first) + words[i].second - 1;
+        h.lenFlags = 1;
+    }
+    return hits;
+}
+
+TEST(TextViewHighlights, HitsInTheLastBoxIconSelectionsAndRepaintsEndedByAnIcon)
+{
+    FmtFixture f("tvhilast");
+    ASSERT_TRUE(f.book("<DOC><P>alpha <R>beta</> gamma delta</><H>Last words</></>"));
+    ASSERT_TRUE(f.sheet(std::string(kSheet) + "<style name=R><font-size>10</font-size></style>"));
+    // A hit inside the last text box of the band, not at its start, is shown.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        HitList *hits = WordHits(f.bk, {{f.find("H"), 2}});
+        w.v.setHits(hits);
+        EXPECT_EQ(1u, w.surface.highlighted.size()) << "the hit on \"words\" is not highlighted";
+        w.v.setHits(nullptr);
+        HITfree(hits);
+    }
+    // An icon selected in an element that holds a hit is highlighted, and
+    // clearing the selection takes the highlight off again.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        Eid h = f.find("H");
+        HitList *hits = WordHits(f.bk, {{h, 1}});
+        w.v.setHits(hits);
+        std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> hitsOnly = w.surface.highlighted;
+        ASSERT_EQ(1u, hitsOnly.size());
+        w.v.setSelection(h, TV_SEL_ICON, h, TV_SEL_ICON);
+        EXPECT_EQ(2u, w.surface.highlighted.size()) << "the selected icon is not highlighted";
+        w.v.clearSelection(true);
+        EXPECT_EQ(hitsOnly, w.surface.highlighted);
+        w.v.setHits(nullptr);
+        HITfree(hits);
+    }
+    // A repaint from the display list, whose last box on the screen is the
+    // heading's icon, shows the selection of the heading's text again.
+    {
+        View w(f);
+        w.host.pictures = {{"D:\\ICONS\\note.BMP", 12, 12}};
+        w.paint();
+        Eid t = f.find("H") + 1;
+        w.v.setSelection(t, 0, t, 3);
+        std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> selected = w.surface.highlighted;
+        ASSERT_EQ(1u, selected.size());
+        w.surface.highlighted.clear();
+        w.paint();
+        EXPECT_EQ(selected, w.surface.highlighted) << "the repaint dropped the selection";
+    }
+}

@@ -16,6 +16,7 @@
 #include "style/fnreg.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
+#include "tests/views/fmttest.h"
 #include "winframe/pg.h"
 
 namespace {
@@ -26,16 +27,6 @@ std::string Windows(const std::string &path)
     for (char &c : p)
         if (c == '/') c = '\\';
     return p;
-}
-
-// The text of an element's text nodes, in order.
-std::string Text(EtBook *b, Eid e)
-{
-    std::string s;
-    Eid last = ETlastDescendant(b, e);
-    for (Eid n = e; n && n <= last; n = ETnextPreorder(b, n))
-        if (ETisText(b, n) && ETgetText(b, n)) s += ETgetText(b, n);
-    return s;
 }
 
 struct PaintedRun {
@@ -79,14 +70,6 @@ protected:
         STYdestroy(sty);
         ETcloseBook(bk);
     }
-    // The section whose heading reads title.
-    Eid Section(const char *title)
-    {
-        for (Eid e = 1; e && e <= bk->elementCount; e = ETnextPreorder(bk, e))
-            if (!ETisText(bk, e) && !strcmp(ETgetName(bk, e), "HEADING") && Text(bk, e) == title)
-                return ETparent(bk, e);
-        return 0;
-    }
     // The text boxes on the screen, each with its ink columns in the capture.
     std::vector<PaintedRun> Runs(const TwinCapture &c)
     {
@@ -129,7 +112,7 @@ TEST_F(PaintedRuns, NeighboursOfALineNeitherOverlapNorTouchAcrossASpace)
 {
     for (const char *title : {"Introduction", "Special Characters", "Further Information"}) {
         SCOPED_TRACE(title);
-        Eid s = Section(title);
+        Eid s = FMTTESTsection(bk, title);
         ASSERT_NE(0u, s);
         win->view->goToElement(s, true);
         UpdateWindow(win->hwnd);

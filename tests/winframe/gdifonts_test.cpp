@@ -7,8 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <string>
 
 #include "core/err.h"
+#include "tests/support/testenv.h"
 #include "tests/winframe/drawtest.h"
 #include "winframe/pg.h"
 
@@ -125,3 +127,68 @@ TEST_F(GdifontsTest, HandlesComeBackAfterTrimming)
 }
 
 } // namespace
+
+namespace {
+
+// The realized face of a font and its kind: 'm' fixed pitch, 'r' roman
+// (serif), 's' swiss (sans), '?' other.
+struct Realized {
+    std::string face;
+    char kind = '?';
+    int32_t narrow = 0, wide = 0; // widths of "iiii" and "MMMM"
+};
+
+Realized _realized(HDC dc, HFONT font)
+{
+    Realized r;
+    HGDIOBJ old = SelectObject(dc, font);
+    char face[LF_FACESIZE] = "";
+    GetTextFaceA(dc, sizeof face, face);
+    r.face = face;
+    TEXTMETRICA tm;
+    GetTextMetricsA(dc, &tm);
+    // TMPF_FIXED_PITCH set means a variable pitch.
+    if (!(tm.tmPitchAndFamily & TMPF_FIXED_PITCH)) r.kind = 'm';
+    else if ((tm.tmPitchAndFamily & 0xF0) == FF_ROMAN) r.kind = 'r';
+    else if ((tm.tmPitchAndFamily & 0xF0) == FF_SWISS) r.kind = 's';
+    SIZE s;
+    GetTextExtentPoint32A(dc, "iiii", 4, &s);
+    r.narrow = s.cx;
+    GetTextExtentPoint32A(dc, "MMMM", 4, &s);
+    r.wide = s.cx;
+    SelectObject(dc, old);
+    return r;
+}
+
+} // namespace
+
+// Every face the sample stylesheets name comes out as an installed face of
+// its kind: through FONT.MAP in the views, and through the prefix's font
+// replacements (scripts/setup) where a face is asked of GDI by its name, as
+// printing does. Code is monospace, body text serif.
+TEST_F(GdifontsTest, SampleStylesheetFacesAreInstalledFacesOfTheirKind)
+{
+    PgdiFontHost host(g);
+    Pfonts fonts(&host, false);
+    ASSERT_TRUE(fonts.readFontMap(TESTsourcePath("sample/data/config/ENU/FONT.MAP").c_str()));
+    struct {
+        const char *family, *face;
+        char kind;
+    } cases[] = {{"Georgia", "Liberation Serif", 'r'},       {"Times New Roman", "Liberation Serif", 'r'},
+                 {"Verdana", "Liberation Sans", 's'},        {"Courier New", "Liberation Mono", 'm'},
+                 {"courier", "Liberation Mono", 'm'}};
+    for (const auto &c : cases) {
+        Pfont *f = fonts.getFont(PfontRequest{&fonts, 11, 'R', 'M', nullptr, c.family});
+        ASSERT_TRUE(f) << c.family;
+        Realized viaMap = _realized(g->dc, PfontRealize(f));
+        EXPECT_EQ(c.face, viaMap.face) << c.family << " through FONT.MAP";
+        EXPECT_EQ(c.kind, viaMap.kind) << c.family << " through FONT.MAP";
+        HFONT byName = CreateFontA(-15, 0, 0, 0, FW_NORMAL, 0, 0, 0, ANSI_CHARSET, OUT_TT_PRECIS, 0, 0, 0, c.family);
+        ASSERT_TRUE(byName);
+        Realized direct = _realized(g->dc, byName);
+        DeleteObject(byName);
+        EXPECT_EQ(c.kind, direct.kind) << c.family << " asked of GDI by name (" << direct.face << ")";
+        if (c.kind == 'm') EXPECT_EQ(direct.narrow, direct.wide) << c.family;
+        else EXPECT_LT(direct.narrow, direct.wide) << c.family;
+    }
+}

@@ -43,9 +43,38 @@ bool BCaddTocOption(BcBook *book, const char *option)
 
 void BCdoctype(BcBook *book, const std::string &name) { book->doctype = name; }
 
+// The TOC of a book compiled without -t, by its document type: the section
+// elements of LinuxDoc, HTML headings, DocBook books, articles and reference
+// pages. Other documents get no TOC directory.
+static const struct {
+    const char *types; // document elements, separated by blanks
+    const char *toc;   // a -t option
+} _bcDefaultTocs[] = {
+    {"LINUXDOC", "TOC=SECT:1,SECT1:2,SECT2:3"},
+    {"ARTICLE", "TOC=SECT1:1,SECTION:1,SECT2:2,SECT3:3"},
+    {"HTML", "TOC=H1:1,H2:2,H3:3"},
+    {"BOOK SET", "TOC=CHAPTER:1,APPENDIX:1,PREFACE:1,SECT1:2,SECTION:2,SECT2:3,REFENTRY:2"},
+    {"CHAPTER", "TOC=SECT1:1,SECTION:1,SECT2:2"},
+    {"REFENTRY REFERENCE", "TOC=REFSECT1:1,REFSECT2:2"},
+};
+
+static void _BCchooseToc(BcBook *book, const std::string &documentElement)
+{
+    std::string gi = documentElement;
+    for (char &c : gi) c = (char)CHARupper[(unsigned char)c];
+    for (const auto &d : _bcDefaultTocs) {
+        std::string types = std::string(" ") + d.types + " ";
+        if (types.find(" " + gi + " ") != std::string::npos) {
+            BCaddTocOption(book, d.toc);
+            return;
+        }
+    }
+}
+
 void BCstart(BcBook *book, const std::string &gi, const std::string &attrs, bool empty)
 {
     if (!book->rootOpen) {
+        if (book->tocs.empty() && book->defaultToc) _BCchooseToc(book, book->doctype.empty() ? gi : book->doctype);
         // Every book has a root of its own above the document element, so the
         // document element is element 2 and the root has one child.
         std::string rootAttrs;

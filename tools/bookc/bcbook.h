@@ -27,6 +27,7 @@ struct BcBook {
     std::vector<BcToc> tocs;
     std::vector<bool> emptyStack; // per open source element: declared empty (no end of its own)
     bool rootOpen = false;
+    bool defaultToc = true; // without TOC options: the document type's TOC (bcbook.cpp)
     std::string doctype;
     std::vector<std::pair<BcTextListener, void *>> listeners;
     std::string error;

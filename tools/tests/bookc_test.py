@@ -115,4 +115,19 @@ while True:
 _, status = os.waitpid(pid, 0)
 check("progress on a terminal", os.WEXITSTATUS(status) == 0 and b"\rbookc: 1024 elements, " in seen and
       b" MB read" in seen and seen.endswith(b"\r\x1b[K"), repr(seen[:300]))
+# Without -t the document type chooses the TOC: HTML's headings from a real
+# document that Debian installs (base-passwd), a LinuxDoc document's sections.
+html = "/usr/share/doc/base-passwd/users-and-groups.html"
+check("the HTML document of base-passwd is installed", os.path.isfile(html), html)
+expect("an HTML document compiles without TOC options", run([bookc, html, db, "HTMLTOC"]), 0)
+r = run([bookdump, "-t", "TOC", os.path.join(books, "HTMLTOC")])
+expect("its TOC lists the headings", r, 0, out=[" 1 1 H1 Users and Groups in the Debian System", " 3 1 H3 "])
+linuxdoc = os.path.join(work, "ld.sgml")
+write(linuxdoc, '<!DOCTYPE linuxdoc [<!ELEMENT linuxdoc - - (sect+)><!ELEMENT sect - - (heading, p)>'
+      '<!ELEMENT (heading|p) - - (#PCDATA)>]><linuxdoc><sect><heading>One</heading><p>x</p></sect>'
+      '<sect><heading>Two</heading><p>y</p></sect></linuxdoc>\n')
+expect("a LinuxDoc document compiles without TOC options", run([bookc, linuxdoc, db, "LDTOC"]), 0)
+r = run([bookdump, "-t", "TOC", os.path.join(books, "LDTOC")])
+expect("its TOC lists the sections", r, 0, out=[" 1 1 SECT One", " 1 1 SECT Two"])
+
 finish()
