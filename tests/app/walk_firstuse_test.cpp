@@ -487,6 +487,42 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
     EXPECT_EQ(written.size() - 2, written.find("\r\n")) << "one line for the one section: " << written;
 }
 
+// A double click on a title in the Export dialog's section list chooses it
+// once (its first press), as a click does: its title is exported.
+TEST_F(WalkFirstUse, ADoubleClickInTheExportDialogsSectionListChoosesTheSection)
+{
+    ASSERT_TRUE(start("firstuse-export-double")) << reader.children();
+    reader.command(CMD_EXPORT);
+    HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
+    ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
+    HWND pane = nullptr;
+    for (HWND w : ARUNdescendants(dialog, "toc"))
+        if (IsWindowVisible(w)) pane = w;
+    ASSERT_NE(nullptr, pane) << "no section list in the dialog";
+    RECT p = _clientOnScreen(pane);
+    _click({p.left + 70, p.top + 7 + 14}, true); // "What's the DTD ?"
+    std::string file = TESTjoin(reader.scratch, "title.txt");
+    HWND edit = GetDlgItem(dialog, DLOGSECT_FILE);
+    RECT e = _clientOnScreen(edit);
+    _click({e.left + 10, (e.top + e.bottom) / 2});
+    TwinInput in;
+    for (char ch : file) {
+        SHORT vk = VkKeyScanA(ch);
+        if (vk & 0x100) in.keyDown(VK_SHIFT);
+        in.key(vk & 0xFF);
+        if (vk & 0x100) in.keyUp(VK_SHIFT);
+    }
+    in.key(VK_RETURN);
+    in.start();
+    in.join();
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000))
+        << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export-double.png");
+    ARUNwaitUntil([&] { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES || !reader.boxes().empty(); },
+                  5000);
+    EXPECT_EQ("", reader.boxes());
+    EXPECT_EQ("What's the DTD ?\r\n", TESTreadFile(file));
+}
+
 // ---- Hit counts ------------------------------------------------------------------------
 
 TEST_F(WalkFirstUse, TocHitCountsAreWholeBesideTheirBoxes)
