@@ -134,11 +134,8 @@ public:
     // when that failed.
     virtual void scrollToElement(Eid element) { (void)element; }
     virtual void setSelectMode(bool on) { (void)on; }
-    virtual bool exportSections(int how, const char *fileName)
-    {
-        (void)how, (void)fileName;
-        return false;
-    }
+    // (By default the TOC window's own export; false without one.)
+    virtual bool exportSections(int how, const char *fileName);
 };
 
 // The book window of a view.

@@ -347,10 +347,6 @@ public:
         toc->view->setSelectMode(on);
         InvalidateRect(toc->hwnd, nullptr, TRUE);
     }
-    bool exportSections(int how, const char *fileName) override
-    {
-        return toc->view->exportSections(fileName, how == 1 || how == 3, how >= 2);
-    }
     void show() override { pane->show(); }
     void hide() override { pane->hide(); }
     void setActive(int flag) override

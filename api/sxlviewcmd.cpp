@@ -5,6 +5,7 @@
 #include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "style/sty.h"
+#include "views/toc.h"
 
 namespace {
 enum { SXL_ANSWER_YES = 6 }; // the Yes button of a message box
@@ -104,6 +105,12 @@ void _SXLrestyleEvent(_SXLVIEW *v, intptr_t list, intptr_t name, intptr_t)
         SXLSCROLLVIEW(v, top, 0);
         SXLENDVIEWWAIT(v);
     }
+}
+
+bool SxlTocPane::exportSections(int how, const char *fileName)
+{
+    TocView *toc = tocWindow();
+    return toc && toc->exportSections(fileName, how == 1 || how == 3, how >= 2);
 }
 
 void _SXLexportEvent(_SXLVIEW *v, intptr_t how, intptr_t fileName, intptr_t)

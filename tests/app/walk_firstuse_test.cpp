@@ -5,7 +5,7 @@
 // names the program and its version; caption buttons are drawn with their
 // glyphs; the start-up picture is gone when the reader says it is ready; a
 // book that does not exist is reported; the section list of the Export
-// dialog takes clicks.
+// dialog takes clicks and the export writes the chosen section.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -102,6 +102,67 @@ HWND _activeChild(HWND frame)
 {
     std::vector<HWND> clients = ARUNdescendants(frame, "MDIClient");
     return clients.empty() ? nullptr : (HWND)SendMessageA(clients[0], WM_MDIGETACTIVE, 0, 0);
+}
+
+// A text with each run of white space one blank, none at either end.
+std::string _words(const std::string &text)
+{
+    std::string out;
+    for (char c : text) {
+        bool blank = c == ' ' || c == '\r' || c == '\n' || c == '\t';
+        if (!blank)
+            out += c;
+        else if (!out.empty() && out.back() != ' ')
+            out += ' ';
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// The words of the element headed by that title in bookdump's print of a
+// sample book: its text lines joined, with line ends and element bounds as
+// blanks.
+std::string _sectionText(const std::string &book, const std::string &heading)
+{
+    std::string dump = ARUNoutput("\"" + TESTbinaryPath("tools/bookdump/bookdump.exe") + "\" \"" +
+                                  TESTsourcePath("build/native/sample/data/BOOKS/" + book) + "\"");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < dump.size();) {
+        size_t end = dump.find('\n', at);
+        std::string l = dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (!l.empty() && l.back() == '\r') l.pop_back();
+        lines.push_back(l);
+        at = end == std::string::npos ? dump.size() : end + 1;
+    }
+    std::string text;
+    for (size_t i = 2; i < lines.size(); i++) {
+        if (lines[i] != "-" + heading || lines[i - 1] != "(HEADING") continue;
+        // The element opened before the heading, to its end.
+        const std::string &start = lines[i - 2];
+        if (start.empty() || start[0] != '(') return "";
+        int depth = 0;
+        for (size_t k = i - 2; k < lines.size(); k++) {
+            const std::string &l = lines[k];
+            if (l.empty()) continue;
+            if (l[0] == '(') depth++;
+            if (l[0] == ')' && --depth == 0) break;
+            if (l[0] == '(' || l[0] == ')') text += ' '; // elements part words
+            if (l[0] != '-') continue;
+            for (size_t c = 1; c < l.size(); c++) {
+                if (l[c] == '\\' && c + 1 < l.size() && l[c + 1] == 'n') {
+                    text += ' ';
+                    c++;
+                } else if (l[c] == '\\' && c + 1 < l.size() && l[c + 1] == '\\') {
+                    text += '\\';
+                    c++;
+                } else {
+                    text += l[c];
+                }
+            }
+        }
+        return _words(text);
+    }
+    return "";
 }
 
 class WalkFirstUse : public ::testing::Test {
@@ -380,6 +441,17 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
     // A click on the second entry ("What's the DTD ?") chooses a section:
     // OK then ends the dialog without asking for one.
     _click({p.left + 70, p.top + 7 + 14});
+    // The format list opened with a click, "Content" chosen by its letter.
+    HWND formats = GetDlgItem(dialog, DLOGSECT_FORMATS);
+    RECT fr = _clientOnScreen(formats);
+    _click({fr.left + 10, (fr.top + fr.bottom) / 2});
+    ASSERT_TRUE(ARUNwaitUntil([&] { return SendMessageA(formats, CB_GETDROPPEDSTATE, 0, 0) != 0; }, 3000))
+        << "the format list does not open: " << reader.shot("export-formats.png");
+    _keys({'C', VK_RETURN});
+    ASSERT_TRUE(ARUNwaitUntil([&] { return SendMessageA(formats, CB_GETDROPPEDSTATE, 0, 0) == 0; }, 3000));
+    char chosen[64] = "";
+    SendMessageA(formats, WM_GETTEXT, sizeof chosen, (LPARAM)chosen);
+    ASSERT_STREQ("Content", chosen);
     std::string file = TESTjoin(reader.scratch, "dtd.txt");
     // The file name typed, then Enter.
     HWND edit = GetDlgItem(dialog, DLOGSECT_FILE);
@@ -402,7 +474,53 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesClicks)
     ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000))
         << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export.png");
     EXPECT_EQ(std::string::npos, reader.boxes().find("Please select sections")) << reader.boxes();
-    // (What the export then writes is the book window's business.)
+    // The file holds the section's text as the book has it, and no box
+    // said it could not be written.
+    ARUNwaitUntil([&] { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES || !reader.boxes().empty(); },
+                  5000);
+    EXPECT_EQ("", reader.boxes());
+    std::string expected = _sectionText("GUIDE", "What's the DTD ?");
+    ASSERT_GT(expected.size(), 200u) << "bookdump gives no text for the section";
+    std::string written = TESTreadFile(file);
+    EXPECT_EQ(expected, _words(written));
+    EXPECT_EQ(0u, written.find("What's the DTD ?")) << written;
+    EXPECT_EQ(written.size() - 2, written.find("\r\n")) << "one line for the one section: " << written;
+}
+
+// A double click on a title in the Export dialog's section list chooses it
+// once (its first press), as a click does: its title is exported.
+TEST_F(WalkFirstUse, ADoubleClickInTheExportDialogsSectionListChoosesTheSection)
+{
+    ASSERT_TRUE(start("firstuse-export-double")) << reader.children();
+    reader.command(CMD_EXPORT);
+    HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
+    ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
+    HWND pane = nullptr;
+    for (HWND w : ARUNdescendants(dialog, "toc"))
+        if (IsWindowVisible(w)) pane = w;
+    ASSERT_NE(nullptr, pane) << "no section list in the dialog";
+    RECT p = _clientOnScreen(pane);
+    _click({p.left + 70, p.top + 7 + 14}, true); // "What's the DTD ?"
+    std::string file = TESTjoin(reader.scratch, "title.txt");
+    HWND edit = GetDlgItem(dialog, DLOGSECT_FILE);
+    RECT e = _clientOnScreen(edit);
+    _click({e.left + 10, (e.top + e.bottom) / 2});
+    TwinInput in;
+    for (char ch : file) {
+        SHORT vk = VkKeyScanA(ch);
+        if (vk & 0x100) in.keyDown(VK_SHIFT);
+        in.key(vk & 0xFF);
+        if (vk & 0x100) in.keyUp(VK_SHIFT);
+    }
+    in.key(VK_RETURN);
+    in.start();
+    in.join();
+    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(dialog); }, 5000))
+        << "the dialog stays; boxes: " << reader.boxes() << " " << reader.shot("export-double.png");
+    ARUNwaitUntil([&] { return GetFileAttributesA(file.c_str()) != INVALID_FILE_ATTRIBUTES || !reader.boxes().empty(); },
+                  5000);
+    EXPECT_EQ("", reader.boxes());
+    EXPECT_EQ("What's the DTD ?\r\n", TESTreadFile(file));
 }
 
 // ---- Hit counts ------------------------------------------------------------------------
