@@ -176,11 +176,11 @@ public:
         w->callbackData = (intptr_t)this;
     }
     ~WinNoteWindow() override { delete w; }
-    static void _event(Notewin *n, int event, intptr_t d)
+    static void _event(Notewin *n, int event, intptr_t d, intptr_t value)
     {
         WinNoteWindow *self = (WinNoteWindow *)d;
         (void)n;
-        if (self && self->events) self->events(self->data, event, 0);
+        if (self && self->events) self->events(self->data, event, value);
     }
     void setEditable(bool flag) override { w->setEditable(flag); }
     void setHeader(const char *owner, bool isPublic, const char *book) override { w->setHeader(owner, isPublic, book); }

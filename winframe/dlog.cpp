@@ -316,6 +316,11 @@ INT_PTR CALLBACK DlogMgr::dlgProc(HWND dialog, UINT message, WPARAM wParam, LPAR
     case WM_COMPAREITEM: return self->onCompareItem(m);
     case WM_MEASUREITEM: return self->onMeasureItem(m);
     case WM_ACTIVATE: return self->onActivate(m);
+    case WM_HELP: {
+        // F1 in the dialog asks what a Help button (IDHELP) would.
+        Pmsg help = {dialog, WM_COMMAND, MAKEWPARAM(IDHELP, BN_CLICKED), 0};
+        return self->onCommand(help);
+    }
     default: return 0;
     }
 }

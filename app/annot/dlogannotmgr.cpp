@@ -160,6 +160,11 @@ INT_PTR DlogAnnotMgr::onCommand(Pmsg m)
     case ANNOTMGR_GOTO:
     case IDOK: _report(ANNOTMGR_ACTION_GOTO); return 1;
     case ANNOTMGR_DELETE: _report(ANNOTMGR_ACTION_DELETE); return 1;
+    case IDHELP: {
+        int32_t out = 0;
+        if (action) action(this, ANNOTMGR_ACTION_HELP, ANNOTMGR_HELP_TOPIC, "", 0, &out);
+        return 1;
+    }
     case ANNOTMGR_CLOSE:
     case IDCANCEL:
         if (closeFn) closeFn(closeData);

@@ -21,8 +21,10 @@ enum {
     ANNOTMGR_SORT_FIRST = 1200,
     ANNOTMGR_SORT_LAST = 1205
 };
-// Actions reported to the action callback.
-enum { ANNOTMGR_ACTION_GOTO = 0, ANNOTMGR_ACTION_DELETE = 2 };
+// Actions reported to the action callback; help (F1) passes the topic as the title.
+enum { ANNOTMGR_ACTION_GOTO = 0, ANNOTMGR_ACTION_DELETE = 2, ANNOTMGR_ACTION_HELP = 5 };
+// The help topic of the manager.
+#define ANNOTMGR_HELP_TOPIC "mOrganizeAnnots"
 
 // (manager, action, title, owner, element, out word); the texts are copies
 // freed by the manager after the call. The callback finds its data in

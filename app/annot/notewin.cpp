@@ -146,7 +146,7 @@ bool Notewin::askSave()
     std::string text = FMTs(catalog->get(3110), (const char *)title);
     unsigned buttons = closing ? MB_YESNOCANCEL : MB_YESNO;
     int answer = OSmessageBox(hwnd, text.c_str(), catalog->get(3111), buttons | MB_ICONQUESTION);
-    if (answer == IDYES && callback) callback(this, NOTEWIN_EVENT_SAVE, callbackData);
+    if (answer == IDYES && callback) callback(this, NOTEWIN_EVENT_SAVE, callbackData, 0);
     if (answer == IDCANCEL) {
         closing = 0;
         return false;
@@ -158,7 +158,7 @@ LRESULT Notewin::onClose(Pmsg)
 {
     closing = 1;
     if (modified && !askSave()) return 0;
-    if (callback) callback(this, NOTEWIN_EVENT_CLOSING, callbackData);
+    if (callback) callback(this, NOTEWIN_EVENT_CLOSING, callbackData, 0);
     return 0;
 }
 
@@ -170,14 +170,28 @@ LRESULT Notewin::onCommand(Pmsg m)
         return 0;
     case NOTEWIN_CMD_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
     case NOTEWIN_CMD_SAVE:
-        if (callback) callback(this, NOTEWIN_EVENT_SAVE, callbackData);
+        if (callback) callback(this, NOTEWIN_EVENT_SAVE, callbackData, 0);
         return 0;
     case NOTEWIN_CMD_CUT: SendMessageA(edit, WM_CUT, 0, 0); return 0;
     case NOTEWIN_CMD_COPY: SendMessageA(edit, WM_COPY, 0, 0); return 0;
     case NOTEWIN_CMD_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); return 0;
     case NOTEWIN_CMD_UNDO: SendMessageA(edit, WM_UNDO, 0, 0); return 0;
-    default: return 81;
+    default:
+        // Any other command is the application's, told with this window's note.
+        if (!callback || PmsgCommandControl(m)) return 81;
+        callback(this, NOTEWIN_EVENT_COMMAND, callbackData, PmsgCommandId(m));
+        return 0;
     }
+}
+
+LRESULT Notewin::dispatch(Pmsg m)
+{
+    // F1 in the window or its edit asks for the note editor's help topic.
+    if (m.message == WM_HELP && callback) {
+        callback(this, NOTEWIN_EVENT_HELP, callbackData, (intptr_t)NOTEWIN_HELP_TOPIC);
+        return TRUE;
+    }
+    return MdiChild::dispatch(m);
 }
 
 LRESULT Notewin::onPaint(Pmsg m)

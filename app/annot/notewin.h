@@ -22,13 +22,17 @@ enum {
     NOTEWIN_DEFAULT_WIDTH = 200,   // the size without a stored placement
     NOTEWIN_DEFAULT_HEIGHT = 120
 };
-// Events of the note callback.
-enum { NOTEWIN_EVENT_CLOSING = 0, NOTEWIN_EVENT_SAVE = 3 };
+// Events of the note callback: closing, help asked for (F1; the value is the
+// topic), a command the window does not handle (the value is its id), save.
+enum { NOTEWIN_EVENT_CLOSING = 0, NOTEWIN_EVENT_HELP = 1, NOTEWIN_EVENT_COMMAND = 2, NOTEWIN_EVENT_SAVE = 3 };
+// The help topic of the note editor.
+#define NOTEWIN_HELP_TOPIC "bNoteIntro"
+
 // Commands.
 enum { NOTEWIN_CMD_CLOSE = 104, NOTEWIN_CMD_SAVE = 105, NOTEWIN_CMD_CUT = 120, NOTEWIN_CMD_COPY = 121,
        NOTEWIN_CMD_PASTE = 122, NOTEWIN_CMD_UNDO = 125 };
 
-typedef void (*NotewinCallback)(Notewin *window, int event, intptr_t data);
+typedef void (*NotewinCallback)(Notewin *window, int event, intptr_t data, intptr_t value);
 
 // Invariants: `edit` exists only while `hwnd` does; `modified` is set by
 // typing, clear and insert and cleared by load and save; `closing` is set
@@ -64,6 +68,7 @@ public:
     // The save question: false when the answer was Cancel.
     bool askSave();
 
+    LRESULT dispatch(Pmsg m) override;
     LRESULT onClose(Pmsg m) override;
     LRESULT onCommand(Pmsg m) override;
     LRESULT onPaint(Pmsg m) override;

@@ -598,9 +598,24 @@ LRESULT Hwin::onCommand(Pmsg m)
         showList(collapsed, true);
         collapsed = !collapsed;
         return 0;
-    default:
-        return player.command(id, PmsgCommandCode(m));
+    default: {
+        int r = player.command(id, PmsgCommandCode(m));
+        // A menu command that is not the journal's is the application's.
+        if (r != JRN_NOT_TAKEN || !callback || PmsgCommandControl(m)) return r;
+        callback(this, JRN_EVENT_COMMAND, id, 0);
+        return 0;
     }
+    }
+}
+
+LRESULT Hwin::dispatch(Pmsg m)
+{
+    // F1 anywhere in the window asks for the journal's help topic.
+    if (m.message == WM_HELP && callback) {
+        callback(this, JRN_EVENT_HELP, (intptr_t)HWIN_HELP_TOPIC, 0);
+        return TRUE;
+    }
+    return MdiChild::dispatch(m);
 }
 
 void Hwin::showList(bool unfold, bool doResize)

@@ -52,6 +52,9 @@ enum {
 // journal list in a and the entry number in b; event 6 has the active MDI
 // child's window object in b.
 typedef void (*HwinEventFn)(Hwin *window, int16_t code, intptr_t a, intptr_t b);
+// The help topic of the journal window (F1 in it).
+#define HWIN_HELP_TOPIC "mJtool"
+
 
 // Preference group 4 ("Journal Tool"): item 0 Initial Style, item 1 Playback
 // Interval. The reader answers false while there is no settings store.
@@ -154,6 +157,7 @@ public:
     bool isChecked(int button) override;
     void clearPressed(int button) override;
     void event(int code, int32_t entry) override;
+    LRESULT dispatch(Pmsg m) override;
     void showRecording(bool on) override;
     void enableJournalItem(int command, bool enabled) override;
     void selectRow(int32_t entry) override;

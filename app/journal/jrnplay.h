@@ -24,8 +24,10 @@ enum {
 // Kinds of JournalPlayer::step.
 enum { JRN_STEP_PREVIOUS = 0, JRN_STEP_CURRENT = 1, JRN_STEP_NEXT = 2 };
 // Events to the API.
+// Event 4 is a menu command the window does not handle (a = its id), event 5
+// a help request (a = the topic text).
 enum { JRN_EVENT_RECORDING = 0, JRN_EVENT_STOPPED = 1, JRN_EVENT_SHOW = 2, JRN_EVENT_CLOSE = 3,
-       JRN_EVENT_SNAPSHOT = 6 };
+       JRN_EVENT_COMMAND = 4, JRN_EVENT_HELP = 5, JRN_EVENT_SNAPSHOT = 6 };
 
 class JournalPlayerHost {
 public:

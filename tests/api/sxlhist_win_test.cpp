@@ -14,6 +14,10 @@
 
 #include "api/sxl.h"
 #include "api/sxlannot.h"
+#include "api/sxlannothost.h"
+#include "app/annot/annotmgrport.h"
+#include "app/annot/dlogannotmgr.h"
+#include "app/annot/notewin.h"
 #include "api/sxlctx.h"
 #include "api/sxlhist.h"
 #include "api/sxlscript.h"
@@ -335,6 +339,60 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
         if (topic) SXLDESTROYVIEW(topic);
     }
     SXLDESTROYVIEW(guide);
+}
+
+
+// F1 typed in the annotation manager and in a note window opens the help
+// book at each window's topic.
+TEST_F(SxlHistWin, F1InTheManagerAndInANoteOpensTheirHelpTopics)
+{
+    SXLSETBOOKDATABASES(ctx, db.c_str());
+    SXLSETOPTION(ctx, 6, (intptr_t) "GUIDE");
+    ASSERT_EQ(book, _SXLhelpBook(ctx));
+    _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
+    ASSERT_NE(nullptr, v);
+    SXLMAPVIEW(v);
+    Eid at = SXLGETELEMENT(book, "ID", "sgml");
+    ASSERT_EQ(0, SXLADDANNOTATIONASUSER(v, at, "Helped", 0, "note"));
+    std::vector<Notewin *> notes = Children<Notewin>(frame->client);
+    ASSERT_EQ(1u, notes.size());
+    Notewin *n = notes[0];
+    ASSERT_EQ(0, SXLMAPANNOTWINDOW(v));
+    SxlAnnotHost *h = _SXLannotHost(v);
+    ASSERT_TRUE(h && h->manager);
+    DlogAnnotMgr *m = static_cast<AnnotMgrPort *>(h->manager)->dialog;
+    ASSERT_TRUE(m && IsWindow(m->hwnd));
+    struct {
+        const char *topic;
+        HWND window, focus;
+    } cases[] = {
+        {ANNOTMGR_HELP_TOPIC, m->hwnd, GetDlgItem(m->hwnd, ANNOTMGR_LIST)},
+        {NOTEWIN_HELP_TOPIC, ctx->mainFrame->window(), n->edit},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.topic);
+        Eid element = _SXLtopicElement(book, c.topic);
+        ASSERT_EQ(nullptr, _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", element));
+        SetForegroundWindow(c.window);
+        if (c.focus == n->edit) SendMessageA(frame->client, WM_MDIACTIVATE, (WPARAM)n->hwnd, 0);
+        SetFocus(c.focus);
+        TwinInput in;
+        in.wait(200).key(VK_F1);
+        in.start(200);
+        in.join();
+        _SXLVIEW *topic = nullptr;
+        TwinCapture shot;
+        if (!TWINpumpUntil([&] { return (topic = _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", element)); }))
+            TWINcapture(c.window, &shot);
+        ASSERT_NE(nullptr, topic);
+        char title[256] = "";
+        GetWindowTextA(topic->bookWindow->window(), title, sizeof title);
+        EXPECT_EQ("Help - " + std::string(c.topic), title);
+        SXLDESTROYVIEW(topic);
+        TWINpumpFor(100);
+    }
+    SXLDELETEANNOTATION(book, at, "Helped");
+    SXLDESTROYVIEW(v);
 }
 
 

@@ -541,7 +541,7 @@ TEST_F(SxlViewWin, PrintViewSectionsOpensTheSectionDialog)
 // record) fills the window's client area (resizing it later is the
 // application's: the window is its own); it has no book window, so it has no
 // section dialog either.
-TEST_F(SxlViewWin, AViewInAnApplicationWindowFillsItAndFollowsItsSize)
+TEST_F(SxlViewWin, AViewInAnApplicationWindowFillsItsClientAreaAndHasNoSectionDialog)
 {
     for (int byRecord = 0; byRecord < 2; byRecord++) {
         SCOPED_TRACE(byRecord ? "SXLNEWVIEWFROMGUI" : "SXLNEWVIEWFROMWINDOWS");

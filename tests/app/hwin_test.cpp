@@ -20,14 +20,15 @@ namespace {
 
 struct Seen {
     std::vector<std::pair<int, intptr_t>> events; // code, b
+    std::vector<intptr_t> as;                      // a of each event
 };
 Seen *_seen = nullptr;
 int _beeps = 0;
 int32_t _interval = 1;
 
-void onEvent(Hwin *, int16_t code, intptr_t, intptr_t b)
+void onEvent(Hwin *, int16_t code, intptr_t a, intptr_t b)
 {
-    if (_seen) _seen->events.push_back({code, b});
+    if (_seen) _seen->events.push_back({code, b}), _seen->as.push_back(a);
 }
 
 void countBeep(UINT)
@@ -219,6 +220,38 @@ TEST(JournalWindow, ButtonsStandAtTheirPlaces)
     delete w;
     EXPECT_EQ(nullptr, s.frame->commandTarget);
     EXPECT_EQ(nullptr, s.frame->topChild());
+}
+
+// F1 typed in the window asks for the journal's help topic (event 5); a menu
+// command that is not the journal's goes to the application (event 4), a
+// control's notification does not.
+TEST(JournalWindow, F1AsksForHelpAndForeignCommandsGoToTheApplication)
+{
+    JournalShell s;
+    ASSERT_TRUE(s.ok);
+    Seen seen;
+    _seen = &seen;
+    Hwin *w = makeJournal(s, nullptr, nullptr);
+    SetForegroundWindow(s.frame->hwnd);
+    SetFocus(GetDlgItem(w->hwnd, JRN_RECORD));
+    TwinInput in;
+    in.wait(200).key(VK_F1);
+    in.start(200);
+    in.join();
+    if (!TWINpumpUntil([&] { return !seen.events.empty(); })) capture(w);
+    ASSERT_EQ(1u, seen.events.size()) << "F1 asked for no help";
+    EXPECT_EQ(JRN_EVENT_HELP, seen.events[0].first);
+    EXPECT_STREQ(HWIN_HELP_TOPIC, (const char *)seen.as[0]);
+
+    seen = Seen();
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(999, 0), 0));
+    EXPECT_EQ(JRN_NOT_TAKEN, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(998, BN_CLICKED),
+                                          (LPARAM)GetDlgItem(w->hwnd, JRN_RECORD)));
+    ASSERT_EQ(1u, seen.events.size());
+    EXPECT_EQ(JRN_EVENT_COMMAND, seen.events[0].first);
+    EXPECT_EQ(999, seen.as[0]);
+    _seen = nullptr;
+    delete w;
 }
 
 TEST(JournalWindow, RecordsAndPlaysOnItsTimer)

@@ -19,14 +19,16 @@ namespace {
 
 struct Owner {
     std::vector<int> events;
+    std::vector<intptr_t> values; // the value of each event
     std::string path;
     bool lastSave = false;
 };
 Owner _owner;
 
-void _onNote(Notewin *w, int event, intptr_t)
+void _onNote(Notewin *w, int event, intptr_t, intptr_t value)
 {
     _owner.events.push_back(event);
+    _owner.values.push_back(value);
     if (event == NOTEWIN_EVENT_SAVE) _owner.lastSave = w->saveFile(_owner.path.c_str());
 }
 
@@ -147,6 +149,12 @@ TEST_F(NoteWindow, ReadOnlyNoteAndUnchangedClose)
     SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
     EXPECT_TRUE(boxes.boxes.empty());
     EXPECT_EQ((std::vector<int>{NOTEWIN_EVENT_CLOSING}), _owner.events);
+    // A command the window does not know goes to the owner; without an owner
+    // it is not handled.
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(999, 0), 0));
+    EXPECT_EQ((std::vector<int>{NOTEWIN_EVENT_CLOSING, NOTEWIN_EVENT_COMMAND}), _owner.events);
+    EXPECT_EQ(999, _owner.values.back());
+    w->callback = nullptr;
     EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(999, 0), 0));
     delete w;
 }
@@ -190,6 +198,30 @@ TEST_F(NoteWindow, ComesUpAtItsStoredOrDefaultSize)
         delete w;
     }
     ASSERT_TRUE(TESTwriteFile(ini, ""));
+}
+
+// F1 typed into the note asks its owner for the note editor's help topic.
+TEST_F(NoteWindow, F1InTheTextAsksForTheEditorsHelp)
+{
+    Notewin *w = new Notewin(shell->g.get(), shell->frame, "note", "Help", _onNote);
+    ASSERT_TRUE(w->edit);
+    w->show();
+    TWINpumpPending();
+    SetForegroundWindow(shell->frame->hwnd);
+    SetFocus(w->edit);
+    TwinInput in;
+    in.wait(200).key(VK_F1);
+    in.start(200);
+    in.join();
+    bool asked = TWINpumpUntil([&] { return !_owner.events.empty(); });
+    if (!asked) {
+        TwinCapture cap;
+        TWINcapture(w->hwnd, &cap);
+        ADD_FAILURE() << "F1 asked for no help (screenshot " << TWINscreenshotPath() << ")";
+    }
+    ASSERT_EQ((std::vector<int>{NOTEWIN_EVENT_HELP}), _owner.events);
+    EXPECT_STREQ(NOTEWIN_HELP_TOPIC, (const char *)_owner.values[0]);
+    delete w;
 }
 
 } // namespace
