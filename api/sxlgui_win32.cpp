@@ -266,7 +266,7 @@ public:
         note->callbackData = (intptr_t)this;
     }
     ~WinLogWindow() override { delete note; }
-    static void _event(Notewin *, int event, intptr_t self)
+    static void _event(Notewin *, int event, intptr_t self, intptr_t)
     {
         WinLogWindow *w = (WinLogWindow *)self;
         // The log has nothing to save; only its close goes on.
