@@ -284,7 +284,8 @@ bool TextView::copySelectionText(bool tags, bool withText, std::string *out)
         bool elementNode = (ETgetKind(book, node) & ET_KIND_ELEMENT) != 0;
         if (event == ET_WALK_ENTER) {
             if (withText && startsLine(1, w, node)) {
-                r += "\r\n\r\n";
+                // A paragraph break goes between pieces: the copy starts with text.
+                if (!r.empty()) r += "\r\n\r\n";
                 breakWritten = true;
             }
             if (tags && ETformatStartTag(book, node, tag, sizeof tag)) r += tag;

@@ -21,6 +21,7 @@
 #include "style/fnreg.h"
 #include "tests/support/testenv.h"
 #include "tests/views/fmttest.h"
+#include "tests/views/tvfake.h"
 
 namespace {
 
@@ -316,6 +317,55 @@ TEST_F(FmtBook, DebianDocumentsShowTheirTextAsBookdumpPrintsIt)
         (void)system(cmd.c_str());
         Check(db, d.name);
     }
+}
+
+// A paragraph of GUIDE selected whole and copied as text reads as bookdump
+// prints it: its words in order, with no line feed before its first.
+TEST_F(FmtBook, ACopiedParagraphOfGuideIsBookdumpsText)
+{
+    std::string db = TESTsourcePath("build/native/sample/data");
+    EtBook *bk = ETopenBook(db.c_str(), "GUIDE", 0);
+    ASSERT_NE(nullptr, bk);
+    std::string styles = TESTsourcePath("sample/data/STYLES");
+    StyleSheet *sty = STYload(styles.c_str(), (styles + "/fulltext.V").c_str());
+    ASSERT_NE(nullptr, sty);
+    std::string esis = ::Run(std::string(VIEWS_BOOKDUMP) + " '" + db + "/BOOKS/GUIDE'");
+    BookCheck check(bk, sty);
+    std::string expected, why;
+    ASSERT_TRUE(check.expected(esis, &expected, &why)) << why;
+    std::string source = Collapse(expected);
+    {
+        TvTestView w(bk, sty, 0, 700, 560);
+        Eid section = FMTTESTsection(bk, "Introduction");
+        ASSERT_NE(0u, section);
+        // The section's first paragraph and the first and last text inside it.
+        Eid para = 0;
+        for (Eid e = section; e && ETisInSubtree(bk, e, section); e = ETnextPreorder(bk, e))
+            if (!ETisText(bk, e) && !strcmp(ETgetName(bk, e), "P")) {
+                para = e;
+                break;
+            }
+        ASSERT_NE(0u, para);
+        Eid first = 0, last = 0;
+        for (Eid e = para; e && ETisInSubtree(bk, e, para); e = ETnextPreorder(bk, e))
+            if (ETisText(bk, e)) {
+                if (!first) first = e;
+                last = e;
+            }
+        ASSERT_NE(0u, first);
+        w.v->goToElement(para, true);
+        ASSERT_EQ(1, w.v->setSelection(first, 0, last, (int32_t)strlen(ETgetText(bk, last)) - 1));
+        w.v->copy(2);
+        std::string copied = w.host.clipboard;
+        ASSERT_FALSE(copied.empty());
+        EXPECT_NE('\r', copied[0]) << copied.substr(0, 40);
+        EXPECT_NE('\n', copied[0]) << copied.substr(0, 40);
+        std::string words = Collapse(copied);
+        EXPECT_GT(words.size(), 40u);
+        EXPECT_NE(std::string::npos, source.find(words)) << "copied: " << words;
+    }
+    STYdestroy(sty);
+    ETcloseBook(bk);
 }
 
 } // namespace

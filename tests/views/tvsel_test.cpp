@@ -194,19 +194,21 @@ TEST_F(Sel, CopyFormatsAsTheClipboardReceivesThem)
         const char *expected;
     } cases[] = {
         // Starting at offset 0 of a first child takes the parent's start tag
-        // and blank line; ending on the last character closes the parent.
+        // (a copy never starts with a blank line); ending on the last
+        // character closes the parent.
         {t1, 0, t1, 16, 1, "<P>alpha beta, gamma</P>"},
         {t1, 6, t1, 16, 1, "beta, gamma</P>"},
         {t1, 6, t1, 9, 1, "beta"},
         {t1, 0, t1, 16, 0, "alpha beta, gamma"},
-        {t1, 0, t1, 16, 2, "\r\n\r\nalpha beta, gamma"},
+        {t1, 0, t1, 16, 2, "alpha beta, gamma"},
+        {t1, 0, t1, 16, 3, "<P>alpha beta, gamma</P>"},
         // Blank lines between blocks; the generated text of E.
         {t1, 12, done, 4, 2, "gamma\r\n\r\nsee [inner] done"},
         {t1, 12, done, 4, 3, "gamma</P>\r\n\r\n<P>see \r\n<E>[\r\ninner\r\n]\r\n</E> done</P>"},
         {t1, 12, done, 4, 0, "gamma see inner done"},
         {inner, 0, inner, 4, 3, "<E>[\r\ninner</E>"},
         // Verbatim lines keep CR LF.
-        {v, 0, v, 16, 2, "\r\n\r\nline one\r\nline two"},
+        {v, 0, v, 16, 2, "line one\r\nline two"},
         {v, 5, v, 12, 0, "one\r\nline"},
     };
     for (const auto &c : cases) {
@@ -227,7 +229,7 @@ TEST_F(Sel, AWrappedParagraphComesOutAsOneLine)
         if (b.element == t && b.lineTop != lastTop) lines++, lastTop = b.lineTop;
     ASSERT_GE(lines, 3);
     w->v->setSelection(t, 0, t, (int32_t)text.size() - 1);
-    EXPECT_EQ("\r\n\r\n" + text, Copy(2));
+    EXPECT_EQ(text, Copy(2));
     EXPECT_EQ(text, Copy(0));
 }
 

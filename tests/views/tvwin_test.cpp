@@ -388,9 +388,9 @@ TEST_F(TextWindow, CopiesReachAnotherProcessInEveryFormat)
         if (kind == 1) {
             EXPECT_EQ("<H>Section 0</H><P>" + one + "</P><P>" + two + "</P>", read);
         } else if (kind == 2) {
-            EXPECT_EQ("\r\n\r\nSection 0\r\n\r\n" + one + "\r\n\r\n" + two, read);
+            EXPECT_EQ("Section 0\r\n\r\n" + one + "\r\n\r\n" + two, read);
         } else if (kind == 3) {
-            EXPECT_EQ("\r\n\r\n<H>Section 0</H>\r\n\r\n<P>" + one + "\r\n</P>\r\n\r\n<P>" + two + "</P>", read);
+            EXPECT_EQ("<H>Section 0</H>\r\n\r\n<P>" + one + "\r\n</P>\r\n\r\n<P>" + two + "</P>", read);
         }
     }
     // The copied location goes to the context's named data and comes back.
