@@ -15,7 +15,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     static TableFuzz fuzz({"SVNIX_GROUPS", "BOOK_TABLE", "COLL_TABLE", "JRNL_TABLE", "MISC_TABLE", "SEARCH_TABLE",
                            "BTNBAR_TABLE", "DLOG_GROUPS"});
     fuzz.apply(data, size);
-    OSrunAtExit(); // the INI file is looked for again
     int st = -1;
     PrefStore store(&st, &fuzz.tables, "Svnix", "sorvanix.ini");
     for (int g = 0; g < 8; g++) {
