@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bookstore/libidx.h"
@@ -32,7 +31,7 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
     if (base.lib.empty()) {
         ERRsetLog(nullptr, nullptr);
         ERRsetCallback(nullptr, _libIdxFuzzQuiet, 0);
-        std::string db = TESTscratchDir("libidx-fuzz");
+        std::string db = FUZZdir("libidx-fuzz");
         BOOKTESTwrite(db, "one", "<B><P>fox fox dog</><P>cat</></>");
         BOOKTESTwrite(db, "two", "<B><P>no such word here</></>");
         BOOKTESTwrite(db, "Three", "<B><S><P>a fox</></><P>fox</><P>fox fox</></>");
@@ -42,9 +41,7 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
         const char *names[] = {"p#b", nullptr, "s"};
         if (!LIBIDXWbuild(base.lib.c_str(), 3, dbs, books, names)) abort();
         // Every file the writer made, in a fixed order.
-        std::error_code ec;
-        for (auto &e : std::filesystem::recursive_directory_iterator(base.lib, ec))
-            if (e.is_regular_file()) base.set.paths.push_back(e.path().string());
+        FUZZlistFiles(base.lib, &base.set.paths);
         std::sort(base.set.paths.begin(), base.set.paths.end());
         base.set.capture();
         // The sound index must open and answer, or every input would only be refused.

@@ -44,6 +44,21 @@ inline std::string FUZZfile(const std::string &name)
     return TESTjoin(dir, name);
 }
 
+// Appends the paths of every file below a folder, through the OS layer.
+inline void FUZZlistFiles(const std::string &dir, std::vector<std::string> *out)
+{
+    OsDir *d = OSopenDir(dir.c_str());
+    const char *e;
+    std::vector<std::string> names;
+    while ((e = OSreadDir(d, 0))) names.push_back(e);
+    OScloseDir(d);
+    for (auto &n : names) {
+        std::string path = TESTjoin(dir, n);
+        if (OSfileType(path.c_str()) == 2) FUZZlistFiles(path, out);
+        else out->push_back(path);
+    }
+}
+
 // Writes bytes to a file through the OS layer; true on success.
 inline bool FUZZwrite(const std::string &path, const std::string &bytes)
 {
@@ -73,7 +88,7 @@ struct FileFuzzSet {
     void capture()
     {
         files.clear();
-        for (auto &p : paths) files.push_back(TESTreadFile(p));
+        for (auto &p : paths) files.push_back(FUZZread(p));
     }
 
     // Writes the sound files with the input's patches; fileMask bit i lets
