@@ -22,6 +22,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ERRsetLog(nullptr, nullptr);
     }
     if (size > 4096) return 0;
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
     std::string bytes((const char *)data, size);
     size_t cut = size ? (uint8_t)bytes[0] % (size + 1) : 0;
     char path[1024];

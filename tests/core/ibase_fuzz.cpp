@@ -34,6 +34,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
     static std::string path = FUZZfile("ibase_fuzz.tmp");
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return 0;
     bool whole = !size || OSwrite(fd, data, size) == (int64_t)size;
