@@ -12,6 +12,7 @@
 #include "bookstore/libidxw.h"
 #include "core/bio.h"
 #include "core/err.h"
+#include "core/ibase.h"
 #include "core/ilist.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
@@ -57,6 +58,14 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input; it is the one handle left open between inputs.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
+    static const int32_t handles = BIOopenHandleCount();
     const LibIdxFuzzBase &base = _libIdxFuzzBase();
     base.set.apply(data, size);
     LibIdx *li = LIBIDXopen(base.lib.c_str(), 0, 0);
@@ -87,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         LIBIDXclose(li);
     }
-    if (BIOopenHandleCount() != 0) abort();
+    if (BIOopenHandleCount() != handles) abort();
     return 0;
 }
