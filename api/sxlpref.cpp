@@ -89,7 +89,9 @@ int _SXLpreference(_SXLCONTEXT *context, const char *name)
         char value[32] = "";
         if (!ini || !OSreadProfile(ini, p.section, p.key, "", value, sizeof value) || !value[0])
             return p.defaultValue;
-        return (int)(int16_t)atoi(value); // a value that is not a number reads as 0
+        // The settings store's 16-bit rule, so both builds read a value alike
+        // (a value that is not a number reads as 0).
+        return PREFparseInt(value, (int16_t)p.defaultValue);
     }
     return 0;
 }

@@ -3,6 +3,8 @@
 #include "bookstore/annot.h"
 
 #include <cstring>
+#include <set>
+#include <string>
 
 #include "bookstore/recfile.h"
 #include "core/attr.h"
@@ -428,8 +430,14 @@ int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int
     bool same = false;
     if (_ANNOTslurp(path, &bytes)) kept = _ANNOTdamagedCopy(path, bytes, &same);
     if (same) return result;
-    if (!kept.empty() && OScopyFile(kept.c_str(), path) == 0) ERRreport(set->err, ANNOT_DAMAGED_KEPT, path, kept.c_str());
-    else ERRreport(set->err, ANNOT_DAMAGED_UNKEPT, path);
+    if (!kept.empty() && OScopyFile(kept.c_str(), path) == 0) {
+        ERRreport(set->err, ANNOT_DAMAGED_KEPT, path, kept.c_str());
+        return result;
+    }
+    // No copy can be made (a folder the user cannot write, say): told once
+    // in a run, and a save keeps the file beside the new one if it can.
+    static std::set<std::string> told;
+    if (told.insert(path).second) ERRreport(set->err, ANNOT_DAMAGED_UNKEPT, path);
     return result;
 }
 

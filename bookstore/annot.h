@@ -100,8 +100,8 @@ bool ANNOTgetNth(AnnotSet *set, int32_t element, int32_t n, const char **title, 
 // link never ended, a source without an element number, an unknown tag, text
 // or markup errors between the tags) is copied as it is beside itself (path.bad,
 // numbered when taken) before anything can replace it, and that is reported
-// once (2433; 2434 when no copy can be made): a copy holding the same bytes
-// already there is not made or reported again.
+// once (2433; 2434, once in a run, when no copy can be made): a copy holding
+// the same bytes already there is not made or reported again.
 int ANNOTreadFile(AnnotSet *set, const char *path, const char *expectedBook, int32_t expectedRevision,
                   int32_t offset);
 // ANNOTreadFile with the set's book and revision and offset 0.

@@ -416,8 +416,14 @@ static void _ERRunknownType(char type)
     _ERRemit(nullptr, buf, ERR_TEXT_MISFIT, 0);
 }
 
+// Reports of error level made so far (ERRerrorReports).
+static int32_t _errorReports;
+
+int32_t ERRerrorReports(void) { return _errorReports; }
+
 void _ERRreportArgs(Err *err, int number, const FmtArg *args, int nargs)
 {
+    if (number >= 2 * ERR_SEVERITY_BAND) _errorReports++;
     _ERRinit();
     const char *text = nullptr;
     int group = 0;

@@ -114,3 +114,7 @@ inline void ERRprintLine(const char *fmt, const A &...a)
 enum { ERR_SEVERITY_BAND = 2000, ERR_SEVERITY_FATAL = 8000, ERR_GROUP_SIZE = 1000 };
 // Severity index of a report number: min(n, 8000) / 2000 (0 for negative numbers).
 int ERRseverity(int number);
+// How many numbered reports of error level (4000 and above) were made so
+// far, listened to or not: a caller compares two counts to learn whether an
+// operation reported a failure of its own.
+int32_t ERRerrorReports(void);

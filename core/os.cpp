@@ -455,6 +455,8 @@ const char *OSsystemPath(const char *path, char *buffer, int size) { return _OSs
 
 struct OsDir {
     _OsFind *find;
+    std::vector<std::string> *memNames; // a folder in memory: its names, and the next one
+    size_t memAt;
     bool pending; // the first entry is found and not yet returned
     bool end;
     const char *name;
@@ -464,6 +466,12 @@ struct OsDir {
 
 static bool _OSdirStep(OsDir *d)
 {
+    if (d->memNames) {
+        if (d->memAt >= d->memNames->size()) return false;
+        d->name = (*d->memNames)[d->memAt++].c_str();
+        d->hidden = d->name[0] == '.';
+        return true;
+    }
     while (_OSsysFindNext(d->find, &d->name, &d->hidden)) {
         if (strcmp(d->name, ".") == 0 || strcmp(d->name, "..") == 0) continue;
         return true;
@@ -471,21 +479,36 @@ static bool _OSdirStep(OsDir *d)
     return false;
 }
 
+// Ends a scan's system search or memory listing.
+static void _OSdirEnd(OsDir *d)
+{
+    if (d->memNames) delete d->memNames;
+    else _OSsysFindClose(d->find);
+}
+
 OsDir *OSopenDir(const char *path)
 {
     if (!path) return nullptr;
-    SYS(sp, path);
-    _OsFind *f = _OSsysFindFirst(sp);
-    if (!f) return nullptr;
+    bool memory = _OSmemOwns(path);
+    std::vector<std::string> *names = memory ? _OSmemList(path) : nullptr;
+    _OsFind *f = nullptr;
+    if (memory) {
+        if (!names) return nullptr;
+    } else {
+        SYS(sp, path);
+        if (!(f = _OSsysFindFirst(sp))) return nullptr;
+    }
     OsDir *d = (OsDir *)OScalloc(sizeof(OsDir));
     if (!d) {
         OSfree(d); // balances the failed allocation (core/os.h)
-        _OSsysFindClose(f);
+        delete names;
+        if (f) _OSsysFindClose(f);
         return nullptr;
     }
     d->find = f;
+    d->memNames = names;
     if (!_OSdirStep(d)) {
-        _OSsysFindClose(f);
+        _OSdirEnd(d);
         OSfree(d);
         return nullptr;
     }
@@ -514,7 +537,7 @@ const char *OSreadDir(OsDir *dir, int mask)
 void OScloseDir(OsDir *dir)
 {
     if (!dir) return;
-    _OSsysFindClose(dir->find);
+    _OSdirEnd(dir);
     OSfree(dir);
 }
 
@@ -539,11 +562,18 @@ char *OSgetcwd(char *buffer, int size)
     return _OSsysCwd(buffer, size) ? buffer : nullptr;
 }
 
+// File status of a caller's path, on the disk or in memory.
+static bool _OSstat(const char *path, bool *isDir, int64_t *mtime, int64_t *size)
+{
+    if (_OSmemOwns(path)) return _OSmemStat(path, isDir, mtime, size);
+    return _OSsysStatPath(path, isDir, mtime, size);
+}
+
 int OSfileType(const char *path)
 {
     if (!path || !*path) return 0;
     bool dir;
-    if (!_OSsysStatPath(path, &dir, nullptr, nullptr)) return 0;
+    if (!_OSstat(path, &dir, nullptr, nullptr)) return 0;
     return dir ? 2 : 1;
 }
 
@@ -552,7 +582,7 @@ int64_t OSfileTime(const char *path)
     if (!path) return -1;
     bool dir;
     int64_t t;
-    if (!_OSsysStatPath(path, &dir, &t, nullptr)) return -1;
+    if (!_OSstat(path, &dir, &t, nullptr)) return -1;
     return t;
 }
 
@@ -560,7 +590,7 @@ static int64_t _OSsizeBelow(const char *path, int depth)
 {
     bool dir;
     int64_t size;
-    if (!_OSsysStatPath(path, &dir, nullptr, &size)) return -1;
+    if (!_OSstat(path, &dir, nullptr, &size)) return -1;
     if (!dir) return size;
     if (depth > 64) return size; // a loop of links: stop counting
     OsDir *d = OSopenDir(path);
@@ -626,6 +656,7 @@ bool OSisShortName(const char *name)
 FILE *OSfopen(const char *path, const char *mode)
 {
     if (!path || !mode) return nullptr;
+    if (_OSmemOwns(path)) return _OSmemFopen(path, mode);
     SYS(sp, path);
     return fopen(sp, mode);
 }
@@ -651,12 +682,14 @@ bool OSisTerminal(FILE *stream)
 int OSopen(const char *path, int flags)
 {
     if (!path) return -1;
+    if (_OSmemOwns(path)) return _OSmemOpen(path, flags);
     return _OSsysOpenPath(path, flags);
 }
 
 int OSfdFileType(int fd, int64_t *size)
 {
     if (fd < 0) return 0;
+    if (fd >= OS_MEM_FD_BASE) return _OSmemFdType(fd, size);
 #ifdef _WIN32
     struct _stat64 st;
     if (_fstat64(fd, &st) != 0) return 0;
@@ -670,7 +703,11 @@ int OSfdFileType(int fd, int64_t *size)
     return dir ? 2 : 1;
 }
 
-int OSclose(int fd) { return fd >= 0 ? close(fd) : -1; }
+int OSclose(int fd)
+{
+    if (fd >= OS_MEM_FD_BASE) return _OSmemClose(fd);
+    return fd >= 0 ? close(fd) : -1;
+}
 
 int OSfread(FILE *stream, void *buffer, size_t count)
 {
@@ -695,12 +732,14 @@ int OSfwrite(FILE *stream, const void *buffer, size_t count)
 int64_t OSread(int fd, void *buffer, size_t count)
 {
     if (fd < 0) return -1;
+    if (fd >= OS_MEM_FD_BASE) return _OSmemRead(fd, buffer, count);
     return (int64_t)read(fd, buffer, (unsigned)count);
 }
 
 int64_t OSreadAt(int fd, void *buffer, size_t count, int64_t offset)
 {
     if (fd < 0 || offset < 0) return -1;
+    if (fd >= OS_MEM_FD_BASE) return _OSmemReadAt(fd, buffer, count, offset);
 #ifdef _WIN32
     if (_lseeki64(fd, offset, 0) != offset) return -1;
     return (int64_t)_read(fd, buffer, (unsigned)count);
@@ -713,16 +752,20 @@ int64_t OSwrite(int fd, const void *buffer, size_t count)
 {
     if (fd < 0) return -1;
     size_t ok = _OSwriteAllowed(count);
+    bool memory = fd >= OS_MEM_FD_BASE;
     if (ok < count) {
-        if (ok) (void)!write(fd, buffer, (unsigned)ok);
+        if (ok && memory) _OSmemWrite(fd, buffer, ok);
+        else if (ok) (void)!write(fd, buffer, (unsigned)ok);
         return -1;
     }
+    if (memory) return _OSmemWrite(fd, buffer, count);
     return (int64_t)write(fd, buffer, (unsigned)count);
 }
 
 int64_t OSlseek(int fd, int64_t offset, int whence)
 {
     if (fd < 0 || whence < 0 || whence > 2) return -1;
+    if (fd >= OS_MEM_FD_BASE) return _OSmemSeek(fd, offset, whence);
 #ifdef _WIN32
     return _lseeki64(fd, offset, whence);
 #else
@@ -824,6 +867,7 @@ int _OSprintLineArgs(FILE *stream, const char *fmt, const FmtArg *args, int narg
 int OSremove(const char *path)
 {
     if (!path) return -1;
+    if (_OSmemOwns(path)) return _OSmemRemove(path);
     SYS(sp, path);
     return remove(sp) == 0 ? 0 : -1;
 }
@@ -831,6 +875,7 @@ int OSremove(const char *path)
 int OSremoveDir(const char *path)
 {
     if (!path) return -1;
+    if (_OSmemOwns(path)) return _OSmemRemoveDir(path);
     SYS(sp, path);
 #ifdef _WIN32
     return _rmdir(sp) == 0 ? 0 : -1;
@@ -847,6 +892,14 @@ int OStouch(const char *path)
     return 0;
 }
 
+// Makes one folder, on the disk or in memory; 0 or -1.
+static int _OSmkdir(const char *path)
+{
+    if (_OSmemOwns(path)) return _OSmemMkdir(path);
+    SYS(sp, path);
+    return _OSsysMkdir(sp);
+}
+
 int OSmakeDirs(const char *path)
 {
     if (!path || !*path) return -1;
@@ -857,11 +910,9 @@ int OSmakeDirs(const char *path)
         if (path[i] != '\\' && path[i] != '/') continue;
         memcpy(buf, path, i);
         buf[i] = '\0';
-        SYS(sp, buf);
-        _OSsysMkdir(sp);
+        _OSmkdir(buf);
     }
-    SYS(sp, path);
-    return _OSsysMkdir(sp);
+    return _OSmkdir(path);
 }
 
 int OScopyFile(const char *destination, const char *source)
@@ -893,12 +944,21 @@ int OScopyFile(const char *destination, const char *source)
     return 0;
 }
 
+// Renames within the disk or within memory; -1 across the two, or when the
+// rename fails.
+static int _OSrename(const char *destination, const char *source)
+{
+    bool md = _OSmemOwns(destination), ms = _OSmemOwns(source);
+    if (md || ms) return md && ms ? _OSmemRename(destination, source) : -1;
+    SYS(sd, destination);
+    SYS(ss, source);
+    return _OSsysRename(sd, ss);
+}
+
 int OSmoveFile(const char *destination, const char *source)
 {
     if (!destination || !source) return -1;
-    SYS(sd, destination);
-    SYS(ss, source);
-    if (_OSsysRename(sd, ss) == 0) return 0;
+    if (_OSrename(destination, source) == 0) return 0;
     if (OScopyFile(destination, source) != 0) return -1;
     OSremove(source);
     return 0;
@@ -930,13 +990,10 @@ FILE *OSsafeStream(OsSafeFile *save) { return save ? save->stream : nullptr; }
 int OSsafeCommit(OsSafeFile *save)
 {
     if (!save) return -1;
-    bool ok = !_OShasFailed(save->stream) && fflush(save->stream) == 0 && _OSsysSync(save->stream);
+    bool ok = !_OShasFailed(save->stream) && fflush(save->stream) == 0 &&
+              (_OSmemIsStream(save->stream) || _OSsysSync(save->stream));
     if (OSfclose(save->stream) != 0) ok = false;
-    if (ok) {
-        SYS(sd, save->target.c_str());
-        SYS(ss, save->temp.c_str());
-        ok = _OSsysRename(sd, ss) == 0;
-    }
+    if (ok) ok = _OSrename(save->target.c_str(), save->temp.c_str()) == 0;
     if (!ok) OSremove(save->temp.c_str());
     delete save;
     return ok ? 0 : -1;

@@ -283,6 +283,16 @@ void OSsetWriteFailAfter(int64_t bytes);
 // restores starting programs).
 void OSsetExec(int (*hook)(int count, const char *const *words));
 
+// Keeps every file and folder below `folder` (an absolute path, itself an
+// empty folder from then on) in memory, for tests that write and read many
+// small files: the same calls of this layer reach them (streams, descriptors,
+// status, folders, renames, safe saves, mapping), and nothing below it
+// touches the disk. A path names the same file whatever its case. Each call
+// drops what the last one held; NULL only does that. False, with nothing kept
+// in memory, where the C library has no custom streams (Win32): the folder is
+// then on the disk.
+bool OSsetMemoryFolder(const char *folder);
+
 // Makes OSmalloc, OScalloc and OSrealloc fail once `count` more allocations
 // have succeeded (-1: never), to test how callers handle an exhausted heap.
 // Every allocation after that fails too, until the next call.

@@ -439,6 +439,12 @@ const uint8_t *OSmapStream(FILE *stream, int64_t *size)
 {
     if (size) *size = 0;
     if (!stream) return nullptr;
+    if (_OSmemIsStream(stream)) {
+        int64_t n = 0;
+        const uint8_t *copy = _OSmemMapStream(stream, &n);
+        if (size) *size = n;
+        return copy;
+    }
     int fd = fileno(stream);
     struct stat st;
     if (fd < 0 || fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size <= 0) return nullptr;
@@ -450,5 +456,5 @@ const uint8_t *OSmapStream(FILE *stream, int64_t *size)
 
 void OSunmapStream(const uint8_t *bytes, int64_t size)
 {
-    if (bytes) munmap((void *)bytes, (size_t)size);
+    if (bytes && !_OSmemUnmap(bytes)) munmap((void *)bytes, (size_t)size);
 }

@@ -65,3 +65,29 @@ bool _OSprofileEditFile(const char *path, const char *section, const char *const
 // The keys of a section, each NUL-terminated, then a NUL; the length as the
 // Windows call gives it (the keys with their NULs, without the last one).
 int _OSprofileKeysFile(const char *path, const char *section, char *buffer, int size);
+
+// Files in memory (osmem.cpp, OSsetMemoryFolder): the calls above are not
+// made for paths below the memory folder; these answer them instead.
+enum { OS_MEM_FD_BASE = 1 << 24 }; // descriptors of memory files start here
+bool _OSmemOwns(const char *path);
+bool _OSmemStat(const char *path, bool *isDir, int64_t *mtime, int64_t *size);
+FILE *_OSmemFopen(const char *path, const char *mode);
+bool _OSmemIsStream(FILE *stream);
+// A copy of the stream's bytes, given back with _OSmemUnmap (false for bytes
+// it did not give); NULL for an empty stream.
+const uint8_t *_OSmemMapStream(FILE *stream, int64_t *size);
+bool _OSmemUnmap(const uint8_t *bytes);
+int _OSmemOpen(const char *path, int flags);
+int _OSmemFdType(int fd, int64_t *size);
+int _OSmemClose(int fd);
+int64_t _OSmemRead(int fd, void *buffer, size_t count);
+int64_t _OSmemReadAt(int fd, void *buffer, size_t count, int64_t offset);
+int64_t _OSmemWrite(int fd, const void *buffer, size_t count);
+int64_t _OSmemSeek(int fd, int64_t offset, int whence);
+int _OSmemRemove(const char *path);
+int _OSmemRemoveDir(const char *path);
+int _OSmemMkdir(const char *path);
+int _OSmemRename(const char *destination, const char *source);
+// The names directly below a memory folder (new; the caller deletes it), NULL
+// when it is none.
+std::vector<std::string> *_OSmemList(const char *path);

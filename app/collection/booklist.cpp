@@ -231,6 +231,7 @@ int BKLsearch(const char *collectionDir, const char *query, const char *inside, 
     int n = element ? snprintf(text, sizeof text, "%s inside <%s>", query ? query : "", inside)
                     : snprintf(text, sizeof text, "%s", query ? query : "");
     int32_t flags = 0;
+    int32_t reports = ERRerrorReports();
     if (n >= 0 && n < (int)sizeof text)
         search->result = LIBIDXsearch(search->lib, text, element ? LIBIDX_ELEMS : LIBIDX_FREQS, &flags);
     else
@@ -241,6 +242,9 @@ int BKLsearch(const char *collectionDir, const char *query, const char *inside, 
         else if (flags & QRY_F_SYNTAX) *box = BKL_BOX_SYNTAX;
         else if (flags & QRY_F_NOMEM) *box = BKL_BOX_NO_MEMORY;
         else *box = BKL_BOX_NO_MATCH;
+        // A search that failed with reports of its own has said what went
+        // wrong: it is not also answered as one that found nothing.
+        if (*box == BKL_BOX_NO_MATCH && ERRerrorReports() != reports) *box = 0;
         BKLendSearch(search);
         return BKL_STATUS_NO_RESULT;
     }

@@ -82,7 +82,8 @@ struct BklSearch {
 // Searches the library index "%s\LIBIDX" of the collection for the query, or
 // for "%s inside <%s>" over the element vocabulary when inside is a non-empty
 // element name. 0 with the search filled; BKL_STATUS_NO_INDEX without an index;
-// BKL_STATUS_NO_RESULT with *box the error box to show (0: none).
+// BKL_STATUS_NO_RESULT with *box the error box to show (0: none, as when the
+// search failed with numbered reports of its own, which said so already).
 int BKLsearch(const char *collectionDir, const char *query, const char *inside, BklSearch *search, int *box);
 // The hit text of a book (at least 16 bytes): its hit count in decimal, "0"
 // for a book without hits, "-" when the index cannot count it (or, with a

@@ -136,6 +136,15 @@ TEST_F(SampleCollections, HitTextsAreTheCountsBookqueryPrints)
 
 TEST_F(SampleCollections, SearchFailuresNameTheirBoxAndTheInsideListHasElements)
 {
+    // A copy of the collection's library index whose word vocabulary is damaged.
+    std::string damaged = TESTscratchDir("damagedcoll");
+    for (const char *rel : {"LIBIDX/books.lst", "LIBIDX/freqs/INDEX.DAT", "LIBIDX/elems/INDEX.DAT",
+                            "LIBIDX/elems/VOCAB.DAT"}) {
+        std::string to = damaged + "/" + rel;
+        OSmakeDirs(to.substr(0, to.find_last_of('/')).c_str());
+        ASSERT_TRUE(TESTwriteFile(to, TESTreadFile(linuxdoc + "/" + rel))) << rel;
+    }
+    ASSERT_TRUE(TESTwriteFile(damaged + "/LIBIDX/freqs/VOCAB.DAT", std::string(3000, 's')));
     struct {
         std::string dir;
         const char *query, *inside;
@@ -145,6 +154,9 @@ TEST_F(SampleCollections, SearchFailuresNameTheirBoxAndTheInsideListHasElements)
         {linuxdoc, "zzzqqqnotaword", nullptr, BKL_STATUS_NO_RESULT, BKL_BOX_NO_MATCH},
         {_built("config"), "sgml", nullptr, BKL_STATUS_NO_INDEX, 0},
         {linuxdoc, "sgml", "sect", 0, 0},
+        // The vocabulary cannot be searched: the reports of the failure are
+        // all that is shown, not also a box saying that no book matches.
+        {damaged, "s*", nullptr, BKL_STATUS_NO_RESULT, 0},
     };
     for (const auto &r : rows) {
         SCOPED_TRACE(std::string(r.query) + " in " + r.dir);

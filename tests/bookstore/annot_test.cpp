@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -402,6 +403,24 @@ TEST_F(AnnotTest, DamagedFileIsKeptBeforeItIsReplaced)
         EXPECT_TRUE(reported(ANNOT_DAMAGED_KEPT));
         EXPECT_EQ(TESTreadFile(copy), c.text);
         ANNOTfreeSet(fresh);
+    }
+    // No copy can be made when it is read: told once, and the save keeps it.
+    {
+        std::string path = TESTjoin(dir, "NOCOPY.CAT");
+        TESTwriteFile(path, cases[0].text);
+        reports.clear();
+        AnnotSet *set = ANNOTnewSet("s", "guide", 2);
+        OSsetWriteFailAfter(0);
+        EXPECT_EQ(ANNOTload(set, path.c_str()), 0);
+        EXPECT_EQ(ANNOTload(set, path.c_str()), 0);
+        OSsetWriteFailAfter(-1);
+        EXPECT_EQ(std::count(reports.begin(), reports.end(), (int)ANNOT_DAMAGED_UNKEPT), 1);
+        EXPECT_EQ(OSfileType((path + ".bad").c_str()), 0);
+        reports.clear();
+        EXPECT_EQ(ANNOTsave(set, path.c_str(), 1), 0);
+        EXPECT_TRUE(reported(ANNOT_DAMAGED_KEPT));
+        EXPECT_EQ(TESTreadFile(path + ".bad"), cases[0].text);
+        ANNOTfreeSet(set);
     }
     // A sound file reads without a word and is replaced without a copy.
     reports.clear();

@@ -27,7 +27,7 @@ inline BookFuzzBase &BOOKFUZZbase(bool huffman = false)
     BookFuzzBase &base = bases[huffman ? 1 : 0];
     if (base.db.empty()) {
         ERRsetLog(nullptr, nullptr);
-        static std::string db = TESTscratchDir("bookfuzz");
+        static std::string db = FUZZdir("bookfuzz");
         base.db = db;
         base.name.assign(1, huffman ? 'h' : 'f');
         BOOKTESTwrite(base.db, base.name,

@@ -8,6 +8,7 @@
 #include "bookstore/hist.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    static const std::string in = TESTfastScratchFile("hist-in.jrn"), out = TESTfastScratchFile("hist-out.jrn");
+    static const std::string in = FUZZfile("hist-in.jrn"), out = FUZZfile("hist-out.jrn");
     FILE *f = OSfopen(in.c_str(), "wb");
     if (!f) return 0;
     if (size) OSfwrite(f, data, size);

@@ -10,17 +10,25 @@
 #include "core/ibase.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static std::string dir;
     if (dir.empty()) {
-        dir = TESTscratchDir("idxrecord-fuzz");
+        dir = FUZZdir("idxrecord-fuzz");
         ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
         ERRsetLog(nullptr, nullptr);
     }
     if (size > 4096) return 0;
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
     std::string bytes((const char *)data, size);
     size_t cut = size ? (uint8_t)bytes[0] % (size + 1) : 0;
     char path[1024];
@@ -34,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     IBASEput(f, "\x0dt\0w", 4, bytes.data() + cut, (int32_t)(size - cut), 0, 0);
     IBASEput(f, "\x03e", 2, bytes.data(), (int32_t)size, 0, 0);
     IBASEclose(f);
-    TESTwriteFile(TESTjoin(dir, "VOCAB.DAT"), std::string("\x01w\0" "2\n\x01wa\0" "1\n", 10) + bytes.substr(cut));
+    FUZZwrite(TESTjoin(dir, "VOCAB.DAT"), std::string("\x01w\0" "2\n\x01wa\0" "1\n", 10) + bytes.substr(cut));
     Index *index = IDXopen(nullptr, dir.c_str(), 0, nullptr);
     if (!index) return 0;
     Hit **pages = nullptr;

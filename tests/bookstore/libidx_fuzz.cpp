@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <string>
 
 #include "bookstore/libidx.h"
 #include "bookstore/libidxw.h"
 #include "core/bio.h"
 #include "core/err.h"
+#include "core/ibase.h"
 #include "core/ilist.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
@@ -32,7 +32,7 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
     if (base.lib.empty()) {
         ERRsetLog(nullptr, nullptr);
         ERRsetCallback(nullptr, _libIdxFuzzQuiet, 0);
-        std::string db = TESTscratchDir("libidx-fuzz");
+        std::string db = FUZZdir("libidx-fuzz");
         BOOKTESTwrite(db, "one", "<B><P>fox fox dog</><P>cat</></>");
         BOOKTESTwrite(db, "two", "<B><P>no such word here</></>");
         BOOKTESTwrite(db, "Three", "<B><S><P>a fox</></><P>fox</><P>fox fox</></>");
@@ -42,9 +42,7 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
         const char *names[] = {"p#b", nullptr, "s"};
         if (!LIBIDXWbuild(base.lib.c_str(), 3, dbs, books, names)) abort();
         // Every file the writer made, in a fixed order.
-        std::error_code ec;
-        for (auto &e : std::filesystem::recursive_directory_iterator(base.lib, ec))
-            if (e.is_regular_file()) base.set.paths.push_back(e.path().string());
+        FUZZlistFiles(base.lib, &base.set.paths);
         std::sort(base.set.paths.begin(), base.set.paths.end());
         base.set.capture();
         // The sound index must open and answer, or every input would only be refused.
@@ -60,6 +58,14 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input; it is the one handle left open between inputs.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
+    static const int32_t handles = BIOopenHandleCount();
     const LibIdxFuzzBase &base = _libIdxFuzzBase();
     base.set.apply(data, size);
     LibIdx *li = LIBIDXopen(base.lib.c_str(), 0, 0);
@@ -90,6 +96,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         }
         LIBIDXclose(li);
     }
-    if (BIOopenHandleCount() != 0) abort();
+    if (BIOopenHandleCount() != handles) abort();
     return 0;
 }

@@ -8,8 +8,9 @@ target_link_libraries(search_testsupport PUBLIC bookstore_testsupport svnix_sear
 foreach(name hit idx qry libidx)
   svnix_test(bookstore_${name}_test SOURCES ${_search_dir}/${name}_test.cpp LIBS search_testsupport)
 endforeach()
-# The posting reader writes its files for every input: fewer runs.
-foreach(pair idxrecord:600 qryparse:20000 libidx:600)
+# The posting reader writes its files for every input: fewer runs. The
+# evaluator runs fuzzed queries over a fixture book against a brute-force scan.
+foreach(pair idxrecord:600 qryparse:20000 libidx:600 qryrun:20000)
   string(REPLACE ":" ";" pair ${pair})
   list(GET pair 0 name)
   list(GET pair 1 runs)

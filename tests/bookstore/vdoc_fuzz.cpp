@@ -12,6 +12,7 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static void _vdocFuzzQuiet(intptr_t, const char *, const char *, int) {}
@@ -22,13 +23,13 @@ static const std::string &_vdocFuzzDb(void)
     if (db.empty()) {
         ERRsetLog(nullptr, nullptr);
         ERRsetCallback(nullptr, _vdocFuzzQuiet, 0);
-        db = TESTscratchDir("vdoc-fuzz");
+        db = FUZZdir("vdoc-fuzz");
         BOOKTESTwrite(db, "a", "<#ROOT DOCTYPE=Part><DOC><T>alpha</><S/><S/></></>", false, {{"DOC", 1}, {"S", 2}});
         BOOKTESTwrite(db, "b", "<#ROOT DOCTYPE=Part><DOC><T>beta</><S>x</><S/><S/></></>", true, {{"DOC", 1}});
         std::string dir = TESTjoin(TESTjoin(db, "BOOKS"), "v");
         OSmakeDirs(dir.c_str());
         // A sound definition must open, or every input would only be refused.
-        TESTwriteFile(TESTjoin(dir, "v.VDD"), "<VDOC>\n<SUBDOC name=a>\n<SUBDOC name=b>\n</VDOC>\n");
+        FUZZwrite(TESTjoin(dir, "v.VDD"), "<VDOC>\n<SUBDOC name=a>\n<SUBDOC name=b>\n</VDOC>\n");
         EtBook *v = ETopenBook(db.c_str(), "v", 0);
         if (v == nullptr || VDOCcount(v) != 2) abort();
         ETcloseBook(v);
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const std::string &db = _vdocFuzzDb();
     std::string vdd = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "v"), "v.VDD");
-    if (!TESTwriteFile(vdd, std::string((const char *)data, size))) return 0;
+    if (!FUZZwrite(vdd, std::string((const char *)data, size))) return 0;
     EtBook *v = ETopenBook(db.c_str(), "v", 0);
     if (v) {
         int32_t n = VDOCcount(v);

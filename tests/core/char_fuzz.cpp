@@ -8,6 +8,7 @@
 #include "core/char.h"
 #include "core/err.h"
 #include "core/os.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
@@ -17,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     ERRsetCallback(nullptr, _quiet, 0);
     ERRsetLog(nullptr, nullptr);
     if (size > 8192) size = 8192;
-    static const std::string path = TESTfastScratchFile("char_fuzz.x");
+    static const std::string path = FUZZfile("char_fuzz.x");
     FILE *f = OSfopen(path.c_str(), "wb");
     if (f == nullptr) return 0;
     if (size) fwrite(data, 1, size, f);

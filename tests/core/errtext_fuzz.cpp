@@ -10,6 +10,7 @@
 
 #include "core/err.h"
 #include "core/fmt.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static size_t _errFuzzLongest;
@@ -31,7 +32,7 @@ static ErrFuzzFiles &_errFuzzFiles(void)
 {
     static ErrFuzzFiles f;
     if (f.err == nullptr) {
-        std::string dir = TESTscratchDir("errtext-fuzz");
+        std::string dir = FUZZdir("errtext-fuzz");
         f.errors = TESTjoin(dir, "ERRORS.TXT");
         f.messages = TESTjoin(dir, "MSGS.TXT");
         ERRsetLog(nullptr, nullptr);
@@ -62,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ErrFuzzFiles &f = _errFuzzFiles();
     std::string text((const char *)data, size);
-    if (!TESTwriteFile(f.errors, text) || !TESTwriteFile(f.messages, text)) return 0;
+    if (!FUZZwrite(f.errors, text) || !FUZZwrite(f.messages, text)) return 0;
     ERRsetErrorsFile(f.errors.c_str());
     ERRsetMessagesFile(f.messages.c_str());
 

@@ -9,6 +9,7 @@
 #include "core/ibase.h"
 #include "core/ilist.h"
 #include "core/os.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static void _probe(IbaseFile *f, const void *key, int32_t length)
@@ -32,7 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ERRsetCallback(nullptr, nullptr, 0); // no listener: reports are formatted, not emitted
     ERRsetLog(nullptr, nullptr);
-    static std::string path = TESTfastScratchFile("ibase_fuzz.tmp");
+    static std::string path = FUZZfile("ibase_fuzz.tmp");
+    // An IBASE file held open for the whole run (closed at exit) keeps the
+    // block pool all IBASE files share, which would otherwise be made and
+    // freed for every input.
+    static struct Held {
+        IbaseFile *f;
+        ~Held() { IBASEclose(f); }
+    } held = {IBASEcreate(FUZZfile("held.ibs").c_str(), 1, 1, 0)};
     int fd = OSopen(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return 0;
     bool whole = !size || OSwrite(fd, data, size) == (int64_t)size;
@@ -46,10 +54,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static const char *keys[] = {"ab", "a", "b", "abc", "\x80x", "out", "zz", "B", "0123456789abcdefA"};
         for (const char *k : keys) _probe(f, k, (int32_t)strlen(k));
         if (size > 100) _probe(f, data + 96, (int32_t)(size - 96 < 8 ? size - 96 : 8));
-        static FILE *sink = OSfopen(TESTfastScratchFile("ibase_fuzz.keys").c_str(), "wb");
-        if (sink) {
-            OSfseek(sink, 0, 0);
-            IBASEdumpKeys(f, sink);
+        // One sink for every run, closed at exit so that its file is given back.
+        static struct Sink {
+            FILE *f;
+            ~Sink() { OSfclose(f); }
+        } sink = {OSfopen(FUZZfile("ibase_fuzz.keys").c_str(), "wb")};
+        if (sink.f) {
+            OSfseek(sink.f, 0, 0);
+            IBASEdumpKeys(f, sink.f);
         }
         IBASEfree(f);
     }

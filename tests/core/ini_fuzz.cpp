@@ -10,6 +10,7 @@
 #include "core/err.h"
 #include "core/ini.h"
 #include "core/os.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static void _iniFuzzQuiet(intptr_t, const char *, const char *, int) {}
@@ -21,7 +22,7 @@ static const std::string &_iniFuzzDir(void)
     if (dir.empty()) {
         ERRsetLog(nullptr, nullptr);
         ERRsetCallback(nullptr, _iniFuzzQuiet, 0);
-        dir = TESTscratchDir("ini-fuzz");
+        dir = FUZZdir("ini-fuzz");
         OSsetWindowsDir(dir.c_str());
     }
     return dir;
@@ -43,8 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const std::string &dir = _iniFuzzDir();
     std::string text((const char *)data, size);
     std::string user = TESTjoin(dir, "sorvanix.ini");
-    if (!TESTwriteFile(user, text) || !TESTwriteFile(TESTjoin(dir, "shared1.ini"), text) ||
-        !TESTwriteFile(TESTjoin(dir, "shared2.ini"), text))
+    if (!FUZZwrite(user, text) || !FUZZwrite(TESTjoin(dir, "shared1.ini"), text) ||
+        !FUZZwrite(TESTjoin(dir, "shared2.ini"), text))
         return 0;
 
     static const char *const sections[] = {"svnix", "other", "lower", "Windows"};

@@ -7,10 +7,13 @@
 
 #include <fcntl.h>
 #include <cstring>
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <map>
 #include <thread>
 #include <string>
+#include <vector>
 
 #include "tests/support/testenv.h"
 
@@ -512,6 +515,114 @@ TEST_F(OsTest, ExecStartsProgramsWithoutAShell)
         EXPECT_EQ(1, OSexec("C:\\windows\\system32\\hostname.exe"));
     else
         EXPECT_EQ(1, OSexec("/bin/true \"a b\" ;rm -rf x"));
+}
+
+// The same calls on a folder on the disk and on a folder in memory: what
+// they answer is written down for both and must be the same, and nothing of
+// the memory folder reaches the disk.
+std::string fileTranscript(const std::string &dir)
+{
+    std::string t;
+    auto note = [&](const std::string &what, long long v) { t += what + "=" + std::to_string(v) + "\n"; };
+    std::string a = TESTjoin(dir, "A.txt"), b = TESTjoin(dir, "b.txt"), sub = TESTjoin(dir, "Sub");
+    FILE *f = OSfopen(a.c_str(), "wb");
+    note("open w", f != nullptr);
+    note("write", OSwriteLine(f, "first line"));
+    note("print", OSprintLine(f, "%s=%d", "n", 3));
+    note("seek end", OSfseek(f, 0, 2));
+    OSfclose(f);
+    note("type", OSfileType(a.c_str()));
+    note("type folded", OSfileType(TESTjoin(dir, "a.TXT").c_str()));
+    note("size", OSfileSize(a.c_str()));
+    note("missing", OSfileType(b.c_str()));
+    note("open missing", OSfopen(b.c_str(), "rb") != nullptr);
+    f = OSfopen(a.c_str(), "rb");
+    char line[64];
+    while (OSreadLine(f, line, sizeof line) >= 0) t += std::string("line ") + line + "\n";
+    OSfclose(f);
+    f = OSfopen(a.c_str(), "ab");
+    note("append", OSfwrite(f, "tail", 4));
+    OSfclose(f);
+    f = OSfopen(a.c_str(), "r+b");
+    note("rewrite", OSfwrite(f, "F", 1));
+    OSfclose(f);
+    int64_t size = 0;
+    f = OSfopen(a.c_str(), "rb");
+    const uint8_t *bytes = OSmapStream(f, &size);
+    t += "mapped " + std::string((const char *)bytes, (size_t)size) + "\n";
+    OSunmapStream(bytes, size);
+    OSfclose(f);
+    // Descriptors.
+    int fd = OSopen(b.c_str(), O_RDWR | O_CREAT | O_TRUNC);
+    note("fd", fd >= 0);
+    note("fd write", OSwrite(fd, "ab\r\ncd", 6));
+    note("fd seek", OSlseek(fd, 2, 0));
+    char buf[8] = {0};
+    note("fd read", OSread(fd, buf, 8));
+    note("fd read at", OSreadAt(fd, buf, 3, 1));
+    t += std::string(buf, 3) + "\n";
+    note("fd type", OSfdFileType(fd, &size));
+    note("fd size", size);
+    note("fd close", OSclose(fd));
+    note("open no create", OSopen(TESTjoin(dir, "none").c_str(), O_RDONLY) >= 0);
+    // Folders, copies, moves and safe saves.
+    note("mkdir", OSmakeDirs(TESTjoin(sub, "deeper").c_str()));
+    note("type dir", OSfileType(sub.c_str()));
+    note("file in missing folder", OSfopen(TESTjoin(TESTjoin(dir, "none"), "x").c_str(), "wb") != nullptr);
+    note("copy", OScopyFile(TESTjoin(sub, "c.txt").c_str(), a.c_str()));
+    note("copy onto folder", OScopyFile(sub.c_str(), a.c_str()));
+    note("move", OSmoveFile(TESTjoin(sub, "m.txt").c_str(), b.c_str()));
+    note("moved away", OSfileType(b.c_str()));
+    note("remove dir not empty", OSremoveDir(sub.c_str()));
+    OsSafeFile *s = OSsafeBegin(a.c_str());
+    OSwriteLine(OSsafeStream(s), "saved");
+    note("commit", OSsafeCommit(s));
+    s = OSsafeBegin(a.c_str());
+    OSsetWriteFailAfter(2);
+    OSwriteLine(OSsafeStream(s), "lost");
+    OSsetWriteFailAfter(-1);
+    note("failed commit", OSsafeCommit(s));
+    f = OSfopen(a.c_str(), "rb");
+    OSreadLine(f, line, sizeof line);
+    t += std::string("kept ") + line + "\n";
+    OSfclose(f);
+    note("profile write", OSwriteProfile(a.c_str(), "sec", "key", "value"));
+    OSreadProfile(a.c_str(), "SEC", "KEY", "", line, sizeof line);
+    t += std::string("profile ") + line + "\n";
+    std::vector<std::string> names;
+    for (const std::string &d : {dir, sub}) {
+        OsDir *scan = OSopenDir(d.c_str());
+        const char *e;
+        while ((e = OSreadDir(scan, 0))) names.push_back(e);
+        OScloseDir(scan);
+    }
+    std::sort(names.begin(), names.end());
+    for (auto &n : names) t += "entry " + n + "\n";
+    note("count", OScountDir(dir.c_str(), true));
+    note("touch", OStouch(TESTjoin(dir, "t").c_str()));
+    note("remove", OSremove(TESTjoin(dir, "t").c_str()));
+    note("remove again", OSremove(TESTjoin(dir, "t").c_str()));
+    note("remove deeper", OSremoveDir(TESTjoin(sub, "deeper").c_str()));
+    return t;
+}
+
+TEST_F(OsTest, MemoryFolderAnswersAsTheDisk)
+{
+    std::string disk = fileTranscript(TESTscratchDir("memory-peer"));
+    std::string root = "/svnix-memory-test-" + std::to_string(OSprocessId());
+    if (TESTisWin64()) {
+        EXPECT_FALSE(OSsetMemoryFolder(root.c_str())); // no custom streams: files stay on the disk
+        return;
+    }
+    ASSERT_TRUE(OSsetMemoryFolder(root.c_str()));
+    std::string memory = fileTranscript(root);
+    EXPECT_EQ(disk, memory);
+    EXPECT_NE(std::string::npos, memory.find("entry A.txt")); // names keep the case they were made with
+    std::error_code ec;
+    EXPECT_FALSE(std::filesystem::exists(root, ec));
+    // Dropping the folder drops its files.
+    EXPECT_TRUE(OSsetMemoryFolder(nullptr));
+    EXPECT_EQ(0, OSfileType((root + "/A.txt").c_str()));
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "tests/support/filefuzz.h"
 #include "tests/support/testenv.h"
 
 static void _pathFileQuiet(intptr_t, const char *, const char *, int) {}
@@ -24,7 +25,7 @@ static const PathFileDirs &_pathFileDirs(void)
     if (d.data.empty()) {
         ERRsetLog(nullptr, nullptr);
         ERRsetCallback(nullptr, _pathFileQuiet, 0);
-        d.data = TESTscratchDir("pathfile-fuzz");
+        d.data = FUZZdir("pathfile-fuzz");
         d.db = TESTjoin(d.data, "coll");
         std::string ents = TESTjoin(d.data, "ENTS");
         std::string book = TESTjoin(TESTjoin(d.db, "BOOKS"), "b");
@@ -47,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const PathFileDirs &d = _pathFileDirs();
     std::string text((const char *)data, size);
-    if (!TESTwriteFile(d.map, text) || !TESTwriteFile(d.ent, text)) return 0;
+    if (!FUZZwrite(d.map, text) || !FUZZwrite(d.ent, text)) return 0;
 
     char result[PATH_SIZE];
     int32_t how = -1;

@@ -3,9 +3,11 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include "core/err.h"
 #include "sgml/tok.h"
+#include "tests/support/filefuzz.h"
 
 static void _quiet(intptr_t, const char *, const char *, int) {}
 
@@ -19,11 +21,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // Half the inputs have their reports built with the context lines (which
     // read the input around the error); the others skip that work.
     ERRsetCallback(nullptr, size && (data[0] & 2) ? _quiet : nullptr, 0);
-    const char *path = "sgml_tok_fuzz_input.sgm";
-    FILE *f = fopen(path, "wb");
-    if (!f) return 0;
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
+    static const std::string file = FUZZfile("sgml_tok_fuzz_input.sgm");
+    const char *path = file.c_str();
+    if (!FUZZwrite(file, std::string((const char *)data, size))) return 0;
     Tokenizer *tok = TOKnew(64, 128, 256, 0);
     if (!tok) return 0;
     TOKsetLimits(tok, 16, 20000);

@@ -1,4 +1,5 @@
-# Tests of the built-in script function library: one table program per family.
+# Tests of the built-in script function library: one table program per family;
+# the fuzz target runs the file and environment functions in a sandbox.
 foreach(name fnreg fnstr fnlogic fnunit fnword fnenv fntree fnmarkup)
   svnix_test(style_${name}_test SOURCES ${name}_test.cpp LIBS bookstore_testsupport svnix_func svnix_style)
 endforeach()

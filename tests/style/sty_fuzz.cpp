@@ -11,12 +11,16 @@
 #include "core/err.h"
 #include "style/scr.h"
 #include "style/sty.h"
+#include "tests/support/filefuzz.h"
+
+static std::string _dir; // the target's folder: the book's database and the stylesheet
 
 static EtBook *_book(void)
 {
     static EtBook *book = nullptr;
     if (book) return book;
-    EtWriter *w = ETWnew("style_sty_fuzz_db", "B", false);
+    _dir = FUZZdir("sty");
+    EtWriter *w = ETWnew(_dir.c_str(), "B", false);
     if (!w) return nullptr;
     ETWstartElement(w, "DOC", "A=1", false);
     const char *names[] = {"CHAPTER", "TITLE", "PARA", "LIST", "ITEM", "#HEADER"};
@@ -30,7 +34,7 @@ static EtBook *_book(void)
     ETWendElement(w);
     bool ok = ETWfinish(w);
     ETWfree(w);
-    if (ok) book = ETopenBook("style_sty_fuzz_db", "B", 0);
+    if (ok) book = ETopenBook(_dir.c_str(), "B", 0);
     return book;
 }
 
@@ -54,12 +58,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!book) abort();
     std::string text((const char *)data, size);
     if (size && (data[0] & 1)) SCRevaluate(book, nullptr, nullptr, 2, text.c_str());
-    const char *path = "style_sty_fuzz_input.v";
-    FILE *f = fopen(path, "wb");
-    if (!f) return 0;
-    if (size) fwrite(data, 1, size, f);
-    fclose(f);
-    StyleSheet *sheet = STYload(".", path);
+    static const std::string path = TESTjoin(_dir, "style_sty_fuzz_input.v");
+    if (!FUZZwrite(path, text)) return 0;
+    StyleSheet *sheet = STYload(_dir.c_str(), path.c_str());
     if (!sheet) return 0;
     STYsetZoom(sheet, 1.5);
     _styleAll(sheet, book);

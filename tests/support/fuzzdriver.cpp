@@ -1,7 +1,10 @@
 // A small, bounded stand-in for a coverage-guided fuzzer: it feeds the target
 // its seed files and then seeded random mutations of them for a fixed number
 // of runs, so the pass is short and repeatable in CI. A crash or a sanitizer
-// report fails the test. Usage: target [-runs=N] [-seed=S] [seed files or folders...]
+// report fails the test. It ends with the number of runs and the rate of the
+// mutated ones (runs a second on one core). Usage: target [-runs=N] [-seed=S]
+// [seed files or folders...]
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -54,6 +57,7 @@ int main(int argc, char **argv)
     for (auto &s : seeds) _run(s);
 
     std::mt19937 rng(seed);
+    auto start = std::chrono::steady_clock::now();
     for (long r = 0; r < runs; r++) {
         std::string s = seeds[rng() % seeds.size()];
         int edits = 1 + (int)(rng() % 8);
@@ -76,6 +80,8 @@ int main(int argc, char **argv)
         }
         _run(s);
     }
-    printf("fuzz: %ld runs over %zu seeds, no crash\n", runs, seeds.size());
+    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    printf("fuzz: %ld runs over %zu seeds, no crash, %.0f runs/s\n", runs, seeds.size(),
+           seconds > 0 ? (double)runs / seconds : 0.0);
     return 0;
 }

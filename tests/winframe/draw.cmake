@@ -3,6 +3,9 @@
 foreach(name color fonts pgeo pcache)
   svnix_test(winframe_${name}_test SOURCES ${CMAKE_CURRENT_LIST_DIR}/${name}_test.cpp LIBS svnix_draw)
 endforeach()
+# FONT.MAP as the font list reads it, in both builds.
+svnix_fuzz(winframe_fontmap_fuzz SOURCES ${CMAKE_CURRENT_LIST_DIR}/fontmap_fuzz.cpp LIBS svnix_draw
+  SEEDS ${CMAKE_CURRENT_LIST_DIR}/data/fontmap RUNS 20000)
 if(WIN32)
   set(DRAW_FIXTURES ${CMAKE_CURRENT_BINARY_DIR}/fixtures)
   add_custom_command(OUTPUT ${DRAW_FIXTURES}/stamp
