@@ -1018,6 +1018,10 @@ TEST_F(SxlViewWin, SearchHistoryFromTheMenuAndItsHitButtonsFollowTheQuery)
     ASSERT_TRUE(TWINpumpUntil([&] { return v->query == nullptr; }));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 113)));
     EXPECT_FALSE(IsWindowEnabled(GetDlgItem(d, 112)));
+    // Without a window manager (the test prefix runs Wine's windows unmanaged)
+    // the frame whose menu was just used can stay above the dialog it owns:
+    // the dialog is brought to the front as a user would by clicking it.
+    SetForegroundWindow(d);
     TwinInput close;
     close.clickControl("Search History", 101);
     Play(close);
