@@ -153,6 +153,9 @@ int32_t LIBIDXsearchBook(LibIdxResult *r, const char *database, const char *book
 int32_t LIBIDXexpandQuery(LibIdx *lib, const char *qualifier, const char *query, const char *name, char *out)
 {
     if (!lib || !lib->books || !query || !name || !out) return 0;
+    // The book list keys its element lists by the book name in lower case
+    // (the reader's book names are often upper case), with or without the
+    // qualifier.
     char key[256];
     int n = snprintf(key, sizeof key, "\x01%s#%s", name, qualifier ? qualifier : "");
     if (n < 0 || n >= (int)sizeof key) return 0;
@@ -160,7 +163,7 @@ int32_t LIBIDXexpandQuery(LibIdx *lib, const char *qualifier, const char *query,
     void *data = nullptr;
     int32_t len = IBASEget(lib->books, key, 0, &data, nullptr, nullptr);
     if (len <= 0) {
-        snprintf(key, sizeof key, "\x01%s", name);
+        key[1 + strlen(name)] = '\0'; // without "#qualifier"
         len = IBASEget(lib->books, key, 0, &data, nullptr, nullptr);
         if (len <= 0) return 0;
     }

@@ -28,6 +28,7 @@
 #include "app/collection/colpane.h"
 #include "app/search/ssliver.h"
 #include "bookstore/libidx.h"
+#include "bookstore/libidxw.h"
 #include "core/err.h"
 #include "core/ilist.h"
 #include "core/os.h"
@@ -664,6 +665,26 @@ intptr_t _recordOpen(_SXLCONTEXT *, intptr_t, intptr_t database, intptr_t name, 
     return 0;
 }
 
+// Selects the first two collections with real input (a click, Shift and
+// Down) and chooses View Multiple, with book requests recorded; the new
+// window in the multiple view, or NULL when none came.
+Bwin *ViewFirstTwoMultiple(_SXLCONTEXT *ctx, Bwin *w)
+{
+    Bring(w);
+    SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_OPEN_BOOK, _recordOpen, 0);
+    RECT r0;
+    if (SendMessageA(w->collections->columnList->hwnd, LB_GETITEMRECT, 0, (LPARAM)&r0) == LB_ERR) return nullptr;
+    MapWindowPoints(w->collections->columnList->hwnd, HWND_DESKTOP, (POINT *)&r0, 2);
+    POINT first = Middle(r0);
+    TwinInput select;
+    select.click(first.x, first.y).wait(100).keyDown(VK_SHIFT).key(VK_DOWN).keyUp(VK_SHIFT).wait(100);
+    select.chooseMenu(ctx->mainFrame->window(), 3, BWIN_CMD_MULTIPLE); // Collection, View Multiple
+    Play(select);
+    if (!TWINpumpUntil([&] { return ILISTcount(ctx->collectionWindows) == 2; }, 3000)) return nullptr;
+    Bwin *m = _window(ctx, 0);
+    return m && m->viewMode == BWIN_MULTIPLE ? m : nullptr;
+}
+
 } // namespace
 
 // In the multiple view a book of a collection whose database lies elsewhere
@@ -677,22 +698,8 @@ TEST_F(CollWin, ABookKeptInItsOwnDatabaseStaysWithItsCollection)
     option = "LinuxDoc=" + linuxdoc + ";Shared=" + shared.dir;
     Bwin *w = open();
     ASSERT_NE(nullptr, w);
-    Bring(w);
-    SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_OPEN_BOOK, _recordOpen, 0);
-    // Both collections selected with real input (a click, Shift and Down), then View Multiple.
-    RECT r0, r;
-    ASSERT_NE(LB_ERR, SendMessageA(w->collections->columnList->hwnd, LB_GETITEMRECT, 0, (LPARAM)&r0));
-    ASSERT_NE(LB_ERR, SendMessageA(w->collections->columnList->hwnd, LB_GETITEMRECT, 1, (LPARAM)&r));
-    MapWindowPoints(w->collections->columnList->hwnd, HWND_DESKTOP, (POINT *)&r0, 2);
-    MapWindowPoints(w->collections->columnList->hwnd, HWND_DESKTOP, (POINT *)&r, 2);
-    POINT first = Middle(r0), c = Middle(r);
-    TwinInput select;
-    select.click(first.x, first.y).wait(100).keyDown(VK_SHIFT).key(VK_DOWN).keyUp(VK_SHIFT).wait(100);
-    select.chooseMenu(ctx->mainFrame->window(), 3, BWIN_CMD_MULTIPLE); // Collection, View Multiple
-    Play(select);
-    ASSERT_TRUE(TWINpumpUntil([&] { return ILISTcount(ctx->collectionWindows) == 2; }, 3000));
-    Bwin *m = _window(ctx, 0);
-    ASSERT_EQ(BWIN_MULTIPLE, m->viewMode);
+    Bwin *m = ViewFirstTwoMultiple(ctx, w);
+    ASSERT_NE(nullptr, m);
     auto rows = _rows(m->books->columnList);
     ASSERT_EQ(6u, rows.size());
     EXPECT_EQ("LinuxDoc", rows[0][0]);
@@ -726,6 +733,63 @@ TEST_F(CollWin, ABookKeptInItsOwnDatabaseStaysWithItsCollection)
     EXPECT_EQ("MANPAGE", _opened.name);
     EXPECT_EQ(shared.database, _opened.database);
     EXPECT_EQ(word, _opened.query);
+    for (auto &b : boxes.boxes) ADD_FAILURE() << "box: " << b.text;
+}
+
+// A search inside an element, typed in the panel of the multiple view, counts
+// the hits of a book kept in its own database as its own index finds them
+// (bookquery on the book), and the book opens with its collection's query.
+TEST_F(CollWin, ASearchInsideAnElementCountsABookKeptInItsOwnDatabase)
+{
+    TwinBoxes boxes;
+    SharedCollection shared;
+    ASSERT_TRUE(shared.make(dir, manuals));
+    // Shared's own library index over the book in Books0, which widens a
+    // search inside an element of the collection to two elements of the book.
+    std::string lib = TESTjoin(shared.dir, "LIBIDX");
+    std::error_code ec;
+    std::filesystem::remove_all(lib, ec);
+    const char *dbs[] = {shared.database.c_str()}, *books[] = {"MANPAGE"}, *names[] = {"REFSECT1#REFSECT2"};
+    ASSERT_TRUE(LIBIDXWbuild(lib.c_str(), 1, dbs, books, names));
+    option = "Shared=" + shared.dir + ";Manuals=" + manuals;
+    Bwin *w = open();
+    ASSERT_NE(nullptr, w);
+    Bwin *m = ViewFirstTwoMultiple(ctx, w);
+    ASSERT_NE(nullptr, m);
+    const char *query = "option", *inside = "REFSECT1";
+    std::string said = ARUNoutput("\"" + TESTbinaryPath("tools/bookquery/bookquery.exe") + "\" \"" + shared.database +
+                                  "\\BOOKS\\MANPAGE\" \"" + query + " inside <" + inside + ">\"");
+    unsigned hits = 0;
+    size_t at = said.rfind(" hits");
+    ASSERT_NE(std::string::npos, at) << said;
+    size_t from = said.find_last_of("\n", at);
+    ASSERT_EQ(1, sscanf(said.c_str() + (from == std::string::npos ? 0 : from + 1), "%u", &hits)) << said;
+    ASSERT_GT(hits, 0u) << "bookquery found no hit in MANPAGE";
+    // "Inside:" chosen by keys in its drop-down list, then the query typed.
+    Bring(m);
+    LRESULT item = SendMessageA(m->panel->choice, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)inside);
+    ASSERT_GT(item, 0);
+    TwinInput pick;
+    pick.clickOn(m->panel->choice).wait(100).key(VK_HOME);
+    for (LRESULT i = 0; i < item; i++) pick.key(VK_DOWN);
+    pick.key(VK_RETURN).wait(100);
+    Play(pick);
+    ASSERT_TRUE(TWINpumpUntil([&] { return SendMessageA(m->panel->choice, CB_GETCURSEL, 0, 0) == item; }));
+    TypeSearch(m->panel, query);
+    ASSERT_TRUE(TWINpumpUntil([&] { return m->searchActive; }, 3000));
+    auto rows = _rows(m->books->columnList);
+    size_t row = 0;
+    while (row < rows.size() && rows[row][6] != shared.database) row++;
+    ASSERT_LT(row, rows.size()) << "no row of Shared's MANPAGE";
+    ASSERT_GT(row, 0u);
+    EXPECT_EQ("Shared", rows[row - 1][0]);
+    EXPECT_EQ(std::to_string(hits), rows[row][1]);
+    // Opened with Enter, the book gets the query widened by Shared's index.
+    _opened = {};
+    OpenRow(m->books->columnList->hwnd, (int32_t)row);
+    ASSERT_TRUE(TWINpumpUntil([&] { return !_opened.name.empty(); }));
+    EXPECT_EQ(shared.database, _opened.database);
+    EXPECT_EQ(std::string(query) + " inside (<REFSECT1> or <REFSECT2>)", _opened.query);
     for (auto &b : boxes.boxes) ADD_FAILURE() << "box: " << b.text;
 }
 

@@ -105,6 +105,11 @@ TEST_F(LibIdxTest, ExpandAndSearchOneBook)
     EXPECT_STREQ("fox inside (<p> or <b>)", out);
     EXPECT_EQ(1, LIBIDXexpandQuery(li, "x", "fox", "three", out));
     EXPECT_STREQ("fox inside (<s>)", out);
+    // The name as the collection's book list writes it, in any case.
+    EXPECT_EQ(1, LIBIDXexpandQuery(li, "x", "fox", "Three", out));
+    EXPECT_STREQ("fox inside (<s>)", out);
+    EXPECT_EQ(1, LIBIDXexpandQuery(li, "X", "fox", "ONE", out));
+    EXPECT_STREQ("fox inside (<p> or <b>)", out);
     EXPECT_EQ(0, LIBIDXexpandQuery(li, "x", "fox", "two", out));
     EXPECT_EQ(0, LIBIDXexpandQuery(li, "x", std::string(240, 'q').c_str(), "one", out));
     int32_t flags = 0, count = -1;
