@@ -91,7 +91,7 @@ public:
         _view(v);
         return 1;
     }
-    void scrollView(_SXLVIEW *v, Eid) override { _view(v); }
+    void scrollView(_SXLVIEW *v, Eid, uint8_t) override { _view(v); }
     void showView(_SXLBOOK *b, _SXLVIEW *v) override
     {
         _book(b);
