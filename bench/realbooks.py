@@ -44,8 +44,8 @@ def main():
         sys.exit(__doc__)
     bookc, database = sys.argv[1:3]
     os.makedirs(os.path.join(database, "BOOKS"), exist_ok=True)
-    for spec in sys.argv[3:]:
-        name, megabytes = spec.split("=")
+    for book in sys.argv[3:]:
+        name, megabytes = book.split("=")
         edr = os.path.join(database, "BOOKS", name, "QOR", name + ".EDR")
         if os.path.exists(edr):
             continue
