@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
@@ -173,10 +174,12 @@ protected:
         if (!reader.start(name, book)) return false;
         if (book.empty()) return true;
         // The book window, by its class (its title is what a test checks).
-        return ARUNwaitUntil([&] {
+        bool shown = ARUNwaitUntil([&] {
             std::vector<HWND> books = ARUNdescendants(reader.frame, "fulltext_v");
             return (guide = books.empty() ? nullptr : books[0]) != nullptr;
         });
+        if (!shown) fprintf(stderr, "Failed start: no book window; boxes: %s\n", reader.boxes().c_str());
+        return shown;
     }
     // Pane 1 of the status line on the screen (the help text's place).
     RECT helpPane()

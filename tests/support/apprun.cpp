@@ -13,6 +13,15 @@ namespace {
 
 bool _exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
+// True while a reader of this session runs (its single-instance mutex exists).
+bool _readerMutexHeld()
+{
+    HANDLE m = OpenMutexA(SYNCHRONIZE, FALSE, "SvnixReaderRunning");
+    if (!m) return false;
+    CloseHandle(m);
+    return true;
+}
+
 struct Walk {
     DWORD pid;
     std::vector<HWND> found;
@@ -346,9 +355,25 @@ bool ArunReader::start(const std::string &scratchName, const std::string &book)
     scratch = TESTscratchDir(scratchName);
     std::string args = "-ini " + ARUNrunIni(scratch);
     if (!book.empty()) args += " -open " + book;
+    // The reader refuses to start while another holds its mutex: the one an
+    // earlier test ended may still be going away.
+    if (!ARUNwaitUntil([] { return !_readerMutexHeld(); }, 10000))
+        fprintf(stderr, "Failed wait: an earlier reader still holds its mutex after 10 s\n");
     running = ARUNlaunch(scratch, "appsvnix.exe", args, &pi);
-    if (!running) return false;
+    if (!running) {
+        DWORD code = STILL_ACTIVE;
+        if (pi.hProcess) GetExitCodeProcess(pi.hProcess, &code);
+        if (code == STILL_ACTIVE)
+            fprintf(stderr, "Failed start: the reader wrote no ready file in 30 s; boxes: %s\n", boxes().c_str());
+        else
+            fprintf(stderr, "Failed start: the reader ended with code %lu; boxes: %s\n", (unsigned long)code,
+                    boxes().c_str());
+        if (pi.hProcess) ARUNfinish(&pi, 0);
+        pi = {};
+        return false;
+    }
     ARUNwaitUntil([&] { return (frame = ARUNtopWindow(pi.dwProcessId, "Sorvanix")) != nullptr; }, 10000);
+    if (!frame) fprintf(stderr, "Failed start: the reader is ready but shows no frame titled Sorvanix\n");
     return frame != nullptr;
 }
 
