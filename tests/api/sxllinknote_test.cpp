@@ -17,8 +17,11 @@
 #include "api/sxlhist.h"
 #include "api/sxllinkh.h"
 #include "api/sxlnoteh.h"
+#include "api/sxlscript.h"
 #include "api/sxlview.h"
+#include "bookstore/etnav.h"
 #include "bookstore/hist.h"
+#include "core/char.h"
 #include "core/err.h"
 #include "core/hash.h"
 #include "core/os.h"
@@ -426,6 +429,56 @@ TEST_F(LinkNoteTest, BookCallbacksAndRedrawOfEveryView)
     EXPECT_EQ(0, SXLREDRAWALLVIEWS(book));
     EXPECT_EQ(2, log.rebuilds);
     EXPECT_EQ(0, SXLREDRAWALLVIEWS(nullptr));
+}
+
+
+// A click on a LinuxDoc reference in the sample books with the sample
+// stylesheet: the reference's script goes to the label that carries its id.
+// GUIDE's two references to "How LinuxDoc-Tools Works" come before their
+// label and carry its id, the one to "Internal Cross-References" comes after
+// it; so does EXAMPLE's.
+TEST(LinuxDocReferences, AClickOnAReferenceGoesToItsLabel)
+{
+    Log log;
+    _log = &log;
+    std::string dir = TESTscratchDir("sxlguideref"), data = TESTsourcePath("sample/data");
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
+    _SXLCONTEXT *ctx = SXLNEWCONTEXTFROMGUI("test", "Test", data.c_str(), TESTjoin(dir, "p").c_str(),
+                                            TESTjoin(dir, "q").c_str(), 0, nullptr);
+    ASSERT_NE(nullptr, ctx);
+    _boxes.clear();
+    OSsetMessageBox(_boxHook);
+    TopHost host;
+    for (const auto &c : {std::make_pair("GUIDE", 3), std::make_pair("EXAMPLE", 1)}) {
+        SCOPED_TRACE(c.first);
+        _SXLBOOK *book = SXLNEWBOOK(ctx, db.c_str(), c.first, nullptr, 0, 0);
+        ASSERT_NE(nullptr, book) << c.first << " is not built in " << db;
+        _SXLVIEW *view = _SXLbuildView(book, nullptr, new Text, nullptr, "fulltext", 1, nullptr, 0, 0x01);
+        ASSERT_NE(nullptr, view);
+        _SXLsetAnnotHost(view, &host);
+        EtBook *b = book->book;
+        int refs = 0;
+        for (Eid e = 1; e <= ETlastDescendant(b, 1); e++) {
+            if (ETisText(b, e) || strcmp(ETgetName(b, e), "REF") != 0) continue;
+            refs++;
+            char id[64] = "", labelId[64] = "";
+            ASSERT_NE(nullptr, ETgetAttribute(b, e, "ID", id, sizeof id, CHARupper)) << e;
+            log.scrolls.clear();
+            _SXLelementScriptHook(view, e, 1);
+            ASSERT_EQ(1u, log.scrolls.size()) << "reference " << e << " to " << id << " went nowhere"
+                                              << (_boxes.empty() ? "" : ": " + _boxes.back());
+            Eid to = log.scrolls[0];
+            EXPECT_STREQ("LABEL", ETgetName(b, to)) << "reference " << e << " to " << id << " went to " << to;
+            ETgetAttribute(b, to, "ID", labelId, sizeof labelId, CHARupper);
+            EXPECT_STREQ(id, labelId) << "reference " << e << " went to " << to;
+        }
+        EXPECT_EQ(c.second, refs);
+        _SXLsetAnnotHost(view, nullptr);
+    }
+    EXPECT_TRUE(_boxes.empty()) << _boxes.front();
+    SXLDESTROYCONTEXT(ctx);
+    OSsetMessageBox(nullptr);
+    _log = nullptr;
 }
 
 } // namespace

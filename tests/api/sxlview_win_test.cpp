@@ -4,7 +4,8 @@
 // window's menus on activation, the orientation preference and minimising;
 // and, by real input, the search dialogs from the menu and the bar, a
 // sub-view taking over the query, Take Snapshot, the restriction while a
-// query runs and the presets of the annotation naming dialog.
+// query runs, the presets of the annotation naming dialog and a click on a
+// reference.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -29,6 +30,7 @@
 #include "bookstore/etnav.h"
 #include "bookstore/hist.h"
 #include "bookstore/toc.h"
+#include "core/char.h"
 #include "core/hash.h"
 #include "core/os.h"
 #include "core/tree.h"
@@ -987,6 +989,52 @@ RECT BarButtonAt(MdiFrame *frame, int command)
 SSliver *StripOf(Ftwin *w) { return w && w->panel ? dynamic_cast<SSliver *>(w->panel->pane()) : nullptr; }
 
 } // namespace
+
+// A click on a LinuxDoc reference (its name, drawn as its text before) goes to
+// the line of the label with its id: GUIDE's reference in "What's the DTD ?"
+// to "How LinuxDoc-Tools Works", whose label comes much later in the book.
+TEST_F(SxlViewWin, AClickOnAReferenceGoesToItsLabel)
+{
+    _SXLVIEW *v = open();
+    ASSERT_NE(nullptr, v);
+    HWND text = SXLINQVIEWHWND(v);
+    TvWindow *tv = TvOf(text);
+    ASSERT_TRUE(tv && tv->view);
+    EtBook *b = book->book;
+    Eid ref = 0, label = 0;
+    char id[64];
+    for (Eid e = 1; e <= ETlastDescendant(b, 1); e++) {
+        if (ETisText(b, e) || !ETgetAttribute(b, e, "ID", id, sizeof id, CHARupper) || strcmp(id, "sgml") != 0) continue;
+        if (!ref && !strcmp(ETgetName(b, e), "REF")) ref = e;
+        if (!strcmp(ETgetName(b, e), "LABEL")) label = e;
+    }
+    ASSERT_TRUE(ref && label && ref < label);
+    tv->view->goToElement(ETparent(b, ref), true);
+    DisplayBox name = {};
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
+        void *d;
+        if (tv->view->list && TREEfirst(tv->view->list->screen, nullptr))
+            while (TREEnext(tv->view->list->screen, &d))
+                if (((DisplayBox *)d)->kind == BOX_TEXT_BEFORE && ((DisplayBox *)d)->element == ref)
+                    name = *(DisplayBox *)d;
+        return name.element != 0;
+    })) << "the reference's name is not on the screen";
+    POINT at = {(name.left + name.right) / 2 - tv->view->horizontalOffset, (name.top + name.bottom) / 2};
+    ClientToScreen(text, &at);
+    TwinInput click;
+    click.moveTo(at.x, at.y).wait(50).click(at.x, at.y);
+    Play(click);
+    // The label's line, the heading of its section, is the top line.
+    Eid heading = ETparent(b, label);
+    auto atLabel = [&] {
+        Eid top = tv->view->top.element;
+        return top >= heading && top <= ETlastDescendant(b, heading);
+    };
+    EXPECT_TRUE(TWINpumpUntil(atLabel)) << "top " << tv->view->top.element << ", label " << label << " in "
+                                        << ETgetName(b, heading) << " " << heading;
+    SXLDESTROYVIEW(v);
+}
 
 // Book, Search History opens the past searches; its Next and Previous follow
 // the view's hits: on after a query with hits, grey after Clear Search.

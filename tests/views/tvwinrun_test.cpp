@@ -1,7 +1,8 @@
 // Painted runs of the sample GUIDE under Wine: the first screens of three
 // sections, read back from the window's pixels. Runs of one line never
 // overlap, and where the source has a space between two runs (a change of
-// face in the middle of a sentence) the ink of the two is apart.
+// face in the middle of a sentence) the ink of the two is apart. Highlights
+// of hits and selections lie over the ink of the characters they mark.
 #include "views/tvwin.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "bookstore/etnav.h"
+#include "bookstore/qry.h"
 #include "core/os.h"
 #include "core/tree.h"
 #include "style/fnreg.h"
+#include "tests/bookstore/searchtest.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 #include "tests/views/fmttest.h"
@@ -152,6 +155,179 @@ TEST_F(PaintedRuns, NeighboursOfALineNeitherOverlapNorTouchAcrossASpace)
         EXPECT_GT(pairs, 3) << "too few neighbouring runs to check";
         EXPECT_GT(spaced, 1);
     }
+}
+
+
+// ---- Highlights over the painted characters ----------------------------------
+
+// The columns of a box's rows in a capture that hold ink, and those that hold
+// the highlight colour.
+struct BoxColumns {
+    int x0 = 0, x1 = 0;       // the box on the screen, x1 exclusive
+    std::vector<bool> ink, lit;
+};
+
+BoxColumns Columns(const TwinCapture &c, const DisplayBox &b, int32_t horizontal)
+{
+    BoxColumns r;
+    r.x0 = std::max(0, b.left - horizontal - 8), r.x1 = std::min(c.width, b.right - horizontal + 8);
+    int y0 = std::max(0, b.top + b.extra + 1), y1 = std::min(c.height - 1, b.bottom + b.extra);
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
+    for (int x = r.x0; x < r.x1; x++) {
+        bool ink = false, lit = false;
+        for (int y = y0; y <= y1; y++) {
+            uint32_t p = c.at(x, y);
+            int lum = (int)(((p >> 16) & 0xFF) * 3 + ((p >> 8) & 0xFF) * 6 + (p & 0xFF)) / 10;
+            ink |= lum <= 140;
+            lit |= p == highlight && y > y0 + 1 && y < y1 - 1; // clear of the lines above and below
+        }
+        r.ink.push_back(ink), r.lit.push_back(lit);
+    }
+    return r;
+}
+
+// The highlighted columns as [first, last]; -1, -1 when none.
+std::pair<int, int> Lit(const BoxColumns &k)
+{
+    std::pair<int, int> r = {-1, -1};
+    for (int x = k.x0; x < k.x1; x++)
+        if (k.lit[(size_t)(x - k.x0)]) {
+            if (r.first < 0) r.first = x;
+            r.second = x;
+        }
+    return r;
+}
+
+// Blank columns of the plain capture from x0 to x1 inclusive.
+bool Blank(const BoxColumns &k, int x0, int x1)
+{
+    for (int x = std::max(x0, k.x0); x <= std::min(x1, k.x1 - 1); x++)
+        if (k.ink[(size_t)(x - k.x0)]) return false;
+    return true;
+}
+
+// The widest run of blank columns between ink columns from x0 to x1.
+int WidestGap(const BoxColumns &k, int x0, int x1)
+{
+    int widest = 0, gap = -1;
+    for (int x = std::max(x0, k.x0); x <= std::min(x1, k.x1 - 1); x++) {
+        if (k.ink[(size_t)(x - k.x0)]) {
+            widest = std::max(widest, gap);
+            gap = 0;
+        } else if (gap >= 0)
+            gap++;
+    }
+    return widest;
+}
+
+// The first screen of GUIDE's "The Preamble", painted, then the run that
+// starts with the words given.
+class PaintedPreamble : public PaintedRuns {
+protected:
+    void SetUp() override
+    {
+        PaintedRuns::SetUp();
+        if (HasFatalFailure()) return;
+        Eid s = FMTTESTsection(bk, "The Preamble");
+        ASSERT_NE(0u, s);
+        win->view->goToElement(s, true);
+        UpdateWindow(win->hwnd);
+        TWINpumpPending();
+        ASSERT_TRUE(TWINcaptureUntil(win->hwnd, &plain, [&](const TwinCapture &k) {
+            runs = Runs(k);
+            return !runs.empty() && runs.back().firstInk >= 0;
+        }));
+    }
+    const PaintedRun *run(const char *start)
+    {
+        for (const PaintedRun &r : runs)
+            if (r.text.find(start) == 0) return &r;
+        return nullptr;
+    }
+    TwinCapture plain;
+    std::vector<PaintedRun> runs;
+};
+
+// A search hit's highlight lies over its word as painted: the space before
+// the word is clear of the highlight and no space lies inside it. The hit is
+// the last word of a long run, where characters drawn apart from where they
+// were measured have moved furthest.
+TEST_F(PaintedPreamble, AHitsHighlightLiesOverItsWord)
+{
+    SearchBook sb;
+    ASSERT_TRUE(sb.open(TESTsourcePath("build/native/sample/data/LinuxDoc"), "GUIDE"));
+    int32_t flags = 0;
+    HitList *hits = QRYrun(sb.index, "DTD", &flags);
+    ASSERT_NE(nullptr, hits);
+    const PaintedRun *r = run("The elements should go");
+    ASSERT_NE(nullptr, r);
+    ASSERT_NE(std::string::npos, r->text.find("linuxdoc DTD"));
+    BoxColumns ink = Columns(plain, r->box, win->view->horizontalOffset);
+    win->view->setHits(hits);
+    TwinCapture marked;
+    std::pair<int, int> lit;
+    std::string where;
+    EXPECT_TRUE(TWINcaptureUntil(win->hwnd, &marked, [&](const TwinCapture &k) {
+        lit = Lit(Columns(k, r->box, win->view->horizontalOffset));
+        where = "\"" + r->text + "\" [" + std::to_string(r->box.left) + "," + std::to_string(r->box.right) +
+                ") highlight " + std::to_string(lit.first) + "-" + std::to_string(lit.second) + ", ink to " +
+                std::to_string(r->lastInk);
+        return lit.first >= 0;
+    })) << "no highlight: " << where;
+    if (lit.first >= 0) {
+        EXPECT_FALSE(Blank(ink, lit.first, lit.first + 2)) << "the highlight starts before its word: " << where;
+        EXPECT_TRUE(Blank(ink, lit.first - 2, lit.first - 1)) << "the highlight starts inside a word: " << where;
+        EXPECT_LT(WidestGap(ink, lit.first, lit.second), 2) << "a space lies inside the highlight: " << where;
+        EXPECT_GE(r->lastInk, lit.second) << "the highlight ends past the run's ink: " << where;
+    }
+    win->view->setHits(nullptr);
+    QRYfreeResult(hits);
+}
+
+// A selection dragged with the mouse from the middle of a line into the next
+// one: the highlight of its first line covers the line's ink to its end, and
+// no more.
+TEST_F(PaintedPreamble, TheFirstLineOfADraggedSelectionIsHighlightedToItsEnd)
+{
+    const PaintedRun *first = run("The elements should go"), *next = nullptr;
+    ASSERT_NE(nullptr, first);
+    for (const PaintedRun &r : runs)
+        if (!next && r.box.bottom > first->box.bottom) next = &r;
+    ASSERT_NE(nullptr, next);
+    // From the start of "more" (the fifth word) to the middle of the next line.
+    size_t more = first->text.find(" more ");
+    ASSERT_NE(std::string::npos, more);
+    BoxColumns ink = Columns(plain, first->box, win->view->horizontalOffset);
+    int x = first->firstInk;
+    for (int spaces = 0; x < ink.x1 && spaces < 4; x++) // past four gaps of two blank columns or more
+        if (Blank(ink, x, x + 1) && !Blank(ink, x - 1, x - 1)) spaces++;
+    while (x < ink.x1 && Blank(ink, x, x)) x++;
+    POINT from = {x + 1, (first->box.top + first->box.bottom) / 2};
+    POINT to = {(next->box.left + next->box.right) / 2 - win->view->horizontalOffset,
+                (next->box.top + next->box.bottom) / 2};
+    ClientToScreen(win->hwnd, &from);
+    ClientToScreen(win->hwnd, &to);
+    TwinInput drag;
+    drag.moveTo(from.x, from.y).leftDown().wait(50).moveTo((from.x + to.x) / 2, to.y).wait(50).moveTo(to.x, to.y)
+        .wait(50).leftUp();
+    drag.start();
+    drag.join();
+    TwinCapture marked;
+    std::pair<int, int> lit;
+    std::string where;
+    EXPECT_TRUE(TWINcaptureUntil(win->hwnd, &marked, [&](const TwinCapture &k) {
+        lit = Lit(Columns(k, first->box, win->view->horizontalOffset));
+        where = "\"" + first->text + "\" [" + std::to_string(first->box.left) + "," +
+                std::to_string(first->box.right) + ") highlight " + std::to_string(lit.first) + "-" +
+                std::to_string(lit.second) + ", ink to " + std::to_string(first->lastInk) + ", pressed at " +
+                std::to_string(x + 1);
+        return lit.first >= 0 && lit.second >= first->lastInk;
+    })) << "the highlight ends before the line's ink: " << where;
+    // It ends where the ink does (the last character's side bearing apart), and
+    // starts over the word pressed on.
+    EXPECT_LE(lit.second - first->lastInk, 3) << "the highlight ends past the line's ink: " << where;
+    EXPECT_TRUE(Blank(ink, lit.first - 2, lit.first - 1)) << "the highlight starts inside a word: " << where;
+    EXPECT_FALSE(Blank(ink, lit.first, lit.first + 2)) << "the highlight starts before its word: " << where;
 }
 
 } // namespace

@@ -44,7 +44,10 @@
 <group name="link"><foreground>blue</foreground><score>under</score></group>
 <style name="url" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
 <style name="htmlurl" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(URL),ATTR(NAME))</text-before></style>
-<style name="ref" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(ID),ATTR(NAME))</text-before></style>
+<!-- A reference follows to the label of its id, found through the book's
+     index (the first element carrying that id is often the reference itself). -->
+<style name="ref" group="link"><text-before>IF(ISEMPTY(ATTR(NAME)),ATTR(ID),ATTR(NAME))</text-before>
+  <script>qor-link target=QUERY('<label id="',ATTR(ID),'">')</script></style>
 
 <!-- DocBook reference pages -->
 <style name="refentrytitle" group="title1"></style>
