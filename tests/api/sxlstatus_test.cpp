@@ -1,14 +1,16 @@
 // The last status (SXLGETERROR) after calls of the SXL interface, in-process:
 // each failing call leaves a status that says why (a NULL handle, an argument
 // the call cannot take, nothing of that name, a file it cannot read or write,
-// a window the object has not got), and a successful one leaves it as it was,
-// except the queries, which start from 0.
+// a window the object has not got), over views, books, lookups, annotations,
+// queries and printing; a successful call leaves it as it was, except the
+// queries, which start from 0.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "api/print/sxlprint.h"
 #include "api/sxl.h"
 #include "api/sxlannot.h"
 #include "api/sxlannothost.h"
@@ -263,4 +265,21 @@ TEST_F(SxlStatusTest, QueryCallsStartFromZeroAndSayWhyTheyFailed)
     });
     for (_SXLQUERY *q : made) SXLDESTROYQUERY(q);
     SXLDESTROYQUERY(alpha);
+}
+
+TEST_F(SxlStatusTest, PrintCallsSayWhyTheyFailed)
+{
+    _run({
+        {"element: no print context", [] { return SXLPRINTELEMENT(nullptr, 2, 0) == -1; }, SXL_STATUS_BAD_HANDLE},
+        {"graphic: no print context", [] { return SXLPRINTGRAPHIC(nullptr, "a.pbm") == -1; }, SXL_STATUS_BAD_HANDLE},
+        {"image: no print context", [] { return SXLPRINTGRAPHICIMAGE(nullptr, "a.cgm", 1) == -1; },
+         SXL_STATUS_BAD_HANDLE},
+        {"sections: no book", [] { return SXLPRINTSECTIONS(nullptr, nullptr, 0, 0) == -1; }, SXL_STATUS_BAD_HANDLE},
+        {"sections: no active view with a TOC", [&] { return SXLPRINTSECTIONS(book, nullptr, 0, 0) == -1; },
+         SXL_STATUS_GUI},
+        {"TOC view sections: none", [] { return SXLPRINTTOCVIEWSECTIONS(nullptr, nullptr, 0, 0) == -1; },
+         SXL_STATUS_BAD_HANDLE},
+        {"view sections: no view", [] { return SXLPRINTVIEWSECTIONS(nullptr) == -1; }, SXL_STATUS_BAD_HANDLE},
+        {"view sections", [&] { return SXLPRINTVIEWSECTIONS(view) == 0; }, UNTOUCHED},
+    });
 }
