@@ -94,7 +94,11 @@ enum {
     SXL_STATUS_GUI = 2,      // GUI object, notices, window or view cannot be made
     SXL_STATUS_NO_BOOK = 6,  // no database holds the book, or it cannot be opened
     SXL_STATUS_BOOK_OPEN = 7, // the book is already open in the context
-    SXL_STATUS_NO_PRINTER = 15 // no printer, or the printer refused the document
+    SXL_STATUS_NO_PRINTER = 15, // no printer, or the printer refused the document
+    SXL_STATUS_BAD_HANDLE = 16, // a NULL handle, or one that is not (any more) a live object
+    SXL_STATUS_BAD_ARGUMENT = 17, // a NULL or empty text, buffer or value the call needs, or one outside its range
+    SXL_STATUS_NOT_FOUND = 18,  // nothing under that name, title or value: element, annotation, type, view
+    SXL_STATUS_FILE = 19        // a file that cannot be read or written
 };
 
 // Opening flags of a book.

@@ -51,12 +51,14 @@ int SXLSETACTIVEVIEW(_SXLBOOK *book, _SXLVIEW *view)
 {
     // Only a live view of the book itself: another's would outlive the
     // reference its own book keeps up to date.
-    if (!book || (view && (!_SXLalive(view) || view->book != book))) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (view && !_SXLalive(view)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (view && view->book != book) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     book->activeView = view;
     return 0;
 }
 
-_SXLVIEW *SXLINQACTIVEVIEW(_SXLBOOK *book) { return book ? book->activeView : nullptr; }
+_SXLVIEW *SXLINQACTIVEVIEW(_SXLBOOK *book) { return _SXLusable(book) ? book->activeView : nullptr; }
 
 _SXLVIEW *SXLGETACTIVEMDIVIEW(_SXLCONTEXT *context)
 {

@@ -204,16 +204,18 @@ void _SXLannotationsChanged(_SXLBOOK *b, Eid element)
 int _SXLaddAnnotation(_SXLBOOK *b, Eid element, Eid second, const char *title, int scope, const char *linkType,
                       const char *targetType, const char *targetValue)
 {
-    if (!b || !b->annotations) return -1;
+    if (!_SXLusable(b)) return -1;
+    if (!b->annotations) return _SXLfail(SXL_STATUS_MEMORY); // the book's set was never made
+    if (!b->book || element < 1 || element > ETlastDescendant(b->book, 1)) return _SXLfail(SXL_STATUS_NO_INDEX_ROOT);
     for (const char *t : {targetValue, targetType})
         if (t && strchr(t, '\'')) {
             ERRreport(b->context->err, SXL_ERR_APOSTROPHE, t);
-            return -1;
+            return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
         }
     int16_t access = scope == SXL_SCOPE_PUBLIC ? 0 : 1;
     if (ANNOTadd(b->annotations, (int32_t)element, title, nullptr, access, OStime(), linkType, targetType,
                  targetValue) < 0)
-        return -1;
+        return _SXLfail(SXL_STATUS_MEMORY);
     _SXLsaveBookAnnotations(b, element, scope);
     _SXLannotationsChanged(b, element);
     if (second) _SXLannotationsChanged(b, second);
@@ -398,7 +400,9 @@ int SXLADDANNOTATION(_SXLBOOK *book, Eid element, const char *title, int16_t sco
 
 int SXLCLEARANNOTATIONS(_SXLBOOK *book)
 {
-    if (!book || !book->annotations || ANNOTclear(book->annotations) != 0) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
+    ANNOTclear(book->annotations);
     if (book->views && HASHfirst(book->views)) {
         intptr_t value;
         while (HASHnext(book->views, nullptr, &value)) {
@@ -411,19 +415,28 @@ int SXLCLEARANNOTATIONS(_SXLBOOK *book)
 
 int SXLSAVEANNOTATIONS(_SXLBOOK *book, int16_t scope, const char *path)
 {
-    if (!book || !book->annotations || !path) return -1;
-    return ANNOTsave(book->annotations, path, scope < 0 ? SXL_MASK_PUBLIC : SXL_MASK_PRIVATE) == 0 ? 0 : -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
+    if (!path || !path[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    if (ANNOTsave(book->annotations, path, scope < 0 ? SXL_MASK_PUBLIC : SXL_MASK_PRIVATE) != 0)
+        return _SXLfail(SXL_STATUS_FILE); // reported by the save
+    return 0;
 }
 
 int SXLLOADANNOTATIONS(_SXLBOOK *book, const char *path)
 {
-    if (!book || !book->annotations || !path) return -1;
-    return ANNOTload(book->annotations, path) == 0 ? 0 : -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
+    if (!path || !path[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    // Unreadable, or the annotations of another book or edition.
+    if (ANNOTload(book->annotations, path) != 0) return _SXLfail(SXL_STATUS_FILE);
+    return 0;
 }
 
 int SXLSTARTANNOTATIONSEQUENCE(_SXLBOOK *book, Eid element)
 {
-    if (!book || !book->annotations) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
     ANNOTfirstAt(book->annotations, (int32_t)element);
     return 0;
 }
@@ -444,36 +457,43 @@ void _SXLfillInfo(SxlAnnotInfo *info, const char *title, const char *owner, int1
 
 int SXLNEXTANNOTATIONSEQUENCE(_SXLBOOK *book, SxlAnnotInfo *info)
 {
-    if (!book || !book->annotations || !info) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
+    if (!info) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     const char *title, *owner, *linkType, *targetType, *targetValue;
     int16_t access;
     int64_t time;
     if (!ANNOTnextAt(book->annotations, &title, &owner, &access, &time, &linkType, &targetType, &targetValue))
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND); // the element has no more
+
     _SXLfillInfo(info, title, owner, access, time, linkType, targetType, targetValue);
     return 0;
 }
 
 int SXLGETANNOTATIONINFO(_SXLBOOK *book, SxlAnnotInfo *info, Eid element, int16_t n)
 {
-    if (!book || !book->annotations || !info) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (!book->annotations) return _SXLfail(SXL_STATUS_MEMORY);
+    if (!info) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     const char *title, *owner, *linkType, *targetType, *targetValue;
     int16_t access;
     int64_t time;
     if (!ANNOTgetNth(book->annotations, (int32_t)element, n, &title, &owner, &access, &time, &linkType,
                      &targetType, &targetValue))
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND);
     _SXLfillInfo(info, title, owner, access, time, linkType, targetType, targetValue);
     return 0;
 }
 
-int SXLCREATEANNOTATIONWINDOW(int32_t, int32_t, int32_t) { return -1; }
-int SXLMAPANNOTATIONWINDOW(int32_t) { return -1; }
-int SXLUNMAPANNOTATIONWINDOW(int32_t) { return -1; }
+// Kept for old callers: the manager of a view is SXLMAPANNOTWINDOW's.
+int SXLCREATEANNOTATIONWINDOW(int32_t, int32_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLMAPANNOTATIONWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLUNMAPANNOTATIONWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
 
 int SXLADDBOOKCALLBACK(_SXLBOOK *book, int16_t slot, SxlBookCallback fn, intptr_t data)
 {
-    if (!book || (slot != 0 && slot != 1)) return -1;
+    if (!_SXLusable(book)) return -1;
+    if (slot != 0 && slot != 1) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     if (slot == 0) {
         book->closeCallback = fn;
         book->closeData = data;
@@ -486,7 +506,8 @@ int SXLADDBOOKCALLBACK(_SXLBOOK *book, int16_t slot, SxlBookCallback fn, intptr_
 
 int SXLREDRAWALLVIEWS(_SXLBOOK *book)
 {
-    if (!book || !book->views || !HASHfirst(book->views)) return 0;
+    if (!_SXLusable(book)) return 0; // nothing to redraw; the status says why
+    if (!book->views || !HASHfirst(book->views)) return 0;
     // Collected first: a rebuild may run pending messages. A view listed
     // under more than one key is rebuilt once.
     std::vector<_SXLVIEW *> views;

@@ -192,7 +192,8 @@ bool _SXLinsideRoot(_SXLVIEW *view, SxlAnnotHost *h, Eid element)
 
 int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
 {
-    if (!view || !view->book) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->book) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     _SXLBOOK *b = view->book;
     _SXLCONTEXT *c = b->context;
     if (c->callbacks[SXL_SLOT_ANNOT_LAUNCHED].fn) {
@@ -202,7 +203,7 @@ int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
     const char *title, *owner, *targetType, *targetValue;
     if (!ANNOTgetNth(b->annotations, (int32_t)element, n, &title, &owner, nullptr, nullptr, nullptr, &targetType,
                      &targetValue))
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND);
     char key[SXL_EXREF_KEY_SIZE];
     _SXLexrefKey(key, owner, title, element);
     _SXLEXREF *x = (_SXLEXREF *)HASHget(b->externalRefs, key);
@@ -214,7 +215,8 @@ int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
     _SXLSCRIPT *type = (_SXLSCRIPT *)HASHget(c->scripts, targetType);
     if (!type) {
         _SXLerrorBox(c, SXL_BOX_NO_INLINE, targetType);
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND); // no inline type of that name
+
     }
     if (!type->create) return 0;
     std::string value = targetValue; // the set's text may move while the object opens
@@ -249,20 +251,21 @@ int _SXLlaunchNthAnnotation(_SXLVIEW *view, Eid element, int16_t n)
 
 int _SXLdeleteNthAnnotation(_SXLBOOK *b, Eid element, int16_t n)
 {
-    if (!b || !b->annotations) return -1;
+    if (!_SXLusable(b)) return -1;
+    if (!b->annotations) return _SXLfail(SXL_STATUS_MEMORY);
     const char *title, *owner, *linkType, *targetValue;
     int16_t access;
     if (!ANNOTgetNth(b->annotations, (int32_t)element, n, &title, &owner, &access, nullptr, &linkType, nullptr,
                      &targetValue)) {
         ERRreport(b->context->err, SXL_ERR_NO_ANNOT);
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND);
     }
     std::string t = title, o = owner, value = targetValue;
     _SXLcloseLaunched(b, o.c_str(), t.c_str(), element);
     _SXLANNOTSCRIPT *type = _SXLfindAnnotScript(b->context, linkType);
     if (!type) {
         ERRreport(b->context->err, SXL_ERR_NO_ANNOT);
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND); // no annotation type of its link type
     }
     int16_t isPublic = access == 0 ? 1 : 0;
     if (type->deleteFn) _SXLhandler<SxlAnnotDeleteFn>(type->deleteFn)(b, type->data, element, isPublic, value.c_str());
@@ -514,47 +517,54 @@ void _SXLsetAnnotHost(_SXLVIEW *view, SxlAnnotHost *host)
 
 int SXLDELETEANNOTATION(_SXLBOOK *book, Eid element, const char *title)
 {
-    int n = book ? _SXLpositionOf(book->annotations, element, title) : 0;
-    return n ? _SXLdeleteNthAnnotation(book, element, (int16_t)n) : -1;
+    if (!_SXLusable(book)) return -1;
+    if (!title) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    int n = _SXLpositionOf(book->annotations, element, title);
+    return n ? _SXLdeleteNthAnnotation(book, element, (int16_t)n) : _SXLfail(SXL_STATUS_NOT_FOUND);
 }
 
 int SXLLAUNCHANNOT(_SXLVIEW *view, Eid element, const char *title)
 {
-    if (!view || !view->book || !title) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->book) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!title) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     AnnotSet *set = view->book->annotations;
     int n = _SXLpositionOf(set, element, title);
     const char *targetType = nullptr;
+    // No annotation of that title there, or one that opens nothing (a bookmark).
     if (!n || !ANNOTgetNth(set, (int32_t)element, n, nullptr, nullptr, nullptr, nullptr, nullptr, &targetType,
                            nullptr) ||
         !*targetType)
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND);
     _SXLlaunchNthAnnotation(view, element, (int16_t)n);
     return 0;
 }
 
 int SXLADDANNOTATIONASUSER(_SXLVIEW *view, Eid element, const char *name, int16_t isPublic, const char *typeName)
 {
-    if (!view || !view->book) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->book) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     _SXLANNOTSCRIPT *type = _SXLfindAnnotScript(view->book->context, typeName);
-    if (!type) return -1;
+    if (!type) return _SXLfail(SXL_STATUS_NOT_FOUND);
     _SXLmakeAnnotation(view, element, name ? name : "", isPublic != 0, type, false);
     return 0;
 }
 
 int SXLMAPANNOTWINDOW(_SXLVIEW *view)
 {
+    if (!_SXLusable(view)) return SXL_STATUS_GUI;
     SxlAnnotHost *h = _SXLannotHost(view);
-    if (!view || !view->book || !h) return 2;
+    if (!view->book || !h) return _SXLfail(SXL_STATUS_BAD_HANDLE, SXL_STATUS_GUI);
     if (!h->manager) {
         _SXLCONTEXT *c = view->book->context;
-        if (!c->gui || !h->hasOwnerWindow()) return 2;
+        if (!c->gui || !h->hasOwnerWindow()) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
         std::string title = FMTs(_SXLmessage(c, SXL_MSG_ANNOT_MANAGER), view->book->title);
         h->flags |= SXL_VIEW_MAKING_MANAGER;
         AnnotSet *set = _SXLviewSet(view, h);
         SxlAnnotManagerPort *m = h->makeManager(title.c_str(), set, _SXLannotManagerAction, _SXLannotManagerClosed,
                                                 view);
         h->flags &= ~SXL_VIEW_MAKING_MANAGER;
-        if (!m) return -1;
+        if (!m) return _SXLfail(SXL_STATUS_GUI);
         h->manager = m;
         h->managerSet = set;
     }
@@ -564,8 +574,9 @@ int SXLMAPANNOTWINDOW(_SXLVIEW *view)
 
 int SXLUNMAPANNOTWINDOW(_SXLVIEW *view)
 {
+    if (!_SXLusable(view)) return -1;
     SxlAnnotHost *h = _SXLannotHost(view);
-    if (!h || !h->manager) return -1;
+    if (!h || !h->manager) return _SXLfail(SXL_STATUS_GUI); // no manager made
     h->manager->hide();
     return 0;
 }

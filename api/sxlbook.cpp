@@ -216,10 +216,8 @@ const char *_SXLfindDatabase(_SXLCONTEXT *c, const char *name, char *result, int
 _SXLBOOK *_SXLopenBook(_SXLCONTEXT *c, const char *database, const char *name, const char *title,
                        int32_t flags)
 {
-    if (!c || !name) {
-        _SXLsetStatus(SXL_STATUS_NO_BOOK);
-        return nullptr;
-    }
+    if (!_SXLusable(c)) return nullptr;
+    if (!name || !name[0]) return _SXLfailNull<_SXLBOOK>(SXL_STATUS_BAD_ARGUMENT);
     char found[PATH_SIZE];
     if (!database) {
         if (_SXLfindBook(c, nullptr, name)) {
@@ -326,7 +324,8 @@ void SXLDESTROYBOOK(_SXLBOOK *book)
 
 _SXLBOOK *SXLOPENCACHEDBOOK(_SXLCONTEXT *context, const char *database, const char *name)
 {
-    if (!context || !name) return nullptr;
+    if (!_SXLusable(context)) return nullptr;
+    if (!name || !name[0]) return _SXLfailNull<_SXLBOOK>(SXL_STATUS_BAD_ARGUMENT);
     _SXLBOOK *b = _SXLfindBook(context, database, name);
     if (!b) b = _SXLopenBook(context, database, name, name, 0);
     if (b) b->useCount++;
@@ -335,19 +334,19 @@ _SXLBOOK *SXLOPENCACHEDBOOK(_SXLCONTEXT *context, const char *database, const ch
 
 int SXLCLOSECACHEDBOOK(_SXLBOOK *book)
 {
-    if (!book) return 0;
+    if (!_SXLusable(book)) return -1;
     if (book->useCount > 0) book->useCount--;
     if (book->useCount <= 0) _SXLcloseBookWithNotice(book, false);
     return 0;
 }
 
-int SXLLOADTOC(int32_t, int32_t) { return -1; }
+int SXLLOADTOC(int32_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); } // kept for old callers: no TOC of its own
 
-_SXLCONTEXT *SXLINQCONTEXT(_SXLBOOK *book) { return book ? book->context : nullptr; }
+_SXLCONTEXT *SXLINQCONTEXT(_SXLBOOK *book) { return _SXLusable(book) ? book->context : nullptr; }
 
-const char *SXLINQBOOKNAME(_SXLBOOK *book) { return book ? ETgetBookName(book->book, 0) : nullptr; }
+const char *SXLINQBOOKNAME(_SXLBOOK *book) { return _SXLusable(book) ? ETgetBookName(book->book, 0) : nullptr; }
 
-const char *SXLINQBOOKDBASE(_SXLBOOK *book) { return book ? ETgetDatabase(book->book, 0) : nullptr; }
+const char *SXLINQBOOKDBASE(_SXLBOOK *book) { return _SXLusable(book) ? ETgetDatabase(book->book, 0) : nullptr; }
 
 // ---- Help topics ------------------------------------------------------------------
 

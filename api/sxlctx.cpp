@@ -136,6 +136,7 @@ int _SXLbeginDestroy(uint16_t tag[2], const char *function)
     if (tag[0] == SXL_TAG_DYING && tag[1] == SXL_TAG_DYING) return 0;
     if (tag[0] != SXL_TAG_ALIVE || tag[1] != SXL_TAG_ALIVE) {
         ERRreport(nullptr, SXL_ERR_BAD_HANDLE, function);
+        _SXLsetStatus(SXL_STATUS_BAD_HANDLE);
         return 0;
     }
     tag[0] = tag[1] = SXL_TAG_DYING;

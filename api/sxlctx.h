@@ -226,6 +226,23 @@ void _SXLsetSignalHook(SxlSignalHook hook);
 // ---- Error system (api/sxlerr.cpp) -----------------------------------------
 
 void _SXLsetStatus(int status);
+// A handle (context, book, view, TOC view) a call can work on; false, with
+// status SXL_STATUS_BAD_HANDLE, for NULL. (A destroyed handle is freed
+// memory: what a call could read from it proves nothing.)
+template <class T> bool _SXLusable(const T *handle)
+{
+    if (handle) return true;
+    _SXLsetStatus(SXL_STATUS_BAD_HANDLE);
+    return false;
+}
+// A failed call: leaves the status and gives the call's failure result.
+int _SXLfail(int status, int result = -1);
+// The same for a call whose failure result is NULL.
+template <class T> T *_SXLfailNull(int status)
+{
+    _SXLsetStatus(status);
+    return nullptr;
+}
 // The report callback of the error system; context is the _SXLCONTEXT or 0.
 void _SXLerrorSink(intptr_t context, const char *module, const char *text, int number);
 // The global error callback (SXLSETERRCALLBACK with no context).

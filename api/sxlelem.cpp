@@ -5,6 +5,7 @@
 #include "api/sxlelem.h"
 
 #include "api/sxlctx.h"
+#include "api/sxlquery.h"
 #include "bookstore/qry.h"
 #include "bookstore/vdoc.h"
 #include "core/attr.h"
@@ -60,18 +61,23 @@ extern "C" {
 
 char *SXLPARSEATTRIBUTE(_SXLCONTEXT *, const char *text, const char *name, char *buffer, int16_t size)
 {
-    if (!buffer || size <= 0) return nullptr;
-    return ATTRgetValue(text, name, buffer, size, CHARlower);
+    if (!buffer || size <= 0) return _SXLfailNull<char>(SXL_STATUS_BAD_ARGUMENT);
+    char *found = ATTRgetValue(text, name, buffer, size, CHARlower);
+    if (!found) _SXLsetStatus(SXL_STATUS_NOT_FOUND);
+    return found;
 }
 
 Eid SXLGETELEMENT(_SXLBOOK *b, const char *name, const char *value)
 {
-    if (!b || !name || !name[0] || !value || !value[0]) return 0;
+    if (!_SXLusable(b)) return 0;
+    if (!name || !name[0] || !value || !value[0]) return (Eid)_SXLfail(SXL_STATUS_BAD_ARGUMENT, 0);
     if (!b->index) {
         ERRreport(b->context ? b->context->err : nullptr, SXL_ERR_NO_FULLTEXT, "attribute lookup");
-        return 0;
+        return (Eid)_SXLfail(SXL_STATUS_QUERY_FAILED, 0); // as a query on a book without an index
     }
-    return _SXLfindElementByAttribute(b->index, name, value);
+    Eid found = _SXLfindElementByAttribute(b->index, name, value);
+    if (!found) _SXLsetStatus(SXL_STATUS_NOT_FOUND);
+    return found;
 }
 
 } // extern "C"

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "core/assert.h"
 #include "core/char.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -24,6 +25,13 @@ bool _SXLwrittenToStderr(int number) { return number < 2000 || number >= 6000; }
 } // namespace
 
 void _SXLsetStatus(int status) { _sxlErr.status = status; }
+
+int _SXLfail(int status, int result)
+{
+    OS_ASSERT(status != 0);
+    _sxlErr.status = status;
+    return result;
+}
 
 int SXLGETERROR(_SXLCONTEXT *) { return _sxlErr.status; }
 
@@ -124,7 +132,8 @@ void _SXLlogWindowEvent(intptr_t data, int event, intptr_t value)
 
 int SXLSHOWERRORWINDOW(_SXLCONTEXT *context)
 {
-    if (!context || !context->gui) return 2;
+    if (!_SXLusable(context)) return SXL_STATUS_GUI;
+    if (!context->gui) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
     char path[PATH_SIZE];
     bool file = _SXLerrorLogPath(context, path, sizeof path) != nullptr;
     // The window shows the run's file, made empty when nothing was reported yet.
@@ -137,7 +146,7 @@ int SXLSHOWERRORWINDOW(_SXLCONTEXT *context)
         if (w && file) w->loadFile(path);
         context->errorLogWindow = w;
         SXLENDWAIT(context);
-        if (!w) return 2; // no main frame to show it in
+        if (!w) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI); // no main frame to show it in
     }
     context->errorLogWindow->show();
     context->errorLogWindow->toTop();

@@ -107,4 +107,10 @@ void _SXLkindItems(_SXLVIEW *v, bool text, bool icon, bool any, bool saved)
 
 void _SXLgoBackCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t) { _SXLgoBack(v); }
 
-int16_t SXLVIEWGOBACK(_SXLVIEW *view) { return (int16_t)_SXLgoBack(view); }
+int16_t SXLVIEWGOBACK(_SXLVIEW *view)
+{
+    if (!_SXLusable(view)) return -1;
+    // Nowhere to go back to: no back list, or at its start.
+    if (_SXLgoBack(view) != 0) return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND);
+    return 0;
+}

@@ -36,6 +36,14 @@ bool _alive(const _SXLGRAPHIC *g)
     return g && g->tag[0] == SXL_TAG_ALIVE && g->tag[1] == SXL_TAG_ALIVE;
 }
 
+// A graphic an exported call can work on; else status SXL_STATUS_BAD_HANDLE.
+bool _usable(const _SXLGRAPHIC *g)
+{
+    if (_alive(g)) return true;
+    _SXLsetStatus(SXL_STATUS_BAD_HANDLE);
+    return false;
+}
+
 // The views present, raster first.
 template <class F>
 void _eachView(_SXLGRAPHIC *g, F f)
@@ -63,10 +71,8 @@ void _zoomItems(SxlGraphicFrame *frame, int32_t current, int32_t largest, int32_
 
 _SXLGRAPHIC *_newGraphicIn(_SXLCONTEXT *context, HWND window, int16_t kind)
 {
-    if (!context || !window) {
-        _SXLsetStatus(2);
-        return nullptr;
-    }
+    if (!_SXLusable(context)) return nullptr;
+    if (!window) return _SXLfailNull<_SXLGRAPHIC>(SXL_STATUS_GUI); // no window to make it in
     _SXLGRAPHIC *g = _SXLbuildGraphic(context, nullptr, window, kind);
     if (!g) return nullptr;
     SxlGraphicPane *view = _rasterElseCgm(g);
@@ -173,9 +179,9 @@ _SXLGRAPHIC *_SXLbuildGraphic(_SXLCONTEXT *context, SxlGraphicFrame *frame, HWND
 
 _SXLGRAPHIC *SXLNEWGRAPHIC(_SXLCONTEXT *context, const char *title, int16_t kind)
 {
-    if (!context) return nullptr;
+    if (!_SXLusable(context)) return nullptr;
     if ((context->flags & SXL_IN_FRAME) && !context->mainFrame) {
-        _SXLsetStatus(2);
+        _SXLsetStatus(SXL_STATUS_GUI);
         ERRreport(context->err, SXL_ERR_NO_MAIN_FRAME);
         return nullptr;
     }
@@ -184,7 +190,7 @@ _SXLGRAPHIC *SXLNEWGRAPHIC(_SXLCONTEXT *context, const char *title, int16_t kind
     SxlGraphicFrame *frame = windows ? windows->newFrame(context, "graphic", title ? title : "", 3, _SXLgraphicEvent, 0)
                                      : nullptr;
     if (!frame) {
-        _SXLsetStatus(2);
+        _SXLsetStatus(SXL_STATUS_GUI);
         return nullptr;
     }
     _SXLGRAPHIC *g = _SXLbuildGraphic(context, frame, nullptr, kind);
@@ -225,7 +231,7 @@ void SXLDESTROYGRAPHIC(_SXLGRAPHIC *g)
 
 int16_t SXLSETDEFAULTGRAPHICGEOMETRY(_SXLGRAPHIC *g, int16_t width, int16_t height)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     g->defaultWidth = width;
     g->defaultHeight = height;
     return 0;
@@ -233,11 +239,13 @@ int16_t SXLSETDEFAULTGRAPHICGEOMETRY(_SXLGRAPHIC *g, int16_t width, int16_t heig
 
 int16_t SXLLOADGRAPHICFILE(_SXLGRAPHIC *g, const char *fileName)
 {
-    if (!_alive(g) || !fileName || OSfileType(fileName) != 1) return -1;
-    if (strlen(fileName) >= sizeof g->fileName) return -1;
+    if (!_usable(g)) return -1;
+    if (!fileName || !fileName[0] || strlen(fileName) >= sizeof g->fileName)
+        return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    if (OSfileType(fileName) != 1) return (int16_t)_SXLfail(SXL_STATUS_FILE);
     strcpy(g->fileName, fileName);
     if (g->rasterView) {
-        if (g->rasterView->load(fileName, 0, 0) != 0) return -1;
+        if (g->rasterView->load(fileName, 0, 0) != 0) return (int16_t)_SXLfail(SXL_STATUS_FILE); // not a picture
         g->rasterView->redraw();
         return 0;
     }
@@ -247,15 +255,17 @@ int16_t SXLLOADGRAPHICFILE(_SXLGRAPHIC *g, const char *fileName)
             g->cgmView->redraw();
             return 0;
         }
-        return r == -2 ? 2 : -1;
+        return (int16_t)_SXLfail(SXL_STATUS_FILE, r == -2 ? 2 : -1); // missing, or not a drawing
     }
-    return -1;
+    return (int16_t)_SXLfail(SXL_STATUS_GUI);
 }
 
 int16_t SXLLOADGRAPHICFILEFROMPROC(_SXLGRAPHIC *g, const char *fileName, SxlGraphicReadFn proc, intptr_t data)
 {
-    if (!_alive(g) || !g->rasterView || !proc) return -1;
-    if (!g->rasterView->loadFromProc(proc, data, fileName ? fileName : "")) return -1;
+    if (!_usable(g)) return -1;
+    if (!g->rasterView) return (int16_t)_SXLfail(SXL_STATUS_GUI); // a vector window
+    if (!proc) return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    if (!g->rasterView->loadFromProc(proc, data, fileName ? fileName : "")) return (int16_t)_SXLfail(SXL_STATUS_FILE);
     if (fileName && strlen(fileName) < sizeof g->fileName) strcpy(g->fileName, fileName);
     g->rasterView->redraw();
     return 0;
@@ -264,7 +274,9 @@ int16_t SXLLOADGRAPHICFILEFROMPROC(_SXLGRAPHIC *g, const char *fileName, SxlGrap
 int16_t SXLGETGRAPHICDIMENSIONS(_SXLGRAPHIC *g, int16_t *width, int16_t *height)
 {
     int32_t w = 0, h = 0;
-    if (!_alive(g) || !g->rasterView || !g->rasterView->pictureSize(&w, &h)) return -1;
+    if (!_usable(g)) return -1;
+    if (!g->rasterView) return (int16_t)_SXLfail(SXL_STATUS_GUI);
+    if (!g->rasterView->pictureSize(&w, &h)) return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND); // nothing loaded
     if (width) *width = (int16_t)(w > INT16_MAX ? INT16_MAX : w);
     if (height) *height = (int16_t)(h > INT16_MAX ? INT16_MAX : h);
     return 0;
@@ -272,7 +284,7 @@ int16_t SXLGETGRAPHICDIMENSIONS(_SXLGRAPHIC *g, int16_t *width, int16_t *height)
 
 int16_t SXLGRAPHICZOOMTOREGION(_SXLGRAPHIC *g, int16_t x, int16_t y, int16_t width, int16_t height)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     _eachView(g, [&](SxlGraphicPane *v) {
         v->zoomToRegion(x, y, width, height);
         v->redraw();
@@ -282,7 +294,8 @@ int16_t SXLGRAPHICZOOMTOREGION(_SXLGRAPHIC *g, int16_t x, int16_t y, int16_t wid
 
 int16_t SXLGRAPHICZOOM(_SXLGRAPHIC *g, double factor)
 {
-    if (!_alive(g) || !(factor > 0)) return -1;
+    if (!_usable(g)) return -1;
+    if (!(factor > 0)) return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT);
     _eachView(g, [&](SxlGraphicPane *v) {
         v->zoomBy(factor);
         v->redraw();
@@ -292,7 +305,7 @@ int16_t SXLGRAPHICZOOM(_SXLGRAPHIC *g, double factor)
 
 int16_t SXLGRAPHICZOOMRESET(_SXLGRAPHIC *g)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     _eachView(g, [&](SxlGraphicPane *v) {
         v->resetZoom();
         v->redraw();
@@ -302,7 +315,7 @@ int16_t SXLGRAPHICZOOMRESET(_SXLGRAPHIC *g)
 
 int16_t SXLMAPGRAPHIC(_SXLGRAPHIC *g)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     if (g->frame)
         g->frame->show();
     else if (SxlGraphicPane *v = _rasterElseCgm(g))
@@ -312,7 +325,7 @@ int16_t SXLMAPGRAPHIC(_SXLGRAPHIC *g)
 
 int16_t SXLUNMAPGRAPHIC(_SXLGRAPHIC *g)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     if (g->frame)
         g->frame->hide();
     else if (SxlGraphicPane *v = _rasterElseCgm(g))
@@ -322,30 +335,32 @@ int16_t SXLUNMAPGRAPHIC(_SXLGRAPHIC *g)
 
 int16_t SXLRAISEGRAPHIC(_SXLGRAPHIC *g)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     if (g->frame) g->frame->toTop();
     return 0;
 }
 
 int16_t SXLLOWERGRAPHIC(_SXLGRAPHIC *g)
 {
-    if (!_alive(g)) return -1;
+    if (!_usable(g)) return -1;
     if (g->frame) g->frame->toBottom();
     return 0;
 }
 
 int16_t SXLENABLEGRAPHIC(_SXLGRAPHIC *g, int16_t flag)
 {
-    SxlGraphicPane *v = _alive(g) ? _cgmElseRaster(g) : nullptr;
-    if (!v) return -1;
+    if (!_usable(g)) return -1;
+    SxlGraphicPane *v = _cgmElseRaster(g);
+    if (!v) return (int16_t)_SXLfail(SXL_STATUS_GUI);
     v->setActive(flag);
     return 0;
 }
 
 int16_t SXLREMOVEGRAPHICSCROLLBARS(_SXLGRAPHIC *g)
 {
-    SxlGraphicPane *v = _alive(g) ? _cgmElseRaster(g) : nullptr;
-    if (!v) return -1;
+    if (!_usable(g)) return -1;
+    SxlGraphicPane *v = _cgmElseRaster(g);
+    if (!v) return (int16_t)_SXLfail(SXL_STATUS_GUI);
     v->removeScrollBars();
     return 0;
 }
@@ -353,8 +368,9 @@ int16_t SXLREMOVEGRAPHICSCROLLBARS(_SXLGRAPHIC *g)
 const SxlWindowRecord *SXLINQGRAPHICGUI(_SXLGRAPHIC *g)
 {
     static SxlWindowRecord record;
-    SxlGraphicPane *v = _alive(g) ? _rasterElseCgm(g) : nullptr;
-    if (!v) return nullptr;
+    if (!_usable(g)) return nullptr;
+    SxlGraphicPane *v = _rasterElseCgm(g);
+    if (!v) return _SXLfailNull<const SxlWindowRecord>(SXL_STATUS_GUI);
     record = {};
     record.window = v->window();
     return &record;
@@ -362,8 +378,9 @@ const SxlWindowRecord *SXLINQGRAPHICGUI(_SXLGRAPHIC *g)
 
 HWND SXLINQGRAPHICHWND(_SXLGRAPHIC *g)
 {
-    SxlGraphicPane *v = _alive(g) ? _rasterElseCgm(g) : nullptr;
-    return v ? v->window() : nullptr;
+    if (!_usable(g)) return nullptr;
+    SxlGraphicPane *v = _rasterElseCgm(g);
+    return v ? v->window() : _SXLfailNull<HWND__>(SXL_STATUS_GUI);
 }
 
 void _SXLgraphicEvent(intptr_t data, int16_t event, int32_t value)

@@ -294,7 +294,8 @@ void _SXLjournalEvent(SxlJournal *window, _SXLCONTEXT *c, int16_t code, intptr_t
 
 extern "C" int SXLSHOWHISTWINDOW(_SXLCONTEXT *c, int16_t open)
 {
-    if (!c || (!c->gui && !_histMaker)) return 2;
+    if (!_SXLusable(c)) return SXL_STATUS_GUI;
+    if (!c->gui && !_histMaker) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
     SXLSTARTWAIT(c);
     SxlJournal *w = _histMakeWindow(c);
     if (w) {
@@ -302,7 +303,7 @@ extern "C" int SXLSHOWHISTWINDOW(_SXLCONTEXT *c, int16_t open)
         w->setCloseHandler(_histCloseWindow, (intptr_t)c);
     }
     SXLENDWAIT(c);
-    if (!w) return -1;
+    if (!w) return _SXLfail(SXL_STATUS_GUI);
     w->show();
     if (open) w->openJournal();
     return 0;
@@ -325,30 +326,31 @@ int _SXLshowJournalMode(_SXLCONTEXT *c, bool open)
 
 extern "C" _SXLHISTORY *SXLNEWHISTORY(_SXLCONTEXT *c, int16_t maximum)
 {
-    if (!c || !c->recorders) return nullptr;
+    if (!_SXLusable(c)) return nullptr;
+    if (!c->recorders) return _SXLfailNull<_SXLHISTORY>(SXL_STATUS_MEMORY);
     _SXLHISTORY *h = (_SXLHISTORY *)OScalloc(sizeof(_SXLHISTORY));
     if (!h) {
         OSfree(h);
-        return nullptr;
+        return _SXLfailNull<_SXLHISTORY>(SXL_STATUS_MEMORY);
     }
     h->context = c;
     h->list = HISTnew("temp");
     if (!h->list) {
         OSfree(h);
-        return nullptr;
+        return _SXLfailNull<_SXLHISTORY>(SXL_STATUS_MEMORY);
     }
     HISTsetMaxEvents(h->list, maximum);
     if (HASHputLong(c->recorders, (intptr_t)h, SXL_REC_HISTORY_PAUSED) != 0) {
         HISTfree(h->list);
         OSfree(h);
-        return nullptr;
+        return _SXLfailNull<_SXLHISTORY>(SXL_STATUS_MEMORY);
     }
     return h;
 }
 
 extern "C" int SXLTOGGLEHISTORY(_SXLHISTORY *h, int16_t on)
 {
-    if (!h || !h->list) return -1;
+    if (!h || !h->list) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     HASHputLong(h->context->recorders, (intptr_t)h, on ? SXL_REC_HISTORY_ON : SXL_REC_HISTORY_PAUSED);
     return 0;
 }
@@ -367,52 +369,59 @@ extern "C" void SXLDESTROYHISTORY(_SXLHISTORY *h)
 extern "C" int SXLADDHISTORYITEM(_SXLHISTORY *h, int16_t position, _SXLVIEW *view, int32_t element,
                                  const char *title)
 {
-    if (!h || !h->list) return -1;
-    return _SXLaddVisit(h->list, position, _SXLhistView(view), element, title, SXL_GENRE_POSITION);
+    if (!h || !h->list) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!_SXLusable(view)) return -1;
+    if (_SXLaddVisit(h->list, position, _SXLhistView(view), element, title, SXL_GENRE_POSITION) != 0)
+        return _SXLfail(SXL_STATUS_BAD_ARGUMENT); // no such place in the history, or no memory for the entry
+    return 0;
 }
 
 extern "C" int SXLDELETEHISTORYITEM(_SXLHISTORY *h, int16_t entry)
 {
-    if (!h || !h->list) return -1;
+    if (!h || !h->list) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     int32_t n = entry == 0 ? HISTcount(h->list) : entry;
-    return HISTdelete(h->list, n) == HIST_OK ? 0 : -1;
+    return HISTdelete(h->list, n) == HIST_OK ? 0 : _SXLfail(SXL_STATUS_NOT_FOUND); // no such entry
 }
 
 extern "C" int SXLSAVEHISTORY(_SXLHISTORY *h, const char *path)
 {
-    if (!h || !h->list || !path) return -1;
-    return HISTwriteFile(h->list, path) == 0 ? 0 : -1;
+    if (!h || !h->list) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!path || !path[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    return HISTwriteFile(h->list, path) == 0 ? 0 : _SXLfail(SXL_STATUS_FILE);
 }
 
 extern "C" int SXLLOADHISTORY(_SXLHISTORY *h, const char *path)
 {
-    if (!h || !h->list || !path) return -1;
-    return HISTreadFile(h->list, path) == 0 ? 0 : -1;
+    if (!h || !h->list) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!path || !path[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    return HISTreadFile(h->list, path) == 0 ? 0 : _SXLfail(SXL_STATUS_FILE);
 }
 
 extern "C" int SXLMAPHISTORY(_SXLHISTORY *h)
 {
-    if (!h) return -1;
+    if (!h) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     if (!h->window) {
         h->window = _histMakeWindow(h->context);
         // The window may be closed by its user: the history then loses it.
         if (h->window) h->window->setCloseHandler(_histCloseWindow, (intptr_t)h->context);
     }
-    if (!h->window) return -1;
+    if (!h->window) return _SXLfail(SXL_STATUS_GUI);
     h->window->show();
     return 0;
 }
 
 extern "C" int SXLUNMAPHISTORY(_SXLHISTORY *h)
 {
-    if (!h || !h->window) return -1;
+    if (!h) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!h->window) return _SXLfail(SXL_STATUS_GUI); // never mapped, or closed by its user
     h->window->hide();
     return 0;
 }
 
 extern "C" int SXLRAISEHISTORY(_SXLHISTORY *h)
 {
-    if (!h || !h->window) return -1;
+    if (!h) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!h->window) return _SXLfail(SXL_STATUS_GUI);
     h->window->toTop();
     return 0;
 }

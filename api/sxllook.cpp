@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "api/sxlctx.h"
+#include "api/sxlview.h"
 #include "core/char.h"
 #include "core/hash.h"
 #include "core/ilist.h"
@@ -265,28 +266,42 @@ char *_SXLelementText(EtBook *book, Eid element, char *buffer, int16_t size)
     return buffer;
 }
 
+namespace {
+// What a lookup found, or NULL with the status that says why.
+template <class T> T *_SXLfound(_SXLCONTEXT *context, const char *name, const char *second, T *found)
+{
+    if (found) return found;
+    if (!_SXLusable(context)) return nullptr;
+    _SXLsetStatus(!name || !name[0] || !second ? SXL_STATUS_BAD_ARGUMENT : SXL_STATUS_NOT_FOUND);
+    return nullptr;
+}
+} // namespace
+
 _SXLBOOK *SXLGETBOOK(_SXLCONTEXT *context, const char *database, const char *name)
 {
-    return _SXLfindBook(context, database, name);
+    return _SXLfound(context, name, "", _SXLfindBook(context, database, name));
 }
 
 _SXLVIEW *SXLGETVIEW(_SXLCONTEXT *context, const char *database, const char *name, const char *viewName, Eid root)
 {
-    return _SXLfindView(context, database, name, viewName, root);
+    return _SXLfound(context, name, viewName, _SXLfindView(context, database, name, viewName, root));
 }
 
 _SXLTOCVIEW *SXLGETTOCVIEW(_SXLCONTEXT *context, const char *database, const char *name, const char *tocName,
                            Eid root)
 {
-    return _SXLfindTocView(context, database, name, tocName, root);
+    return _SXLfound(context, name, tocName, _SXLfindTocView(context, database, name, tocName, root));
 }
 
 char *SXLGETELEMENTSCRIPT(_SXLVIEW *view, Eid element, char *type, char *argument, int16_t size)
 {
-    if (!view || !view->styleSheet || !view->book) return nullptr;
+    if (!_SXLusable(view)) return nullptr;
+    if (!view->book) return _SXLfailNull<char>(SXL_STATUS_BAD_HANDLE);
+    if (!view->styleSheet) return _SXLfailNull<char>(SXL_STATUS_NO_SHEET);
+    if (!type || !argument || size <= 0) return _SXLfailNull<char>(SXL_STATUS_BAD_ARGUMENT);
     ComputedStyle *style = STYgetStyle(view->styleSheet, nullptr, view->book->book, element);
     const char *script = style ? STYstring(style, STY_SCRIPT) : nullptr;
-    if (!script || !script[0]) return nullptr;
+    if (!script || !script[0]) return _SXLfailNull<char>(SXL_STATUS_NOT_FOUND); // the element has no script
     _SXLsplitScript(script, type, argument, size);
     return type;
 }

@@ -215,15 +215,15 @@ void _SXLdestroyCollectionWindows(_SXLCONTEXT *c)
 int SXLREADOPTION(_SXLCONTEXT *, const char *iniName, const char *section, const char *key, char *buffer,
                   int size)
 {
-    if (!buffer || size <= 0) return -1;
+    if (!buffer || size <= 0 || !key) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     buffer[0] = '\0';
     char *value = nullptr;
     bool list = key && (strcmp(key, "BOOK_DBASE") == 0 || strcmp(key, "COLLECTION") == 0);
     IniOption table[] = {{key, (int16_t)(list ? INI_LIST : INI_STRING), &value, 0}, {nullptr, 0, nullptr, 0}};
-    if (key) INIreadOptions(table, iniName, section, 0);
+    INIreadOptions(table, iniName, section, 0);
     if (!value || !value[0]) {
         OSfree(value);
-        return -1;
+        return _SXLfail(SXL_STATUS_NOT_FOUND); // no such file, section or key, or an empty value
     }
     OSmemset(buffer, 0, (size_t)size);
     strncpy(buffer, value, (size_t)size - 1);
@@ -233,7 +233,11 @@ int SXLREADOPTION(_SXLCONTEXT *, const char *iniName, const char *section, const
 
 void SXLSETOPTION(_SXLCONTEXT *context, int id, intptr_t value)
 {
-    if (!context || id < 0 || id >= SXL_OPTION_COUNT) return;
+    if (!_SXLusable(context)) return;
+    if (id < 0 || id >= SXL_OPTION_COUNT) {
+        _SXLsetStatus(SXL_STATUS_BAD_ARGUMENT);
+        return;
+    }
     if (_SXLisTextOption(id) && value) value = (intptr_t)HASHput(context->strings, (const char *)value, 1);
     if (id >= 1 && id <= 3) _SXLsetPreference(context, kOptionPrefs[id], (int)(value & 0xFFFF));
     context->options[id] = value;
@@ -241,14 +245,15 @@ void SXLSETOPTION(_SXLCONTEXT *context, int id, intptr_t value)
 
 intptr_t SXLGETOPTION(_SXLCONTEXT *context, int id)
 {
-    if (!context || id < 0 || id >= SXL_OPTION_COUNT) return 0;
+    if (!_SXLusable(context)) return 0;
+    if (id < 0 || id >= SXL_OPTION_COUNT) return _SXLfail(SXL_STATUS_BAD_ARGUMENT, 0);
     if (id >= 1 && id <= 3) _SXLrefreshOptions(context);
     return context->options[id];
 }
 
 const char *SXLSETBOOKDATABASES(_SXLCONTEXT *context, const char *list)
 {
-    if (!context) return nullptr;
+    if (!_SXLusable(context)) return nullptr;
     context->bookDatabases = HASHput(context->strings, list ? list : "", 1);
     return context->bookDatabases;
 }
@@ -256,7 +261,7 @@ const char *SXLSETBOOKDATABASES(_SXLCONTEXT *context, const char *list)
 int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *className, const char *title, const char *bookDatabases,
                         SxlCallback quit, intptr_t data)
 {
-    if (!context) return -1;
+    if (!_SXLusable(context)) return -1;
     SXLSETBOOKDATABASES(context, bookDatabases);
     if (!context->mainFrame && context->gui && (context->flags & SXL_IN_FRAME)) {
         uint32_t mode = (context->flags & SXL_SPLASH) ? SXL_FRAME_SPLASH : 0;
@@ -273,7 +278,7 @@ int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *className, const char 
         }
     }
     if (!(context->flags & SXL_JOURNAL_MODE) && !_SXLfirstCollectionWindow(context)) {
-        if (!_SXLcollectionWindowNew(context, nullptr, className, nullptr, false)) return -1;
+        if (!_SXLcollectionWindowNew(context, nullptr, className, nullptr, false)) return _SXLfail(SXL_STATUS_GUI);
     }
     context->callbacks[SXL_SLOT_QUIT].fn = quit;
     context->callbacks[SXL_SLOT_QUIT].data = data;
@@ -282,18 +287,19 @@ int SXLCREATEMAINWINDOW(_SXLCONTEXT *context, const char *className, const char 
 
 int SXLMAPMAINWINDOW(_SXLCONTEXT *context)
 {
-    if (!context) return 3;
+    if (!_SXLusable(context)) return 3;
     if (context->mainFrame) context->mainFrame->map();
     SxlCollWin *w = _SXLfirstCollectionWindow(context);
     if (w) SXLGUIshowCollectionWindow(w, SXL_COLLWIN_SHOW);
     if (!context->mainFrame && w) SXLGUIshowCollectionWindow(w, SXL_COLLWIN_TOP);
-    return w ? 0 : 3;
+    return w ? 0 : _SXLfail(SXL_STATUS_GUI, 3); // no collection window
 }
 
 int SXLUNMAPMAINWINDOW(_SXLCONTEXT *context)
 {
+    if (!_SXLusable(context)) return 3;
     SxlCollWin *w = _SXLfirstCollectionWindow(context);
-    if (!w) return 3;
+    if (!w) return _SXLfail(SXL_STATUS_GUI, 3);
     SXLGUIshowCollectionWindow(w, SXL_COLLWIN_HIDE);
     return 0;
 }
@@ -332,7 +338,7 @@ void SXLBEEP(_SXLCONTEXT *context, int32_t count)
 
 const char *SXLLOOKUPSTRING(_SXLCONTEXT *context, int number, int cache)
 {
-    if (!context) return nullptr;
+    if (!_SXLusable(context)) return nullptr;
     if (context->gui) {
         const char *t = SXLGUIlookupText(context->gui, number, cache != 0);
         if (t) return t;
@@ -354,7 +360,8 @@ SxlGuiRecord *_SXLfillGuiRecord(_SXLCONTEXT *c, HWND window)
 
 SxlGuiRecord *SXLINQGUI(_SXLCONTEXT *context)
 {
-    if (!context || !context->gui) return nullptr;
+    if (!_SXLusable(context)) return nullptr;
+    if (!context->gui) return _SXLfailNull<SxlGuiRecord>(SXL_STATUS_GUI);
     HWND w = context->mainFrame ? context->mainFrame->window() : SXLGUIcollectionWindowHandle(_SXLfirstCollectionWindow(context));
     return _SXLfillGuiRecord(context, w);
 }

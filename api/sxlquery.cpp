@@ -86,8 +86,8 @@ void _SXLgiveHits(_SXLQUERY *q, _SXLVIEW *view)
 
 int _SXLstep(_SXLQUERY *q, _SXLVIEW *view, int (*step)(_SXLVIEW *))
 {
-    if (!q || !view) return -1;
-    return step(view) == 0 ? 0 : -1;
+    if (!q || !_SXLusable(view)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    return step(view) == 0 ? 0 : _SXLfail(SXL_STATUS_NOT_FOUND); // no such hit
 }
 
 } // namespace
@@ -138,10 +138,9 @@ void _SXLqueriesBookGone(_SXLBOOK *b)
 _SXLQUERY *SXLNEWQUERY(_SXLBOOK *book, const char *text, int16_t)
 {
     _SXLsetStatus(0);
-    if (!_SXLbookAlive(book) || (book->flags & SXL_BOOK_QUERY_RUNNING)) {
-        _SXLsetStatus(SXL_STATUS_QUERY_FAILED);
-        return nullptr;
-    }
+    if (!_SXLbookAlive(book)) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_BAD_HANDLE);
+    if (!text) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_BAD_ARGUMENT);
+    if (book->flags & SXL_BOOK_QUERY_RUNNING) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_QUERY_FAILED);
     book->flags &= ~SXL_BOOK_QUERY_STOP;
     if (!book->index) {
         ERRreport(book->context ? book->context->err : nullptr, SXL_ERR_QUERY_NO_INDEX, "query");
@@ -152,7 +151,7 @@ _SXLQUERY *SXLNEWQUERY(_SXLBOOK *book, const char *text, int16_t)
     book->flags |= SXL_BOOK_QUERY_RUNNING;
     IDXsetProgressCallback(book->index, _SXLqueryPump, book);
     int32_t flags = 0;
-    HitList *hits = QRYrun(book->index, text ? text : "", &flags);
+    HitList *hits = QRYrun(book->index, text, &flags);
     IDXsetProgressCallback(book->index, nullptr, nullptr);
     book->flags &= ~SXL_BOOK_QUERY_RUNNING;
     int status = _SXLqueryStatus(hits, flags);
@@ -173,10 +172,9 @@ _SXLQUERY *SXLNEWQUERY(_SXLBOOK *book, const char *text, int16_t)
 _SXLQUERY *SXLMERGEQUERIES(_SXLQUERY *first, _SXLQUERY *second, int32_t op)
 {
     _SXLsetStatus(0);
-    if (!first || !second || !_SXLbookAlive(first->book) || !first->book->index) {
-        _SXLsetStatus(SXL_STATUS_QUERY_FAILED);
-        return nullptr;
-    }
+    // A query whose book was closed keeps its hits but has no index to merge on.
+    if (!first || !second || !_SXLbookAlive(first->book)) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_BAD_HANDLE);
+    if (!first->book->index) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_QUERY_FAILED);
     if (op < 0 || op > MERGE_LAST) op = MERGE_UNION;
     int32_t flags = 0;
     HitList *hits = QRYmerge(first->book->index, first->hits, second->hits, op, &flags, false);
@@ -187,7 +185,9 @@ _SXLQUERY *SXLMERGEQUERIES(_SXLQUERY *first, _SXLQUERY *second, int32_t op)
 
 _SXLQUERY *SXLNEWFAKEQUERY(_SXLBOOK *book, int32_t count, const int32_t *ids)
 {
-    if (count <= 0 || !ids || !_SXLbookAlive(book) || !book->index) return nullptr;
+    if (!_SXLbookAlive(book)) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_BAD_HANDLE);
+    if (count <= 0 || !ids) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_BAD_ARGUMENT);
+    if (!book->index) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_QUERY_FAILED);
     uint32_t *elements = (uint32_t *)OSmalloc((size_t)count * sizeof(uint32_t));
     if (!elements) {
         OSfree(elements);
@@ -197,12 +197,13 @@ _SXLQUERY *SXLNEWFAKEQUERY(_SXLBOOK *book, int32_t count, const int32_t *ids)
     for (int32_t i = 0; i < count; i++) elements[i] = (uint32_t)ids[i];
     HitList *hits = QRYnewFromElements(book->index, count, elements, nullptr, nullptr);
     OSfree(elements);
-    if (!hits) return nullptr;
+    if (!hits) return _SXLfailNull<_SXLQUERY>(SXL_STATUS_QUERY_MEMORY);
     return _SXLnewRecord(book, hits);
 }
 
 int SXLCANCELQUERY(_SXLBOOK *book)
 {
+    if (!_SXLusable(book)) return -1;
     if (_SXLbookAlive(book) && (book->flags & SXL_BOOK_QUERY_RUNNING)) {
         if (book->index) IDXcancel(book->index);
         book->flags |= SXL_BOOK_QUERY_STOP;
@@ -227,7 +228,7 @@ void SXLDESTROYQUERY(_SXLQUERY *query)
 
 int SXLQUERYUPDATEFULLTEXT(_SXLQUERY *query, _SXLVIEW *view, int16_t redraw)
 {
-    if (!view || (query && !query->book)) return -1;
+    if (!_SXLusable(view) || (query && !query->book)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     _SXLgiveHits(query, view);
     if (redraw) _SXLops()->repaint(view);
     return 0;
@@ -235,7 +236,7 @@ int SXLQUERYUPDATEFULLTEXT(_SXLQUERY *query, _SXLVIEW *view, int16_t redraw)
 
 int SXLQUERYUPDATEFULLTEXTNEXT(_SXLQUERY *query, _SXLVIEW *view, int16_t redraw)
 {
-    if (!view || (query && !query->book)) return -1;
+    if (!_SXLusable(view) || (query && !query->book)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     _SXLgiveHits(query, view);
     if (!redraw) return 0;
     if (!query || _SXLops()->firstHit(view) != 0) _SXLops()->repaint(view);
@@ -249,13 +250,16 @@ int SXLQUERYPREVIOUSFULLTEXT(_SXLQUERY *query, _SXLVIEW *view)
     return _SXLstep(query, view, _SXLops()->previousHit);
 }
 
-int SXLQUERYUPDATETOC(int32_t, int32_t, int32_t, int32_t) { return -1; }
+int SXLQUERYUPDATETOC(int32_t, int32_t, int32_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); } // no such TOC
 
 int SXLQUERYUPDATETOCVIEW(_SXLQUERY *query, _SXLTOCVIEW *tocView, int32_t mode)
 {
-    if (!tocView || !tocView->book || (query && !query->book)) return -1;
+    if (!_SXLusable(tocView) || (query && !query->book)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!tocView->book) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     uint32_t display = _SXLtocHitMode(tocView->book->context, mode);
-    return _SXLops()->showTocViewHits(tocView, query ? query->hits : nullptr, display) ? 0 : -1;
+    if (!_SXLops()->showTocViewHits(tocView, query ? query->hits : nullptr, display))
+        return _SXLfail(SXL_STATUS_GUI); // no TOC window
+    return 0;
 }
 
 // ---- The view's search ----------------------------------------------------------------

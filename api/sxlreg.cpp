@@ -104,18 +104,19 @@ int _SXLregisterBuiltins(_SXLCONTEXT *context)
 int _SXLaddScript(_SXLCONTEXT *context, const char *name, SxlScriptFn create, SxlScriptFn activate,
                   SxlScriptFn close, SxlScriptFn print, intptr_t data)
 {
-    if (!context || !name) return -1;
+    if (!_SXLusable(context)) return -1;
+    if (!name || !name[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     _SXLSCRIPT *s = (_SXLSCRIPT *)HASHget(context->scripts, name);
     bool fresh = !s;
     if (fresh) s = (_SXLSCRIPT *)FALLOCalloc(context->pool, sizeof *s, 1);
-    if (!s) return -1;
+    if (!s) return _SXLfail(SXL_STATUS_MEMORY);
     s->create = create;
     s->activate = activate;
     s->close = close;
     s->print = print;
     s->data = data;
     const char *key = HASHput(context->scripts, name, (intptr_t)s);
-    if (!key) return -1; // only a new name needs memory; the record stays in the pool
+    if (!key) return _SXLfail(SXL_STATUS_MEMORY); // only a new name needs memory; the record stays in the pool
     s->name = key;
     return 0;
 }
@@ -129,8 +130,10 @@ int SXLADDSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create, Sxl
 int SXLGETSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create, SxlScriptFn *activate,
                           SxlScriptFn *close, intptr_t *data)
 {
-    _SXLSCRIPT *s = context && name ? (_SXLSCRIPT *)HASHget(context->scripts, name) : nullptr;
-    if (!s) return -1;
+    if (!_SXLusable(context)) return -1;
+    if (!name) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    _SXLSCRIPT *s = (_SXLSCRIPT *)HASHget(context->scripts, name);
+    if (!s) return _SXLfail(SXL_STATUS_NOT_FOUND);
     if (create) *create = s->create;
     if (activate) *activate = s->activate;
     if (close) *close = s->close;
@@ -148,19 +151,20 @@ _SXLANNOTSCRIPT *_SXLfindAnnotScript(_SXLCONTEXT *context, const char *name)
 int _SXLaddAnnotScript(_SXLCONTEXT *context, const char *name, const char *displayName, SxlScriptFn create,
                        SxlScriptFn, SxlScriptFn deleteFn, SxlScriptFn print, int16_t kind, intptr_t data)
 {
-    if (!context || !name) return -1;
+    if (!_SXLusable(context)) return -1;
+    if (!name || !name[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     _SXLANNOTSCRIPT *a = _SXLfindAnnotScript(context, name);
     if (!create) { // removes the type; its record stays in the pool
         if (a) ILISTdelete(context->annotTypes, name);
         return 0;
     }
     const char *display = HASHput(context->strings, displayName ? displayName : name, 1);
-    if (!display) return -1;
+    if (!display) return _SXLfail(SXL_STATUS_MEMORY);
     bool fresh = !a;
     if (fresh) a = (_SXLANNOTSCRIPT *)FALLOCalloc(context->pool, sizeof *a, 1);
-    if (!a) return -1;
+    if (!a) return _SXLfail(SXL_STATUS_MEMORY);
     if (fresh) {
-        if (!ILISTappend(context->annotTypes, name, a)) return -1;
+        if (!ILISTappend(context->annotTypes, name, a)) return _SXLfail(SXL_STATUS_MEMORY);
         a->name = ILISTtailName(context->annotTypes);
     }
     a->create = create;
@@ -181,8 +185,10 @@ int SXLADDANNOTSCRIPT(_SXLCONTEXT *context, const char *name, SxlScriptFn create
 int SXLGETANNOTSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScriptFn *create, SxlScriptFn *,
                                SxlScriptFn *deleteFn, intptr_t *data)
 {
+    if (!_SXLusable(context)) return -1;
+    if (!name) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     _SXLANNOTSCRIPT *a = _SXLfindAnnotScript(context, name);
-    if (!a) return -1;
+    if (!a) return _SXLfail(SXL_STATUS_NOT_FOUND);
     if (create) *create = a->create;
     if (deleteFn) *deleteFn = a->deleteFn;
     if (data) *data = a->data;
@@ -194,11 +200,12 @@ int SXLGETANNOTSCRIPTFUNCTIONS(_SXLCONTEXT *context, const char *name, SxlScript
 int SXLADDAPPLICATIONCALLBACK(_SXLCONTEXT *context, int slot, SxlCallback fn, intptr_t data)
 {
     if (!context) {
-        if (slot != SXL_SLOT_ERROR) return -1;
+        if (slot != SXL_SLOT_ERROR) return _SXLfail(SXL_STATUS_BAD_HANDLE); // only the error slot is global
         _SXLsetGlobalErrorCallback(fn, data);
         return 0;
     }
-    if (slot < 0 || slot >= SXL_SLOT_COUNT) return -1;
+    if (!_SXLusable(context)) return -1;
+    if (slot < 0 || slot >= SXL_SLOT_COUNT) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     context->callbacks[slot].fn = fn;
     context->callbacks[slot].data = data;
     return 0;
@@ -212,8 +219,10 @@ int SXLSETERRCALLBACK(_SXLCONTEXT *context, SxlCallback fn, intptr_t data)
 
 int SXLADDPROPERTYVALUEFUNCTION(_SXLCONTEXT *, const char *name, SxlPropertyFn fn)
 {
+    if (!name || !name[0] || !fn) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     ScriptEval *eval = SCRgetEvaluator();
-    return eval && SCRaddFunction(eval, name, fn) == 1 ? 0 : -1;
+    // Refused: a name too long, or one already there (both reported).
+    return eval && SCRaddFunction(eval, name, fn) == 1 ? 0 : _SXLfail(SXL_STATUS_BAD_ARGUMENT);
 }
 
 int SXLGETCURRENTVALUES(_SXLCONTEXT *context, _SXLBOOK **book, const char **bookName, Eid *element)
@@ -239,7 +248,7 @@ int SXLGETCURRENTVALUES(_SXLCONTEXT *context, _SXLBOOK **book, const char **book
 
 int SXLADDCUSTOMINLINESCRIPT(_SXLCONTEXT *context, SxlScriptFn a, SxlScriptFn b, SxlScriptFn c, SxlScriptFn d)
 {
-    if (!context) return -1;
+    if (!_SXLusable(context)) return -1;
     context->customInline[0] = a;
     context->customInline[1] = b;
     context->customInline[2] = c;

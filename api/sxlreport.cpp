@@ -11,7 +11,13 @@
 
 namespace {
 
-SxlGeometrySource *_SXLgeometry(_SXLVIEW *v) { return v && v->textView ? v->textView->geometry() : nullptr; }
+// The view's layout; NULL with the status that says why.
+SxlGeometrySource *_SXLgeometry(_SXLVIEW *v)
+{
+    if (!_SXLusable(v)) return nullptr;
+    SxlGeometrySource *g = v->textView ? v->textView->geometry() : nullptr;
+    return g ? g : _SXLfailNull<SxlGeometrySource>(SXL_STATUS_GUI);
+}
 
 EtBook *_SXLetBook(_SXLVIEW *v) { return v->book ? v->book->book : nullptr; }
 
@@ -44,8 +50,9 @@ bool SxlTextGeometry::isElementVisible(Eid element) { return view && view->isEle
 int16_t SXLREPORTTOPPOSITION(_SXLVIEW *view, Eid *element, char *buffer, int16_t size)
 {
     SxlGeometrySource *g = _SXLgeometry(view);
-    Eid e = g ? g->topElement() : 0;
-    if (!e) return -1;
+    if (!g) return -1;
+    Eid e = g->topElement();
+    if (!e) return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND); // nothing laid out yet
     EtBook *book = _SXLetBook(view);
     // Text and other data nodes report the element they are in.
     while (book && e > 1 && !(ETgetKind(book, e) & ET_KIND_ELEMENT)) {
@@ -59,8 +66,9 @@ int16_t SXLREPORTTOPPOSITION(_SXLVIEW *view, Eid *element, char *buffer, int16_t
 int16_t SXLREPORTBOTTOMPOSITION(_SXLVIEW *view, Eid *element, char *buffer, int16_t size)
 {
     SxlGeometrySource *g = _SXLgeometry(view);
-    Eid e = g ? g->bottomElement() : 0;
-    if (!e) return -1;
+    if (!g) return -1;
+    Eid e = g->bottomElement();
+    if (!e) return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND);
     EtBook *book = _SXLetBook(view);
     Eid nearest = book ? ETnearestElement(book, e) : 0;
     return _SXLreportPosition(view, nearest ? nearest : e, element, buffer, size);
@@ -69,13 +77,17 @@ int16_t SXLREPORTBOTTOMPOSITION(_SXLVIEW *view, Eid *element, char *buffer, int1
 int32_t SXLREPORTELEMENTHEIGHT(_SXLVIEW *view, Eid element, int16_t width)
 {
     SxlGeometrySource *g = _SXLgeometry(view);
-    return g ? g->elementHeight(element, width) : -1;
+    if (!g) return -1;
+    int32_t height = g->elementHeight(element, width);
+    if (height < 0) _SXLsetStatus(SXL_STATUS_NO_INDEX_ROOT); // not an element the view lays out
+    return height;
 }
 
 int16_t SXLISELEMENTVISIBLE(_SXLVIEW *view, Eid element)
 {
     SxlGeometrySource *g = _SXLgeometry(view);
-    return g && g->isElementVisible(element) ? 0 : -1;
+    if (!g) return -1;
+    return g->isElementVisible(element) ? 0 : (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND);
 }
 
 int16_t SXLREPORTVIEWELEMENTS(_SXLVIEW *view, SxlElemGeom **records, int32_t *count)
@@ -83,7 +95,10 @@ int16_t SXLREPORTVIEWELEMENTS(_SXLVIEW *view, SxlElemGeom **records, int32_t *co
     if (records) *records = nullptr;
     if (count) *count = 0;
     SxlGeometrySource *g = _SXLgeometry(view);
-    return g ? (int16_t)_SXLreportElements(g, records, count) : -1;
+    if (!g) return -1;
+    int16_t result = (int16_t)_SXLreportElements(g, records, count);
+    if (result != 0) _SXLsetStatus(SXL_STATUS_MEMORY);
+    return result;
 }
 
 void SXLFREEELEMGEOMS(_SXLVIEW *, SxlElemGeom *records) { _SXLfreeElemGeoms(records); }

@@ -131,11 +131,13 @@ void _SXLscriptObjectEvent(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 
 int16_t SXLLAUNCHSCRIPT(_SXLVIEW *view, Eid element)
 {
-    if (!view || !view->book || !view->book->book || !view->styleSheet) return SXL_STATUS_NO_SCRIPT;
+    if (!_SXLusable(view)) return SXL_STATUS_NO_SCRIPT;
+    if (!view->book || !view->book->book) return (int16_t)_SXLfail(SXL_STATUS_BAD_HANDLE, SXL_STATUS_NO_SCRIPT);
+    if (!view->styleSheet) return (int16_t)_SXLfail(SXL_STATUS_NO_SHEET, SXL_STATUS_NO_SCRIPT);
     _sxlScript = {view, element};
     ComputedStyle *style = STYgetStyle(view->styleSheet, nullptr, view->book->book, element);
     const char *script = style ? STYstring(style, STY_SCRIPT) : nullptr;
-    if (!script || !script[0]) return SXL_STATUS_NO_SCRIPT;
+    if (!script || !script[0]) return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND, SXL_STATUS_NO_SCRIPT);
     _SXLscriptCommand(SXL_SCRIPT_LAUNCH);
     return 0;
 }

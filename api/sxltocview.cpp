@@ -181,8 +181,10 @@ extern "C" {
 _SXLTOCVIEW *SXLNEWTOCVIEWFROMGUI(_SXLBOOK *b, const SxlWindowRecord *record, const char *name, Eid root,
                                   SxlTocViewCallback destroyed, intptr_t data, int32_t flags)
 {
-    _SXLCONTEXT *c = b ? b->context : nullptr;
-    if (!c || !c->gui || !record) {
+    if (!_SXLusable(b)) return nullptr;
+    if (!record) return _SXLfailNull<_SXLTOCVIEW>(SXL_STATUS_BAD_ARGUMENT);
+    _SXLCONTEXT *c = b->context;
+    if (!c || !c->gui) {
         _SXLsetStatus(SXL_STATUS_GUI);
         return nullptr;
     }
@@ -205,7 +207,8 @@ void SXLDESTROYTOCVIEW(_SXLTOCVIEW *tocView) { _SXLdestroyTocView(tocView); }
 
 int SXLRESETTOCVIEW(_SXLTOCVIEW *t, Eid root, const char *name)
 {
-    if (!_SXLalive(t) || !t->tocView) return -1;
+    if (!_SXLalive(t)) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!t->tocView) return _SXLfail(SXL_STATUS_GUI);
     StyleSheet *sheet = nullptr;
     if (name) {
         sheet = t->book ? _SXLloadTocSheet(t->book, name) : nullptr;
@@ -221,14 +224,15 @@ int SXLRESETTOCVIEW(_SXLTOCVIEW *t, Eid root, const char *name)
         STYdestroy(t->styleSheet);
         t->styleSheet = sheet;
     }
-    if (done != 0) return -1;
+    if (done != 0) return _SXLfail(SXL_STATUS_NO_INDEX_ROOT); // the TOC window refused the root
     if (root) t->root = root;
     return 0;
 }
 
 int SXLADDTOCVIEWCALLBACK(_SXLTOCVIEW *t, int16_t slot, SxlTocViewCallback fn, intptr_t data)
 {
-    if (!t || slot < 0 || slot >= SXL_TOCVIEW_SLOTS) return -1;
+    if (!_SXLusable(t)) return -1;
+    if (slot < 0 || slot >= SXL_TOCVIEW_SLOTS) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     t->callbacks[slot] = {fn, data};
     return 0;
 }
@@ -243,19 +247,26 @@ const SxlWindowRecord *SXLINQTOCVIEWGUI(_SXLTOCVIEW *t)
     return &record;
 }
 
-HWND SXLINQTOCVIEWHWND(_SXLTOCVIEW *t) { return t && t->tocView ? t->tocView->window() : nullptr; }
+HWND SXLINQTOCVIEWHWND(_SXLTOCVIEW *t)
+{
+    if (!_SXLusable(t)) return nullptr;
+    if (!t->tocView) return _SXLfailNull<HWND__>(SXL_STATUS_GUI);
+    return t->tocView->window();
+}
 
-_SXLBOOK *SXLINQTOCVIEWBOOK(_SXLTOCVIEW *t) { return t ? t->book : nullptr; }
+_SXLBOOK *SXLINQTOCVIEWBOOK(_SXLTOCVIEW *t) { return _SXLusable(t) ? t->book : nullptr; }
 
 int SXLSETTOCCALLBACK(_SXLBOOK *b, SxlBookCallback fn, intptr_t data) { return SXLADDBOOKCALLBACK(b, 1, fn, data); }
 
-int SXLCREATETOCWINDOW(int32_t, int32_t, int32_t) { return -1; }
-int SXLCREATETOCWINDOWFROMWINDOWS(int16_t, int32_t) { return -1; }
-int SXLMAPTOCWINDOW(int32_t) { return -1; }
-int SXLUNMAPTOCWINDOW(int32_t) { return -1; }
-int SXLINQTOCHWND(int32_t) { return 0; }
-int SXLCREATELOOKUPWINDOW(int32_t, int32_t, int32_t) { return -1; }
-int SXLMAPLOOKUPWINDOW(int32_t) { return -1; }
-int SXLUNMAPLOOKUPWINDOW(int32_t) { return -1; }
+// Kept for old callers: no window of these kinds exists (a TOC is a TOC
+// view's or a view's pane).
+int SXLCREATETOCWINDOW(int32_t, int32_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLCREATETOCWINDOWFROMWINDOWS(int16_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLMAPTOCWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLUNMAPTOCWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLINQTOCHWND(int32_t) { return _SXLfail(SXL_STATUS_GUI, 0); }
+int SXLCREATELOOKUPWINDOW(int32_t, int32_t, int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLMAPLOOKUPWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
+int SXLUNMAPLOOKUPWINDOW(int32_t) { return _SXLfail(SXL_STATUS_GUI); }
 
 } // extern "C"

@@ -465,8 +465,10 @@ _SXLVIEW *_SXLnewFirstView(_SXLBOOK *b)
 _SXLVIEW *SXLNEWVIEW(_SXLBOOK *b, const char *windowName, const char *title, const char *viewName, Eid root,
                      SxlViewCallback destroyed, intptr_t data, int32_t flags)
 {
-    _SXLCONTEXT *c = b ? b->context : nullptr;
-    if (!c || !c->gui || !viewName) {
+    if (!_SXLusable(b)) return nullptr;
+    if (!viewName || !viewName[0]) return _SXLfailNull<_SXLVIEW>(SXL_STATUS_BAD_ARGUMENT);
+    _SXLCONTEXT *c = b->context;
+    if (!c || !c->gui) {
         _SXLsetStatus(SXL_STATUS_GUI);
         return nullptr;
     }
@@ -498,8 +500,10 @@ _SXLVIEW *SXLNEWVIEW(_SXLBOOK *b, const char *windowName, const char *title, con
 _SXLVIEW *SXLNEWVIEWFROMGUI(_SXLBOOK *b, const SxlWindowRecord *record, const char *viewName, Eid root,
                             SxlViewCallback destroyed, intptr_t data, int32_t flags)
 {
-    _SXLCONTEXT *c = b ? b->context : nullptr;
-    if (!c || !c->gui || !record) {
+    if (!_SXLusable(b)) return nullptr;
+    if (!record || !viewName || !viewName[0]) return _SXLfailNull<_SXLVIEW>(SXL_STATUS_BAD_ARGUMENT);
+    _SXLCONTEXT *c = b->context;
+    if (!c || !c->gui) {
         _SXLsetStatus(SXL_STATUS_GUI);
         return nullptr;
     }
@@ -521,11 +525,17 @@ _SXLVIEW *SXLNEWVIEWFROMWINDOWS(_SXLBOOK *b, HWND window, const char *viewName, 
 
 void SXLDESTROYVIEW(_SXLVIEW *view) { _SXLdestroyView(view, true); }
 
-HWND SXLINQVIEWHWND(_SXLVIEW *view) { return view && view->textView ? view->textView->window() : nullptr; }
+HWND SXLINQVIEWHWND(_SXLVIEW *view)
+{
+    if (!_SXLusable(view)) return nullptr;
+    if (!view->textView) return _SXLfailNull<HWND__>(SXL_STATUS_GUI);
+    return view->textView->window();
+}
 
 int SXLADDVIEWCALLBACK(_SXLVIEW *view, int16_t slot, SxlViewCallback fn, intptr_t data)
 {
-    if (!view || slot < 0 || slot >= SXL_VIEW_SLOTS) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (slot < 0 || slot >= SXL_VIEW_SLOTS) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     view->callbacks[slot] = {fn, data};
     return 0;
 }

@@ -18,8 +18,14 @@ namespace {
 
 enum { STYLE_SCALE = 100, TITLE_SIZE = 256 };
 
-// The view's text view, or NULL for a NULL view.
-SxlTextPane *_SXLtext(_SXLVIEW *v) { return v ? v->textView : nullptr; }
+// The view's text view; NULL, with the status that says why, for a NULL
+// view or one without a text view.
+SxlTextPane *_SXLtext(_SXLVIEW *v)
+{
+    if (!_SXLusable(v)) return nullptr;
+    if (!v->textView) return _SXLfailNull<SxlTextPane>(SXL_STATUS_GUI);
+    return v->textView;
+}
 
 void _SXLretitle(_SXLVIEW *v)
 {
@@ -99,13 +105,14 @@ void _SXLtocPaneClick(_SXLVIEW *v, Eid element, int)
 
 int16_t SXLREDRAWVIEW(_SXLVIEW *view)
 {
-    if (_SXLtext(view)) view->textView->redraw();
+    if (!_SXLusable(view)) return -1;
+    if (view->textView) view->textView->redraw();
     return 0;
 }
 
 int16_t SXLREBUILDVIEW(_SXLVIEW *view)
 {
-    if (!view) return 0;
+    if (!_SXLusable(view)) return -1;
     if (view->styleSheet) STYflushCache(view->styleSheet);
     if (view->textView) view->textView->rebuild();
     return 0;
@@ -113,38 +120,51 @@ int16_t SXLREBUILDVIEW(_SXLVIEW *view)
 
 int16_t SXLSCROLLVIEW(_SXLVIEW *view, Eid element, uint8_t forward)
 {
-    if (!view || !view->book || !view->book->book) return SXL_STATUS_NO_INDEX_ROOT;
-    if (element < view->root || element > ETlastDescendant(view->book->book, view->root))
-        return SXL_STATUS_NO_INDEX_ROOT;
+    if (!_SXLusable(view)) return -1;
+    if (!view->book || !view->book->book || element < view->root ||
+        element > ETlastDescendant(view->book->book, view->root))
+        return (int16_t)_SXLfail(SXL_STATUS_NO_INDEX_ROOT, SXL_STATUS_NO_INDEX_ROOT);
     if (view->textView) view->textView->scrollTo(element, true, forward != 0);
     return 0;
 }
 
 int16_t SXLSETVIEWMODE(_SXLVIEW *view, int16_t mode)
 {
-    if (!_SXLtext(view) || (mode != 0 && mode != 1)) return -1;
+    if (!_SXLtext(view)) return -1;
+    if (mode != 0 && mode != 1) return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT);
     return (int16_t)view->textView->setInputMode(mode);
 }
 
 int16_t SXLGETVIEWSELECTION(_SXLVIEW *view, Eid *start, int32_t *startOffset, Eid *end, int32_t *endOffset)
 {
-    return _SXLtext(view) && view->textView->getSelection(start, startOffset, end, endOffset) ? 0 : -1;
+    if (!_SXLtext(view)) return -1;
+    // Nothing selected: there is no selection to give.
+    if (!view->textView->getSelection(start, startOffset, end, endOffset))
+        return (int16_t)_SXLfail(SXL_STATUS_NOT_FOUND);
+    return 0;
 }
 
 int16_t SXLSETVIEWSELECTION(_SXLVIEW *view, Eid start, int32_t startOffset, Eid end, int32_t endOffset)
 {
-    return _SXLtext(view) && view->textView->setSelection(start, startOffset, end, endOffset) ? 0 : -1;
+    if (!_SXLtext(view)) return -1;
+    if (!view->textView->setSelection(start, startOffset, end, endOffset))
+        return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT); // not places of the view
+    return 0;
 }
 
 int16_t SXLCOPYVIEW(_SXLVIEW *view, int16_t kind)
 {
-    if (!_SXLtext(view) || kind < 0 || kind > 4) return -1;
-    return (int16_t)view->textView->copy(kind);
+    if (!_SXLtext(view)) return -1;
+    if (kind < 0 || kind > 4) return (int16_t)_SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    int result = view->textView->copy(kind);
+    if (result != 0) _SXLsetStatus(SXL_STATUS_NOT_FOUND); // nothing selected to copy
+    return (int16_t)result;
 }
 
 int16_t SXLSETVIEWZOOMFACTOR(_SXLVIEW *view, double factor)
 {
-    if (!view || !view->styleSheet) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->styleSheet) return (int16_t)_SXLfail(SXL_STATUS_NO_SHEET);
     STYsetZoom(view->styleSheet, factor);
     STYflushCache(view->styleSheet);
     return 0;
@@ -152,7 +172,8 @@ int16_t SXLSETVIEWZOOMFACTOR(_SXLVIEW *view, double factor)
 
 int16_t SXLZOOMVIEW(_SXLVIEW *view, double factor)
 {
-    if (!view || !view->styleSheet) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->styleSheet) return (int16_t)_SXLfail(SXL_STATUS_NO_SHEET);
     STYzoomBy(view->styleSheet, factor);
     STYflushCache(view->styleSheet);
     return 0;
@@ -160,7 +181,7 @@ int16_t SXLZOOMVIEW(_SXLVIEW *view, double factor)
 
 int16_t SXLMAPVIEW(_SXLVIEW *view)
 {
-    if (!view) return 0;
+    if (!_SXLusable(view)) return -1;
     if (view->tocView) view->tocView->show(), view->tocView->setActive(1);
     if (view->textView) view->textView->show(), view->textView->setActive(1);
     if (view->bookWindow) view->bookWindow->show(), view->bookWindow->toTop();
@@ -169,7 +190,7 @@ int16_t SXLMAPVIEW(_SXLVIEW *view)
 
 int16_t SXLRAISEVIEW(_SXLVIEW *view)
 {
-    if (!view) return 0;
+    if (!_SXLusable(view)) return -1;
     if (view->textView) view->textView->toTop();
     if (view->bookWindow) view->bookWindow->toTop();
     return 0;
@@ -177,7 +198,7 @@ int16_t SXLRAISEVIEW(_SXLVIEW *view)
 
 int16_t SXLUNMAPVIEW(_SXLVIEW *view)
 {
-    if (!view) return 0;
+    if (!_SXLusable(view)) return -1;
     if (view->bookWindow) view->bookWindow->hide();
     if (view->textView) view->textView->hide();
     return 0;
@@ -185,7 +206,7 @@ int16_t SXLUNMAPVIEW(_SXLVIEW *view)
 
 int16_t SXLENABLEVIEW(_SXLVIEW *view, int16_t flag)
 {
-    if (!view) return -1;
+    if (!_SXLusable(view)) return -1;
     if (view->tocView) view->tocView->setActive(flag);
     if (view->textView) view->textView->setActive(flag);
     return 0;
@@ -193,7 +214,8 @@ int16_t SXLENABLEVIEW(_SXLVIEW *view, int16_t flag)
 
 int16_t SXLSUGGESTVIEWGEOMETRY(_SXLVIEW *view, int32_t width, int32_t height)
 {
-    if (!view || !view->bookWindow) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->bookWindow) return (int16_t)_SXLfail(SXL_STATUS_GUI); // inside an application's window
     view->bookWindow->resize(width, height);
     return 0;
 }
@@ -217,7 +239,8 @@ int16_t SXLENDVIEWWAIT(_SXLVIEW *view)
 const SxlWindowRecord *SXLINQVIEWGUI(_SXLVIEW *view)
 {
     static SxlWindowRecord record;
-    if (!view || !view->book || !view->textView) return nullptr;
+    if (!_SXLusable(view)) return nullptr;
+    if (!view->book || !view->textView) return _SXLfailNull<const SxlWindowRecord>(SXL_STATUS_GUI);
     record = {};
     record.window = view->bookWindow ? view->bookWindow->window() : view->textView->window();
     return &record;
@@ -260,25 +283,29 @@ int16_t SXLLINESCROLLVIEWDOWN(_SXLVIEW *view)
 
 int16_t SXLMAPVIEWTOC(_SXLVIEW *view)
 {
-    if (view && view->tocView) view->tocView->show();
+    if (!_SXLusable(view)) return -1;
+    if (view->tocView) view->tocView->show();
     return 0;
 }
 
 int16_t SXLUNMAPVIEWTOC(_SXLVIEW *view)
 {
-    if (view && view->tocView) view->tocView->hide();
+    if (!_SXLusable(view)) return -1;
+    if (view->tocView) view->tocView->hide();
     return 0;
 }
 
 int16_t SXLRESETVIEW(_SXLVIEW *view, Eid root, const char *viewName)
 {
-    if (!view) return -1;
-    return (int16_t)_SXLresetView(view, root, viewName, true);
+    if (!_SXLusable(view)) return -1;
+    int result = _SXLresetView(view, root, viewName, true);
+    if (result != 0) _SXLsetStatus(result); // 9 or 10, its status too
+    return (int16_t)result;
 }
 
 int16_t SXLRESETREVELATORYVIEW(_SXLVIEW *view, int16_t flag)
 {
-    if (!view) return -1;
+    if (!_SXLusable(view)) return -1;
     if (flag)
         view->flags |= SXL_VIEW_REVEAL;
     else
@@ -288,7 +315,8 @@ int16_t SXLRESETREVELATORYVIEW(_SXLVIEW *view, int16_t flag)
 
 int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName)
 {
-    if (!view || !view->tocView || !view->book) return -1;
+    if (!_SXLusable(view)) return -1;
+    if (!view->tocView || !view->book) return (int16_t)_SXLfail(SXL_STATUS_GUI); // no TOC pane
     _SXLCONTEXT *c = view->book->context;
     StyleSheet *loaded = nullptr;
     char styleFile[PATH_SIZE];
@@ -304,7 +332,7 @@ int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName)
     // that refuses keeps drawing with its old sheet.
     if (view->tocView->reset(nullptr, root, tocName, loaded) != 0) {
         STYdestroy(loaded);
-        return -1;
+        return (int16_t)_SXLfail(SXL_STATUS_NO_INDEX_ROOT); // the pane refused the root
     }
     if (loaded) {
         STYdestroy(view->tocStyleSheet);
@@ -317,8 +345,8 @@ int16_t SXLRESETVIEWTOC(_SXLVIEW *view, Eid root, const char *tocName)
     return 0;
 }
 
-_SXLBOOK *SXLINQBOOK(_SXLVIEW *view) { return view ? view->book : nullptr; }
+_SXLBOOK *SXLINQBOOK(_SXLVIEW *view) { return _SXLusable(view) ? view->book : nullptr; }
 
-const char *SXLINQVIEWNAME(_SXLVIEW *view) { return view ? view->name : nullptr; }
+const char *SXLINQVIEWNAME(_SXLVIEW *view) { return _SXLusable(view) ? view->name : nullptr; }
 
-Eid SXLINQROOTELEMENT(_SXLVIEW *view) { return view ? view->root : 0; }
+Eid SXLINQROOTELEMENT(_SXLVIEW *view) { return _SXLusable(view) ? view->root : 0; }

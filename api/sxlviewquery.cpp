@@ -60,8 +60,8 @@ const SxlQueryViewOps *_SXLviewModuleQueryOps(void) { return &_sxlViewOps; }
 
 int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text)
 {
-    if (!view) return -1;
-    if (!view->bookWindow) return 2;
+    if (!_SXLusable(view)) return -1;
+    if (!view->bookWindow) return (int16_t)_SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
     _SXLviewEvent(view->bookWindow, SXL_EV_QUERY, (intptr_t)text, 0, 0);
     return 0;
 }

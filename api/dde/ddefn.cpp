@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "api/sxlctx.h"
 #include "core/assert.h"
 #include "core/os.h"
 #include "core/str.h"
@@ -135,8 +136,11 @@ void _SXLDDEfree(_SXLDDEFUNCTION *fn)
 int SXLDDEPARSEFUNCTION(_SXLDDEMGR *manager, char *text, _SXLDDEFUNCTION **fn, char **rest)
 {
     if (fn) *fn = nullptr;
-    if (!manager || !text || !fn) return -1;
-    return _SXLDDEparse(text, fn, rest);
+    if (!manager) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!text || !fn) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    int result = _SXLDDEparse(text, fn, rest);
+    if (result != 0) _SXLsetStatus(SXL_STATUS_BAD_ARGUMENT); // not a well-formed call
+    return result;
 }
 
 void SXLDDEFREEPARSEDFN(_SXLDDEMGR *manager, _SXLDDEFUNCTION *fn)

@@ -313,14 +313,16 @@ extern "C" {
 
 _SXLDDEMGR *SXLDDENEWMGR(HINSTANCE programInstance)
 {
-    if (!programInstance) return nullptr;
+    if (!programInstance) return _SXLfailNull<_SXLDDEMGR>(SXL_STATUS_BAD_ARGUMENT);
     DWORD id = 0;
-    if (DdeInitializeA(&id, _ddeCallback, APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR) return nullptr;
+    // The system's DDE library refused: no manager can be made.
+    if (DdeInitializeA(&id, _ddeCallback, APPCMD_FILTERINITS, 0) != DMLERR_NO_ERROR)
+        return _SXLfailNull<_SXLDDEMGR>(SXL_STATUS_GUI);
     _SXLDDEMGR *m = (_SXLDDEMGR *)OScalloc(sizeof(_SXLDDEMGR));
     if (!m) {
         OSfree(m);
         DdeUninitialize(id);
-        return nullptr;
+        return _SXLfailNull<_SXLDDEMGR>(SXL_STATUS_MEMORY);
     }
     m->instanceId = id;
     for (int i = 0; i < DDE_SYSTEM_ITEMS; i++) {
@@ -354,7 +356,7 @@ void SXLDDEDESTROYMGR(_SXLDDEMGR *m)
 
 int SXLDDEADDSTDCALLBACKS(_SXLDDEMGR *m)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     SXLDDEADDSERVERCONVCALLBACKS(m, QORDDESERVEROPENCONVCALLBACK, QORDDESERVERCLOSECONVCALLBACK, 0);
     SXLDDEADDSERVEREXECUTECALLBACK(m, QORDDESERVEREXECUTECALLBACK, 0);
     SXLDDEADDSERVERREQUESTCALLBACK(m, QORDDESERVERREQUESTCALLBACK, 0);
@@ -364,7 +366,7 @@ int SXLDDEADDSTDCALLBACKS(_SXLDDEMGR *m)
 int SXLDDEADDSERVERCONVCALLBACKS(_SXLDDEMGR *m, SxlDdeConnectFn connect, SxlDdeDisconnectFn disconnect,
                                  intptr_t data)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     m->connectCallback = connect;
     m->connectData = data;
     m->disconnectCallback = disconnect;
@@ -374,7 +376,7 @@ int SXLDDEADDSERVERCONVCALLBACKS(_SXLDDEMGR *m, SxlDdeConnectFn connect, SxlDdeD
 
 int SXLDDEADDSERVEREXECUTECALLBACK(_SXLDDEMGR *m, SxlDdeExecuteFn execute, intptr_t data)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     m->executeCallback = execute;
     m->executeData = data;
     return 0;
@@ -382,7 +384,7 @@ int SXLDDEADDSERVEREXECUTECALLBACK(_SXLDDEMGR *m, SxlDdeExecuteFn execute, intpt
 
 int SXLDDEADDSERVERREQUESTCALLBACK(_SXLDDEMGR *m, SxlDdeRequestFn request, intptr_t data)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     m->requestCallback = request;
     m->requestData = data;
     return 0;
@@ -390,23 +392,24 @@ int SXLDDEADDSERVERREQUESTCALLBACK(_SXLDDEMGR *m, SxlDdeRequestFn request, intpt
 
 int SXLDDEOPENSERVICE(_SXLDDEMGR *m, _SXLCONTEXT *context, const char *service)
 {
-    if (!m || !context || !service) return -1;
+    if (!m || !context) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!service || !service[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     m->context = context;
-    if (m->serviceName) return -1;
+    if (m->serviceName) return _SXLfail(SXL_STATUS_BAD_ARGUMENT); // the manager serves one service
     HSZ name = DdeCreateStringHandleA(m->instanceId, service, CP_WINANSI);
-    if (!name) return -1;
+    if (!name) return _SXLfail(SXL_STATUS_GUI);
     m->serviceName = name;
     if (!DdeNameService(m->instanceId, name, nullptr, DNS_REGISTER)) {
         DdeFreeStringHandle(m->instanceId, name);
         m->serviceName = nullptr;
-        return -1;
+        return _SXLfail(SXL_STATUS_GUI);
     }
     return 0;
 }
 
 int SXLDDECLOSEALLSERVICES(_SXLDDEMGR *m)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     DdeNameService(m->instanceId, nullptr, nullptr, DNS_UNREGISTER);
     if (m->serviceName) DdeFreeStringHandle(m->instanceId, m->serviceName);
     m->serviceName = nullptr;
@@ -415,20 +418,22 @@ int SXLDDECLOSEALLSERVICES(_SXLDDEMGR *m)
 
 int SXLDDEOPENSERVERTOPIC(_SXLDDEMGR *m, HSZ topic, intptr_t data)
 {
-    if (!m || !topic) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!topic) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     DdeTopic *t = _findTopic(m, topic);
     if (t) {
         t->openCount++;
         return 0;
     }
-    return _newTopic(m, topic, nullptr, 0, data) ? 0 : -1;
+    return _newTopic(m, topic, nullptr, 0, data) ? 0 : _SXLfail(SXL_STATUS_MEMORY);
 }
 
 int SXLDDECLOSESERVERTOPIC(_SXLDDEMGR *m, HSZ topic)
 {
-    if (!m || !topic) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!topic) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     DdeTopic *t = _findTopic(m, topic);
-    if (!t) return -1;
+    if (!t) return _SXLfail(SXL_STATUS_NOT_FOUND);
     int left = --t->openCount;
     if (left <= 0) {
         _removeTopic(m, t);
@@ -439,15 +444,17 @@ int SXLDDECLOSESERVERTOPIC(_SXLDDEMGR *m, HSZ topic)
 
 int SXLDDEISSERVERTOPICDEFINED(_SXLDDEMGR *m, HSZ topic)
 {
-    if (!m || !topic) return -1;
-    return _findTopic(m, topic) ? 0 : -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!topic) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
+    return _findTopic(m, topic) ? 0 : _SXLfail(SXL_STATUS_NOT_FOUND);
 }
 
 intptr_t SXLDDEINQSERVERTOPICBOOK(_SXLDDEMGR *m, HSZ topic)
 {
-    if (!m || !topic) return 0;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE, 0);
+    if (!topic) return _SXLfail(SXL_STATUS_BAD_ARGUMENT, 0);
     DdeTopic *t = _findTopic(m, topic);
-    return t ? t->data : 0;
+    return t ? t->data : _SXLfail(SXL_STATUS_NOT_FOUND, 0);
 }
 
 uint32_t SXLDDEINQMGRIDINST(_SXLDDEMGR *m) { return m ? m->instanceId : 0; }
@@ -457,39 +464,44 @@ int SXLDDEINQCLIENTCONVCOUNT(_SXLDDEMGR *m) { return m ? m->clientConversations 
 
 HCONV SXLDDENEWCLIENTCONV(_SXLDDEMGR *m, const char *service, const char *topic)
 {
-    if (!m || !service || !topic) return nullptr;
+    if (!m) return _SXLfailNull<HCONV__>(SXL_STATUS_BAD_HANDLE);
+    if (!service || !topic) return _SXLfailNull<HCONV__>(SXL_STATUS_BAD_ARGUMENT);
     HSZ s = DdeCreateStringHandleA(m->instanceId, service, CP_WINANSI);
     HSZ t = DdeCreateStringHandleA(m->instanceId, topic, CP_WINANSI);
     HCONV c = (s && t) ? DdeConnect(m->instanceId, s, t, nullptr) : nullptr;
     if (s) DdeFreeStringHandle(m->instanceId, s);
     if (t) DdeFreeStringHandle(m->instanceId, t);
-    if (c) m->clientConversations++;
+    if (!c) return _SXLfailNull<HCONV__>(SXL_STATUS_GUI); // no server of the service and topic answered
+    m->clientConversations++;
     return c;
 }
 
 HDDEDATA SXLDDEREQUESTCLIENTITEM(_SXLDDEMGR *m, HCONV conversation, const char *item)
 {
-    if (!m || !conversation || !item) return nullptr;
+    if (!m || !conversation) return _SXLfailNull<HDDEDATA__>(SXL_STATUS_BAD_HANDLE);
+    if (!item) return _SXLfailNull<HDDEDATA__>(SXL_STATUS_BAD_ARGUMENT);
     HSZ i = DdeCreateStringHandleA(m->instanceId, item, CP_WINANSI);
-    if (!i) return nullptr;
+    if (!i) return _SXLfailNull<HDDEDATA__>(SXL_STATUS_GUI);
     HDDEDATA d = DdeClientTransaction(nullptr, 0, conversation, i, CF_TEXT, XTYP_REQUEST, m->clientTimeout, nullptr);
     DdeFreeStringHandle(m->instanceId, i);
-    return d;
+    return d ? d : _SXLfailNull<HDDEDATA__>(SXL_STATUS_GUI); // refused, or no answer in time
 }
 
 int SXLDDEEXECUTECLIENTCOMMAND(_SXLDDEMGR *m, HCONV conversation, const char *command)
 {
-    if (!m || !conversation || !command) return -1;
+    if (!m || !conversation) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!command) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     DWORD result = 0;
     HDDEDATA d = DdeClientTransaction((LPBYTE)command, (DWORD)strlen(command) + 1, conversation, nullptr, CF_TEXT,
                                       XTYP_EXECUTE, m->clientTimeout, &result);
-    if (!d) return -1;
-    return (LOWORD(result) & DDE_FACK) ? 0 : -1;
+    // Not taken by the server, or no answer in time.
+    if (!d || !(LOWORD(result) & DDE_FACK)) return _SXLfail(SXL_STATUS_GUI);
+    return 0;
 }
 
 int SXLDDESETCLIENTTIMEOUT(_SXLDDEMGR *m, uint32_t milliseconds)
 {
-    if (!m) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
     m->clientTimeout = milliseconds;
     return 0;
 }
@@ -504,12 +516,14 @@ void SXLDDEDESTROYCLIENTCONV(_SXLDDEMGR *m, HCONV conversation)
 int SXLDDEPARSEHSZFUNCTION(_SXLDDEMGR *m, HSZ text, _SXLDDEFUNCTION **fn)
 {
     if (fn) *fn = nullptr;
-    if (!m || !fn) return -1;
+    if (!m) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!fn) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     char buffer[DDE_NAME_SIZE];
     _query(m, text, buffer, sizeof buffer);
     char *rest = nullptr;
     int result = _SXLDDEparse(buffer, fn, &rest);
     if (result == 0 && rest && *rest) result = -1;
+    if (result != 0) _SXLsetStatus(SXL_STATUS_BAD_ARGUMENT); // not one function call
     return result;
 }
 

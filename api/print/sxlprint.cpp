@@ -216,28 +216,30 @@ int SXLPRINTCONTROL(_SXLPRINTCONTEXT *p, int32_t control)
 
 int SXLPRINTELEMENT(_SXLPRINTCONTEXT *p, Eid element, int16_t)
 {
-    if (!p || !p->printContext) return -1;
-    return _printElement(p, element) ? 0 : -1;
+    if (!p || !p->printContext) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    // Cancelled, or the printer refused the document.
+    return _printElement(p, element) ? 0 : _SXLfail(SXL_STATUS_NO_PRINTER);
 }
 
 int SXLPRINTGRAPHIC(_SXLPRINTCONTEXT *p, const char *fileName)
 {
-    if (!p || !p->printContext) return -1;
-    return p->printContext->printGraphic(fileName, nullptr, PRNCTX_GRAPHIC_RASTER) ? 0 : -1;
+    return SXLPRINTGRAPHICIMAGE(p, fileName, 0);
 }
 
 int SXLPRINTGRAPHICIMAGE(_SXLPRINTCONTEXT *p, const char *fileName, int16_t vector)
 {
-    if (!p || !p->printContext) return -1;
+    if (!p || !p->printContext) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!fileName || !fileName[0]) return _SXLfail(SXL_STATUS_BAD_ARGUMENT);
     int kind = vector ? PRNCTX_GRAPHIC_VECTOR : PRNCTX_GRAPHIC_RASTER;
-    return p->printContext->printGraphic(fileName, nullptr, kind) ? 0 : -1;
+    // A file that cannot be read as a picture of its kind (reported).
+    return p->printContext->printGraphic(fileName, nullptr, kind) ? 0 : _SXLfail(SXL_STATUS_FILE);
 }
 
 int SXLPRINTSECTIONS(_SXLBOOK *book, const char *styleName, int16_t, int16_t)
 {
-    if (!book) return -1;
+    if (!_SXLusable(book)) return -1;
     TocView *toc = _SXLactiveTocWindow(book);
-    if (!toc) return -1;
+    if (!toc) return _SXLfail(SXL_STATUS_GUI); // the active view has no TOC pane
     return _SXLprintSections(book, toc, 0, styleName, 0, _defaultControl);
 }
 

@@ -43,13 +43,15 @@ extern "C" {
 // The entries selected in the TOC view's window, with the default control word.
 int SXLPRINTTOCVIEWSECTIONS(_SXLTOCVIEW *tocView, const char *styleName, int16_t, int16_t)
 {
-    if (!tocView || tocView->tag[0] != SXL_TAG_ALIVE || !tocView->book || !tocView->tocView) return -1;
+    if (!tocView || tocView->tag[0] != SXL_TAG_ALIVE || !tocView->book) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!tocView->tocView) return _SXLfail(SXL_STATUS_GUI);
     return _SXLprintSectionsFrom(tocView->book, _SXLwalkTocView, tocView, 0, styleName, _SXLdefaultPrintControl());
 }
 // The book window's print dialog of its sections; -1 for a view without one.
 int SXLPRINTVIEWSECTIONS(_SXLVIEW *view)
 {
-    if (!view || view->tag[0] != SXL_TAG_ALIVE || !view->bookWindow) return -1;
+    if (!view || view->tag[0] != SXL_TAG_ALIVE) return _SXLfail(SXL_STATUS_BAD_HANDLE);
+    if (!view->bookWindow) return _SXLfail(SXL_STATUS_GUI); // a view in an application's window
     view->bookWindow->printSections(0);
     return 0;
 }

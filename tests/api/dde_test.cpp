@@ -10,16 +10,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "api/dde/ddecmd.h"
 #include "api/dde/ddefn.h"
+#include "api/sxlctx.h"
 #include "core/os.h"
 #ifdef _WIN32
 #include "api/dde/sxldde.h"
-#include "api/sxlctx.h"
 #include "tests/api/viewbook.h"
 #endif
 #include "tests/api/ddetexts.h"
@@ -92,6 +93,34 @@ TEST(DdeParse, ExportedFormsNeedAManager)
     EXPECT_EQ(-1, SXLDDEPARSEFUNCTION(nullptr, text, &fn, nullptr));
     EXPECT_EQ(nullptr, fn);
     SXLDDEFREEPARSEDFN(nullptr, nullptr);
+}
+
+// A refused parse leaves the last status that says why; a parse that works
+// leaves it as it was.
+TEST(DdeParse, RefusedParsesLeaveTheirStatus)
+{
+    int dummy = 0;
+    _SXLDDEMGR *manager = (_SXLDDEMGR *)&dummy; // the parse reads nothing of it
+    struct {
+        const char *text; // NULL: no text
+        bool withManager;
+        int result, status;
+    } cases[] = {
+        {"f(a)", false, -1, SXL_STATUS_BAD_HANDLE},
+        {nullptr, true, -1, SXL_STATUS_BAD_ARGUMENT},
+        {"f(a", true, -1, SXL_STATUS_BAD_ARGUMENT},
+        {"f(a)", true, 0, 99},
+    };
+    for (const auto &c : cases) {
+        _SXLsetStatus(c.status == 99 ? 99 : 0);
+        std::string text = c.text ? c.text : "";
+        _SXLDDEFUNCTION *fn = nullptr;
+        EXPECT_EQ(c.result, SXLDDEPARSEFUNCTION(c.withManager ? manager : nullptr, c.text ? &text[0] : nullptr, &fn,
+                                                nullptr))
+            << (c.text ? c.text : "NULL");
+        EXPECT_EQ(c.status, SXLGETERROR(nullptr)) << (c.text ? c.text : "NULL");
+        SXLDDEFREEPARSEDFN(manager, fn);
+    }
 }
 
 TEST(DdeParse, FailedAllocationsLeakNothing)
@@ -425,6 +454,59 @@ TEST(DdeServer, ALinkLandsOnItsTargetInModeZeroUnderTheWaitCursor)
     EXPECT_EQ(1, _landing.ends);
     EXPECT_EQ(v, SXLINQACTIVEVIEW(made.book));
     SXLDESTROYVIEW(v);
+    SXLDDEDESTROYMGR(manager);
+    SXLDESTROYCONTEXT(made.ctx);
+}
+
+// Each refused call of the DDE manager leaves the last status that says why;
+// one that works leaves it as it was.
+TEST(DdeServer, RefusedCallsLeaveTheirStatus)
+{
+    ViewBook made;
+    made.open("ddestatus", "<R><P>x</></>", "<sheet>\n</sheet>\n");
+    _SXLDDEMGR *manager = SXLDDENEWMGR(GetModuleHandleA(nullptr));
+    ASSERT_NE(nullptr, manager);
+    HSZ topic = DdeCreateStringHandleA(SXLDDEINQMGRIDINST(manager), "statustopic", CP_WINANSI);
+    ASSERT_NE(nullptr, topic);
+    const int UNTOUCHED = 99;
+    struct Case {
+        const char *what;
+        std::function<bool()> call;
+        int status;
+    } cases[] = {
+        {"new manager: no instance", [] { return SXLDDENEWMGR(nullptr) == nullptr; }, SXL_STATUS_BAD_ARGUMENT},
+        {"service: no manager", [&] { return SXLDDEOPENSERVICE(nullptr, made.ctx, "SVNIXSTATUS") == -1; },
+         SXL_STATUS_BAD_HANDLE},
+        {"service: no name", [&] { return SXLDDEOPENSERVICE(manager, made.ctx, nullptr) == -1; },
+         SXL_STATUS_BAD_ARGUMENT},
+        {"service", [&] { return SXLDDEOPENSERVICE(manager, made.ctx, "SVNIXSTATUS") == 0; }, UNTOUCHED},
+        {"service: a second one", [&] { return SXLDDEOPENSERVICE(manager, made.ctx, "SVNIXOTHER") == -1; },
+         SXL_STATUS_BAD_ARGUMENT},
+        {"topic: not opened", [&] { return SXLDDEISSERVERTOPICDEFINED(manager, topic) == -1; }, SXL_STATUS_NOT_FOUND},
+        {"close topic: not opened", [&] { return SXLDDECLOSESERVERTOPIC(manager, topic) == -1; },
+         SXL_STATUS_NOT_FOUND},
+        {"topic: none", [&] { return SXLDDEOPENSERVERTOPIC(manager, nullptr, 0) == -1; }, SXL_STATUS_BAD_ARGUMENT},
+        {"topic", [&] { return SXLDDEOPENSERVERTOPIC(manager, topic, 7) == 0; }, UNTOUCHED},
+        {"topic's book", [&] { return SXLDDEINQSERVERTOPICBOOK(manager, topic) == 7; }, UNTOUCHED},
+        {"timeout: no manager", [] { return SXLDDESETCLIENTTIMEOUT(nullptr, 100) == -1; }, SXL_STATUS_BAD_HANDLE},
+        {"timeout", [&] { return SXLDDESETCLIENTTIMEOUT(manager, 2000) == 0; }, UNTOUCHED},
+        {"client: no such service", [&] { return SXLDDENEWCLIENTCONV(manager, "SVNIXNONE", "System") == nullptr; },
+         SXL_STATUS_GUI},
+        {"client: no topic", [&] { return SXLDDENEWCLIENTCONV(manager, "SVNIXSTATUS", nullptr) == nullptr; },
+         SXL_STATUS_BAD_ARGUMENT},
+        {"execute: no conversation", [&] { return SXLDDEEXECUTECLIENTCOMMAND(manager, nullptr, "[x()]") == -1; },
+         SXL_STATUS_BAD_HANDLE},
+        {"request: no conversation", [&] { return SXLDDEREQUESTCLIENTITEM(manager, nullptr, "Status") == nullptr; },
+         SXL_STATUS_BAD_HANDLE},
+        {"callbacks: no manager", [] { return SXLDDEADDSTDCALLBACKS(nullptr) == -1; }, SXL_STATUS_BAD_HANDLE},
+    };
+    for (const Case &c : cases) {
+        _SXLsetStatus(c.status == UNTOUCHED ? UNTOUCHED : 0);
+        EXPECT_TRUE(c.call()) << c.what;
+        EXPECT_EQ(c.status, SXLGETERROR(nullptr)) << c.what;
+    }
+    EXPECT_EQ(0, SXLDDECLOSESERVERTOPIC(manager, topic));
+    DdeFreeStringHandle(SXLDDEINQMGRIDINST(manager), topic);
     SXLDDEDESTROYMGR(manager);
     SXLDESTROYCONTEXT(made.ctx);
 }

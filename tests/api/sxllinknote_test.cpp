@@ -56,36 +56,12 @@ public:
 };
 
 // Only the top element matters to a link (its back list).
-struct TopHost : SxlAnnotHost {
+struct TopHost : NullAnnotHost {
     Eid top = 2;
-    bool hasTextView() override { return true; }
-    Eid selectionStart() override { return 0; }
-    Eid savedLocationStart() override { return 0; }
-    void clearSavedLocation() override {}
     void visibleRange(Eid *t, Eid *l) override
     {
         if (t) *t = top;
         if (l) *l = top;
-    }
-    Eid root() override { return 1; }
-    void rebuild() override {}
-    int scrollTo(Eid) override { return 0; }
-    void setActivateCallback(AnnotSet *) override {}
-    void startWait() override {}
-    void endWait() override {}
-    void menuClear() override {}
-    void menuSeparator() override {}
-    void menuItem(const char *, bool, int, int) override {}
-    void menuPopup() override {}
-    bool hasBookWindow() override { return false; }
-    void askNewAnnotation(const char *, bool, const char *, bool) override {}
-    void confirmDeleteAnnotation(const char *, const char *) override {}
-    void selectAnnotation(AnnotSet *, Eid) override {}
-    void enableObjectCommand(int, bool) override {}
-    bool hasOwnerWindow() override { return false; }
-    SxlAnnotManagerPort *makeManager(const char *, AnnotSet *, SxlAnnotActionFn, SxlAnnotClosedFn, _SXLVIEW *) override
-    {
-        return nullptr;
     }
 };
 

@@ -1,4 +1,4 @@
-// Panes, a book window and a journal window that do nothing, for the view tests to record
+// Panes, a book window, an annotation host and a journal window that do nothing, for the view tests to record
 // what they need, and the book the view tests open: book "b" of an outline in a scratch
 // database, with the stylesheets fulltext.V, other.V, toc.TV and second.TV
 // all of one text, opened in a server context.
@@ -9,6 +9,7 @@
 #include <string>
 
 #include "api/sxl.h"
+#include "api/sxlannothost.h"
 #include "api/sxlhist.h"
 #include "api/sxlview.h"
 #include "core/os.h"
@@ -119,4 +120,37 @@ public:
     void startWait() override {}
     void endWait() override {}
     void errorMessage(const char *) override {}
+};
+
+// A view's annotation windows that do nothing: no book window, no manager.
+struct NullAnnotHost : SxlAnnotHost {
+    bool hasTextView() override { return true; }
+    Eid selectionStart() override { return 0; }
+    Eid savedLocationStart() override { return 0; }
+    void clearSavedLocation() override {}
+    void visibleRange(Eid *t, Eid *l) override
+    {
+        if (t) *t = 1;
+        if (l) *l = 1;
+    }
+    Eid root() override { return 1; }
+    void rebuild() override {}
+    int scrollTo(Eid) override { return 0; }
+    void setActivateCallback(AnnotSet *) override {}
+    void startWait() override {}
+    void endWait() override {}
+    void menuClear() override {}
+    void menuSeparator() override {}
+    void menuItem(const char *, bool, int, int) override {}
+    void menuPopup() override {}
+    bool hasBookWindow() override { return false; }
+    void askNewAnnotation(const char *, bool, const char *, bool) override {}
+    void confirmDeleteAnnotation(const char *, const char *) override {}
+    void selectAnnotation(AnnotSet *, Eid) override {}
+    void enableObjectCommand(int, bool) override {}
+    bool hasOwnerWindow() override { return false; }
+    SxlAnnotManagerPort *makeManager(const char *, AnnotSet *, SxlAnnotActionFn, SxlAnnotClosedFn, _SXLVIEW *) override
+    {
+        return nullptr;
+    }
 };
