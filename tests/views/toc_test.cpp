@@ -353,6 +353,72 @@ TEST(TocBuild, RealBooksGetTheParentsTheirElementTreeGives)
     }
 }
 
+// Entries made so far, without making any (a walk of the links alone).
+int32_t Made(const TocEntry *e)
+{
+    int32_t n = 0;
+    for (const TocEntry *c = e->firstChild; c; c = c->next) n += 1 + Made(c);
+    return n;
+}
+
+// A large outline keeps entries for its top level only until lines below are
+// shown or looked up; every lookup, in any order on a fresh view, finds the
+// line the element tree gives, and the lines made fit the counts.
+TEST(TocBuild, LinesBelowTheTopAreMadeWhenReached)
+{
+    std::string data = TESTsourcePath("build/native/sample/data");
+    for (const char *name : {"GUIDE", "EXAMPLE", "MANPAGE"}) {
+        SCOPED_TRACE(name);
+        TocFixture f("tocmade");
+        f.bk = ETopenBook(data.c_str(), name, 0);
+        ASSERT_NE(nullptr, f.bk) << "sample books not built in " << data;
+        ASSERT_TRUE(f.sheet("", "levels=4"));
+        std::vector<Eid> truth; // element of each line, from the parent rule read directly
+        std::string ref = RefTree(f.bk, 3);
+        for (size_t at = 0; at < ref.size();) {
+            size_t colon = ref.find(':', at), eol = ref.find('\n', at);
+            truth.push_back((Eid)std::stoul(ref.substr(colon + 1, eol - colon - 1)));
+            at = eol + 1;
+        }
+        int32_t lines = (int32_t)truth.size();
+        {
+            TocWin w(f);
+            ASSERT_EQ(lines, w.v.lineCount());
+            if (!strcmp(name, "GUIDE")) { // 36 lines, 6 of them top-level
+                EXPECT_LT(Made(w.v.sentinel), lines / 2);
+            }
+        }
+        struct Order {
+            const char *what;
+            bool backward, byElement;
+        } orders[] = {{"lines forward", false, false}, {"lines backward", true, false}, {"elements", false, true}};
+        for (const Order &o : orders) {
+            SCOPED_TRACE(o.what);
+            TocWin w(f);
+            std::mt19937 rng(7);
+            for (int step = 0; step < 60; step++) {
+                int32_t line = (int32_t)(rng() % (uint32_t)lines);
+                if (o.backward) line = lines - 1 - step % lines;
+                TocEntry *e = o.byElement ? w.v.findEntry(truth[(size_t)line], nullptr) : w.v.entryAtLine(line);
+                ASSERT_NE(nullptr, e) << "line " << line;
+                EXPECT_EQ(truth[(size_t)line], e->element) << "line " << line;
+                EXPECT_EQ(line, w.v.lineOfEntry(e));
+                TocEntry *p = w.v.previousEntry(e);
+                EXPECT_EQ(line ? truth[(size_t)line - 1] : 0, p ? p->element : 0) << "line " << line;
+                ASSERT_EQ(lines, w.v.sentinel->shown);
+            }
+            int32_t line = 0;
+            for (TocEntry *e = w.v.sentinel->firstChild; e; e = TocView::nextEntry(e), line++) {
+                ASSERT_LT(line, lines);
+                EXPECT_EQ(truth[(size_t)line], e->element);
+                EXPECT_EQ(Subtree(e), e->shown);
+            }
+            EXPECT_EQ(lines, line);
+            EXPECT_EQ(lines, Made(w.v.sentinel));
+        }
+    }
+}
+
 TEST(TocTree, DeepTreesAreFreedAndCopiedWhole)
 {
     const int depth = 250; // the deepest level a TOC record holds is 255
