@@ -23,6 +23,7 @@ TocEntry *TocView::_newEntry(Eid element, int32_t record, int32_t level, uint8_t
 {
     TocEntry *e = (TocEntry *)OScalloc(sizeof(TocEntry));
     if (!e) {
+        OSfree(e); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, TOC_ERR_MEMORY, "toc buffer");
         return nullptr;
     }
@@ -95,7 +96,7 @@ struct TocRecord {
 
 bool TocView::_newSentinel()
 {
-    _freeSentinel();
+    if (sentinel) _freeSentinel();
     sentinel = _newEntry(0, -1, -1, TOC_HAS_CHILDREN);
     if (!sentinel) return false;
     _tocOwners.push_back({sentinel, this});

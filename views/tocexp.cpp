@@ -18,7 +18,7 @@ bool TocView::exportSections(const char *fileName, bool markup, bool content)
         if (!save) return false;
         out = OSsafeStream(save);
     } else {
-        OSfree(gathered);
+        OSrelease(gathered); // NULL before the first text gathered
         gathered = nullptr;
         gatheredLength = 0;
     }

@@ -65,7 +65,7 @@ TocView::~TocView()
     freeTree();
     _freeSentinel();
     delete fc;
-    OSfree(gathered);
+    OSrelease(gathered); // NULL until a text was gathered
     ERRdestroy(err);
 }
 

@@ -20,6 +20,7 @@
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 #include "tests/views/toctest.h"
 
@@ -417,6 +418,42 @@ TEST(TocBuild, LinesBelowTheTopAreMadeWhenReached)
             EXPECT_EQ(lines, Made(w.v.sentinel));
         }
     }
+}
+
+// Short of memory while the lines of an outline are made: the counts stay
+// those of the entries made, every walk ends, and nothing is lost.
+TEST(TocBuild, ShortOfMemoryWhileLinesAreMadeKeepsTheCountsAndLosesNothing)
+{
+    std::string data = TESTsourcePath("build/native/sample/data");
+    TocFixture f("tocfault");
+    f.bk = ETopenBook(data.c_str(), "GUIDE", 0);
+    ASSERT_NE(nullptr, f.bk) << "sample books not built in " << data;
+    ASSERT_TRUE(f.sheet("", "levels=4"));
+    int32_t lines = 0;
+    {
+        TocWin w(f);
+        lines = w.v.lineCount();
+    }
+    ASSERT_GT(lines, 20);
+    int refused = FAULTeachAllocation([&](int failAt) {
+        OSsetAllocFailAfter(-1); // the view is attached whole; its lines below the top are made short of memory
+        TocWin w(f);
+        OSsetAllocFailAfter(failAt);
+        if (!w.v.sentinel) return false;
+        int32_t walked = 0;
+        for (TocEntry *e = w.v.entryAtLine(w.v.lineCount() - 1); e && walked <= lines; e = w.v.previousEntry(e))
+            walked++;
+        walked = 0;
+        for (TocEntry *e = w.v.sentinel->firstChild; e && walked <= lines; e = TocView::nextEntry(e)) {
+            EXPECT_EQ(Subtree(e), e->shown);
+            walked++;
+        }
+        EXPECT_EQ(Subtree(w.v.sentinel), w.v.sentinel->shown);
+        EXPECT_EQ(w.v.sentinel->shown, w.v.lineCount());
+        EXPECT_EQ(walked, w.v.lineCount());
+        return !OSallocsRefused() ? walked == lines : walked <= lines;
+    });
+    EXPECT_GT(refused, 3);
 }
 
 TEST(TocTree, DeepTreesAreFreedAndCopiedWhole)
