@@ -388,6 +388,20 @@ TEST(TocBuild, LinesBelowTheTopAreMadeWhenReached)
             if (!strcmp(name, "GUIDE")) { // 36 lines, 6 of them top-level
                 EXPECT_LT(Made(w.v.sentinel), lines / 2);
             }
+            // A copy makes its own lines when they are reached, and the source's stay as they were.
+            int32_t made = Made(w.v.sentinel);
+            TocView *copy = TocView::copyOf(nullptr, nullptr, &w.v, nullptr);
+            ASSERT_NE(nullptr, copy->sentinel);
+            EXPECT_EQ(made, Made(w.v.sentinel));
+            int32_t line = 0;
+            for (TocEntry *e = copy->sentinel->firstChild; e; e = TocView::nextEntry(e), line++) {
+                ASSERT_LT(line, lines);
+                EXPECT_EQ(truth[(size_t)line], e->element);
+            }
+            EXPECT_EQ(lines, line);
+            EXPECT_EQ(lines, Made(copy->sentinel));
+            EXPECT_EQ(made, Made(w.v.sentinel));
+            delete copy;
         }
         struct Order {
             const char *what;
