@@ -209,9 +209,21 @@ void benchBook(_SXLCONTEXT *ctx, const char *db, const char *name, int reps)
     work = _work;
     fontsAfter = gdiObjects();
     if (!v) return;
-    if (TocView *t = v->tocView ? v->tocView->tocWindow() : nullptr)
-        printf("%-6s the TOC pane holds %d lines, %.1f MB of entries\n", name, (int)t->sentinel->shown,
-               (double)t->sentinel->shown * (double)(sizeof(TocEntry) + 16) / 1048576.0);
+    if (TocView *t = v->tocView ? v->tocView->tocWindow() : nullptr) {
+        // Entries made so far (lines below the top are made when reached), by their links alone.
+        long made = 0;
+        for (const TocEntry *e = t->sentinel->firstChild; e;) {
+            made++;
+            if (e->firstChild) {
+                e = e->firstChild;
+                continue;
+            }
+            while (e && !e->next) e = e->parent;
+            e = e ? e->next : nullptr;
+        }
+        printf("%-6s the TOC pane holds %d lines, %ld entries made, %.1f MB\n", name, (int)t->sentinel->shown, made,
+               (double)made * (double)(sizeof(TocEntry) + 16) / 1048576.0);
+    }
     printf("%-6s one open: %d windows made, %d position changes, %d messages, %+ld GDI objects kept\n", name,
            work.windows, work.positions, work.messages, (long)fontsAfter - (long)fontsBefore);
     pump();

@@ -153,8 +153,8 @@ int32_t HITfind(Hit **pages, int32_t count, uint32_t element, int32_t word)
 
 static Eid _lastDescendant(Index *index, Eid e)
 {
-    if (index && index->book) {
-        Eid last = ETlastDescendant(index->book, e);
+    if (EtBook *book = IDXbook(index)) {
+        Eid last = ETlastDescendant(book, e);
         if (last >= e) return last;
     }
     return e;

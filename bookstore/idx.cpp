@@ -192,9 +192,36 @@ static void _closeFiles(Index *index)
     index->variantFree = nullptr;
 }
 
+bool IDXsetPendingBook(Index *index, const char *database, const char *name)
+{
+    if (!index || index->book || !database || !name) return false;
+    OSrelease(index->pendingDatabase);
+    OSrelease(index->pendingName);
+    index->pendingDatabase = STRdup(database);
+    index->pendingName = STRdup(name);
+    return index->pendingDatabase && index->pendingName;
+}
+
+EtBook *IDXbook(Index *index)
+{
+    if (!index) return nullptr;
+    if (!index->book && index->pendingDatabase && index->pendingName) {
+        index->book = ETopenBook(index->pendingDatabase, index->pendingName, 0);
+        index->ownsBook = index->book != nullptr;
+        index->bookFailed = !index->book;
+        OSrelease(index->pendingDatabase);
+        OSrelease(index->pendingName);
+        index->pendingDatabase = index->pendingName = nullptr;
+    }
+    return index->book;
+}
+
 int32_t IDXclose(Index *index)
 {
     if (!index) return -1;
+    if (index->ownsBook) ETcloseBook(index->book);
+    OSrelease(index->pendingDatabase);
+    OSrelease(index->pendingName);
     if (index->mode == IDX_MODE_SET) {
         for (int32_t i = 0; i < index->subCount; i++) IDXclose(index->subs[i].index);
         OSfree(index->subs);

@@ -98,6 +98,12 @@ struct Index {
     // A bit per INDEX.DAT bucket, set once a lookup showed that the bucket
     // holds no accent variant record (NULL until the first such lookup).
     uint8_t *variantFree;
+    // The book of an index opened without it (IDXsetPendingBook): opened by
+    // IDXbook when a query first needs its element tree, closed with the
+    // index. pendingDatabase and pendingName stay set until that attempt;
+    // bookFailed tells that the book did not open then.
+    char *pendingDatabase, *pendingName;
+    bool ownsBook, bookFailed;
 };
 
 // Opens the index in directory indexDir (mode 0 files, 1 in memory, 2 the set
@@ -109,6 +115,13 @@ Index *IDXopen(const char *dataDir, const char *indexDir, int32_t mode, EtBook *
 Index *IDXopenVirtual(EtBook *book, const char *dataDir);
 // Opens the files of a set's sub-index (INDEX.DAT, VOCAB.DAT); false when they do not open.
 bool IDXopenFiles(Index *index);
+// Names the book of an index opened without one, to be opened by IDXbook
+// only when a query needs its element tree; false without memory or when the
+// index has its book already.
+bool IDXsetPendingBook(Index *index, const char *database, const char *name);
+// The book whose elements the index numbers: the one it was opened with, or
+// the pending one opened now (NULL when it does not open, bookFailed set).
+EtBook *IDXbook(Index *index);
 // Closes the handle (a set with its sub-indexes); 0, or -1 for NULL. A bad tag reports 6503.
 int32_t IDXclose(Index *index);
 // Positions VOCAB.DAT at the first entry not below (kind, text); 0 or -1.

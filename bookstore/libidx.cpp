@@ -133,21 +133,23 @@ int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const
 int32_t LIBIDXsearchBook(LibIdxResult *r, const char *database, const char *book, int32_t *count)
 {
     if (!r || !database || !book) return 0;
-    EtBook *b = ETopenBook(database, book, 0);
-    if (!b) return 0;
+    // A phrase of words is decided by the index alone; the book's element
+    // files are read only for a query on elements, which most of the
+    // candidates of a collection search never need.
     char dir[1024];
-    Index *index = PATHformat(dir, PATH_BOOK_INDEX, database, book) ? IDXopen(nullptr, dir, IDX_MODE_FILES, b) : nullptr;
-    if (!index) {
-        ETcloseBook(b);
+    Index *index = PATHformat(dir, PATH_BOOK_INDEX, database, book) ? IDXopen(nullptr, dir, IDX_MODE_FILES, nullptr) : nullptr;
+    if (!index) return 0;
+    if (!IDXsetPendingBook(index, database, book)) {
+        IDXclose(index);
         return 0;
     }
     int32_t flags = 0;
     HitList *l = QRYrun(index, r->query, &flags);
     if (count) *count = HITcount(l);
     QRYfreeResult(l);
+    bool searched = !index->bookFailed;
     IDXclose(index);
-    ETcloseBook(b);
-    return 1;
+    return searched ? 1 : 0;
 }
 
 int32_t LIBIDXexpandQuery(LibIdx *lib, const char *qualifier, const char *query, const char *name, char *out)

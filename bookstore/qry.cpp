@@ -865,7 +865,8 @@ HitList *QRYnewFromElements(Index *index, int32_t count, const uint32_t *element
         if (lengths) len = lengths[i];
         else if (offsets) len = 1;
         else {
-            Eid last = index->book ? ETlastDescendant(index->book, elements[i]) : elements[i];
+            EtBook *book = IDXbook(index);
+            Eid last = book ? ETlastDescendant(book, elements[i]) : elements[i];
             uint32_t size = last >= elements[i] ? last - elements[i] + 1 : 1;
             len = (uint16_t)(size > 32766 ? 0 : size);
         }

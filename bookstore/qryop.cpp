@@ -62,8 +62,8 @@ static HitList *_QRYkeep(HitList *a, int32_t n, int32_t *flags)
 static uint32_t _end(Index *index, const Hit &h)
 {
     if (h.word > 0) return h.element + (uint32_t)h.word - 1;
-    if (index && index->book) {
-        Eid last = ETlastDescendant(index->book, h.element);
+    if (EtBook *book = IDXbook(index)) {
+        Eid last = ETlastDescendant(book, h.element);
         if (last >= h.element) return last;
     }
     return h.element;
@@ -609,7 +609,7 @@ HitList *QRYdirectly(Index *index, int32_t *flags, HitList *a, HitList *b, bool 
         *flags |= QRY_F_EMPTY;
         return nullptr;
     }
-    EtBook *book = index ? index->book : nullptr;
+    EtBook *book = IDXbook(index);
     int32_t w = 0;
     if (directlyIn) {
         // each child's parent is looked up in B, so children out of parent order are not missed

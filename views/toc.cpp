@@ -2,6 +2,8 @@
 // its line numbering and lookups, selection, titles and hit texts.
 #include "views/toc.h"
 
+#include <algorithm>
+#include <cassert>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ TocEntry *TocView::_newEntry(Eid element, int32_t record, int32_t level, uint8_t
 {
     TocEntry *e = (TocEntry *)OScalloc(sizeof(TocEntry));
     if (!e) {
+        OSfree(e); // balances the failed allocation (core/os.h)
         ERRreport(nullptr, TOC_ERR_MEMORY, "toc buffer");
         return nullptr;
     }
@@ -29,6 +32,10 @@ TocEntry *TocView::_newEntry(Eid element, int32_t record, int32_t level, uint8_t
 }
 
 namespace {
+
+// The views whose sentinels root entry trees, so that a walk from any entry
+// (nextEntry is static) finds the view that can make deferred children.
+std::vector<std::pair<const TocEntry *, TocView *>> _tocOwners;
 
 // Links entry after last (the parent's last child, or NULL when it has none)
 // and counts it in every ancestor.
@@ -76,7 +83,142 @@ struct TocOpen {
     }
 };
 
+// One record of the TOC directory as the build saw it: where its subtree of
+// records ends and the top-level entry whose line count holds it.
+struct TocRecord {
+    uint32_t record, end;
+    Eid element;
+    int32_t level;
+    TocEntry *top;
+};
+
 } // namespace
+
+bool TocView::_newSentinel()
+{
+    if (sentinel) _freeSentinel();
+    sentinel = _newEntry(0, -1, -1, TOC_HAS_CHILDREN);
+    if (!sentinel) return false;
+    _tocOwners.push_back({sentinel, this});
+    return true;
+}
+
+void TocView::_freeSentinel()
+{
+    _tocOwners.erase(std::remove_if(_tocOwners.begin(), _tocOwners.end(),
+                                    [this](const std::pair<const TocEntry *, TocView *> &o) { return o.second == this; }),
+                     _tocOwners.end());
+    OSfree(sentinel);
+    sentinel = nullptr;
+}
+
+// The tree is made of top-level entries only, each counting the lines of its
+// open subtree, when the records nest plainly: every record lies in the
+// record range of the nearest record before it that holds it, one level
+// below it, and that is the parent the whole build would give it. Then the
+// children of any entry are the records of its range one level down, which
+// _materialize reads when they are shown. False (nothing kept) for any other
+// book, which is built whole.
+bool TocView::_buildDeferred(uint32_t first, Eid last)
+{
+    std::vector<std::vector<TocRecord>> open; // per level, as _buildAll keeps them
+    std::vector<TocRecord> nest;              // the records whose ranges hold the next one, innermost last
+    TocEntry *lastTop = nullptr;
+    uint32_t index = 0;
+    Eid element;
+    int32_t level, count;
+    ETseekTocEntryLimited(book, first, _depth);
+    bool plain = true;
+    while (plain && ETnextTocEntry(book, &index, &element, &level, &count)) {
+        while (!nest.empty() && nest.back().end <= index) nest.pop_back();
+        if (element < root || element > last || level < 1 || level > _depth) {
+            plain = nest.empty();
+            if (element > last) break;
+            continue;
+        }
+        const TocRecord *parent = nullptr;
+        if (level > 1 && (size_t)(level - 1) <= open.size()) {
+            std::vector<TocRecord> &chain = open[(size_t)level - 2];
+            while (!chain.empty() && chain.back().end <= index) chain.pop_back();
+            if (!chain.empty() && chain.front().element <= element) parent = &chain.front();
+        }
+        uint32_t end = index + (uint32_t)(count > 1 ? count : 1);
+        if (nest.empty())
+            plain = !parent;
+        else {
+            const TocRecord &holder = nest.back();
+            plain = parent && parent->record == holder.record && holder.level == level - 1 && end <= holder.end;
+        }
+        if (!plain) break;
+        TocEntry *top;
+        if (!parent) {
+            top = _newEntry(element, (int32_t)index, level, count > 1 ? TOC_HAS_CHILDREN : 0);
+            if (!top) {
+                plain = false;
+                break;
+            }
+            _tocLink(sentinel, lastTop, top);
+            lastTop = top;
+        } else {
+            top = parent->top;
+            top->flags |= TOC_EXPANDED | TOC_DEFERRED;
+            top->shown++;
+            sentinel->shown++;
+        }
+        if (open.size() < (size_t)level) open.resize((size_t)level);
+        std::vector<TocRecord> &mine = open[(size_t)level - 1];
+        while (!mine.empty() && mine.back().end <= index) mine.pop_back();
+        TocRecord r = {index, end, element, level, top};
+        mine.push_back(r);
+        nest.push_back(r);
+    }
+    if (plain) return true;
+    freeChildren(sentinel);
+    sentinel->flags &= (uint8_t)~TOC_EXPANDED;
+    return false;
+}
+
+bool TocView::_materialize(TocEntry *entry)
+{
+    assert(entry && (entry->flags & TOC_DEFERRED));
+    entry->flags &= (uint8_t)~TOC_DEFERRED;
+    // Linking counts the lines again, each where it is made.
+    int32_t counted = entry->shown;
+    for (TocEntry *a = entry; a; a = a->parent) a->shown -= counted;
+    int32_t count = 0;
+    bool ok = book && ETopenTocDir(book, tocName) &&
+              ETreadTocEntry(book, (uint32_t)entry->record, nullptr, nullptr, &count) &&
+              ETseekTocEntryLimited(book, (uint32_t)entry->record + 1, _depth);
+    uint32_t end = (uint32_t)entry->record + (uint32_t)(count > 1 ? count : 1);
+    TocEntry *child = nullptr;
+    uint32_t childEnd = 0, index;
+    Eid element;
+    int32_t level;
+    while (ok && ETnextTocEntry(book, &index, &element, &level, &count) && index < end) {
+        if (level == entry->level + 1 && (!child || index >= childEnd)) {
+            TocEntry *e = _newEntry(element, (int32_t)index, level, count > 1 ? TOC_HAS_CHILDREN : 0);
+            ok = e != nullptr;
+            if (!e) break;
+            _tocLink(entry, child, e);
+            child = e;
+            childEnd = index + (uint32_t)(count > 1 ? count : 1);
+        } else if (child && index < childEnd && level > entry->level + 1) {
+            child->flags |= TOC_EXPANDED | TOC_DEFERRED;
+            for (TocEntry *a = child; a; a = a->parent) a->shown++;
+        }
+    }
+    if (sentinel) _lines = sentinel->shown;
+    return ok && entry->shown == counted;
+}
+
+TocEntry *TocView::_nextBuilt(const TocEntry *entry)
+{
+    if (!entry) return nullptr;
+    if (entry->firstChild) return entry->firstChild;
+    for (const TocEntry *e = entry; e; e = e->parent)
+        if (e->next) return e->next;
+    return nullptr;
+}
 
 bool TocView::buildTree()
 {
@@ -95,8 +237,21 @@ bool TocView::buildTree()
             first = index;
             break;
         }
+    _depth = d;
     sentinel->shown = 0;
     _lines = 0;
+    if (VDOCcount(book) != 0 || sentinel->firstChild || !_buildDeferred(first, last)) _buildAll(first, last);
+    _lines = sentinel->shown;
+    _changed();
+    return true;
+}
+
+bool TocView::_buildAll(uint32_t first, Eid last)
+{
+    int32_t d = _depth;
+    uint32_t index = 0;
+    Eid element;
+    int32_t level, count;
     // Per level, the open entries; a record's parent is the outermost open
     // entry of the level above that holds it (the first such in line order).
     std::vector<std::vector<TocOpen>> open;
@@ -128,8 +283,6 @@ bool TocView::buildTree()
         uint32_t end = index + (uint32_t)(count > 1 ? count : 1);
         mine.push_back({e, end, byRecords ? 0 : ETlastDescendant(book, element), nullptr});
     }
-    _lines = sentinel->shown;
-    _changed();
     return true;
 }
 
@@ -144,6 +297,7 @@ void TocView::appendChild(TocEntry *parent, TocEntry *entry)
 void TocView::expandEntry(TocEntry *entry)
 {
     if (!entry || !book) return;
+    if (entry->flags & TOC_DEFERRED) _materialize(entry);
     if (!ETopenTocDir(book, tocName)) return;
     int32_t c = entry->level + 1;
     uint8_t inherited = entry->flags & TOC_SELECTED;
@@ -228,6 +382,7 @@ void TocView::freeChildren(TocEntry *entry)
     int32_t n = entry->shown;
     for (TocEntry *a = entry->parent; a; a = a->parent) a->shown -= n;
     entry->shown = 0;
+    entry->flags &= (uint8_t)~TOC_DEFERRED;
     if (!top && entry != sentinel) top = entry;
     if (!lastPainted) lastPainted = top;
     if (!lastVisible) lastVisible = top;
@@ -244,6 +399,17 @@ void TocView::freeTree()
 bool TocView::copyTree(TocEntry *destination, const TocEntry *source)
 {
     if (!destination || !source) return false;
+    // Deferred entries stay deferred only in a tree of a view that can make
+    // their children; for any other the source's are made first.
+    const TocEntry *root = destination;
+    while (root->parent) root = root->parent;
+    bool owned = std::any_of(_tocOwners.begin(), _tocOwners.end(),
+                             [root](const std::pair<const TocEntry *, TocView *> &o) { return o.first == root; });
+    if (!owned) {
+        const TocEntry *after = nullptr;
+        for (const TocEntry *a = source; a && !after; a = a->parent) after = a->next;
+        for (const TocEntry *e = source; e && e != after; e = nextEntry(e)) {}
+    }
     TocEntry *dParent = destination->parent;
     *destination = *source;
     destination->parent = dParent;
@@ -285,6 +451,7 @@ TocEntry *TocView::entryAtLine(int32_t n) const
         if (n == c + 1) return e;
         if (c + e->shown + 1 >= n) {
             c++;
+            if (e->flags & TOC_DEFERRED) const_cast<TocView *>(this)->_materialize(e);
             e = e->firstChild;
         } else {
             c += e->shown + 1;
@@ -320,19 +487,26 @@ TocEntry *TocView::findEntry(Eid element, TocEntry **previous) const
         if (r->element == element) return r;
         if (r->next && r->next->element <= element)
             r = r->next;
-        else
+        else {
+            if (r->flags & TOC_DEFERRED) const_cast<TocView *>(this)->_materialize(r);
             r = r->firstChild;
+        }
     }
     return nullptr;
 }
 
 TocEntry *TocView::nextEntry(const TocEntry *entry)
 {
-    if (!entry) return nullptr;
-    if (entry->firstChild) return entry->firstChild;
-    for (const TocEntry *e = entry; e; e = e->parent)
-        if (e->next) return e->next;
-    return nullptr;
+    if (entry && (entry->flags & TOC_DEFERRED)) {
+        const TocEntry *root = entry;
+        while (root->parent) root = root->parent;
+        for (const std::pair<const TocEntry *, TocView *> &o : _tocOwners)
+            if (o.first == root) {
+                o.second->_materialize(const_cast<TocEntry *>(entry));
+                break;
+            }
+    }
+    return _nextBuilt(entry);
 }
 
 TocEntry *TocView::previousEntry(const TocEntry *entry) const
@@ -343,11 +517,12 @@ TocEntry *TocView::previousEntry(const TocEntry *entry) const
     TocEntry *b = p->firstChild;
     while (b && b->next != entry) b = b->next;
     if (!b) return nullptr;
-    while (b->firstChild) {
+    for (;;) {
+        if (b->flags & TOC_DEFERRED) const_cast<TocView *>(this)->_materialize(b);
+        if (!b->firstChild) return b;
         b = b->firstChild;
         while (b->next) b = b->next;
     }
-    return b;
 }
 
 Eid TocView::elementAtLine(int32_t line) const
@@ -449,7 +624,7 @@ bool TocView::forEachSelected(TocSelectedCallback callback, void *data)
 {
     if (!callback || !sentinel) return false;
     int32_t ordinal = 0;
-    for (TocEntry *e = sentinel->firstChild; e; e = nextEntry(e)) {
+    for (TocEntry *e = sentinel->firstChild; e; e = _nextBuilt(e)) { // lines not made are not selected
         if (!(e->flags & TOC_SELECTED)) continue;
         Eid element = e->element;
         if (e->flags & TOC_EXPANDED) {
@@ -465,7 +640,7 @@ bool TocView::forEachSelected(TocSelectedCallback callback, void *data)
 
 bool TocView::hasSelection() const
 {
-    for (TocEntry *e = sentinel ? sentinel->firstChild : nullptr; e; e = nextEntry(e))
+    for (TocEntry *e = sentinel ? sentinel->firstChild : nullptr; e; e = _nextBuilt(e))
         if (e->flags & TOC_SELECTED) return true;
     return false;
 }

@@ -30,7 +30,8 @@ enum : uint8_t {
     TOC_EXPANDED = 0x02,     // its children are present
     TOC_SELECTED = 0x04,
     TOC_HIT_VALID = 0x08,    // the hit text is up to date
-    TOC_DRAWN = 0x10         // a title text was drawn at least once
+    TOC_DRAWN = 0x10,        // a title text was drawn at least once
+    TOC_DEFERRED = 0x20      // expanded: its lines are counted in `shown`, its children not yet made
 };
 
 // Display flags: bits 0-2 the hit mode, then select and highlight mode.
@@ -56,7 +57,12 @@ enum {
 // Walk flags of the view (the formatter's owner flags).
 enum : uint32_t { TOC_FLAG_MARKED = 0x0200 }; // selected, or current in highlight mode
 
-// One shown line.
+// One shown line. An entry with TOC_DEFERRED has no children yet but counts
+// the lines of the levels the stylesheet opens below it in `shown`; they are
+// made from the TOC directory when a walk reaches them (nextEntry,
+// entryAtLine, findEntry, previousEntry), so a large book keeps entries only
+// for its top level and the parts that were shown or looked up. Such lines
+// are never selected or current before they are made.
 struct TocEntry {
     Eid element;
     int32_t record;     // TOC-directory record; -1 in the sentinel
@@ -130,6 +136,7 @@ public:
     TocEntry *entryAtLine(int32_t line) const;
     int32_t lineOfEntry(const TocEntry *target) const;
     TocEntry *findEntry(Eid element, TocEntry **previous) const;
+    // The next line in line order; it makes the children of a deferred entry.
     static TocEntry *nextEntry(const TocEntry *entry);
     TocEntry *previousEntry(const TocEntry *entry) const;
     Eid elementAtLine(int32_t line) const;
@@ -228,6 +235,15 @@ public:
 
 private:
     void _setup();
+    bool _newSentinel();
+    void _freeSentinel();
+    bool _buildDeferred(uint32_t first, Eid last);
+    bool _buildAll(uint32_t first, Eid last);
+    // Makes the children of a deferred entry (false without memory or records,
+    // the counts then fitted to what was made).
+    bool _materialize(TocEntry *entry);
+    static TocEntry *_nextBuilt(const TocEntry *entry); // the next entry made, making none
+    int32_t _depth;          // the deepest level the build opens
     bool _makeContext();
     int _titleKind(Eid element, Eid *title); // 0 real, 1 generated, 2 placeholder, -1 none
     const char *_placeholder();

@@ -18,12 +18,12 @@ bool TocView::exportSections(const char *fileName, bool markup, bool content)
         if (!save) return false;
         out = OSsafeStream(save);
     } else {
-        OSfree(gathered);
+        OSrelease(gathered); // NULL before the first text gathered
         gathered = nullptr;
         gatheredLength = 0;
     }
     bool ok = true;
-    for (TocEntry *e = sentinel ? sentinel->firstChild : nullptr; e && ok; e = nextEntry(e)) {
+    for (TocEntry *e = sentinel ? sentinel->firstChild : nullptr; e && ok; e = _nextBuilt(e)) { // lines not made are not selected
         if (!(e->flags & TOC_SELECTED)) continue;
         // An expanded entry lists its sections, which are exported on their own.
         Eid element = (!content || (e->flags & TOC_EXPANDED)) ? titleOf(e->element) : e->element;

@@ -53,7 +53,7 @@ TocView::TocView(TextSurface *surface_, TocHost *host_)
       stylesheet(nullptr), fc(nullptr), currentEntryElement(0), currentElement(0), hits(nullptr), displayFlags(0),
       pending(nullptr), recording(nullptr), current(nullptr), active(false), busy(false), sentinel(nullptr),
       top(nullptr), lastPainted(nullptr), lastVisible(nullptr), _lines(0), layouts(0), gathered(nullptr),
-      gatheredLength(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0), _minus(0), _plusW(0), _plusH(0),
+      gatheredLength(0), _depth(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0), _minus(0), _plusW(0), _plusH(0),
       _minusW(0), _minusH(0), _bitmapsAsked(false)
 {
     tocName[0] = 0;
@@ -63,9 +63,9 @@ TocView::TocView(TextSurface *surface_, TocHost *host_)
 TocView::~TocView()
 {
     freeTree();
-    OSfree(sentinel);
+    _freeSentinel();
     delete fc;
-    OSfree(gathered);
+    OSrelease(gathered); // NULL until a text was gathered
     ERRdestroy(err);
 }
 
@@ -116,10 +116,8 @@ bool TocView::setBook(EtBook *bk, Eid rootElement, const char *name, StyleSheet 
         book = nullptr;
         return false;
     }
-    sentinel = _newEntry(0, -1, -1, TOC_HAS_CHILDREN);
-    if (!sentinel || !buildTree()) {
-        OSfree(sentinel);
-        sentinel = nullptr;
+    if (!_newSentinel() || !buildTree()) {
+        _freeSentinel();
         delete fc;
         fc = nullptr;
         book = nullptr;
@@ -144,8 +142,8 @@ TocView *TocView::copyOf(TextSurface *surface_, TocHost *host_, TocView *source,
     v->_lookup = source->_lookup, v->_lookupContext = source->_lookupContext;
     if (v->surface) v->surface->setOpaque((v->displayFlags & TOC_HIGHLIGHT_MODE) != 0);
     if (!v->book || !v->_makeContext()) return v;
-    v->sentinel = (TocEntry *)OScalloc(sizeof(TocEntry));
-    if (!v->sentinel || !source->sentinel) return v;
+    v->_depth = source->_depth;
+    if (!v->_newSentinel() || !source->sentinel) return v;
     bool copied = copyTree(v->sentinel, source->sentinel);
     v->_lines = v->sentinel->shown;
     v->top = v->sentinel->firstChild;
@@ -175,7 +173,7 @@ int TocView::reset(EtBook *bk, Eid rootElement, const char *name, StyleSheet *sh
         fc->retarget(book, ETgetRoot(book), sheet);
     else if (book && stylesheet)
         _makeContext();
-    if (!sentinel) sentinel = _newEntry(0, -1, -1, TOC_HAS_CHILDREN);
+    if (!sentinel) _newSentinel();
     freeTree();
     pending = recording = current = nullptr;
     buildTree();
@@ -709,7 +707,7 @@ void TocView::showHitCounts(HitList *list, uint32_t mode)
     surface->setOpaque((displayFlags & TOC_HIGHLIGHT_MODE) != 0);
     surface->begin();
     drawCurrentMark();
-    for (TocEntry *e = sentinel->firstChild; e; e = nextEntry(e)) {
+    for (TocEntry *e = sentinel->firstChild; e; e = _nextBuilt(e)) { // lines not made have no valid text
         if (_between(e) && e->lineTop >= 0 && e->lineTop <= e->baseline && e->baseline <= e->lineBottom) {
             eraseHitColumn(e);
             e->flags &= (uint8_t)~TOC_HIT_VALID;

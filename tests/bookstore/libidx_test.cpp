@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "bookstore/et.h"
 #include "bookstore/idxw.h"
 #include "bookstore/libidxw.h"
 #include "bookstore/qry.h"
@@ -119,6 +120,48 @@ TEST_F(LibIdxTest, ExpandAndSearchOneBook)
     EXPECT_EQ(2, count);
     EXPECT_EQ(0, LIBIDXsearchBook(r, db.c_str(), "two", &count)); // no index of its own
     LIBIDXfreeResult(r);
+}
+
+// One book's search counts what its own index counts with the book open,
+// for words, phrases and queries on its elements alike (the book's element
+// files are read only for the latter); a book whose element files do not
+// open is not searched when the query needs them.
+TEST_F(LibIdxTest, OneBooksSearchCountsAsItsOwnIndex)
+{
+    ASSERT_TRUE(IDXWbuildBook(db.c_str(), "Three"));
+    const char *queries[] = {"fox", "\"fox fox\"", "\"a fox\"", "fox inside <s>", "fox inside <p>",
+                             "\"fox fox\" inside <p>", "<p> containing fox", "<p> directly in <s>", "fox and dog", "cat or fox"};
+    for (const char *book : {"one", "Three"}) {
+        EtBook *b = ETopenBook(db.c_str(), book, 0);
+        ASSERT_NE(nullptr, b);
+        char dir[1024];
+        ASSERT_TRUE(PATHformat(dir, PATH_BOOK_INDEX, db.c_str(), book));
+        Index *own = IDXopen(nullptr, dir, IDX_MODE_FILES, b);
+        ASSERT_NE(nullptr, own);
+        for (const char *q : queries) {
+            SCOPED_TRACE(std::string(book) + ": " + q);
+            int32_t flags = 0, count = -1;
+            HitList *l = QRYrun(own, q, &flags);
+            int32_t want = HITcount(l);
+            QRYfreeResult(l);
+            LibIdxResult r = {};
+            snprintf(r.query, sizeof r.query, "%s", q);
+            EXPECT_EQ(1, LIBIDXsearchBook(&r, db.c_str(), book, &count));
+            EXPECT_EQ(want, count);
+        }
+        IDXclose(own);
+        ETcloseBook(b);
+    }
+    // Without its element directory the book does not open.
+    char edr[1024];
+    std::string qor = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "Three"), "QOR");
+    snprintf(edr, sizeof edr, "%s", TESTjoin(qor, "Three.EDR").c_str());
+    ASSERT_EQ(0, remove(edr));
+    ASSERT_EQ(nullptr, ETopenBook(db.c_str(), "Three", 0));
+    LibIdxResult r = {};
+    snprintf(r.query, sizeof r.query, "%s", "<p> directly in <s>");
+    int32_t count = -1;
+    EXPECT_EQ(0, LIBIDXsearchBook(&r, db.c_str(), "Three", &count));
 }
 
 TEST(LibIdx, OpensWithBooksAndWithOneIndex)

@@ -20,6 +20,7 @@
 #include "core/os.h"
 #include "tests/bookstore/booktest.h"
 #include "tests/bookstore/searchtest.h"
+#include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 #include "tests/views/toctest.h"
 
@@ -351,6 +352,122 @@ TEST(TocBuild, RealBooksGetTheParentsTheirElementTreeGives)
         }
         EXPECT_GT(nested, 1);
     }
+}
+
+// Entries made so far, without making any (a walk of the links alone).
+int32_t Made(const TocEntry *e)
+{
+    int32_t n = 0;
+    for (const TocEntry *c = e->firstChild; c; c = c->next) n += 1 + Made(c);
+    return n;
+}
+
+// A large outline keeps entries for its top level only until lines below are
+// shown or looked up; every lookup, in any order on a fresh view, finds the
+// line the element tree gives, and the lines made fit the counts.
+TEST(TocBuild, LinesBelowTheTopAreMadeWhenReached)
+{
+    std::string data = TESTsourcePath("build/native/sample/data");
+    for (const char *name : {"GUIDE", "EXAMPLE", "MANPAGE"}) {
+        SCOPED_TRACE(name);
+        TocFixture f("tocmade");
+        f.bk = ETopenBook(data.c_str(), name, 0);
+        ASSERT_NE(nullptr, f.bk) << "sample books not built in " << data;
+        ASSERT_TRUE(f.sheet("", "levels=4"));
+        std::vector<Eid> truth; // element of each line, from the parent rule read directly
+        std::string ref = RefTree(f.bk, 3);
+        for (size_t at = 0; at < ref.size();) {
+            size_t colon = ref.find(':', at), eol = ref.find('\n', at);
+            truth.push_back((Eid)std::stoul(ref.substr(colon + 1, eol - colon - 1)));
+            at = eol + 1;
+        }
+        int32_t lines = (int32_t)truth.size();
+        {
+            TocWin w(f);
+            ASSERT_EQ(lines, w.v.lineCount());
+            if (!strcmp(name, "GUIDE")) { // 36 lines, 6 of them top-level
+                EXPECT_LT(Made(w.v.sentinel), lines / 2);
+            }
+            // A copy makes its own lines when they are reached, and the source's stay as they were.
+            int32_t made = Made(w.v.sentinel);
+            TocView *copy = TocView::copyOf(nullptr, nullptr, &w.v, nullptr);
+            ASSERT_NE(nullptr, copy->sentinel);
+            EXPECT_EQ(made, Made(w.v.sentinel));
+            int32_t line = 0;
+            for (TocEntry *e = copy->sentinel->firstChild; e; e = TocView::nextEntry(e), line++) {
+                ASSERT_LT(line, lines);
+                EXPECT_EQ(truth[(size_t)line], e->element);
+            }
+            EXPECT_EQ(lines, line);
+            EXPECT_EQ(lines, Made(copy->sentinel));
+            EXPECT_EQ(made, Made(w.v.sentinel));
+            delete copy;
+        }
+        struct Order {
+            const char *what;
+            bool backward, byElement;
+        } orders[] = {{"lines forward", false, false}, {"lines backward", true, false}, {"elements", false, true}};
+        for (const Order &o : orders) {
+            SCOPED_TRACE(o.what);
+            TocWin w(f);
+            std::mt19937 rng(7);
+            for (int step = 0; step < 60; step++) {
+                int32_t line = (int32_t)(rng() % (uint32_t)lines);
+                if (o.backward) line = lines - 1 - step % lines;
+                TocEntry *e = o.byElement ? w.v.findEntry(truth[(size_t)line], nullptr) : w.v.entryAtLine(line);
+                ASSERT_NE(nullptr, e) << "line " << line;
+                EXPECT_EQ(truth[(size_t)line], e->element) << "line " << line;
+                EXPECT_EQ(line, w.v.lineOfEntry(e));
+                TocEntry *p = w.v.previousEntry(e);
+                EXPECT_EQ(line ? truth[(size_t)line - 1] : 0, p ? p->element : 0) << "line " << line;
+                ASSERT_EQ(lines, w.v.sentinel->shown);
+            }
+            int32_t line = 0;
+            for (TocEntry *e = w.v.sentinel->firstChild; e; e = TocView::nextEntry(e), line++) {
+                ASSERT_LT(line, lines);
+                EXPECT_EQ(truth[(size_t)line], e->element);
+                EXPECT_EQ(Subtree(e), e->shown);
+            }
+            EXPECT_EQ(lines, line);
+            EXPECT_EQ(lines, Made(w.v.sentinel));
+        }
+    }
+}
+
+// Short of memory while the lines of an outline are made: the counts stay
+// those of the entries made, every walk ends, and nothing is lost.
+TEST(TocBuild, ShortOfMemoryWhileLinesAreMadeKeepsTheCountsAndLosesNothing)
+{
+    std::string data = TESTsourcePath("build/native/sample/data");
+    TocFixture f("tocfault");
+    f.bk = ETopenBook(data.c_str(), "GUIDE", 0);
+    ASSERT_NE(nullptr, f.bk) << "sample books not built in " << data;
+    ASSERT_TRUE(f.sheet("", "levels=4"));
+    int32_t lines = 0;
+    {
+        TocWin w(f);
+        lines = w.v.lineCount();
+    }
+    ASSERT_GT(lines, 20);
+    int refused = FAULTeachAllocation([&](int failAt) {
+        OSsetAllocFailAfter(-1); // the view is attached whole; its lines below the top are made short of memory
+        TocWin w(f);
+        OSsetAllocFailAfter(failAt);
+        if (!w.v.sentinel) return false;
+        int32_t walked = 0;
+        for (TocEntry *e = w.v.entryAtLine(w.v.lineCount() - 1); e && walked <= lines; e = w.v.previousEntry(e))
+            walked++;
+        walked = 0;
+        for (TocEntry *e = w.v.sentinel->firstChild; e && walked <= lines; e = TocView::nextEntry(e)) {
+            EXPECT_EQ(Subtree(e), e->shown);
+            walked++;
+        }
+        EXPECT_EQ(Subtree(w.v.sentinel), w.v.sentinel->shown);
+        EXPECT_EQ(w.v.sentinel->shown, w.v.lineCount());
+        EXPECT_EQ(walked, w.v.lineCount());
+        return !OSallocsRefused() ? walked == lines : walked <= lines;
+    });
+    EXPECT_GT(refused, 3);
 }
 
 TEST(TocTree, DeepTreesAreFreedAndCopiedWhole)
