@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bookstore/etint.h"
+#include "bookstore/etnav.h"
 #include "bookstore/vdoc.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -235,4 +236,18 @@ bool ETnextTocEntry(EtBook *book, uint32_t *index, Eid *element, int32_t *level,
     if (level) *level = l;
     if (count) *count = c;
     return true;
+}
+
+Eid ETtocEntryOf(EtBook *book, Eid node)
+{
+    if (!_TOCvalid(book) || !node) return 0;
+    // The records are in document order and an entry's subentries follow
+    // it, so the last record at or before the node that holds it is the
+    // innermost one.
+    Eid found = 0, e = 0;
+    for (uint32_t i = 0; i < book->tocCount && ETreadTocEntry(book, i, &e, nullptr, nullptr); i++) {
+        if (e > node) break;
+        if (ETisInSubtree(book, node, e)) found = e;
+    }
+    return found;
 }

@@ -3,7 +3,6 @@
 // the work.
 #include "app/annot/dlogannotmgr.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "app/annot/ctlannot.h"
@@ -14,8 +13,10 @@
 #include "winframe/pmsg.h"
 #include "winframe/pstatus.h"
 
-DlogAnnotMgr::DlogAnnotMgr(Pg *context, HWND owner, AnnotSet *annots, AnnotMgrActionFn fn, intptr_t data)
-    : DlogMgr(&status, context, owner), set(annots), action(fn), actionData(data)
+DlogAnnotMgr::DlogAnnotMgr(Pg *context, HWND owner, AnnotSet *annots, AnnotMgrActionFn fn, intptr_t data,
+                           AlistPlaceFn placeFn, void *placeArg)
+    : DlogMgr(&status, context, owner), set(annots), action(fn), actionData(data), place(placeFn),
+      placeData(placeArg)
 {
     char unknown[64] = "Unknown";
     context->loadString(3413, unknown, sizeof unknown);
@@ -117,6 +118,8 @@ INT_PTR DlogAnnotMgr::onInitDialog(Pmsg m)
         return 1;
     }
     if (font) list->setFont(font);
+    list->place = place;
+    list->placeData = placeData;
     list->setColumns(6, 0, x);
     CheckRadioButton(m.hwnd, ANNOTMGR_SORT_FIRST, ANNOTMGR_SORT_LAST, ANNOTMGR_SORT_FIRST);
     list->fill(set, 0, 0x7E);
@@ -137,7 +140,8 @@ void DlogAnnotMgr::_report(int what)
     if (!r || !action) return;
     char *title = STRdup(r->text[0] ? r->text[0] : "");
     char *owner = STRdup(r->owner);
-    uint32_t element = r->text[5] ? (uint32_t)strtoul(r->text[5], nullptr, 10) : r->element;
+    // The location column names the place; the row keeps its element.
+    uint32_t element = r->element;
     int32_t out = 0;
     action(this, what, title ? title : "", owner ? owner : "", element, &out);
     OSrelease(title);

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "app/annot/alist.h"
 #include "winframe/dlog.h"
 
 class CtlAnnotList;
@@ -49,9 +50,13 @@ public:
     CtlAnnotList *list = nullptr;
     HWND deleteButton = nullptr;
     char user[81] = "";
+    AlistPlaceFn place;
+    void *placeData;
 
-    // Makes the dialog modeless from "ANNOT_MGR" (shown by the caller).
-    DlogAnnotMgr(Pg *g, HWND owner, AnnotSet *set, AnnotMgrActionFn action, intptr_t actionData);
+    // Makes the dialog modeless from "ANNOT_MGR" (shown by the caller); the
+    // place namer (NULL: element numbers) names the location column.
+    DlogAnnotMgr(Pg *g, HWND owner, AnnotSet *set, AnnotMgrActionFn action, intptr_t actionData,
+                 AlistPlaceFn place = nullptr, void *placeData = nullptr);
     ~DlogAnnotMgr() override;
     void setCloseCallback(AnnotMgrCloseFn fn, intptr_t data);
     // Rebuilds the list from the set; the list's status.
