@@ -51,10 +51,10 @@ TocView::TocView(TextSurface *surface_, TocHost *host_)
     : surface(surface_), host(host_), err(ERRnew("Toc")), layoutWidth(TOC_MIN_WIDTH), windowHeight(0),
       windowWidth(0), paintBottom(0), callbackData(0), click(nullptr), change(nullptr), book(nullptr), root(0),
       stylesheet(nullptr), fc(nullptr), currentEntryElement(0), currentElement(0), hits(nullptr), displayFlags(0),
-      pending(nullptr), recording(nullptr), current(nullptr), active(false), busy(false), markedText(false), sentinel(nullptr),
-      top(nullptr), lastPainted(nullptr), lastVisible(nullptr), _lines(0), layouts(0), gathered(nullptr),
-      gatheredLength(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0), _minus(0), _plusW(0), _plusH(0),
-      _minusW(0), _minusH(0), _bitmapsAsked(false)
+      pending(nullptr), recording(nullptr), current(nullptr), active(false), busy(false), markedText(false),
+      sentinel(nullptr), top(nullptr), lastPainted(nullptr), lastVisible(nullptr), _lines(0), layouts(0),
+      gathered(nullptr), gatheredLength(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0), _minus(0),
+      _plusW(0), _plusH(0), _minusW(0), _minusH(0), _bitmapsAsked(false)
 {
     tocName[0] = 0;
     _setup();

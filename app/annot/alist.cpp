@@ -131,7 +131,8 @@ int ALISTfill(AlistRows *r, AnnotSet *set, uint32_t element, uint32_t flags, con
         more = ANNOTnext(set, &at, &title, &owner, &access, &time, &linkType, nullptr, nullptr);
     }
     while (more) {
-        AlistRow *row = _ALISTmakeRow(r->pool, (uint32_t)at, title, owner, access, time, linkType, flags, t, date, namer);
+        AlistRow *row =
+            _ALISTmakeRow(r->pool, (uint32_t)at, title, owner, access, time, linkType, flags, t, date, namer);
         if (!row || !_ALISTpush(r, row)) {
             ALISTfree(r);
             return ALIST_NO_MEMORY;

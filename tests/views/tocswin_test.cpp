@@ -49,7 +49,10 @@ public:
     void beep() override {}
     void invalidateRect(int32_t, int32_t, int32_t, int32_t) override {}
     void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { surface->erase(l, t, r, b); }
-    void fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b) override { TOCSWINfillHighlight(surface, l, t, r, b); }
+    void fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b) override
+    {
+        TOCSWINfillHighlight(surface, l, t, r, b);
+    }
     void useHighlightText() override { TOCSWINuseHighlightText(surface); }
     TvWinSurface *surface;
     TvWinHost pictures;

@@ -77,7 +77,10 @@ public:
 };
 
 // The left edge of an entry's mark: just left of its title.
-inline int32_t TOCTESTbandLeft(const TocEntry *e) { return e->titleX - TOC_MARK_PAD > 1 ? e->titleX - TOC_MARK_PAD : 1; }
+inline int32_t TOCTESTbandLeft(const TocEntry *e)
+{
+    return e->titleX - TOC_MARK_PAD > 1 ? e->titleX - TOC_MARK_PAD : 1;
+}
 
 // A view over a fixture's book, sized to the fake host.
 struct TocWin {

@@ -3,6 +3,7 @@
 // and page steps, clicks, select mode, the current entry and its marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -386,7 +387,8 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
     std::vector<std::string> drawn = w.surface.calls;
     auto at = std::find(drawn.begin(), drawn.end(), "colour highlight-text");
     ASSERT_NE(drawn.end(), at) << "the marked title is not drawn in the highlight-text colour";
-    EXPECT_NE(drawn.end(), std::find_if(at, drawn.end(), [](const std::string &c) { return c.rfind("text ", 0) == 0; }));
+    auto isText = [](const std::string &c) { return c.rfind("text ", 0) == 0; };
+    EXPECT_NE(drawn.end(), std::find_if(at, drawn.end(), isText)) << "no title drawn after the colour";
     w.v.drawCurrentMark();
     EXPECT_EQ(mark, w.surface.highlighted);
     // Another visible entry: the old mark goes, the new one comes, nothing scrolls.
