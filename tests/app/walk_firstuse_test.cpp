@@ -956,6 +956,20 @@ TEST_F(WalkFirstUse, TheManagerNamesTheSectionOfAnAnnotation)
         if (r[0] == "place") location = r[5];
     EXPECT_EQ(expected, location) << "element " << element << ": " << reader.shot("place-manager.png");
     EXPECT_NE(std::to_string(element), location) << "the location is the raw element number";
+    // The name is whole: the location column starts 6 pixels right of where
+    // the headers before it end (their widths summed from -2), and the list
+    // is wide enough for it.
+    int start = -2 + 6;
+    for (int id = 1200; id < 1205; id++) {
+        RECT b = {};
+        GetWindowRect(GetDlgItem(manager, id), &b);
+        start += b.right - b.left;
+    }
+    RECT list = {};
+    GetClientRect(GetDlgItem(manager, 101), &list);
+    DialogFace face;
+    EXPECT_LE(start + face.width(location.c_str()), list.right)
+        << "the location is cut: " << reader.shot("place-manager.png");
     PostMessageA(manager, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), (LPARAM)GetDlgItem(manager, 102));
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindowVisible(manager); }, 5000));
 }
