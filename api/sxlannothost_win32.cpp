@@ -21,6 +21,14 @@
 
 namespace {
 
+// The manager's location column: the section of the view's TOC that holds
+// the annotated element.
+bool _placeInView(void *data, uint32_t element, char *out, int size)
+{
+    _SXLVIEW *v = (_SXLVIEW *)data;
+    return v && v->book && ALISTplaceName(v->book->book, v->tocName, element, out, size);
+}
+
 struct PopupItem {
     int action, n;
 };
@@ -144,7 +152,7 @@ public:
         _SXLCONTEXT *c = v->book ? v->book->context : nullptr;
         HWND owner = v->bookWindow ? v->bookWindow->window() : v->textView ? v->textView->window() : nullptr;
         if (!c || !c->gui || !owner) return nullptr;
-        return AnnotMgrPort::make(c->gui, owner, title, set, action, closed, view);
+        return AnnotMgrPort::make(c->gui, owner, title, set, action, closed, view, _placeInView, v);
     }
 };
 

@@ -106,6 +106,8 @@ public:
     void beep() override {}
     void invalidateRect(int32_t, int32_t, int32_t, int32_t) override {}
     void eraseRect(int32_t, int32_t, int32_t, int32_t) override {}
+    void fillHighlight(int32_t, int32_t, int32_t, int32_t) override {}
+    void useHighlightText() override {}
     void scrollClient(int32_t) {}
 };
 

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "bookstore/etint.h"
+#include "bookstore/etnav.h"
 #include "bookstore/vdoc.h"
 #include "core/os.h"
 #include "core/path.h"
@@ -235,4 +236,28 @@ bool ETnextTocEntry(EtBook *book, uint32_t *index, Eid *element, int32_t *level,
     if (level) *level = l;
     if (count) *count = c;
     return true;
+}
+
+Eid ETtocEntryOf(EtBook *book, Eid node)
+{
+    if (!_TOCvalid(book) || !node) return 0;
+    // The records are in document order: the last one at or before the node
+    // is found by halving, then the walk goes back to the first that holds
+    // the node, which is the innermost of those that do (the ones passed
+    // are sections that ended before it).
+    uint32_t low = 0, high = book->tocCount;
+    Eid e = 0;
+    while (low < high) {
+        uint32_t middle = low + (high - low) / 2;
+        if (!ETreadTocEntry(book, middle, &e, nullptr, nullptr)) return 0;
+        if (e <= node)
+            low = middle + 1;
+        else
+            high = middle;
+    }
+    for (uint32_t i = low; i-- > 0;) {
+        if (!ETreadTocEntry(book, i, &e, nullptr, nullptr)) return 0;
+        if (ETisInSubtree(book, node, e)) return e;
+    }
+    return 0;
 }

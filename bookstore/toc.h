@@ -22,3 +22,7 @@ bool ETseekTocEntryLimited(EtBook *book, uint32_t index, int32_t limit);
 // True with the next record within the level limit (its index, element, level
 // and entry count); false at the end or (6195) without an open directory.
 bool ETnextTocEntry(EtBook *book, uint32_t *index, Eid *element, int32_t *level, int32_t *count);
+// The element of the innermost record of the open TOC directory that holds
+// the node (the node itself or one of its ancestors): the section a reader
+// finds the node in. 0 when no record holds it or no directory is open.
+Eid ETtocEntryOf(EtBook *book, Eid node);

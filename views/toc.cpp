@@ -653,7 +653,7 @@ void TocView::setSelected(Eid element, bool selected)
         e->flags |= TOC_SELECTED;
     else
         e->flags &= (uint8_t)~TOC_SELECTED;
-    if (surface && _between(e)) paintEntry(e);
+    _redrawMark(e);
 }
 
 TocIter *TocView::iterBegin(TocEntry *start) const

@@ -51,7 +51,8 @@ enum {
     TOC_HIT_CHARS = 5,      // characters of the hit column
     TOC_DIR_NAME = 64,      // TOC directory name with its terminator
     TOC_PAGE_REACH = 1000,  // page up measures this far below the window
-    TOC_PLACEHOLDER_MSG = 15 // message number of the placeholder title
+    TOC_PLACEHOLDER_MSG = 15, // message number of the placeholder title
+    TOC_MARK_PAD = 3        // a mark's band begins this far left of the title
 };
 
 // Walk flags of the view (the formatter's owner flags).
@@ -96,6 +97,11 @@ public:
     virtual void invalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
     // Fills a client rectangle with the background.
     virtual void eraseRect(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    // Marked lines as the system's lists draw a selected item: the band
+    // filled with the highlight colour, and text and rules drawn over it in
+    // the highlight-text colour (until the surface's next colour is set).
+    virtual void fillHighlight(int32_t left, int32_t top, int32_t right, int32_t bottom) = 0;
+    virtual void useHighlightText() = 0;
 };
 
 // A cursor over entries in line order.
@@ -190,6 +196,10 @@ public:
     void paintLines(int32_t startY, int32_t clipTop, int32_t paintBottom, int32_t firstLine, int32_t lastLine,
                     int32_t offset);
     void paintEntry(TocEntry *entry);
+    // The marks: a marked line's band is filled with the highlight colour
+    // and its title drawn over it in the highlight-text colour. Drawing a
+    // mark again changes nothing; a mark goes when its line is drawn again
+    // without it (_redrawMark).
     void drawCurrentMark();
     void drawSelectionMark(TocEntry *entry);
     // Hook bodies.
@@ -227,6 +237,7 @@ public:
     uint32_t displayFlags;
     TocEntry *pending, *recording, *current;
     bool active, busy;
+    bool markedText;         // title runs take the highlight-text colour (a mark is being drawn)
     TocEntry *sentinel, *top, *lastPainted, *lastVisible;
     int32_t _lines;
     int32_t layouts;         // titles laid out (a work counter)
@@ -251,6 +262,17 @@ private:
                       int32_t *x, int32_t *y, int32_t *lineBottom);
     int32_t _measureTitle(TocEntry *entry);
     void _repaintOrInvalidate(TocEntry *entry);
+    // True when the entry's line carries a mark now (current or selected,
+    // active, not in highlight mode).
+    bool _marked(const TocEntry *entry) const;
+    // The line drawn again as its state says: with or without its mark, or
+    // in highlight mode laid out again.
+    void _redrawMark(TocEntry *entry);
+    // The entry's band drawn marked (highlight) or plain (background), its title laid out again over it.
+    void _paintBand(TocEntry *entry, bool marked);
+    void _bandRect(const TocEntry *entry, int32_t *l, int32_t *t, int32_t *r, int32_t *b) const;
+    // The title laid out from the entry's line with walk flags, nothing recorded.
+    void _relayout(TocEntry *entry, uint32_t flags);
     bool _between(const TocEntry *entry) const; // between the top and the last painted entry
     bool _canScroll() const;
     void _fullRepaint();

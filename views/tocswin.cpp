@@ -2,6 +2,7 @@
 // the window, the wait cursor while entries are read.
 #include "views/tocswin.h"
 
+#include "winframe/pdraw.h"
 #include "winframe/pg.h"
 #include "winframe/pgcache.h"
 #include "winframe/pmsg.h"
@@ -60,6 +61,30 @@ void TocWinHost::invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b)
 void TocWinHost::eraseRect(int32_t l, int32_t t, int32_t r, int32_t b)
 {
     if (window->surface) window->surface->erase(l, t, r, b);
+}
+
+void TocWinHost::fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    TOCSWINfillHighlight(window->surface, l, t, r, b);
+}
+
+void TocWinHost::useHighlightText() { TOCSWINuseHighlightText(window->surface); }
+
+void TOCSWINfillHighlight(TvWinSurface *surface, int32_t l, int32_t t, int32_t r, int32_t b)
+{
+    if (!surface || r <= l || b <= t) return;
+    surface->begin();
+    RECT rc = {l, t, r, b};
+    if (HDC dc = surface->currentDC()) FillRect(dc, &rc, GetSysColorBrush(COLOR_HIGHLIGHT));
+    surface->end();
+}
+
+void TOCSWINuseHighlightText(TvWinSurface *surface)
+{
+    Pdraw *d = surface ? surface->currentDraw() : nullptr;
+    if (!d) return;
+    COLORREF c = GetSysColor(COLOR_HIGHLIGHTTEXT);
+    d->setForeground(&c);
 }
 
 // ---- Window ---------------------------------------------------------------

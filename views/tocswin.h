@@ -27,11 +27,19 @@ public:
     void beep() override;
     void invalidateRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
     void eraseRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void fillHighlight(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
+    void useHighlightText() override;
     TocWindow *window;
     TvWinHost pictures; // bitmaps read once and kept while the window lives
     int beeps = 0;      // warnings sounded (tests read it)
     int scrolls = 0;    // device scrolls of line steps
 };
+
+// A TOC's marks on a text-view surface, as the system's lists draw a
+// selected item: the band filled with COLOR_HIGHLIGHT; the surface's
+// drawing colour COLOR_HIGHLIGHTTEXT until its next colour is set.
+void TOCSWINfillHighlight(TvWinSurface *surface, int32_t left, int32_t top, int32_t right, int32_t bottom);
+void TOCSWINuseHighlightText(TvWinSurface *surface);
 
 // Invariant: surface, host and view live exactly as long as the window
 // object; view is NULL only when the window could not be made.

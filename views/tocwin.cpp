@@ -51,10 +51,10 @@ TocView::TocView(TextSurface *surface_, TocHost *host_)
     : surface(surface_), host(host_), err(ERRnew("Toc")), layoutWidth(TOC_MIN_WIDTH), windowHeight(0),
       windowWidth(0), paintBottom(0), callbackData(0), click(nullptr), change(nullptr), book(nullptr), root(0),
       stylesheet(nullptr), fc(nullptr), currentEntryElement(0), currentElement(0), hits(nullptr), displayFlags(0),
-      pending(nullptr), recording(nullptr), current(nullptr), active(false), busy(false), sentinel(nullptr),
-      top(nullptr), lastPainted(nullptr), lastVisible(nullptr), _lines(0), layouts(0), gathered(nullptr),
-      gatheredLength(0), _depth(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0), _minus(0), _plusW(0), _plusH(0),
-      _minusW(0), _minusH(0), _bitmapsAsked(false)
+      pending(nullptr), recording(nullptr), current(nullptr), active(false), busy(false), markedText(false),
+      sentinel(nullptr), top(nullptr), lastPainted(nullptr), lastVisible(nullptr), _lines(0), layouts(0),
+      gathered(nullptr), gatheredLength(0), _depth(0), _lookup(nullptr), _lookupContext(nullptr), _plus(0),
+      _minus(0), _plusW(0), _plusH(0), _minusW(0), _minusH(0), _bitmapsAsked(false)
 {
     tocName[0] = 0;
     _setup();
@@ -293,20 +293,25 @@ void TocView::paintLines(int32_t startY, int32_t, int32_t bottom, int32_t firstL
     surface->end();
 }
 
-void TocView::paintEntry(TocEntry *e)
+void TocView::_relayout(TocEntry *e, uint32_t flags)
 {
-    if (!surface || !e || !fc) return;
-    uint32_t flags = FMT_NO_BOTTOM;
-    if ((e->flags & TOC_SELECTED) || ((displayFlags & TOC_HIGHLIGHT_MODE) && e == current)) flags |= TOC_FLAG_MARKED;
     int32_t y = e->lineTop;
     if (top && e->element > top->element) {
         TocEntry *p = previousEntry(e);
         if (!p) return;
         y = p->lineBottom;
     }
-    surface->begin();
     int32_t x = TOC_MARGIN, wy = y, lb = y;
     _layoutTitle(e, TOC_MARGIN, layoutWidth - TOC_MARGIN, y, windowHeight, flags, &x, &wy, &lb);
+}
+
+void TocView::paintEntry(TocEntry *e)
+{
+    if (!surface || !e || !fc) return;
+    uint32_t flags = FMT_NO_BOTTOM;
+    if ((e->flags & TOC_SELECTED) || ((displayFlags & TOC_HIGHLIGHT_MODE) && e == current)) flags |= TOC_FLAG_MARKED;
+    surface->begin();
+    _relayout(e, flags);
     if (e == current) drawCurrentMark();
     surface->end();
 }
@@ -326,6 +331,7 @@ void TocView::drawTitleRun(ComputedStyle *style, const char *text, int32_t lengt
     }
     const char *colour = STYstring(style, STY_FOREGROUND);
     surface->setForeground(colour && *colour ? colour : "black");
+    if (markedText && host) host->useHighlightText();
     bool swap = (flags & TOC_FLAG_MARKED) && (displayFlags & TOC_HIGHLIGHT_MODE);
     if (swap) surface->swapColours();
     surface->text(x, baseline, text, length);
@@ -411,14 +417,60 @@ void TocView::drawCurrentMark()
 {
     if (!surface || !active || (displayFlags & (TOC_SELECT_MODE | TOC_HIGHLIGHT_MODE)) || !_between(current)) return;
     if (current->lineTop < 0) return;
-    surface->highlightRect(1, std::max(current->titleTop, current->lineTop), layoutWidth, current->lineBottom);
+    _paintBand(current, true);
 }
 
 void TocView::drawSelectionMark(TocEntry *e)
 {
     if (!surface || !active || (displayFlags & TOC_HIGHLIGHT_MODE) || !e || !(e->flags & TOC_SELECTED)) return;
     if (!_between(e) || e->lineTop < 0) return;
-    surface->highlightRect(1, e->lineTop, layoutWidth, e->lineBottom);
+    _paintBand(e, true);
+}
+
+bool TocView::_marked(const TocEntry *e) const
+{
+    if (!e || !active || (displayFlags & TOC_HIGHLIGHT_MODE)) return false;
+    if (displayFlags & TOC_SELECT_MODE) return (e->flags & TOC_SELECTED) != 0;
+    return e == current;
+}
+
+// The band runs from just left of the title (the hit column and the box
+// stay as they are) to the layout's right edge; the current mark leaves out
+// the space above the title.
+void TocView::_bandRect(const TocEntry *e, int32_t *l, int32_t *t, int32_t *r, int32_t *b) const
+{
+    *l = std::max(e->titleX - (int32_t)TOC_MARK_PAD, (int32_t)1);
+    *t = e == current && !(displayFlags & TOC_SELECT_MODE) ? std::max(e->titleTop, e->lineTop) : e->lineTop;
+    *r = layoutWidth;
+    *b = e->lineBottom;
+}
+
+void TocView::_paintBand(TocEntry *e, bool marked)
+{
+    if (!surface || !host || !fc || !e || !_between(e) || e->lineTop < 0) return;
+    int32_t l, t, r, b;
+    _bandRect(e, &l, &t, &r, &b);
+    if (r <= l || b <= t) return;
+    uint32_t flags = FMT_NO_BOTTOM;
+    if (e->flags & TOC_SELECTED) flags |= TOC_FLAG_MARKED;
+    surface->begin();
+    if (marked)
+        host->fillHighlight(l, t, r, b);
+    else
+        host->eraseRect(l, t, r, b);
+    markedText = marked;
+    _relayout(e, flags);
+    markedText = false;
+    surface->end();
+}
+
+void TocView::_redrawMark(TocEntry *e)
+{
+    if (!surface || !_between(e)) return;
+    if (displayFlags & TOC_HIGHLIGHT_MODE)
+        paintEntry(e);
+    else
+        _paintBand(e, _marked(e));
 }
 
 void TocView::_lineRect(TocEntry *e, int32_t *l, int32_t *t, int32_t *r, int32_t *b) const
@@ -429,13 +481,7 @@ void TocView::_lineRect(TocEntry *e, int32_t *l, int32_t *t, int32_t *r, int32_t
 void TocView::_repaintOrInvalidate(TocEntry *e)
 {
     if (_between(e)) {
-        if (displayFlags & TOC_HIGHLIGHT_MODE)
-            paintEntry(e);
-        else if (surface) {
-            surface->begin();
-            drawCurrentMark();
-            surface->end();
-        }
+        _redrawMark(e);
     } else if (host && e->lineTop >= 0) {
         int32_t l, t, r, b;
         _lineRect(e, &l, &t, &r, &b);
@@ -456,9 +502,9 @@ void TocView::setCurrentElement(Eid element)
     currentElement = element;
     if (!e || (current == e && e->element == currentEntryElement)) return;
     if (current) {
-        // XOR marks go away by drawing them again, highlighted titles by a repaint without it.
+        // The old entry's line is drawn again without the mark.
         TocEntry *old = current;
-        if (displayFlags & TOC_HIGHLIGHT_MODE) current = nullptr;
+        current = nullptr;
         _repaintOrInvalidate(old);
     }
     current = e;
@@ -683,18 +729,12 @@ void TocView::clickEntry(TocEntry *e, int count)
     }
     if (count != 1) return;
     surface->begin();
-    drawSelectionMark(e);
     e->flags ^= TOC_SELECTED;
-    paintEntry(e);
-    drawSelectionMark(e);
+    _redrawMark(e);
     uint8_t state = e->flags & TOC_SELECTED;
     for (TocEntry *f = nextEntry(e); f && f->level > e->level; f = nextEntry(f)) {
-        drawSelectionMark(f);
         f->flags = (uint8_t)((f->flags & ~TOC_SELECTED) | state);
-        if (lastPainted && f->element <= lastPainted->element) {
-            paintEntry(f);
-            drawSelectionMark(f);
-        }
+        if (lastPainted && f->element <= lastPainted->element) _redrawMark(f);
     }
     surface->end();
 }
@@ -706,7 +746,6 @@ void TocView::showHitCounts(HitList *list, uint32_t mode)
     if (!surface || !sentinel) return;
     surface->setOpaque((displayFlags & TOC_HIGHLIGHT_MODE) != 0);
     surface->begin();
-    drawCurrentMark();
     for (TocEntry *e = sentinel->firstChild; e; e = _nextBuilt(e)) { // lines not made have no valid text
         if (_between(e) && e->lineTop >= 0 && e->lineTop <= e->baseline && e->baseline <= e->lineBottom) {
             eraseHitColumn(e);

@@ -7,6 +7,9 @@
 #include <cstring>
 
 #include "bookstore/annot.h"
+#include "bookstore/et.h"
+#include "bookstore/etnav.h"
+#include "bookstore/toc.h"
 #include "core/falloc.h"
 #include "core/os.h"
 
@@ -35,9 +38,14 @@ bool _ALISTpush(AlistRows *r, AlistRow *row)
     return true;
 }
 
+struct AlistNamer {
+    AlistPlaceFn fn;
+    void *data;
+};
+
 AlistRow *_ALISTmakeRow(Falloc *pool, uint32_t element, const char *title, const char *owner, int16_t access,
                         int64_t time, const char *linkType, uint32_t flags, const AlistTexts *t,
-                        AlistDateFn date)
+                        AlistDateFn date, const AlistNamer &place)
 {
     AlistRow *row = (AlistRow *)FALLOCalloc(pool, sizeof(AlistRow), 1);
     if (!row) return nullptr;
@@ -64,8 +72,10 @@ AlistRow *_ALISTmakeRow(Falloc *pool, uint32_t element, const char *title, const
         if (!(row->text[4] = _ALISTdup(pool, buffer))) return nullptr;
     }
     if (flags & ALIST_SHOW_LOCATION) {
-        snprintf(buffer, sizeof buffer, "%" PRIu32, element);
-        if (!(row->text[5] = _ALISTdup(pool, buffer))) return nullptr;
+        char where[ALIST_PLACE_CHARS * 2 + 1];
+        if (!place.fn || !place.fn(place.data, element, where, sizeof where) || !*where)
+            snprintf(where, sizeof where, "%" PRIu32, element);
+        if (!(row->text[5] = _ALISTdup(pool, where))) return nullptr;
     }
     return row;
 }
@@ -99,8 +109,10 @@ void ALISTfree(AlistRows *r)
     *r = AlistRows{};
 }
 
-int ALISTfill(AlistRows *r, AnnotSet *set, uint32_t element, uint32_t flags, const AlistTexts *t, AlistDateFn date)
+int ALISTfill(AlistRows *r, AnnotSet *set, uint32_t element, uint32_t flags, const AlistTexts *t, AlistDateFn date,
+              AlistPlaceFn place, void *placeData)
 {
+    const AlistNamer namer = {place, placeData};
     ALISTfree(r);
     if (!set) return ALIST_NO_SET;
     r->pool = FALLOCnew();
@@ -119,7 +131,8 @@ int ALISTfill(AlistRows *r, AnnotSet *set, uint32_t element, uint32_t flags, con
         more = ANNOTnext(set, &at, &title, &owner, &access, &time, &linkType, nullptr, nullptr);
     }
     while (more) {
-        AlistRow *row = _ALISTmakeRow(r->pool, (uint32_t)at, title, owner, access, time, linkType, flags, t, date);
+        AlistRow *row =
+            _ALISTmakeRow(r->pool, (uint32_t)at, title, owner, access, time, linkType, flags, t, date, namer);
         if (!row || !_ALISTpush(r, row)) {
             ALISTfree(r);
             return ALIST_NO_MEMORY;
@@ -150,6 +163,30 @@ int ALISTsetPosition(AnnotSet *set, const AlistRow *row)
             (!row->text[0] || !strcmp(title, row->text[0])))
             return n;
     return 0;
+}
+
+bool ALISTplaceName(EtBook *book, const char *tocName, uint32_t element, char *out, int size)
+{
+    if (!out || size <= 0) return false;
+    *out = 0;
+    if (!book || !element) return false;
+    Eid section = tocName && *tocName && ETopenTocDir(book, tocName) ? ETtocEntryOf(book, element) : 0;
+    Eid named = section ? (ETfirstChild(book, section) ? ETfirstChild(book, section) : section)
+                        : ETnearestElement(book, element);
+    char *text = named ? ETgetContentText(book, named, ALIST_PLACE_CHARS) : nullptr;
+    // White space runs become one blank; none at either end.
+    int n = 0;
+    for (const char *p = text ? text : ""; *p && n < size - 1; p++) {
+        bool blank = *p == ' ' || *p == '\t' || *p == '\r' || *p == '\n';
+        if (!blank)
+            out[n++] = *p;
+        else if (n > 0 && out[n - 1] != ' ')
+            out[n++] = ' ';
+    }
+    while (n > 0 && out[n - 1] == ' ') n--;
+    out[n] = 0;
+    if (text) OSfree(text);
+    return n > 0;
 }
 
 bool ALISTcanDelete(const char *user, const char *owner, const char *unknownText)

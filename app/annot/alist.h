@@ -6,6 +6,7 @@
 #include <cstdint>
 
 struct AnnotSet;
+struct EtBook;
 struct Falloc;
 
 enum {
@@ -39,6 +40,12 @@ struct AlistTexts {
 
 // Formats a date into out (size bytes) for the date column.
 typedef void (*AlistDateFn)(int64_t time, char *out, int size);
+// Names the place of an element for the location column into out (size
+// bytes); false leaves the column the element number.
+typedef bool (*AlistPlaceFn)(void *data, uint32_t element, char *out, int size);
+// A place name holds at most ALIST_PLACE_CHARS - 1 characters of its text
+// (as many as the TOC prints of a title).
+enum { ALIST_PLACE_CHARS = 80 };
 
 // One row: the type index, the column texts (NULL for a column not shown),
 // the raw owner, the stored time and the element.
@@ -65,9 +72,10 @@ int ALISTtypeIndex(const AlistTexts *texts, const char *typeText);
 // Replaces the rows with one per annotation of the set, at the element (0:
 // the whole set) with the flags' columns: ALIST_OK, ALIST_NO_SET without a
 // set, ALIST_NO_MEMORY when memory runs out (no rows are kept then). The date
-// formatter may be NULL (dates then as numbers).
+// formatter may be NULL (dates then as numbers), and so may the place namer
+// (locations then as element numbers); the rows keep their elements either way.
 int ALISTfill(AlistRows *rows, AnnotSet *set, uint32_t element, uint32_t flags, const AlistTexts *texts,
-              AlistDateFn date);
+              AlistDateFn date, AlistPlaceFn place = nullptr, void *placeData = nullptr);
 void ALISTfree(AlistRows *rows);
 // The sort order of two rows by a column: the location numerically
 // (unsigned), the date by stored time (signed), the others by text without
@@ -80,5 +88,11 @@ bool ALISTcanDelete(const char *user, const char *owner, const char *unknownText
 // element in the set (the order the view's events count in), found by
 // title, owner and time; 0 when the set no longer holds it.
 int ALISTsetPosition(AnnotSet *set, const AlistRow *row);
+// The place of an element as a reader knows it, into out (size bytes): the
+// title of the section of the book's TOC directory tocName that holds it
+// (the text of the entry's first child, as the TOC lists it), else the
+// text of the element itself; white space runs as one blank. False (out
+// empty) when neither has text.
+bool ALISTplaceName(EtBook *book, const char *tocName, uint32_t element, char *out, int size);
 // ASCII letters compared without regard to case; -1, 0 or 1.
 int ALISTcaseCompare(const char *a, const char *b);

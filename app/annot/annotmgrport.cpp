@@ -23,14 +23,14 @@ void _portClosed(intptr_t data)
 } // namespace
 
 AnnotMgrPort *AnnotMgrPort::make(Pg *g, HWND owner, const char *title, AnnotSet *set, SxlAnnotActionFn fn,
-                                 SxlAnnotClosedFn closedFn, _SXLVIEW *v)
+                                 SxlAnnotClosedFn closedFn, _SXLVIEW *v, AlistPlaceFn place, void *placeData)
 {
     AnnotMgrPort *p = new (std::nothrow) AnnotMgrPort;
     if (!p) return nullptr;
     p->view = v;
     p->action = fn;
     p->closed = closedFn;
-    p->dialog = new (std::nothrow) DlogAnnotMgr(g, owner, set, _portAction, (intptr_t)p);
+    p->dialog = new (std::nothrow) DlogAnnotMgr(g, owner, set, _portAction, (intptr_t)p, place, placeData);
     if (!p->dialog || !p->dialog->hwnd) {
         delete p;
         return nullptr;

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include "api/sxlannothost.h"
+#include "app/annot/alist.h"
 
 class DlogAnnotMgr;
 class Pg;
@@ -17,10 +18,12 @@ public:
     SxlAnnotActionFn action = nullptr;
     SxlAnnotClosedFn closed = nullptr;
 
-    // The manager of a view, titled, owned by the window; NULL when its
+    // The manager of a view, titled, owned by the window, its locations
+    // named by the place namer (NULL: element numbers); NULL when its
     // dialog cannot be made.
     static AnnotMgrPort *make(Pg *g, HWND owner, const char *title, AnnotSet *set, SxlAnnotActionFn action,
-                              SxlAnnotClosedFn closed, _SXLVIEW *view);
+                              SxlAnnotClosedFn closed, _SXLVIEW *view, AlistPlaceFn place = nullptr,
+                              void *placeData = nullptr);
     ~AnnotMgrPort() override;
     int refresh() override;
     void show() override;

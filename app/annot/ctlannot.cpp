@@ -83,7 +83,7 @@ int CtlAnnotList::fill(AnnotSet *annots, uint32_t at, uint32_t flags)
     int ps = 0;
     Pintl intl(&ps);
     _ctlAnnotIntl = &intl;
-    int s = ALISTfill(&rows, annots, at, flags, &texts, _CTLANNOTdate);
+    int s = ALISTfill(&rows, annots, at, flags, &texts, _CTLANNOTdate, place, placeData);
     _ctlAnnotIntl = nullptr;
     if (s == ALIST_OK && rows.count > 0) {
         items = (AnnotListItem *)OScalloc((size_t)rows.count * sizeof *items);

@@ -35,6 +35,8 @@ public:
     AlistTexts texts = {};
     AlistRows rows = {};
     AnnotListItem *items = nullptr;
+    AlistPlaceFn place = nullptr; // names the location column's places (NULL: element numbers)
+    void *placeData = nullptr;
 
     // Attaches to the list box; status of the catalog when a string is missing.
     CtlAnnotList(int *status, Pg *g, HWND owner, HWND listBox);

@@ -3,7 +3,7 @@
 // the work.
 #include "app/annot/dlogannotmgr.h"
 
-#include <cstdlib>
+#include <algorithm>
 #include <cstring>
 
 #include "app/annot/ctlannot.h"
@@ -14,8 +14,10 @@
 #include "winframe/pmsg.h"
 #include "winframe/pstatus.h"
 
-DlogAnnotMgr::DlogAnnotMgr(Pg *context, HWND owner, AnnotSet *annots, AnnotMgrActionFn fn, intptr_t data)
-    : DlogMgr(&status, context, owner), set(annots), action(fn), actionData(data)
+DlogAnnotMgr::DlogAnnotMgr(Pg *context, HWND owner, AnnotSet *annots, AnnotMgrActionFn fn, intptr_t data,
+                           AlistPlaceFn placeFn, void *placeArg)
+    : DlogMgr(&status, context, owner), set(annots), action(fn), actionData(data), place(placeFn),
+      placeData(placeArg)
 {
     char unknown[64] = "Unknown";
     context->loadString(3413, unknown, sizeof unknown);
@@ -54,8 +56,43 @@ int DlogAnnotMgr::refresh()
 {
     if (!list) return P_ERR_ARGUMENT;
     int s = list->fill(set, 0, 0x7E);
+    _fitLocations();
     updateDelete();
     return s;
+}
+
+void DlogAnnotMgr::_fitLocations()
+{
+    HWND box = hwnd ? GetDlgItem(hwnd, ANNOTMGR_LIST) : nullptr;
+    if (!list || !box) return;
+    HDC dc = GetDC(box);
+    HGDIOBJ old = font ? SelectObject(dc, font) : nullptr;
+    int32_t widest = 0;
+    for (int32_t i = 0; i < list->rows.count; i++) {
+        const char *t = list->rows.rows[i]->text[5];
+        SIZE z = {0, 0};
+        if (t && GetTextExtentPoint32A(dc, t, (int)strlen(t), &z)) widest = std::max(widest, (int32_t)z.cx);
+    }
+    if (old) SelectObject(dc, old);
+    ReleaseDC(box, dc);
+    RECT client, work, dialog, frame;
+    GetClientRect(box, &client);
+    int32_t columns[4];
+    CTLRULEcolumnRect(columnX, 6, 5, 1, 0, 0, 0, client.right, 0, columns);
+    int32_t grow = columns[0] + widest + ANNOTMGR_TEXT_MARGIN - client.right;
+    if (grow <= 0 || !SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0)) return;
+    GetWindowRect(hwnd, &dialog);
+    GetWindowRect(box, &frame);
+    grow = std::min(grow, (int32_t)((work.right - work.left) - (dialog.right - dialog.left)));
+    if (grow <= 0) return;
+    int32_t width = dialog.right - dialog.left + grow;
+    // Kept on the work area: moved left when it would reach past its right edge.
+    int32_t left = std::max((int32_t)work.left, std::min((int32_t)dialog.left, (int32_t)work.right - width));
+    SetWindowPos(hwnd, nullptr, left, dialog.top, width, dialog.bottom - dialog.top, SWP_NOZORDER | SWP_NOACTIVATE);
+    SetWindowPos(box, nullptr, 0, 0, frame.right - frame.left + grow, frame.bottom - frame.top,
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    list->setColumnPositions(columnX);
+    InvalidateRect(box, nullptr, TRUE);
 }
 
 // A face of the button's own text: as wide as the text + 8, as high as the
@@ -117,9 +154,13 @@ INT_PTR DlogAnnotMgr::onInitDialog(Pmsg m)
         return 1;
     }
     if (font) list->setFont(font);
+    list->place = place;
+    list->placeData = placeData;
     list->setColumns(6, 0, x);
+    memcpy(columnX, x, sizeof columnX);
     CheckRadioButton(m.hwnd, ANNOTMGR_SORT_FIRST, ANNOTMGR_SORT_LAST, ANNOTMGR_SORT_FIRST);
     list->fill(set, 0, 0x7E);
+    _fitLocations();
     updateDelete();
     return 1;
 }
@@ -137,7 +178,8 @@ void DlogAnnotMgr::_report(int what)
     if (!r || !action) return;
     char *title = STRdup(r->text[0] ? r->text[0] : "");
     char *owner = STRdup(r->owner);
-    uint32_t element = r->text[5] ? (uint32_t)strtoul(r->text[5], nullptr, 10) : r->element;
+    // The location column names the place; the row keeps its element.
+    uint32_t element = r->element;
     int32_t out = 0;
     action(this, what, title ? title : "", owner ? owner : "", element, &out);
     OSrelease(title);

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "app/annot/alist.h"
+#include "winframe/ctlrule.h"
 #include "winframe/dlog.h"
 
 class CtlAnnotList;
@@ -19,7 +21,8 @@ enum {
     ANNOTMGR_GOTO = 103,
     ANNOTMGR_DELETE = 104,
     ANNOTMGR_SORT_FIRST = 1200,
-    ANNOTMGR_SORT_LAST = 1205
+    ANNOTMGR_SORT_LAST = 1205,
+    ANNOTMGR_TEXT_MARGIN = 6 // room right of the widest location text
 };
 // Actions reported to the action callback; help (F1) passes the topic as the title.
 enum { ANNOTMGR_ACTION_GOTO = 0, ANNOTMGR_ACTION_DELETE = 2, ANNOTMGR_ACTION_HELP = 5 };
@@ -49,9 +52,14 @@ public:
     CtlAnnotList *list = nullptr;
     HWND deleteButton = nullptr;
     char user[81] = "";
+    AlistPlaceFn place;
+    void *placeData;
+    int32_t columnX[CTLRULE_MAX_COLUMNS] = {}; // the list's column starts
 
-    // Makes the dialog modeless from "ANNOT_MGR" (shown by the caller).
-    DlogAnnotMgr(Pg *g, HWND owner, AnnotSet *set, AnnotMgrActionFn action, intptr_t actionData);
+    // Makes the dialog modeless from "ANNOT_MGR" (shown by the caller); the
+    // place namer (NULL: element numbers) names the location column.
+    DlogAnnotMgr(Pg *g, HWND owner, AnnotSet *set, AnnotMgrActionFn action, intptr_t actionData,
+                 AlistPlaceFn place = nullptr, void *placeData = nullptr);
     ~DlogAnnotMgr() override;
     void setCloseCallback(AnnotMgrCloseFn fn, intptr_t data);
     // Rebuilds the list from the set; the list's status.
@@ -68,5 +76,8 @@ public:
 
 private:
     void _report(int action);
+    // Widens the list and the dialog (within the work area) until the
+    // widest location text fits its column.
+    void _fitLocations();
     HBITMAP _face(HWND button);
 };

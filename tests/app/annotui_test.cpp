@@ -4,13 +4,19 @@
 // print and export dialogs.
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <map>
 #include <string>
+#include <vector>
 
 #include "app/annot/alist.h"
 #include "app/annot/notetext.h"
 #include "app/annot/sections.h"
 #include "bookstore/annot.h"
+#include "bookstore/et.h"
+#include "bookstore/etnav.h"
 #include "core/os.h"
+#include "tests/bookstore/booktest.h"
 #include "tests/support/faultsim.h"
 #include "tests/support/testenv.h"
 
@@ -99,6 +105,105 @@ TEST_F(AnnotListTest, EachColumnSortsByItsOwnOrder)
         EXPECT_EQ(c.expected, order(c.column)) << "column " << c.column;
     }
     EXPECT_EQ(0, ALISTcompare(rows.rows[0], rows.rows[0], 4));
+}
+
+TEST_F(AnnotListTest, TheLocationColumnNamesThePlaceAndKeepsTheElement)
+{
+    ASSERT_EQ(0, ANNOTadd(set, 30, "late", "ann", 0, 1, "note", "", ""));
+    ASSERT_EQ(0, ANNOTadd(set, 7, "early", "ann", 0, 2, "note", "", ""));
+    ASSERT_EQ(0, ANNOTadd(set, 12, "unnamed", "ann", 0, 3, "note", "", ""));
+    // Names "Part Z" for 7 and "Part A" for 30, nothing for 12.
+    std::vector<uint32_t> asked;
+    auto namer = [](void *data, uint32_t element, char *out, int size) {
+        ((std::vector<uint32_t> *)data)->push_back(element);
+        if (element == 12) return false;
+        snprintf(out, size, "Part %c", element == 7 ? 'Z' : 'A');
+        return true;
+    };
+    ASSERT_EQ(ALIST_OK, ALISTfill(&rows, set, 0, 0x7E, &TEXTS, nullptr, namer, &asked));
+    ASSERT_EQ(3, rows.count);
+    EXPECT_EQ(3u, asked.size());
+    std::map<std::string, const AlistRow *> byTitle;
+    for (int i = 0; i < rows.count; i++) byTitle[rows.rows[i]->text[0]] = rows.rows[i];
+    EXPECT_STREQ("Part Z", byTitle["early"]->text[5]);
+    EXPECT_STREQ("Part A", byTitle["late"]->text[5]);
+    EXPECT_STREQ("12", byTitle["unnamed"]->text[5]); // no name: the number stays
+    EXPECT_EQ(7u, byTitle["early"]->element);
+    EXPECT_EQ(30u, byTitle["late"]->element);
+    // The location still sorts in the book's order, not by the names.
+    EXPECT_EQ(-1, ALISTcompare(byTitle["early"], byTitle["late"], 5));
+    EXPECT_EQ(-1, ALISTcompare(byTitle["unnamed"], byTitle["late"], 5));
+    // Without the location column the namer is not asked.
+    asked.clear();
+    ASSERT_EQ(ALIST_OK, ALISTfill(&rows, set, 0, 0x3E, &TEXTS, nullptr, namer, &asked));
+    EXPECT_TRUE(asked.empty());
+}
+
+// Places in a small book: a front page outside every section, two chapters
+// and a section; TOC entries CH (level 1) and SEC (level 2).
+TEST(AnnotListPlace, APlaceIsTheSectionThatHoldsTheElement)
+{
+    std::string dir = TESTscratchDir("alistplace");
+    std::string longTitle;
+    for (int i = 0; i < 30; i++) longTitle += "word" + std::to_string(i) + " ";
+    ASSERT_TRUE(BOOKTESTwrite(dir, "b",
+                              "<DOC><FRONT>Cover   page\n text</><CH><T>One</><P>intro</>"
+                              "<SEC><ST>Alpha\n  and omega</><P>inside</></><P>after the section</></>"
+                              "<CH><T>" + longTitle + "</><P>long</></><CH><P>untitled text</></></>",
+                              false, {{"CH", 1}, {"SEC", 2}, {"CH", 1}, {"CH", 1}}));
+    EtBook *bk = ETopenBook(dir.c_str(), "b", 0);
+    ASSERT_NE(nullptr, bk);
+    // The text node of the nth element of a name.
+    auto textIn = [&](const char *name, int nth) -> Eid {
+        for (Eid e = 1; e && e <= bk->elementCount; e = ETnextPreorder(bk, e))
+            if (!ETisText(bk, e) && !strcmp(ETgetName(bk, e), name) && --nth == 0)
+                return ETfirstChild(bk, e) ? ETfirstChild(bk, e) : e;
+        return 0;
+    };
+    char out[256];
+    struct {
+        const char *name;
+        int nth;
+        const char *expected; // NULL: no name
+    } cases[] = {
+        {"FRONT", 1, "Cover page text"},         // outside every section: its own text, blanks joined
+        {"T", 1, "One"},                         // the chapter's title
+        {"P", 1, "One"},                         // before the section
+        {"P", 2, "Alpha and omega"},             // inside the section
+        {"P", 3, "One"},                         // after the section, still in the chapter
+        {"P", 4, nullptr},                       // filled in below: the long title, cut
+        {"P", 5, "untitled text"},               // a chapter without a title: its first child's text
+    };
+    for (auto &c : cases) {
+        Eid e = textIn(c.name, c.nth);
+        ASSERT_NE(0u, e) << c.name << " " << c.nth;
+        bool named = ALISTplaceName(bk, "TOC", e, out, sizeof out);
+        if (!c.expected) {
+            // The long title, cut short as the TOC's print cuts it.
+            EXPECT_TRUE(named);
+            EXPECT_GT(strlen(out), 40u) << out;
+            EXPECT_LT(strlen(out), (size_t)ALIST_PLACE_CHARS) << out;
+            EXPECT_EQ(0u, longTitle.find(out)) << out;
+            continue;
+        }
+        EXPECT_TRUE(named) << c.expected;
+        EXPECT_STREQ(c.expected, out) << c.name << " " << c.nth;
+    }
+    // The element of a section itself names the section.
+    Eid sec = ETparent(bk, ETparent(bk, textIn("P", 2)));
+    EXPECT_TRUE(ALISTplaceName(bk, "TOC", sec, out, sizeof out));
+    EXPECT_STREQ("Alpha and omega", out);
+    // A small buffer takes what fits.
+    char small[6];
+    EXPECT_TRUE(ALISTplaceName(bk, "TOC", textIn("P", 2), small, sizeof small));
+    EXPECT_STREQ("Alpha", small);
+    // No TOC directory of that name: the element's own text; no element: nothing.
+    EXPECT_TRUE(ALISTplaceName(bk, "NOSUCH", textIn("P", 2), out, sizeof out));
+    EXPECT_STREQ("inside", out);
+    EXPECT_FALSE(ALISTplaceName(bk, "TOC", 0, out, sizeof out));
+    EXPECT_STREQ("", out);
+    EXPECT_FALSE(ALISTplaceName(nullptr, "TOC", 5, out, sizeof out));
+    ETcloseBook(bk);
 }
 
 TEST_F(AnnotListTest, AFillThatRunsOutOfMemoryKeepsNothing)

@@ -5,13 +5,16 @@
 // names the program and its version; caption buttons are drawn with their
 // glyphs; the start-up picture is gone when the reader says it is ready; a
 // book that does not exist is reported; the section list of the Export
-// dialog takes clicks and the export writes the chosen section.
+// dialog takes clicks and the export writes the chosen section; the TOC's
+// current entry is drawn as a list's selection; the annotation manager names
+// the section of each annotation.
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -186,6 +189,34 @@ protected:
     {
         RECT c = _clientOnScreen(reader.frame);
         return {c.left + 12, c.bottom - 17, c.left + (c.right - c.left) / 2, c.bottom - 4};
+    }
+    // A note named by the keys (its window titled "Note: " and the title) on
+    // the first word of body text below the middle of the text view (v, on
+    // the screen), its window closed again: "" when done, else what failed.
+    std::string noteOnAWord(RECT v, std::vector<int> keys, const std::string &title)
+    {
+        TwinCapture s = _screen();
+        POINT word = {-1, -1};
+        for (int y = (v.top + v.bottom) / 2; y < v.bottom - 20 && word.x < 0; y++) {
+            if (_ink(s, {v.left + 8, y, v.right - 20, y + 1}) < 30) continue;
+            for (int x = v.left + 8; x < v.right - 20; x++)
+                if (_ink(s, {x, y, x + 1, y + 1})) {
+                    word = {x + 3, y};
+                    break;
+                }
+        }
+        if (word.x < 0) return "no body text: " + reader.shot(title + "-text.png");
+        _click(word, true);
+        reader.command(CMD_ADD_NOTE);
+        if (!_dialog(reader.pi.dwProcessId, "Create New Note")) return "no naming dialog; boxes: " + reader.boxes();
+        keys.push_back(VK_RETURN);
+        _keys(keys);
+        HWND note = nullptr;
+        if (!ARUNwaitUntil([&] { return (note = ARUNmdiChild(reader.pi.dwProcessId, "Note: " + title)) != nullptr; }))
+            return "no note window: " + reader.children() + " boxes: " + reader.boxes();
+        PostMessageA(note, WM_SYSCOMMAND, SC_CLOSE, 0);
+        if (!ARUNwaitUntil([&] { return !IsWindow(note); })) return "the note window stays";
+        return "";
     }
     ArunReader reader;
     HWND guide = nullptr;
@@ -659,27 +690,7 @@ TEST_F(WalkFirstUse, ANotesMarkIsTheNotePicture)
     ASSERT_FALSE(texts.empty());
     RECT v = _clientOnScreen(texts[0]);
     // A word of body text, double-clicked: the selection the note goes on.
-    TwinCapture s = _screen();
-    POINT word = {-1, -1};
-    for (int y = (v.top + v.bottom) / 2; y < v.bottom - 20 && word.x < 0; y++) {
-        if (_ink(s, {v.left + 8, y, v.right - 20, y + 1}) < 30) continue;
-        for (int x = v.left + 8; x < v.right - 20; x++)
-            if (_ink(s, {x, y, x + 1, y + 1})) {
-                word = {x + 3, y};
-                break;
-            }
-    }
-    ASSERT_GE(word.x, 0) << "no body text: " << reader.shot("mark-text.png");
-    _click(word, true);
-    reader.command(CMD_ADD_NOTE);
-    HWND named = _dialog(reader.pi.dwProcessId, "Create New Note");
-    ASSERT_NE(nullptr, named) << "no naming dialog; boxes: " << reader.boxes();
-    _keys({'M', 'A', 'R', 'K', VK_RETURN});
-    HWND note = nullptr;
-    ASSERT_TRUE(ARUNwaitUntil([&] { return (note = ARUNmdiChild(reader.pi.dwProcessId, "Note: mark")) != nullptr; }))
-        << reader.children() << " boxes: " << reader.boxes();
-    PostMessageA(note, WM_SYSCOMMAND, SC_CLOSE, 0);
-    ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(note); })) << "the note window stays";
+    ASSERT_EQ("", noteOnAWord(v, {'M', 'A', 'R', 'K'}, "mark"));
     // The mark in the view: the yellow sheet of the note picture, not the
     // grey stand-in of a picture that is missing.
     int yellow = 0, grey = 0;
@@ -801,6 +812,168 @@ TEST_F(WalkFirstUse, HitsStayMarkedWhileTheBookWindowIsInactive)
         << "the hits went with the activation: " << reader.shot("hits-inactive.png");
     PostMessageA(about, WM_COMMAND, IDOK, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindow(about); }, 5000));
+}
+
+// ---- Marks and places ------------------------------------------------------------------
+
+// The visible TOC pane of a book window, once everything on the screen has
+// stopped changing (NULL without one).
+HWND _stillToc(HWND book)
+{
+    HWND toc = nullptr;
+    for (HWND w : ARUNdescendants(book, "toc"))
+        if (IsWindowVisible(w)) toc = w;
+    TwinCapture before = _screen();
+    ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        bool same = now.pixels == before.pixels;
+        before = now;
+        return same;
+    }, 5000);
+    return toc;
+}
+
+// A real click on the TOC's fourth entry ("Installation", below
+// Introduction's two sections).
+void _clickInstallation(HWND toc)
+{
+    RECT place = _clientOnScreen(toc);
+    _click({place.left + 60, place.top + 7 + 3 * 14});
+}
+
+// The current entry of the TOC is drawn as the system's lists draw their
+// selected item: its title in the highlight-text colour on the highlight
+// colour, with no pixel of the normal text colour inside the mark.
+TEST_F(WalkFirstUse, TheTocsCurrentEntryIsDrawnAsAListsSelection)
+{
+    ASSERT_TRUE(start("firstuse-tocmark")) << reader.children();
+    HWND toc = _stillToc(guide);
+    ASSERT_NE(nullptr, toc) << "no TOC pane";
+    _clickInstallation(toc);
+    RECT t = _clientOnScreen(toc);
+    uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT)), text = TWINrgb(GetSysColor(COLOR_HIGHLIGHTTEXT)),
+             normal = TWINrgb(GetSysColor(COLOR_WINDOWTEXT));
+    // The mark: the box around the highlight pixels of the pane, on the line clicked.
+    RECT box = {};
+    TwinCapture c;
+    auto mark = [&] {
+        c = _screen();
+        box = {t.right, t.bottom, t.left - 1, t.top - 1};
+        int n = 0;
+        for (int y = t.top; y < t.bottom; y++)
+            for (int x = t.left; x < t.right; x++)
+                if (c.at(x, y) == highlight) {
+                    n++;
+                    box.left = std::min<LONG>(box.left, x), box.right = std::max<LONG>(box.right, x + 1);
+                    box.top = std::min<LONG>(box.top, y), box.bottom = std::max<LONG>(box.bottom, y + 1);
+                }
+        return n > 200 && box.top <= t.top + 7 + 3 * 14 && box.bottom > t.top + 7 + 3 * 14;
+    };
+    ASSERT_TRUE(ARUNwaitUntil(mark, 5000)) << "the clicked entry is not marked: " << reader.shot("tocmark.png");
+    EXPECT_LT(box.bottom - box.top, 40) << "more than one line is marked: " << reader.shot("tocmark.png");
+    int inText = 0, inNormal = 0;
+    for (int y = box.top; y < box.bottom; y++)
+        for (int x = box.left; x < box.right; x++) {
+            inText += c.at(x, y) == text;
+            inNormal += c.at(x, y) == normal;
+        }
+    EXPECT_GT(inText, 20) << "the marked title is not in the highlight-text colour: " << reader.shot("tocmark.png");
+    EXPECT_EQ(0, inNormal) << "text of the normal colour inside the mark: " << reader.shot("tocmark.png");
+}
+
+// The TOC entries of bookdump's print of a sample book's TOC directory:
+// element and title.
+std::vector<std::pair<unsigned long, std::string>> _tocEntries(const std::string &book)
+{
+    std::string dump = ARUNoutput("\"" + TESTbinaryPath("tools/bookdump/bookdump.exe") + "\" -t TOC \"" +
+                                  TESTsourcePath("build/native/sample/data/BOOKS/" + book) + "\"");
+    std::vector<std::pair<unsigned long, std::string>> out;
+    for (size_t at = 0; at < dump.size();) {
+        size_t end = dump.find('\n', at);
+        std::string l = dump.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? dump.size() : end + 1;
+        // index element level count name title
+        unsigned long index = 0, element = 0;
+        int level = 0, count = 0, used = 0;
+        char name[64] = "";
+        if (sscanf(l.c_str(), "%lu %lu %d %d %63s %n", &index, &element, &level, &count, name, &used) < 5) continue;
+        out.push_back({element, _words(l.substr((size_t)used))});
+    }
+    return out;
+}
+
+// The manager's location column names the section that holds an
+// annotation, as the book's TOC titles it (bookdump's print of the TOC).
+TEST_F(WalkFirstUse, TheManagerNamesTheSectionOfAnAnnotation)
+{
+    ASSERT_TRUE(start("firstuse-place")) << reader.children();
+    std::vector<std::pair<unsigned long, std::string>> toc = _tocEntries("GUIDE");
+    ASSERT_GT(toc.size(), 4u) << "bookdump gives no TOC for GUIDE";
+    HWND pane = _stillToc(guide);
+    ASSERT_NE(nullptr, pane) << "no TOC pane";
+    std::vector<HWND> texts = ARUNdescendants(guide, "browser");
+    ASSERT_FALSE(texts.empty());
+    RECT v = _clientOnScreen(texts[0]);
+    // Into "Installation": the text view moves there.
+    TwinCapture before = _screen();
+    _clickInstallation(pane);
+    ASSERT_TRUE(ARUNwaitUntil([&] {
+        TwinCapture now = _screen();
+        for (int y = v.top; y < v.bottom; y += 2)
+            for (int x = v.left; x < v.right; x += 2)
+                if (now.at(x, y) != before.at(x, y)) return true;
+        return false;
+    }, 5000)) << "the text view did not move: " << reader.shot("place-toc.png");
+    SendMessageTimeoutA(reader.frame, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr);
+    // A word of body text, double-clicked, takes a note.
+    ASSERT_EQ("", noteOnAWord(v, {'P', 'L', 'A', 'C', 'E'}, "place"));
+    // The element the note went on, from the annotation file the reader wrote.
+    std::string index = TESTjoin(
+        TESTjoin(TESTjoin(TESTjoin(TESTjoin(reader.scratch, "private"), "ANNOTS"), OSuserName()), "GUIDE"),
+        "INDEX.CAT");
+    unsigned long element = 0;
+    ASSERT_TRUE(ARUNwaitUntil([&] {
+        std::string cat = TESTreadFile(index);
+        size_t at = cat.find("<SOURCE value=\"");
+        return at != std::string::npos && (element = strtoul(cat.c_str() + at + 15, nullptr, 10)) > 0;
+    })) << "no annotation in " << index;
+    // Its section: the last TOC entry that starts at or before it (the word
+    // lies in the body of the section the click opened, before any section
+    // that ends inside it).
+    std::string expected;
+    for (const auto &e : toc)
+        if (e.first <= element) expected = e.second;
+    ASSERT_FALSE(expected.empty()) << "element " << element << " lies before every TOC entry";
+
+    reader.command(CMD_MANAGE_ANNOTATIONS);
+    HWND manager = _dialog(reader.pi.dwProcessId, "Annotations - GUIDE");
+    ASSERT_NE(nullptr, manager) << reader.children() << " boxes: " << reader.boxes();
+    std::vector<std::vector<std::string>> rows;
+    ASSERT_TRUE(ARUNwaitUntil([&] {
+        rows = ARUNcolumnRows(reader.pi.hProcess, GetDlgItem(manager, 101));
+        return !rows.empty();
+    })) << "the manager lists nothing";
+    std::string location;
+    for (const auto &r : rows)
+        if (r[0] == "place") location = r[5];
+    EXPECT_EQ(expected, location) << "element " << element << ": " << reader.shot("place-manager.png");
+    EXPECT_NE(std::to_string(element), location) << "the location is the raw element number";
+    // The name is whole: the location column starts 6 pixels right of where
+    // the headers before it end (their widths summed from -2), and the list
+    // is wide enough for it.
+    int start = -2 + 6;
+    for (int id = 1200; id < 1205; id++) {
+        RECT b = {};
+        GetWindowRect(GetDlgItem(manager, id), &b);
+        start += b.right - b.left;
+    }
+    RECT list = {};
+    GetClientRect(GetDlgItem(manager, 101), &list);
+    DialogFace face;
+    EXPECT_LE(start + face.width(location.c_str()), list.right)
+        << "the location is cut: " << reader.shot("place-manager.png");
+    PostMessageA(manager, WM_COMMAND, MAKEWPARAM(102, BN_CLICKED), (LPARAM)GetDlgItem(manager, 102));
+    EXPECT_TRUE(ARUNwaitUntil([&] { return !IsWindowVisible(manager); }, 5000));
 }
 
 // ---- Message boxes --------------------------------------------------------------------

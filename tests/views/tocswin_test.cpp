@@ -49,6 +49,11 @@ public:
     void beep() override {}
     void invalidateRect(int32_t, int32_t, int32_t, int32_t) override {}
     void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { surface->erase(l, t, r, b); }
+    void fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b) override
+    {
+        TOCSWINfillHighlight(surface, l, t, r, b);
+    }
+    void useHighlightText() override { TOCSWINuseHighlightText(surface); }
     TvWinSurface *surface;
     TvWinHost pictures;
 };
@@ -166,6 +171,22 @@ protected:
         if (!same) ADD_FAILURE() << Differing(*c, ref) << " pixels differ from a fresh drawing";
         return same;
     }
+    // A marked line as the system's lists draw a selected item: mostly the
+    // highlight colour, the title in the highlight-text colour, and no pixel
+    // of the normal text colour left inside.
+    static void ExpectMarkedAsAList(const TwinCapture &c, RECT band)
+    {
+        int area = (band.right - band.left) * (band.bottom - band.top);
+        EXPECT_GT(c.count(band, GetSysColor(COLOR_HIGHLIGHT)), area / 2);
+        EXPECT_GT(c.count(band, GetSysColor(COLOR_HIGHLIGHTTEXT)), 10) << "no title in the highlight-text colour";
+        EXPECT_EQ(0, c.count(band, GetSysColor(COLOR_WINDOWTEXT))) << "text of the normal colour inside the mark";
+    }
+    static int Differing(const TwinCapture &c, const TwinCapture &d)
+    {
+        std::vector<uint32_t> ref;
+        for (uint32_t p : d.pixels) ref.push_back(p & 0xFFFFFF);
+        return Differing(c, ref);
+    }
     // Makes the window active and lets the paint that clears its activation state run.
     void Activate()
     {
@@ -281,11 +302,15 @@ TEST_F(TocWindowTest, TheCurrentMarkShowsOnlyWhileActive)
     EXPECT_EQ(0, marked(c)); // inactive: no mark
     Activate();
     ASSERT_TRUE(CaptureLikeReference(&c));
-    RECT line = {1, std::max(e->titleTop, e->lineTop), win->view->layoutWidth, e->lineBottom};
-    int area = (line.right - line.left) * (line.bottom - line.top);
-    EXPECT_GT(c.count(line, GetSysColor(COLOR_HIGHLIGHT)), area / 2);
+    RECT line = {TOCTESTbandLeft(e), std::max(e->titleTop, e->lineTop), win->view->layoutWidth, e->lineBottom};
+    ExpectMarkedAsAList(c, line);
     EXPECT_EQ(marked(c), c.count(line, GetSysColor(COLOR_HIGHLIGHT))); // nowhere else
     EXPECT_EQ(highlight, c.at(line.left + 1, line.top + 1));
+    // Marked again (as a repaint of the entry does), the line looks the same.
+    win->view->paintEntry(e);
+    TwinCapture again;
+    ASSERT_TRUE(TWINcapture(win->hwnd, &again));
+    EXPECT_EQ(0, Differing(again, c)) << "drawing the mark again changed the line";
     win->setActive(0);
     UpdateWindow(win->hwnd);
     ASSERT_TRUE(CaptureLikeReference(&c));
@@ -349,9 +374,9 @@ TEST_F(TocWindowTest, SelectModeMarksTheShownSubtree)
     // Each selected line carries the mark and nothing else does.
     int inside = 0, all = 0;
     for (auto s : {one, Entry("SEC", 1), Entry("SEC", 2)}) {
-        RECT r = {1, s->lineTop, win->view->layoutWidth, s->lineBottom};
+        RECT r = {TOCTESTbandLeft(s), s->lineTop, win->view->layoutWidth, s->lineBottom};
         inside += c.count(r, GetSysColor(COLOR_HIGHLIGHT));
-        EXPECT_GT(c.count(r, GetSysColor(COLOR_HIGHLIGHT)), (r.right - r.left) * (r.bottom - r.top) / 2);
+        ExpectMarkedAsAList(c, r);
     }
     RECT whole = {0, 0, c.width, c.height};
     all = c.count(whole, GetSysColor(COLOR_HIGHLIGHT));

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,7 +35,26 @@ public:
     {
         invalidated.push_back({l, t, r, b});
     }
-    void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) { erased.push_back({l, t, r, b}); }
+    // A mark's band is kept in the surface's highlighted set until a
+    // background fill covers it.
+    void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b)
+    {
+        erased.push_back({l, t, r, b});
+        if (!surface) return;
+        for (auto it = surface->highlighted.begin(); it != surface->highlighted.end();)
+            if (std::get<0>(*it) >= l && std::get<1>(*it) >= t && std::get<2>(*it) <= r && std::get<3>(*it) <= b)
+                it = surface->highlighted.erase(it);
+            else
+                ++it;
+    }
+    void fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b)
+    {
+        if (surface) surface->highlighted.insert(std::make_tuple(l, t, r, b));
+    }
+    void useHighlightText()
+    {
+        if (surface) surface->calls.push_back("colour highlight-text");
+    }
     int beeps = 0;
     std::vector<std::vector<int32_t>> invalidated, erased;
 };
@@ -50,9 +70,17 @@ public:
     void beep() override { h->beep(); }
     void invalidateRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->invalidateRect(l, t, r, b); }
     void eraseRect(int32_t l, int32_t t, int32_t r, int32_t b) override { h->eraseRect(l, t, r, b); }
+    void fillHighlight(int32_t l, int32_t t, int32_t r, int32_t b) override { h->fillHighlight(l, t, r, b); }
+    void useHighlightText() override { h->useHighlightText(); }
     void scrollClient(int32_t dy) override { h->scrollClient(dy); }
     TocFakeHost *h;
 };
+
+// The left edge of an entry's mark: just left of its title.
+inline int32_t TOCTESTbandLeft(const TocEntry *e)
+{
+    return e->titleX - TOC_MARK_PAD > 1 ? e->titleX - TOC_MARK_PAD : 1;
+}
 
 // A view over a fixture's book, sized to the fake host.
 struct TocWin {

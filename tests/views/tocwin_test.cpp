@@ -3,6 +3,7 @@
 // and page steps, clicks, select mode, the current entry and its marks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <set>
 #include <string>
@@ -339,7 +340,7 @@ TEST(TocInput, SelectModeSelectsTheShownSubtree)
     // The marks are exactly the selected lines.
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> expected;
     for (TocEntry *e = w.v.sentinel->firstChild; e; e = TocView::nextEntry(e))
-        if (e->flags & TOC_SELECTED) expected.insert({1, e->lineTop, w.v.layoutWidth, e->lineBottom});
+        if (e->flags & TOC_SELECTED) expected.insert({TOCTESTbandLeft(e), e->lineTop, w.v.layoutWidth, e->lineBottom});
     EXPECT_EQ(expected, w.surface.highlighted);
     w.v.onClick(one->titleX, one->titleBottom, 1);
     EXPECT_EQ("......", selected());
@@ -370,7 +371,7 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
     EXPECT_EQ(invalidations + 1, w.surface.invalidations);
     w.freshPaint();
     std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>> mark = {
-        {1, std::max(two->titleTop, two->lineTop), w.v.layoutWidth, two->lineBottom}};
+        {TOCTESTbandLeft(two), std::max(two->titleTop, two->lineTop), w.v.layoutWidth, two->lineBottom}};
     EXPECT_EQ(mark, w.surface.highlighted);
     EXPECT_EQ(w.v.lineOfEntry(two), w.v.currentLine());
     // The same element again changes nothing.
@@ -379,9 +380,15 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
     EXPECT_EQ(calls, w.surface.calls.size());
     EXPECT_EQ(invalidations + 1, w.surface.invalidations);
     EXPECT_EQ(mark, w.surface.highlighted);
-    // A mark drawn twice is gone.
+    // A mark drawn again stays (it is opaque, not a toggle), its title in the highlight-text colour.
+    w.surface.calls.clear();
     w.v.drawCurrentMark();
-    EXPECT_TRUE(w.surface.highlighted.empty());
+    EXPECT_EQ(mark, w.surface.highlighted);
+    std::vector<std::string> drawn = w.surface.calls;
+    auto at = std::find(drawn.begin(), drawn.end(), "colour highlight-text");
+    ASSERT_NE(drawn.end(), at) << "the marked title is not drawn in the highlight-text colour";
+    auto isText = [](const std::string &c) { return c.rfind("text ", 0) == 0; };
+    EXPECT_NE(drawn.end(), std::find_if(at, drawn.end(), isText)) << "no title drawn after the colour";
     w.v.drawCurrentMark();
     EXPECT_EQ(mark, w.surface.highlighted);
     // Another visible entry: the old mark goes, the new one comes, nothing scrolls.
@@ -390,7 +397,7 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
     TocEntry *e3 = w.v.findEntry(three, nullptr);
     EXPECT_EQ(two, w.v.top);
     EXPECT_EQ((std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>>{
-                  {1, std::max(e3->titleTop, e3->lineTop), w.v.layoutWidth, e3->lineBottom}}),
+                  {TOCTESTbandLeft(e3), std::max(e3->titleTop, e3->lineTop), w.v.layoutWidth, e3->lineBottom}}),
               w.surface.highlighted);
     // Inactive views draw no mark.
     size_t invalidated = w.fake.invalidated.size();
@@ -415,6 +422,7 @@ TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
     RecordingSurface s2;
     TocFakeHost fake2;
     fake2.pictures = w.fake.pictures;
+    fake2.surface = &s2;
     TocHostAdapter h2(&fake2);
     TocView *copy = TocView::copyOf(&s2, &h2, &w.v, nullptr);
     EXPECT_EQ(TOCTESTtree(w.v), TOCTESTtree(*copy));
@@ -428,6 +436,7 @@ TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)
     copy->setActive(true);
     s2.calls.clear();
     copy->onPaint(0, 0, 300, 200);
+    w.v.setActive(false); // the copy marks no current entry: the source's mark is left out
     EXPECT_EQ(w.freshPaint(), s2.calls);
     delete copy;
     TocView *empty = TocView::copyOf(&s2, &h2, nullptr, nullptr);
