@@ -177,10 +177,7 @@ PWIN_FORWARD(onChildActivate)
 PWIN_FORWARD(onClear)
 PWIN_FORWARD(onCommand)
 PWIN_FORWARD(onCompareItem)
-PWIN_FORWARD(onReserved12)
-PWIN_FORWARD(onReserved14)
 PWIN_FORWARD(onDestroy)
-PWIN_FORWARD(onReserved16)
 PWIN_FORWARD(onDrawItem)
 PWIN_FORWARD(onEnable)
 PWIN_FORWARD(onEraseBkgnd)
@@ -192,7 +189,6 @@ PWIN_FORWARD(onInitDialog)
 PWIN_FORWARD(onInitMenu)
 PWIN_FORWARD(onInitMenuPopup)
 PWIN_FORWARD(onKeyDown)
-PWIN_FORWARD(onReserved28)
 PWIN_FORWARD(onKillFocus)
 PWIN_FORWARD(onLButtonDblClk)
 PWIN_FORWARD(onLButtonDown)
@@ -212,7 +208,6 @@ PWIN_FORWARD(onSetFocus)
 PWIN_FORWARD(onShowWindow)
 PWIN_FORWARD(onSysCommand)
 PWIN_FORWARD(onTimer)
-PWIN_FORWARD(onReserved50)
 PWIN_FORWARD(onVScroll)
 PWIN_FORWARD(onVKeyToItem)
 PWIN_FORWARD(onWinIniChange)
@@ -478,7 +473,7 @@ static void _pwinFormat(char *out, const char *text, int number, const FmtArg *a
     fmt[ERR_TEXT_MAX] = '\0';
     int fl = 0;
     FMTformat(out, ERR_TEXT_MAX + 1, fmt, args, nargs, &fl);
-    if (fl & FMT_MISFIT) ERRreportFormat(nullptr, 6000, "The text of number %d does not fit its arguments", number);
+    if (fl & FMT_MISFIT) ERRreportFormat(nullptr, ERR_TEXT_MISFIT, "The text of number %d does not fit its arguments", number);
 }
 
 int Pwin::_errorMessageByIdArgs(int number, const FmtArg *args, int nargs)
