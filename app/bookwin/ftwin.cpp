@@ -62,7 +62,7 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
     // Sized before the panel is made, so the search strip is laid out at
     // the window's own width once.
     _initialSize(name);
-    if (flags & 2) { // a bit: with a TOC pane the flags are 3
+    if (flags & FTWIN_BW_SEARCH) { // also set with a TOC pane
         panel = FTWINnewPanel(this);
         if (panel) {
             panelVisible = FTWIN_PANEL_UNSET;
@@ -271,7 +271,7 @@ void Ftwin::applyPreferences()
 
 LRESULT Ftwin::onPrefMessage(Pmsg m)
 {
-    if (m.wParam == 1) {
+    if (PmsgPrefGroup(m) == PREF_GROUP_BOOK) {
         applyPreferences();
         layout();
     }
@@ -351,11 +351,11 @@ void Ftwin::enableObjectCommand(int command, bool flag)
 {
     uint32_t bit = 0;
     switch (command) {
-    case FTWIN_CMD_OPEN_ALT: bit = 8; break;
-    case FTWIN_CMD_REFRESH: bit = 16; break;
-    case FTWIN_CMD_OBJECT: bit = 32; break;
-    case FTWIN_CMD_OPEN_OBJECT: bit = 2; break;
-    case FTWIN_CMD_DELETE_OBJECT: bit = 4; break;
+    case FTWIN_CMD_OPEN_ALT: bit = FTWIN_OBJ_OPEN_ALT; break;
+    case FTWIN_CMD_REFRESH: bit = FTWIN_OBJ_REFRESH; break;
+    case FTWIN_CMD_OBJECT: bit = FTWIN_OBJ_MENU; break;
+    case FTWIN_CMD_OPEN_OBJECT: bit = FTWIN_OBJ_OPEN; break;
+    case FTWIN_CMD_DELETE_OBJECT: bit = FTWIN_OBJ_DELETE; break;
     default: return;
     }
     if (flag)
@@ -468,7 +468,7 @@ LRESULT Ftwin::onInitMenuPopup(Pmsg m)
     };
     int open = find(FTWIN_CMD_OPEN_OBJECT, FTWIN_CMD_OPEN_ALT);
     if (open >= 0) {
-        bool main = objectFlags & 2, alt = objectFlags & 8;
+        bool main = objectFlags & FTWIN_OBJ_OPEN, alt = objectFlags & FTWIN_OBJ_OPEN_ALT;
         FmtArg a = _FMTarg(object);
         FMTformat(text, sizeof text, catalog->get(FTWIN_STR_OPEN), &a, 1);
         UINT id = main ? (UINT)FTWIN_CMD_OPEN_OBJECT : alt ? (UINT)FTWIN_CMD_OPEN_ALT : GetMenuItemID(popup, open);
@@ -476,7 +476,7 @@ LRESULT Ftwin::onInitMenuPopup(Pmsg m)
     }
     int del = find(FTWIN_CMD_DELETE_OBJECT, FTWIN_CMD_REFRESH);
     if (del >= 0) {
-        bool remove = objectFlags & 4, refresh = objectFlags & 16;
+        bool remove = objectFlags & FTWIN_OBJ_DELETE, refresh = objectFlags & FTWIN_OBJ_REFRESH;
         FmtArg a = _FMTarg(object);
         FMTformat(text, sizeof text, catalog->get(refresh && !remove ? FTWIN_STR_REFRESH : FTWIN_STR_DELETE), &a, 1);
         UINT id = remove ? (UINT)FTWIN_CMD_DELETE_OBJECT : refresh ? (UINT)FTWIN_CMD_REFRESH : GetMenuItemID(popup, del);

@@ -52,6 +52,19 @@ enum : uint32_t {
     FTWIN_CAN_EXPORT = 0x800   // 108
 };
 
+// Flags of the constructor: the API's SXL_BW_* (api/sxlview.h), the same bits.
+enum { FTWIN_BW_TWO_PANES = 1, FTWIN_BW_SEARCH = 2 };
+
+// Object command bits of objectFlags: the commands on the element object
+// under the pointer that are enabled.
+enum : uint32_t {
+    FTWIN_OBJ_OPEN = 0x02,     // FTWIN_CMD_OPEN_OBJECT
+    FTWIN_OBJ_DELETE = 0x04,   // FTWIN_CMD_DELETE_OBJECT
+    FTWIN_OBJ_OPEN_ALT = 0x08, // FTWIN_CMD_OPEN_ALT
+    FTWIN_OBJ_REFRESH = 0x10,  // FTWIN_CMD_REFRESH
+    FTWIN_OBJ_MENU = 0x20      // FTWIN_CMD_OBJECT
+};
+
 // Commands and string ids of the window.
 enum {
     FTWIN_CMD_OPEN_COLLECTION = 102,

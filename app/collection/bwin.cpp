@@ -473,10 +473,10 @@ LRESULT Bwin::onCommand(Pmsg m)
 
 LRESULT Bwin::onInitMenuPopup(Pmsg m)
 {
-    int position = (int)LOWORD(m.lParam);
+    int position = PmsgPopupPosition(m);
     bool maximized = IsZoomed(hwnd) != 0;
     if (position != (maximized ? 2 : 1)) return defaultProc(m);
-    HMENU popup = (HMENU)m.wParam;
+    HMENU popup = PmsgPopupMenu(m);
     bool paste = panel && panelVisible && IsClipboardFormatAvailable(CF_TEXT);
     EnableMenuItem(popup, BWIN_CMD_PASTE, MF_BYCOMMAND | (paste ? MF_ENABLED : MF_GRAYED));
     return 0;
@@ -527,7 +527,7 @@ LRESULT Bwin::onSize(Pmsg m)
 
 LRESULT Bwin::onPrefMessage(Pmsg m)
 {
-    if ((int)m.wParam != 2 || !splitter) return 0;
+    if (PmsgPrefGroup(m) != PREF_GROUP_COLLECTION || !splitter) return 0;
     _readPrefs(false);
     SplitLayout spec = {(int16_t)(viewMode == BWIN_MULTIPLE ? 1 : 2), orientation, barStyle, 2};
     splitter->setLayout(spec);

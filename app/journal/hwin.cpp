@@ -966,8 +966,9 @@ int Hwin::renameJournal()
 
 UINT_PTR CALLBACK Hwin::fileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    Pmsg m = {dialog, message, wParam, lParam};
     if (message == WM_INITDIALOG) {
-        const OPENFILENAMEA *ofn = (const OPENFILENAMEA *)lParam;
+        const OPENFILENAMEA *ofn = (const OPENFILENAMEA *)PmsgInitParam(m);
         Hwin *w = ofn ? (Hwin *)ofn->lCustData : nullptr;
         SetPropA(dialog, _hwinOwnerProp, (HANDLE)w);
         CheckDlgButton(dialog, HWIN_DLG_PUBLIC, BST_CHECKED);
@@ -981,7 +982,7 @@ UINT_PTR CALLBACK Hwin::fileHook(HWND dialog, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     if (message != WM_COMMAND) return 0;
-    int id = LOWORD(wParam);
+    int id = PmsgCommandId(m);
     if (id != HWIN_DLG_PRIVATE && id != HWIN_DLG_PUBLIC) return 0;
     Hwin *w = (Hwin *)GetPropA(dialog, _hwinOwnerProp);
     CheckDlgButton(dialog, HWIN_DLG_PRIVATE, id == HWIN_DLG_PRIVATE ? BST_CHECKED : BST_UNCHECKED);

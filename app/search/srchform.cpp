@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/search/srchctl.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -77,10 +78,10 @@ SearchForms::~SearchForms()
 SearchForm *SearchForms::form(int *status, int32_t index)
 {
     if (index < 0 || index >= count) {
-        if (status) *status = 2;
+        if (status) *status = SRCH_BAD_ARGUMENT;
         return nullptr;
     }
-    if (status) *status = 0;
+    if (status) *status = SRCH_OK;
     return forms[index];
 }
 
@@ -90,14 +91,14 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     if (!status) status = &dummy;
     SearchForms *s = new (std::nothrow) SearchForms();
     if (!s) {
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return nullptr;
     }
     s->context = context;
     s->pool = FALLOCnew();
     s->err = ERRnew("SearchForms");
     if (!s->pool || !s->err) {
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return s;
     }
     // The standard form: "%s %s" of the message gives its field's title and its name.
@@ -111,21 +112,21 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     if (!standard || !s->addField(standard, "query", title) ||
         !(standard->query = FALLOCstrdup(s->pool, "$query"))) {
         if (standard) ILISTdestroy(standard->fields);
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return s;
     }
     s->forms[s->count++] = standard;
     if (names && !ILISTappend(names, standard->name, standard)) {
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return s;
     }
     if (!file || !file[0] || OSfileType(file) != 1) {
-        *status = 35;
+        *status = SRCH_NO_FORMS;
         return s;
     }
     Tokenizer *tok = TOKnew(KEYWORD_SIZE, TEXT_SIZE, ATTR_SIZE, 0);
     if (!tok) {
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return s;
     }
     TOKsetOption(tok, TOK_OPT_PATH, 0);
@@ -135,7 +136,7 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     TOKdeclareCdata(tok, "QUERY", 1);
     if (!TOKopenDocument(tok, file)) {
         TOKdestroy(tok);
-        *status = 1;
+        *status = SRCH_NOT_SGML;
         return s;
     }
     char *keyword = (char *)OSmalloc(KEYWORD_SIZE), *data = (char *)OSmalloc(TEXT_SIZE);
@@ -143,7 +144,7 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     if (!keyword || !data || !attrs) {
         OSfree(keyword), OSfree(data), OSfree(attrs); // all three were asked for
         TOKdestroy(tok);
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return s;
     }
     SearchForm *cur = nullptr; // the open form, NULL when none or dropped
@@ -235,7 +236,7 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     }
     OSfree(keyword), OSfree(data), OSfree(attrs);
     TOKdestroy(tok);
-    *status = memory ? 4 : s->count > 1 ? 0 : 35;
+    *status = memory ? SRCH_NO_MEMORY : s->count > 1 ? SRCH_OK : SRCH_NO_FORMS;
     return s;
 }
 

@@ -19,6 +19,11 @@ enum {
     SRCH_STANDARD_MESSAGE = 1003 // "Find: Standard": the standard field's title and form name
 };
 
+// The reader's own status beside the controller's (srchctl.h: SRCH_OK,
+// SRCH_BAD_ARGUMENT, SRCH_NO_MEMORY, SRCH_NO_FORMS); it has the number of
+// SRCH_NO_DIALOG_MADE, as the dialogs pass it on.
+enum { SRCH_NOT_SGML = 1 }; // the form file is no SGML document
+
 // Reports of the form reader (arguments in brackets).
 enum {
     SRCH_ERR_NO_TEMPLATE = 2303, // a form with fields but no query [form name]
@@ -48,11 +53,12 @@ public:
     int32_t count = 0;
 
     // Reads the file; names (may be NULL) receives the form names in form
-    // order, the form record as data. Status 0; 35 without a file or without
-    // a form besides the standard one; 1 when the file is no SGML document; 4
-    // when memory runs out. NULL only without memory for the object.
+    // order, the form record as data. Status SRCH_OK; SRCH_NO_FORMS without a
+    // file or without a form besides the standard one; SRCH_NOT_SGML when the
+    // file is no SGML document; SRCH_NO_MEMORY when memory runs out. NULL only
+    // without memory for the object.
     static SearchForms *read(int *status, _SXLCONTEXT *context, const char *file, Ilist *names);
-    // The form of the index; NULL with status 2 outside 0 .. count - 1.
+    // The form of the index; NULL with status SRCH_BAD_ARGUMENT outside 0 .. count - 1.
     SearchForm *form(int *status, int32_t index);
     ~SearchForms();
 

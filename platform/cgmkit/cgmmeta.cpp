@@ -41,10 +41,16 @@ void _CGMerror(int32_t code, int32_t a, int32_t b, ZvView *view)
         _errProc(code, a, b, view);
         return;
     }
-    static const char *const texts[] = {"", "damaged metafile data (element %d/%d)", "out of memory (element %d/%d)",
-                                        "metafile cannot be read", "not a metafile the kit reads"};
-    int k = code < 0 && code >= -4 ? -code : 1;
-    ERRreportFormat(nullptr, 6100 + k, texts[k], a, b);
+    // The kit's codes -1 to -4, in order.
+    static const struct {
+        int number;
+        const char *text;
+    } reports[] = {{META_ERR_DAMAGED, "damaged metafile data (element %d/%d)"},
+                   {META_ERR_MEMORY, "out of memory (element %d/%d)"},
+                   {META_ERR_UNREADABLE, "metafile cannot be read"},
+                   {META_ERR_NOT_METAFILE, "not a metafile the kit reads"}};
+    int k = code < 0 && code >= -4 ? -code - 1 : 0;
+    ERRreportFormat(nullptr, reports[k].number, reports[k].text, a, b);
 }
 
 static void _free(MetaFile *m)
