@@ -19,7 +19,7 @@
 #include "style/tblint.h"
 
 TableInfoCache *_TBLcache = nullptr;
-static bool _atExit = false;
+static bool _tblAtExit = false;
 
 void _TBLreport(const char *fmt, const char *a, const char *b)
 {
@@ -79,9 +79,9 @@ bool _TBLnewCache(EtBook *book, Eid table, int32_t count)
             ERRreport(nullptr, TBL_ERR_MEMORY, "Table info cache");
             return false;
         }
-        if (!_atExit) {
+        if (!_tblAtExit) {
             OSatExit(TBLfree);
-            _atExit = true;
+            _tblAtExit = true;
         }
     }
     TableInfoCache *c = _TBLcache;
