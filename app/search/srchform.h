@@ -66,6 +66,16 @@ private:
     SearchForms() = default;
     SearchForm *newForm(const char *name);
     bool addField(SearchForm *f, const char *variable, const char *title);
+
+    // The stages of read; false (or SRCH_NO_MEMORY) when memory runs out.
+    struct _Reader;
+    bool _addStandardForm(Ilist *names);
+    int _readFile(const char *file, Ilist *names); // a status of read
+    bool _readForms(_Reader &r);                    // the markup up to the end
+    bool _openForm(_Reader &r);                     // a FUNCTION start tag
+    void _finishForm(_Reader &r);                   // keeps the open form or drops it with its report
+    void _dropForm(_Reader &r);
+    void _strayMarkup(_Reader &r);                  // reports it and drops the open form
 };
 
 // The label of a filled form: the value for the standard form (index 0),
