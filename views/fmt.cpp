@@ -221,7 +221,9 @@ bool FormatContext::_walkSetUp(_Walk &w)
     }
     if (w.hide == 'a') return false;
 
-    w.entryY = *penY, w.overflowX = *penX, w.overflowY = *penY;
+    w.entryY = *penY;
+    w.overflowX = *penX;
+    w.overflowY = *penY;
     if ((w.flags & (FMT_OWN_ONLY | FMT_AT_END)) && w.isColumn && !w.firstColumn) return false;
 
     w.left_ = left + _fmtDev(st, STY_LEFT_INDENT);
@@ -230,17 +232,21 @@ bool FormatContext::_walkSetUp(_Walk &w)
     if (width != 0 && w.left_ + width < w.right_) w.right_ = w.left_ + width;
     w.firstIndent = _fmtDev(st, STY_FIRST_INDENT);
     w.lineSpacing = _fmtDev(st, STY_LINE_SPACING);
-    w.spaceBefore = _fmtDev(st, STY_SPACE_BEFORE), w.spaceAfter = _fmtDev(st, STY_SPACE_AFTER);
-    w.breakBefore = STYkeyword(st, STY_BREAK_BEFORE), w.breakAfter = STYkeyword(st, STY_BREAK_AFTER);
+    w.spaceBefore = _fmtDev(st, STY_SPACE_BEFORE);
+    w.spaceAfter = _fmtDev(st, STY_SPACE_AFTER);
+    w.breakBefore = STYkeyword(st, STY_BREAK_BEFORE);
+    w.breakAfter = STYkeyword(st, STY_BREAK_AFTER);
     w.lineBefore = _fmtLineBreakLetter(w.breakBefore) || w.spaceBefore > 0;
     w.lineAfter = _fmtLineBreakLetter(w.breakAfter) || w.spaceAfter > 0;
-    w.pageBefore = _fmtPageBreakLetter(w.breakBefore), w.pageAfter = _fmtPageBreakLetter(w.breakAfter);
+    w.pageBefore = _fmtPageBreakLetter(w.breakBefore);
+    w.pageAfter = _fmtPageBreakLetter(w.breakAfter);
     int kind = ETgetKind(book, e);
     w.isText = ETisText(book, e);
     w.isElement = (kind & ET_KIND_ELEMENT) != 0;
     // A text node without a style of its own carries all of its element's
     // values; the element's inline object, icon and rules are its own only.
-    w.vrule = STYkeyword(st, STY_VRULE), w.hrule = STYkeyword(st, STY_HRULE);
+    w.vrule = STYkeyword(st, STY_VRULE);
+    w.hrule = STYkeyword(st, STY_HRULE);
     w.justification = STYkeyword(st, STY_JUSTIFICATION);
 
     if (w.stage < 0 || w.stage > STAGE_BOTTOM_RULE) w.stage = STAGE_START;
@@ -249,7 +255,10 @@ bool FormatContext::_walkSetUp(_Walk &w)
     if (w.stage == STAGE_START) {
         if (w.flags & FMT_AT_END) w.stage = STAGE_END;
         else if (w.flags & FMT_IN_TEXT) w.stage = STAGE_TEXT_ENTER;
-        else w.offset = 0, w.stage = STAGE_ENTER;
+        else {
+            w.offset = 0;
+            w.stage = STAGE_ENTER;
+        }
     }
     startOffset = 0; // the children start from their beginnings
     w.elementTop = std::max(*penY, *lineBottom);
@@ -525,7 +534,9 @@ Eid FormatContext::walk(Eid e, int stage, uint32_t flags)
 {
     if ((mode & FMT_MODE_STOP) || !text) return 0;
     _Walk w;
-    w.e = e, w.stage = stage, w.flags = flags;
+    w.e = e;
+    w.stage = stage;
+    w.flags = flags;
     if (!_walkSetUp(w)) return 0;
     _depth++;
     _walkEnter(w);

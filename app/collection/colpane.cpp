@@ -426,7 +426,7 @@ int BookListPane::searchRows(int32_t from, int32_t to, const char *queryText, co
     for (int32_t i = from; i < to; i++) {
         g->processPending();
         if (!owner->searching) {
-            PostMessageA(owner->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLEAR, 0), 0);
+            PostMessageA(owner->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_CLEAR, 0), 0);
             st = COLPANE_STATUS_STOPPED;
             break;
         }
@@ -694,7 +694,7 @@ int CollListPane::selectRow(int32_t row, bool select)
     columnList->setCaretIndex(row);
     current = row;
     if (books) books->enable(true);
-    owner->enableItem(BWIN_CMD_MULTIPLE, false);
+    owner->enableItem(CMD_COLL_MULTIPLE, false);
     return 0;
 }
 
@@ -754,13 +754,13 @@ void CollListPane::selectionChanged()
 {
     int rows[2];
     if (selectedRows(rows, 2) > 1) {
-        owner->enableItem(BWIN_CMD_MULTIPLE, true);
+        owner->enableItem(CMD_COLL_MULTIPLE, true);
         if (books) books->enable(false);
         owner->showStatus(owner->text(BWIN_STR_SEVERAL));
         buildInsideList();
         return;
     }
-    owner->enableItem(BWIN_CMD_MULTIPLE, false);
+    owner->enableItem(CMD_COLL_MULTIPLE, false);
     if (books) books->enable(true);
     if (caretRow() == current) return;
     if (timerPending) KillTimer(hwnd, COLPANE_TIMER);

@@ -155,14 +155,17 @@ int SearchForms::_readFile(const char *file, Ilist *names)
         TOKdestroy(r.tok);
         return SRCH_NOT_SGML;
     }
-    r.keyword = (char *)OSmalloc(KEYWORD_SIZE), r.data = (char *)OSmalloc(TEXT_SIZE);
+    r.keyword = (char *)OSmalloc(KEYWORD_SIZE);
+    r.data = (char *)OSmalloc(TEXT_SIZE);
     r.attrs = (char *)OSmalloc(ATTR_SIZE);
     bool memory = !r.keyword || !r.data || !r.attrs || !_readForms(r);
     if (memory)
         _dropForm(r);
     else
         _finishForm(r);
-    OSfree(r.keyword), OSfree(r.data), OSfree(r.attrs); // also when only some were given
+    OSfree(r.keyword); // also when only some were given
+    OSfree(r.data);
+    OSfree(r.attrs);
     TOKdestroy(r.tok);
     return memory ? SRCH_NO_MEMORY : count > 1 ? SRCH_OK : SRCH_NO_FORMS;
 }
