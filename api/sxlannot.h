@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "api/sxlctx.h"
+#include "resources/sxrcmd.h"
 
 
 // Report numbers of the annotation functions.
@@ -29,9 +30,6 @@ enum {
 enum { SXL_SCOPE_PRIVATE = 0, SXL_SCOPE_PUBLIC = 1, SXL_SCOPE_BOTH = 2 };
 // Access masks of the annotation set.
 enum { SXL_MASK_PUBLIC = 1, SXL_MASK_PRIVATE = 2 };
-// Object commands of a book window.
-enum { SXL_CMD_OPEN_OBJECT = 476, SXL_CMD_DELETE_OBJECT = 477, SXL_CMD_MAP_ANNOTS = 147,
-       SXL_CMD_UNMAP_ANNOTS = 488 };
 enum { SXL_EXREF_KEY_SIZE = 3 * 256 + 32, SXL_ANNOT_BUFFER = 256 };
 
 // A stored handler as the function it is (and a function as a stored handler).

@@ -352,20 +352,20 @@ void _SXLannotObjectCommands(_SXLVIEW *view, uint8_t mark)
     SxlAnnotHost *h = _SXLannotHost(view);
     if (!view || !h || !h->hasBookWindow() || !h->hasTextView()) return;
     if (!mark) {
-        h->enableObjectCommand(SXL_CMD_OPEN_OBJECT, false);
-        h->enableObjectCommand(SXL_CMD_DELETE_OBJECT, false);
+        h->enableObjectCommand(CMD_OPEN_OBJECT, false);
+        h->enableObjectCommand(CMD_DELETE_OBJECT, false);
         return;
     }
-    h->enableObjectCommand(SXL_CMD_OPEN_OBJECT, true);
-    h->enableObjectCommand(SXL_CMD_DELETE_OBJECT, false);
+    h->enableObjectCommand(CMD_OPEN_OBJECT, true);
+    h->enableObjectCommand(CMD_DELETE_OBJECT, false);
     AnnotSet *set = _SXLviewSet(view, h);
     if (!set) return;
     const char *owner, *targetType;
     if (!ANNOTgetNth(set, (int32_t)h->selectionStart(), 1, nullptr, &owner, nullptr, nullptr, nullptr, &targetType,
                      nullptr))
         return;
-    if (!strcmp(owner, OSuserName())) h->enableObjectCommand(SXL_CMD_DELETE_OBJECT, true);
-    if (!*targetType) h->enableObjectCommand(SXL_CMD_OPEN_OBJECT, false);
+    if (!strcmp(owner, OSuserName())) h->enableObjectCommand(CMD_DELETE_OBJECT, true);
+    if (!*targetType) h->enableObjectCommand(CMD_OPEN_OBJECT, false);
 }
 
 // ---- The annotation manager -------------------------------------------------------------------
@@ -473,16 +473,16 @@ bool _SXLannotViewCommand(_SXLVIEW *view, int command)
 {
     SxlAnnotHost *h = _SXLannotHost(view);
     switch (command) {
-    case SXL_CMD_MAP_ANNOTS:
+    case CMD_MANAGE_ANNOTATIONS:
         if (h) h->startWait();
         SXLMAPANNOTWINDOW(view);
         if (h) h->endWait();
         return true;
-    case SXL_CMD_OPEN_OBJECT:
+    case CMD_OPEN_OBJECT:
         return _SXLannotViewEvent(view, 9, 1, 0);
-    case SXL_CMD_DELETE_OBJECT:
+    case CMD_DELETE_OBJECT:
         return _SXLannotViewEvent(view, 10, 1, 0);
-    case SXL_CMD_UNMAP_ANNOTS:
+    case CMD_UNMAP_ANNOTATIONS:
         SXLUNMAPANNOTWINDOW(view);
         return true;
     default:

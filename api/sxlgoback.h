@@ -5,10 +5,10 @@
 #include <cstdint>
 
 #include "api/sxl.h"
+#include "resources/sxrcmd.h"
 
 struct HistList;
 
-enum { SXL_CMD_GO_BACK = 151 };
 
 // The 1-based event a go-back moves to with the back state, or 0 when there
 // is none earlier.

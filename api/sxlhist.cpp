@@ -67,13 +67,13 @@ _SXLHISTORY *_histOwnerOf(_SXLCONTEXT *c, SxlJournal *window)
     return nullptr;
 }
 
-SxlJournalMaker _histMaker = nullptr;
+SxlJournalMaker _sxlHistMaker = nullptr;
 
 // A journal window of the context; NULL when none can be made.
 SxlJournal *_histMakeWindow(_SXLCONTEXT *c)
 {
     if (!c) return nullptr;
-    if (_histMaker) return _histMaker(c, "history");
+    if (_sxlHistMaker) return _sxlHistMaker(c, "history");
     if (!c->gui) return nullptr;
     return SXLGUInewJournal(c, "history");
 }
@@ -82,7 +82,7 @@ SxlJournal *_histMakeWindow(_SXLCONTEXT *c)
 
 void _SXLsetJournalMaker(SxlJournalMaker maker)
 {
-    _histMaker = maker;
+    _sxlHistMaker = maker;
 }
 
 // ---- Titles -----------------------------------------------------------------------
@@ -295,7 +295,7 @@ void _SXLjournalEvent(SxlJournal *window, _SXLCONTEXT *c, int16_t code, intptr_t
 extern "C" int SXLSHOWHISTWINDOW(_SXLCONTEXT *c, int16_t open)
 {
     if (!_SXLusable(c)) return SXL_STATUS_GUI;
-    if (!c->gui && !_histMaker) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
+    if (!c->gui && !_sxlHistMaker) return _SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
     SXLSTARTWAIT(c);
     SxlJournal *w = _histMakeWindow(c);
     if (w) {

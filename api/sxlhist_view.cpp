@@ -35,8 +35,8 @@ public:
 
 // The recording sides handed out: each lives until four more were asked for,
 // longer than any caller keeps one (recording never nests that deep).
-ViewHist _histViews[4];
-unsigned _histNext = 0;
+ViewHist _sxlHistViews[4];
+unsigned _sxlHistNext = 0;
 
 class HistPlay : public SxlPlayHost {
 public:
@@ -87,7 +87,7 @@ public:
 SxlHistView *_SXLhistView(_SXLVIEW *view)
 {
     if (!view || view->tag[0] != SXL_TAG_ALIVE) return nullptr;
-    ViewHist *h = &_histViews[_histNext++ % 4];
+    ViewHist *h = &_sxlHistViews[_sxlHistNext++ % 4];
     h->v = view;
     return h;
 }

@@ -51,12 +51,12 @@ public:
 };
 
 // The GUI object whose settings store the journal windows read.
-Pg *_histPrefGui = nullptr;
+Pg *_sxlHistPrefGui = nullptr;
 
 // Group 4 of the settings store ("Journal Tool"); false without a store.
 bool _histPref(int item, int32_t *value)
 {
-    PrefStore *store = _histPrefGui ? (PrefStore *)_histPrefGui->settings : nullptr;
+    PrefStore *store = _sxlHistPrefGui ? (PrefStore *)_sxlHistPrefGui->settings : nullptr;
     if (!store || !value) return false;
     *value = store->getInt(PREF_GROUP_JOURNAL, item, 0);
     return true;
@@ -76,7 +76,7 @@ SxlJournal *SXLGUInewJournal(_SXLCONTEXT *c, const char *name)
     MdiFrame *mdi = c->mainFrame ? dynamic_cast<MdiFrame *>(Pwin::fromHwnd(c->mainFrame->window())) : nullptr;
     if (!mdi && c->mainFrame) mdi = APPFRAMEof(c->mainFrame);
     if (!c->gui || !mdi) return nullptr;
-    _histPrefGui = c->gui;
+    _sxlHistPrefGui = c->gui;
     HWINsetPrefReader(_histPref);
     HistWindow *h = new HistWindow;
     h->context = c;

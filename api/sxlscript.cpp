@@ -89,9 +89,9 @@ void _SXLscriptObjectCommands(_SXLVIEW *v, uint8_t icon)
         int32_t startOffset = 0, endOffset = 0;
         if (v->textView->getSelection(&start, &startOffset, &end, &endOffset)) open = _SXLfindExref(v, start) != nullptr;
     }
-    v->bookWindow->enableObjectCommand(SXL_CMD_SCRIPT_LAUNCH, icon && !open);
-    v->bookWindow->enableObjectCommand(SXL_CMD_SCRIPT_ACTIVATE, icon && open);
-    v->bookWindow->enableObjectCommand(SXL_CMD_SCRIPT_CLOSE, icon && open);
+    v->bookWindow->enableObjectCommand(CMD_SCRIPT_LAUNCH, icon && !open);
+    v->bookWindow->enableObjectCommand(CMD_SCRIPT_ACTIVATE, icon && open);
+    v->bookWindow->enableObjectCommand(CMD_SCRIPT_CLOSE, icon && open);
 }
 
 void _SXLrefreshScriptCommands(_SXLVIEW *v)
@@ -126,7 +126,7 @@ void _SXLelementEventHook(_SXLVIEW *v, Eid element, int, int32_t x, int32_t y)
 
 void _SXLscriptObjectEvent(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
-    _SXLscriptObjectCommand(v, (int)(command - SXL_CMD_SCRIPT_LAUNCH));
+    _SXLscriptObjectCommand(v, (int)(command - CMD_SCRIPT_LAUNCH));
 }
 
 int16_t SXLLAUNCHSCRIPT(_SXLVIEW *view, Eid element)

@@ -7,11 +7,9 @@
 #include <cstdint>
 
 #include "api/sxl.h"
+#include "resources/sxrcmd.h"
 
 enum {
-    SXL_CMD_SCRIPT_LAUNCH = 473,
-    SXL_CMD_SCRIPT_ACTIVATE = 474,
-    SXL_CMD_SCRIPT_CLOSE = 475,
     SXL_STATUS_NO_SCRIPT = 9
 };
 // The items of the element-script popup and of _SXLscriptCommand.

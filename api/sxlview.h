@@ -9,6 +9,7 @@
 
 #include "api/sxlctx.h"
 #include "api/sxlgeom.h"
+#include "resources/sxrcmd.h"
 
 struct HitList;
 struct Ilist;
@@ -48,11 +49,6 @@ enum {
     SXL_ERR_NO_FRAME = 2253       // a view with windows but no main frame
 };
 enum { SXL_VIEW_SLOT_DESTROYED = 0, SXL_VIEW_SLOT_POSITION = 1, SXL_VIEW_SLOT_SIZE = 2, SXL_VIEW_SLOTS = 3 };
-// Commands of the book window the dispatcher answers here.
-// Print (format name copy, option 0, print notes) and activation of the book window.
-enum { SXL_EV_PRINT = 5, SXL_EV_HELP = 17, SXL_EV_ACTIVATED = 32 };
-enum { SXL_CMD_CLOSE_VIEW = 104, SXL_EV_QUERY = 1, SXL_CMD_NEXT_HIT = 142, SXL_CMD_PREVIOUS_HIT = 143, SXL_CMD_CLEAR_SEARCH = 144 };
-
 // The text view of a view.
 class SxlTextPane {
 public:

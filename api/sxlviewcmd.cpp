@@ -14,9 +14,9 @@ enum { SXL_ANSWER_YES = 6 }; // the Yes button of a message box
 void _SXLzoomCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
     SXLSTARTVIEWWAIT(v);
-    if (command == SXL_CMD_ZOOM_IN)
+    if (command == CMD_ZOOM_IN)
         SXLZOOMVIEW(v, 1.25);
-    else if (command == SXL_CMD_ZOOM_OUT)
+    else if (command == CMD_ZOOM_OUT)
         SXLZOOMVIEW(v, 0.8);
     else
         SXLSETVIEWZOOMFACTOR(v, 1.0);
@@ -26,14 +26,14 @@ void _SXLzoomCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 
 void _SXLpaneCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
-    if (command == SXL_CMD_SHOW_TOC || command == SXL_CMD_HIDE_TOC) {
+    if (command == CMD_SHOW_TOC || command == CMD_HIDE_TOC) {
         if (!v->tocView) return;
-        if (command == SXL_CMD_SHOW_TOC)
+        if (command == CMD_SHOW_TOC)
             v->tocView->show();
         else
             v->tocView->hide();
     } else if (v->textView) {
-        if (command == SXL_CMD_SHOW_TEXT)
+        if (command == CMD_SHOW_TEXT)
             v->textView->show();
         else
             v->textView->hide();
@@ -47,14 +47,14 @@ void _SXLappCommandEvent(_SXLVIEW *v, intptr_t value, intptr_t, intptr_t)
 
 void _SXLcopyCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
-    int kind = command == SXL_CMD_COPY_TEXT ? 2 : command == SXL_CMD_COPY_SGML ? 3 : command == SXL_CMD_COPY_TAGGED ? 1 : 0;
+    int kind = command == CMD_COPY ? 2 : command == CMD_COPY_SGML ? 3 : command == CMD_COPY_TAGGED ? 1 : 0;
     if (v->textView) v->textView->copy(kind);
 }
 
 void _SXLjournalCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
     // A journal window of its own each time; the last one keeps its journal.
-    if (v->book) SXLSHOWHISTWINDOW(v->book->context, command == SXL_CMD_JOURNAL_OPEN ? 1 : 0);
+    if (v->book) SXLSHOWHISTWINDOW(v->book->context, command == CMD_NEW_JOURNAL ? 1 : 0);
 }
 
 void _SXLnewWindowCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
@@ -87,7 +87,7 @@ void _SXLexitCommand(_SXLVIEW *v, intptr_t, intptr_t, intptr_t)
 
 void _SXLtocSelectCommand(_SXLVIEW *v, intptr_t command, intptr_t, intptr_t)
 {
-    if (v->tocView) v->tocView->setSelectMode(command == SXL_CMD_TOC_SELECT_ON);
+    if (v->tocView) v->tocView->setSelectMode(command == CMD_TOC_SELECT_ON);
 }
 
 void _SXLrestyleEvent(_SXLVIEW *v, intptr_t list, intptr_t name, intptr_t)
@@ -118,8 +118,8 @@ void _SXLexportEvent(_SXLVIEW *v, intptr_t how, intptr_t fileName, intptr_t)
     const char *file = (const char *)fileName;
     SXLSTARTVIEWWAIT(v);
     bool done = true;
-    if (v->selectionToc && how >= SXL_CMD_EXPORT_TITLES && how <= SXL_CMD_EXPORT_SGML_CONTENT)
-        done = v->selectionToc->exportSections((int)(how - SXL_CMD_EXPORT_TITLES), file);
+    if (v->selectionToc && how >= CMD_EXPORT_TITLES && how <= CMD_EXPORT_SGML_CONTENT)
+        done = v->selectionToc->exportSections((int)(how - CMD_EXPORT_TITLES), file);
     SXLENDVIEWWAIT(v);
     if (!done && file) _SXLviewError(v, SXL_ERR_EXPORT, file);
 }

@@ -5,33 +5,9 @@
 #include <cstdint>
 
 #include "api/sxl.h"
+#include "resources/sxrcmd.h"
 
-enum {
-    SXL_CMD_ZOOM_IN = 200,
-    SXL_CMD_ZOOM_OUT = 201,
-    SXL_CMD_ZOOM_RESET = 202,
-    SXL_CMD_SHOW_TOC = 491,
-    SXL_CMD_HIDE_TOC = 492,
-    SXL_CMD_SHOW_TEXT = 493,
-    SXL_CMD_HIDE_TEXT = 494
-};
-enum { SXL_EVENT_APP_COMMAND = 16 };
-enum {
-    SXL_CMD_COPY_TEXT = 121,      // text with the stylesheet's generated text
-    SXL_CMD_COPY_SGML = 126,      // text with SGML tags
-    SXL_CMD_JOURNAL_OPEN = 180,   // the journal, with a journal file opened
-    SXL_CMD_NEW_WINDOW = 472,
-    SXL_CMD_EXPORT_TITLES = 478,  // 478 to 481: the export values of event 6
-    SXL_CMD_EXPORT_SGML_CONTENT = 481,
-    SXL_CMD_COPY_TAGGED = 482,    // SGML tags with the document's text
-    SXL_CMD_COPY_PLAIN = 483,     // the document's text alone
-    SXL_CMD_CLOSE_BOOK = 484,
-    SXL_CMD_JOURNAL = 485,
-    SXL_CMD_EXIT = 487,
-    SXL_CMD_TOC_SELECT_ON = 489,
-    SXL_CMD_TOC_SELECT_OFF = 490
-};
-enum { SXL_EVENT_RESTYLE = 4, SXL_EVENT_EXPORT = 6, SXL_ERR_EXPORT = 2002 };
+enum { SXL_ERR_EXPORT = 2002 };
 
 // Zoom by 1.25, by 0.8, back to 1.0; each rebuilds the view inside a wait.
 void _SXLzoomCommand(_SXLVIEW *view, intptr_t command, intptr_t, intptr_t);

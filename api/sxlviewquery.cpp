@@ -62,6 +62,6 @@ int16_t SXLPERFORMVIEWQUERY(_SXLVIEW *view, const char *text)
 {
     if (!_SXLusable(view)) return -1;
     if (!view->bookWindow) return (int16_t)_SXLfail(SXL_STATUS_GUI, SXL_STATUS_GUI);
-    _SXLviewEvent(view->bookWindow, SXL_EV_QUERY, (intptr_t)text, 0, 0);
+    _SXLviewEvent(view->bookWindow, VIEW_EV_QUERY, (intptr_t)text, 0, 0);
     return 0;
 }

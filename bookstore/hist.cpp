@@ -435,7 +435,7 @@ int HISTreadFile(HistList *list, const char *path)
         ERRreport(list->err, HIST_ERR_UNENDED);
         memory = _HISTappendPending(list, &p) && memory;
     }
-    if (!memory) ERRreport(list->err, 6006, "a journal event");
+    if (!memory) ERRreport(list->err, HIST_ERR_MEMORY, "a journal event");
     RECFILEclose(&r);
     _HISTtrim(list, nullptr);
     return 0;

@@ -52,6 +52,7 @@ enum {
     HIST_ERR_TAG = 4430,      // unexpected tag (tag)
     HIST_ERR_OUTSIDE = 4431,  // TITLE or COMMENT outside an EVENT
     HIST_ERR_UNENDED = 4432,  // an EVENT without its end (kept)
+    HIST_ERR_MEMORY = 6006,   // out of memory (what for)
     HIST_ERR_READ = 6430      // not readable as a document (path)
 };
 

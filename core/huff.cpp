@@ -29,7 +29,7 @@ static const int32_t _HUFF_PRINTABLE[96] = {
 static HuffNode *_tree;
 static uint32_t _codes[256];
 static uint8_t _lengths[256];
-static bool _registered;
+static bool _huffRegistered;
 
 static int32_t _HUFFweight(int c)
 {
@@ -48,7 +48,7 @@ void HUFFfreeTree(void)
 static void _HUFFcleanup(void)
 {
     HUFFfreeTree();
-    _registered = false;
+    _huffRegistered = false;
 }
 
 bool HUFFbuildTree(void)
@@ -96,9 +96,9 @@ bool HUFFbuildTree(void)
         _lengths[c] = (uint8_t)len;
     }
     _tree = t;
-    if (!_registered) {
+    if (!_huffRegistered) {
         OSatExit(_HUFFcleanup);
-        _registered = true;
+        _huffRegistered = true;
     }
     return true;
 }

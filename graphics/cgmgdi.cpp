@@ -118,7 +118,7 @@ void _cgmScroll(QorSwin *w, intptr_t, int, int axis, int code, int32_t position)
 } // namespace
 
 CgmWindow::CgmWindow(Pg *g, Pwin *parent, Pfonts *fonts, CgmNotify notify)
-    : QorSwin("cgm", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross")
+    : GraphicSwin("cgm", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross")
 {
     draw = new (std::nothrow) Pdraw(g, this);
     surface = draw ? new (std::nothrow) CgmPdrawSurface(draw, fonts) : nullptr;
@@ -153,17 +153,17 @@ int32_t CgmWindow::load(const char *path, int32_t width, int32_t height)
 void CgmWindow::beginBusy() { Pwin::startWait(); }
 void CgmWindow::endBusy() { Pwin::endWait(); }
 
-void CgmWindow::windowSize(int32_t *width, int32_t *height)
+void GraphicSwin::windowSize(int32_t *width, int32_t *height)
 {
     getWindowSize(width, height);
 }
 
-void CgmWindow::clientSize(int32_t *width, int32_t *height)
+void GraphicSwin::clientSize(int32_t *width, int32_t *height)
 {
     getClientSize(width, height);
 }
 
-bool CgmWindow::setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)
+bool GraphicSwin::setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)
 {
     return setScroll(axis == GVIEW_HORIZONTAL ? SWIN_HORZ : SWIN_VERT, position, page, extent, line);
 }

@@ -50,9 +50,19 @@ public:
     void drawText(const char *text, int32_t length, int32_t x, int32_t y) override;
 };
 
+// The scrolling window of a graphic view as the view's host: the window's
+// sizes and its scroll bars. The CGM and raster windows are built on it.
+class GraphicSwin : public QorSwin, public GraphicHost {
+public:
+    using QorSwin::QorSwin;
+    void windowSize(int32_t *width, int32_t *height) override;
+    void clientSize(int32_t *width, int32_t *height) override;
+    bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) override;
+};
+
 // The "cgm" window: a graphic view's scrolling window showing a CgmView,
 // with the cross cursor.
-class CgmWindow : public QorSwin, public GraphicHost {
+class CgmWindow : public GraphicSwin {
 public:
     CgmWindow(Pg *g, Pwin *parent, Pfonts *fonts, CgmNotify notify);
     ~CgmWindow() override;
@@ -66,9 +76,6 @@ public:
     CgmPdrawSurface *surface = nullptr;
     CgmView *view = nullptr;
 
-    void windowSize(int32_t *width, int32_t *height) override;
-    void clientSize(int32_t *width, int32_t *height) override;
-    bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) override;
     void beginBusy() override;
     void endBusy() override;
 };

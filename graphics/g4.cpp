@@ -72,15 +72,15 @@ struct _G4Trees {
     G4CodeNode nodes[_G4_NODES];
     uint16_t jump[3][256]; // mode, white, black
 };
-static _G4Trees _trees;
-static bool _treesBuilt;
+static _G4Trees _g4Trees;
+static bool _g4TreesBuilt;
 
 struct _G4Code {
     const char *bits;
     int16_t value;
 };
 
-static const _G4Code _whiteTerm[] = {
+static const _G4Code _g4WhiteTerm[] = {
     {"00110101", 0}, {"000111", 1}, {"0111", 2}, {"1000", 3}, {"1011", 4}, {"1100", 5}, {"1110", 6},
     {"1111", 7}, {"10011", 8}, {"10100", 9}, {"00111", 10}, {"01000", 11}, {"001000", 12}, {"000011", 13},
     {"110100", 14}, {"110101", 15}, {"101010", 16}, {"101011", 17}, {"0100111", 18}, {"0001100", 19},
@@ -95,7 +95,7 @@ static const _G4Code _whiteTerm[] = {
     {"00110011", 62}, {"00110100", 63},
 };
 
-static const _G4Code _whiteMakeup[] = {
+static const _G4Code _g4WhiteMakeup[] = {
     {"11011", 64}, {"10010", 128}, {"010111", 192}, {"0110111", 256}, {"00110110", 320},
     {"00110111", 384}, {"01100100", 448}, {"01100101", 512}, {"01101000", 576}, {"01100111", 640},
     {"011001100", 704}, {"011001101", 768}, {"011010010", 832}, {"011010011", 896}, {"011010100", 960},
@@ -104,7 +104,7 @@ static const _G4Code _whiteMakeup[] = {
     {"010011001", 1536}, {"010011010", 1600}, {"011000", 1664}, {"010011011", 1728},
 };
 
-static const _G4Code _blackTerm[] = {
+static const _G4Code _g4BlackTerm[] = {
     {"0000110111", 0}, {"010", 1}, {"11", 2}, {"10", 3}, {"011", 4}, {"0011", 5}, {"0010", 6},
     {"00011", 7}, {"000101", 8}, {"000100", 9}, {"0000100", 10}, {"0000101", 11}, {"0000111", 12},
     {"00000100", 13}, {"00000111", 14}, {"000011000", 15}, {"0000010111", 16}, {"0000011000", 17},
@@ -122,7 +122,7 @@ static const _G4Code _blackTerm[] = {
     {"000001100110", 62}, {"000001100111", 63},
 };
 
-static const _G4Code _blackMakeup[] = {
+static const _G4Code _g4BlackMakeup[] = {
     {"0000001111", 64}, {"000011001000", 128}, {"000011001001", 192}, {"000001011011", 256},
     {"000000110011", 320}, {"000000110100", 384}, {"000000110101", 448}, {"0000001101100", 512},
     {"0000001101101", 576}, {"0000001001010", 640}, {"0000001001011", 704}, {"0000001001100", 768},
@@ -133,7 +133,7 @@ static const _G4Code _blackMakeup[] = {
 };
 
 // Make-up codes beyond 1,728, shared by both colours.
-static const _G4Code _extendedMakeup[] = {
+static const _G4Code _g4ExtendedMakeup[] = {
     {"00000001000", 1792}, {"00000001100", 1856}, {"00000001101", 1920}, {"000000010010", 1984},
     {"000000010011", 2048}, {"000000010100", 2112}, {"000000010101", 2176}, {"000000010110", 2240},
     {"000000010111", 2304}, {"000000011100", 2368}, {"000000011101", 2432}, {"000000011110", 2496},
@@ -181,8 +181,8 @@ static bool _G4addTable(_G4Trees *d, int16_t root, const _G4Code *codes, size_t 
 
 static bool _G4buildTrees(void)
 {
-    _G4Trees *d = &_trees;
-    if (_treesBuilt) return true;
+    _G4Trees *d = &_g4Trees;
+    if (_g4TreesBuilt) return true;
     d->nodeCount = 0;
     _G4newNode(d);                 // 0 stands for "no child"
     _G4newNode(d);                 // _G4_NOCODE
@@ -191,13 +191,13 @@ static bool _G4buildTrees(void)
     d->whiteTree = _G4newNode(d);
     d->blackTree = _G4newNode(d);
     d->modeTree = _G4newNode(d);
-    bool ok = _G4addTable(d, d->whiteTree, _whiteTerm, sizeof _whiteTerm / sizeof *_whiteTerm, _G4_TERM, _G4_BLACK) &&
-              _G4addTable(d, d->whiteTree, _whiteMakeup, sizeof _whiteMakeup / sizeof *_whiteMakeup, _G4_MAKEUP, _G4_WHITE) &&
-              _G4addTable(d, d->whiteTree, _extendedMakeup, sizeof _extendedMakeup / sizeof *_extendedMakeup, _G4_MAKEUP, _G4_WHITE) &&
+    bool ok = _G4addTable(d, d->whiteTree, _g4WhiteTerm, sizeof _g4WhiteTerm / sizeof *_g4WhiteTerm, _G4_TERM, _G4_BLACK) &&
+              _G4addTable(d, d->whiteTree, _g4WhiteMakeup, sizeof _g4WhiteMakeup / sizeof *_g4WhiteMakeup, _G4_MAKEUP, _G4_WHITE) &&
+              _G4addTable(d, d->whiteTree, _g4ExtendedMakeup, sizeof _g4ExtendedMakeup / sizeof *_g4ExtendedMakeup, _G4_MAKEUP, _G4_WHITE) &&
               _G4add(d, d->whiteTree, _G4_EOFB, _G4_EOL, 0, 0) &&
-              _G4addTable(d, d->blackTree, _blackTerm, sizeof _blackTerm / sizeof *_blackTerm, _G4_TERM, _G4_WHITE) &&
-              _G4addTable(d, d->blackTree, _blackMakeup, sizeof _blackMakeup / sizeof *_blackMakeup, _G4_MAKEUP, _G4_BLACK) &&
-              _G4addTable(d, d->blackTree, _extendedMakeup, sizeof _extendedMakeup / sizeof *_extendedMakeup, _G4_MAKEUP, _G4_BLACK) &&
+              _G4addTable(d, d->blackTree, _g4BlackTerm, sizeof _g4BlackTerm / sizeof *_g4BlackTerm, _G4_TERM, _G4_WHITE) &&
+              _G4addTable(d, d->blackTree, _g4BlackMakeup, sizeof _g4BlackMakeup / sizeof *_g4BlackMakeup, _G4_MAKEUP, _G4_BLACK) &&
+              _G4addTable(d, d->blackTree, _g4ExtendedMakeup, sizeof _g4ExtendedMakeup / sizeof *_g4ExtendedMakeup, _G4_MAKEUP, _G4_BLACK) &&
               _G4add(d, d->blackTree, _G4_EOFB, _G4_EOL, 0, 0);
     static const struct {
         const char *bits;
@@ -222,7 +222,7 @@ static bool _G4buildTrees(void)
             }
             d->jump[r][v] = (uint16_t)(n | used << 12);
         }
-    _treesBuilt = ok;
+    _g4TreesBuilt = ok;
     return ok;
 }
 
@@ -248,7 +248,7 @@ static _G4_INLINE const G4CodeNode *_G4walk(G4Decoder *d, int16_t root, int whic
     if (d->count < 8) _G4fillBits(d);
     int16_t n = root;
     if (d->count >= 8) {
-        uint16_t e = _trees.jump[which][d->bits >> 56];
+        uint16_t e = _g4Trees.jump[which][d->bits >> 56];
         int used = e >> 12;
         n = (int16_t)(e & 0xFFF);
         d->bits <<= used;
@@ -394,10 +394,10 @@ int32_t G4decode(ImageBuffer *image, FILE *stream, const ImgRowTarget *target, i
     int32_t stored = 0;
     if (lineA && lineB && chunk && _G4buildTrees()) {
         d->chunk = chunk;
-        d->nodes = _trees.nodes;
-        d->modeTree = _trees.modeTree;
-        d->whiteTree = _trees.whiteTree;
-        d->blackTree = _trees.blackTree;
+        d->nodes = _g4Trees.nodes;
+        d->modeTree = _g4Trees.modeTree;
+        d->whiteTree = _g4Trees.whiteTree;
+        d->blackTree = _g4Trees.blackTree;
         d->stream = stream;
         d->width = width;
         // The first reference line is all white.

@@ -8,24 +8,24 @@ struct FrameCommand {
     int32_t id, event, value;
 };
 const FrameCommand frameCommands[] = {
-    {GFRAME_CMD_CLOSE, GFRAME_EVENT_CLOSE, 0},
-    {GFRAME_CMD_PRINT, GFRAME_EVENT_PRINT, 0},
-    {GFRAME_CMD_ZOOM_IN, GFRAME_EVENT_ZOOM, 200},
-    {GFRAME_CMD_ZOOM_OUT, GFRAME_EVENT_ZOOM, 50},
-    {GFRAME_CMD_ORIGINAL_SIZE, GFRAME_EVENT_RESET, 0},
-    {GFRAME_CMD_FIT_TO_WINDOW, GFRAME_EVENT_RESET, 0},
-    {GFRAME_CMD_NEW_VIEW, GFRAME_EVENT_DETAIL, 1},
-    {GFRAME_CMD_REPLACE_VIEW, GFRAME_EVENT_DETAIL, 0},
-    {GFRAME_CMD_NEXT, GFRAME_EVENT_NEXT, 0},
-    {GFRAME_CMD_PREVIOUS, GFRAME_EVENT_PREVIOUS, 0},
-    {GFRAME_CMD_FIRST, GFRAME_EVENT_FIRST, 0},
+    {CMD_CLOSE, GFRAME_EVENT_CLOSE, 0},
+    {CMD_PRINT, GFRAME_EVENT_PRINT, 0},
+    {CMD_GRAPHIC_ZOOM_IN, GFRAME_EVENT_ZOOM, 200},
+    {CMD_GRAPHIC_ZOOM_OUT, GFRAME_EVENT_ZOOM, 50},
+    {CMD_GRAPHIC_ORIGINAL_SIZE, GFRAME_EVENT_RESET, 0},
+    {CMD_GRAPHIC_FIT, GFRAME_EVENT_RESET, 0},
+    {CMD_GRAPHIC_NEW_VIEW, GFRAME_EVENT_DETAIL, 1},
+    {CMD_GRAPHIC_REPLACE_VIEW, GFRAME_EVENT_DETAIL, 0},
+    {CMD_GRAPHIC_NEXT, GFRAME_EVENT_NEXT, 0},
+    {CMD_GRAPHIC_PREVIOUS, GFRAME_EVENT_PREVIOUS, 0},
+    {CMD_GRAPHIC_FIRST, GFRAME_EVENT_FIRST, 0},
 };
 
 } // namespace
 
 GraphicFrame::GraphicFrame(FrameKind kind, FrameHost *host, FrameNotify notify, void *owner)
     : kind(kind), host(host), notify(notify), owner(owner), view(nullptr), maximized(false), atMinimumWidth(false),
-      zoomDetail(GFRAME_CMD_REPLACE_VIEW), fitted(false), clientWidth(0), clientHeight(0),
+      zoomDetail(CMD_GRAPHIC_REPLACE_VIEW), fitted(false), clientWidth(0), clientHeight(0),
       shownWidth(0), shownHeight(0)
 {
 }
@@ -108,15 +108,15 @@ void GraphicFrame::shrinkToView()
 
 void GraphicFrame::updatePictureMenu(int32_t current, int32_t count)
 {
-    host->enableItem(GFRAME_CMD_FIRST, current > 1);
-    host->enableItem(GFRAME_CMD_PREVIOUS, current > 1);
-    host->enableItem(GFRAME_CMD_NEXT, count > 1 && current < count);
+    host->enableItem(CMD_GRAPHIC_FIRST, current > 1);
+    host->enableItem(CMD_GRAPHIC_PREVIOUS, current > 1);
+    host->enableItem(CMD_GRAPHIC_NEXT, count > 1 && current < count);
 }
 
 void GraphicFrame::checkZoomDetail()
 {
     host->checkItem(zoomDetail, true);
-    host->checkItem(zoomDetail == GFRAME_CMD_NEW_VIEW ? GFRAME_CMD_REPLACE_VIEW : GFRAME_CMD_NEW_VIEW, false);
+    host->checkItem(zoomDetail == CMD_GRAPHIC_NEW_VIEW ? CMD_GRAPHIC_REPLACE_VIEW : CMD_GRAPHIC_NEW_VIEW, false);
 }
 
 int32_t GraphicFrame::onCommand(int32_t id)
@@ -125,21 +125,21 @@ int32_t GraphicFrame::onCommand(int32_t id)
     for (const FrameCommand &c : frameCommands)
         if (c.id == id) command = &c;
     if (!command) return GFRAME_NOT_HANDLED;
-    if (id == GFRAME_CMD_NEW_VIEW || id == GFRAME_CMD_REPLACE_VIEW) {
+    if (id == CMD_GRAPHIC_NEW_VIEW || id == CMD_GRAPHIC_REPLACE_VIEW) {
         zoomDetail = id;
         checkZoomDetail();
     }
     if (notify) notify(owner, command->event, 0, command->value);
     switch (id) {
-    case GFRAME_CMD_ZOOM_IN:
-    case GFRAME_CMD_FIT_TO_WINDOW:
+    case CMD_GRAPHIC_ZOOM_IN:
+    case CMD_GRAPHIC_FIT:
         if (maximized) {
             placeView();
             host->invalidate();
         }
         break;
-    case GFRAME_CMD_ZOOM_OUT:
-    case GFRAME_CMD_ORIGINAL_SIZE:
+    case CMD_GRAPHIC_ZOOM_OUT:
+    case CMD_GRAPHIC_ORIGINAL_SIZE:
         if (maximized) {
             placeView();
             host->invalidate();

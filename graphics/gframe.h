@@ -8,24 +8,13 @@
 #include <cstdint>
 
 #include "graphics/gview.h"
+#include "resources/sxrcmd.h"
 
 // The frame's kind (counted the other way round from GraphicKind).
 enum FrameKind { FRAME_VECTOR = 0, FRAME_RASTER = 1 };
 
-// Menu commands of graphic windows.
-enum {
-    GFRAME_CMD_CLOSE = 104,
-    GFRAME_CMD_PRINT = 107,
-    GFRAME_CMD_ZOOM_IN = 500,
-    GFRAME_CMD_ZOOM_OUT = 501,
-    GFRAME_CMD_ORIGINAL_SIZE = 502,
-    GFRAME_CMD_FIT_TO_WINDOW = 503,
-    GFRAME_CMD_NEW_VIEW = 504,
-    GFRAME_CMD_REPLACE_VIEW = 505,
-    GFRAME_CMD_NEXT = 506,
-    GFRAME_CMD_PREVIOUS = 507,
-    GFRAME_CMD_FIRST = 508
-};
+// Menu commands of graphic windows: CMD_CLOSE, CMD_PRINT and CMD_GRAPHIC_*
+// of resources/sxrcmd.h.
 
 // Events to the owner (frame, event, 0, value).
 enum {
@@ -91,8 +80,8 @@ public:
     void shrinkToView();
     // First and Previous enabled above picture 1; Next while below the count.
     void updatePictureMenu(int32_t current, int32_t count);
-    void enableZoomIn(bool enabled) { host->enableItem(GFRAME_CMD_ZOOM_IN, enabled); }
-    void enableZoomOut(bool enabled) { host->enableItem(GFRAME_CMD_ZOOM_OUT, enabled); }
+    void enableZoomIn(bool enabled) { host->enableItem(CMD_GRAPHIC_ZOOM_IN, enabled); }
+    void enableZoomOut(bool enabled) { host->enableItem(CMD_GRAPHIC_ZOOM_OUT, enabled); }
     // Checks the zoom-detail item and unchecks the other (on activation).
     void checkZoomDetail();
 
@@ -118,7 +107,7 @@ public:
     GraphicView *view;      // the client view, or NULL
     bool maximized;
     bool atMinimumWidth;
-    int32_t zoomDetail;     // GFRAME_CMD_REPLACE_VIEW or GFRAME_CMD_NEW_VIEW
+    int32_t zoomDetail;     // CMD_GRAPHIC_REPLACE_VIEW or CMD_GRAPHIC_NEW_VIEW
     bool fitted;
     int32_t clientWidth, clientHeight; // as the last size notification stored it
     int32_t shownWidth, shownHeight;   // the outer size the first show asked for (0 before)

@@ -342,7 +342,7 @@ void _rwinScroll(QorSwin *view, intptr_t, int, int axis, int code, int32_t posit
 } // namespace
 
 RasterWindow::RasterWindow(Pg *g, Pwin *parent, RasterNotify notify)
-    : QorSwin("svnix_rview", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross"),
+    : GraphicSwin("svnix_rview", g, parent, 0, SWIN_HORZ | SWIN_VERT | SWIN_TRACK, "cross"),
       view(this, this, notify, GetSystemMetrics(SM_CXVSCROLL), GetSystemMetrics(SM_CYHSCROLL))
 {
     surface = new (std::nothrow) Pdraw(g, this);
@@ -401,21 +401,6 @@ bool RasterWindow::usePalette(bool flag, bool repaint)
     active = (uint8_t)(flag ? 1 : 0);
     surface->setUsePalette(flag, repaint);
     return true;
-}
-
-void RasterWindow::windowSize(int32_t *width, int32_t *height)
-{
-    getWindowSize(width, height);
-}
-
-void RasterWindow::clientSize(int32_t *width, int32_t *height)
-{
-    getClientSize(width, height);
-}
-
-bool RasterWindow::setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line)
-{
-    return setScroll(axis == GVIEW_HORIZONTAL ? SWIN_HORZ : SWIN_VERT, position, page, extent, line);
 }
 
 void RasterWindow::copy(RasterImageSurface *image, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,

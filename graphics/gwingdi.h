@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+#include "graphics/cgmgdi.h"
 #include "graphics/cgmvw.h"
 #include "graphics/gframe.h"
 #include "graphics/rview.h"
@@ -93,7 +94,7 @@ public:
 
 // The raster view's window: a scrolling view whose size, paint, button and
 // scroll events drive the view, and whose surface draws the view's image.
-class RasterWindow : public QorSwin, public GraphicHost, public RasterDisplay {
+class RasterWindow : public GraphicSwin, public RasterDisplay {
 public:
     // Makes the window as parent's client view.
     RasterWindow(Pg *g, Pwin *parent, RasterNotify notify);
@@ -112,11 +113,6 @@ public:
 
     RasterView view;
     Pdraw *surface = nullptr;        // the window's drawing surface
-
-    // GraphicHost
-    void windowSize(int32_t *width, int32_t *height) override;
-    void clientSize(int32_t *width, int32_t *height) override;
-    bool setBar(int axis, int32_t position, int32_t page, int32_t extent, int32_t line) override;
 
     // RasterDisplay
     void copy(RasterImageSurface *image, int32_t sx, int32_t sy, int32_t width, int32_t height, int32_t dx,

@@ -16,16 +16,16 @@
 #include "graphics/tiff.h"
 
 static const int64_t _IMG_DEFAULT_MAX = (int64_t)256 * 1024 * 1024;
-static int64_t _maxBytes = _IMG_DEFAULT_MAX;
+static int64_t _imgMaxBytes = _IMG_DEFAULT_MAX;
 
 void IMGsetMaxBytes(int64_t bytes)
 {
-    _maxBytes = bytes > 0 ? bytes : _IMG_DEFAULT_MAX;
+    _imgMaxBytes = bytes > 0 ? bytes : _IMG_DEFAULT_MAX;
 }
 
 int64_t IMGmaxBytes(void)
 {
-    return _maxBytes;
+    return _imgMaxBytes;
 }
 
 // ---- Accessors ---------------------------------------------------------------
@@ -389,7 +389,7 @@ ImageBuffer *IMGreadMapped(FILE *stream, const uint8_t *bytes, int64_t size, int
         // Rows are counted in 64 bits and the block is capped, so a damaged
         // header cannot ask for a huge or wrapped size.
         int64_t size = IMGpaddedRow(image, rowBytes) * (int64_t)image->height;
-        if (size <= 0 || size > _maxBytes) {
+        if (size <= 0 || size > _imgMaxBytes) {
             ERRreport(nullptr, IMG_ERR_BAD_SIZE, "bad bytesToAllocate");
             IMGfree(image);
             return nullptr;

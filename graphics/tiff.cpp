@@ -40,7 +40,7 @@ static const struct {
     uint16_t type;
     uint32_t value;
     const char *name;
-} _tagTable[] = {
+} _tiffTagTable[] = {
     {254, _TIFF_LONG, 0, "NewSubfileType"}, {255, _TIFF_SHORT, 0xFFFFFFFFu, "SubfileType"},
     {256, _TIFF_LONG, 0xFFFFFFFFu, "ImageWidth"}, {257, _TIFF_LONG, 0xFFFFFFFFu, "ImageLength"},
     {258, _TIFF_SHORT, 1, "BitsPerSample"}, {259, _TIFF_SHORT, 1, "Compression"},
@@ -64,43 +64,43 @@ static const struct {
     {318, _TIFF_RATIONAL, 0, "WhitePoint"}, {319, _TIFF_RATIONAL, 0, "PrimaryChromaticities"},
     {320, _TIFF_SHORT, 0, "ColorMap"},
 };
-enum { _TIFF_TAGS = sizeof _tagTable / sizeof *_tagTable };
+enum { _TIFF_TAGS = sizeof _tiffTagTable / sizeof *_tiffTagTable };
 
 // The program's one tag list (the reader is not reentrant).
-static TiffTag _tags[_TIFF_TAGS];
-static bool _registered;
+static TiffTag _tiffTags[_TIFF_TAGS];
+static bool _tiffRegistered;
 
 static void _TIFFfreeTags(void)
 {
     for (int i = 0; i < _TIFF_TAGS; i++) {
-        if (_tags[i].values) OSfree(_tags[i].values);
-        _tags[i].values = nullptr;
-        _tags[i].count = 0;
+        if (_tiffTags[i].values) OSfree(_tiffTags[i].values);
+        _tiffTags[i].values = nullptr;
+        _tiffTags[i].count = 0;
     }
 }
 
 static void _TIFFatExit(void)
 {
     _TIFFfreeTags();
-    _registered = false;
+    _tiffRegistered = false;
 }
 
 static void _TIFFresetTags(void)
 {
     _TIFFfreeTags();
-    if (!_registered) {
+    if (!_tiffRegistered) {
         OSatExit(_TIFFatExit);
-        _registered = true;
+        _tiffRegistered = true;
     }
     for (int i = 0; i < _TIFF_TAGS; i++) {
-        _tags[i] = TiffTag{_tagTable[i].tag, _tagTable[i].type, 0, _tagTable[i].value, nullptr,
-                           i + 1 < _TIFF_TAGS ? &_tags[i + 1] : nullptr, _tagTable[i].name};
+        _tiffTags[i] = TiffTag{_tiffTagTable[i].tag, _tiffTagTable[i].type, 0, _tiffTagTable[i].value, nullptr,
+                           i + 1 < _TIFF_TAGS ? &_tiffTags[i + 1] : nullptr, _tiffTagTable[i].name};
     }
 }
 
 static TiffTag *_TIFFtag(uint16_t tag)
 {
-    for (TiffTag *t = &_tags[0]; t; t = t->next)
+    for (TiffTag *t = &_tiffTags[0]; t; t = t->next)
         if (t->tag == tag) return t;
     return nullptr;
 }

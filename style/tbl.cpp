@@ -19,16 +19,16 @@
 #include "style/tblint.h"
 
 TableInfoCache *_TBLcache = nullptr;
-static bool _atExit = false;
+static bool _tblAtExit = false;
 
 void _TBLreport(const char *fmt, const char *a, const char *b)
 {
     if (b)
-        ERRreportFormat(nullptr, 2000, fmt, a, b);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt, a, b);
     else if (a)
-        ERRreportFormat(nullptr, 2000, fmt, a);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt, a);
     else
-        ERRreportFormat(nullptr, 2000, fmt);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt);
 }
 
 bool _TBLisNamed(EtBook *book, Eid element, const char *name)
@@ -76,12 +76,12 @@ bool _TBLnewCache(EtBook *book, Eid table, int32_t count)
         _TBLcache = (TableInfoCache *)OScalloc(sizeof(TableInfoCache));
         if (!_TBLcache) {
             OSfree(_TBLcache); // balances the failed allocation (core/os.h)
-            ERRreport(nullptr, 6006, "Table info cache");
+            ERRreport(nullptr, TBL_ERR_MEMORY, "Table info cache");
             return false;
         }
-        if (!_atExit) {
+        if (!_tblAtExit) {
             OSatExit(TBLfree);
-            _atExit = true;
+            _tblAtExit = true;
         }
     }
     TableInfoCache *c = _TBLcache;
@@ -89,7 +89,7 @@ bool _TBLnewCache(EtBook *book, Eid table, int32_t count)
         TableColumn *cols = (TableColumn *)OScalloc(sizeof(TableColumn) * ((size_t)count + 1));
         if (!cols) {
             OSfree(cols); // balances the failed allocation (core/os.h)
-            ERRreport(nullptr, 6006, "Table info cache");
+            ERRreport(nullptr, TBL_ERR_MEMORY, "Table info cache");
             return false;
         }
         OSfree(c->columns);
@@ -312,7 +312,7 @@ char *TBLrequest(char *result, int32_t size, const char *model, const char *requ
         default: _TBLreport("Bad table DTD type", nullptr, nullptr); break;
         }
         if (!_TBLcache) {
-            ERRreport(nullptr, 6006, "loadCache");
+            ERRreport(nullptr, TBL_ERR_MEMORY, "loadCache");
             return result;
         }
         _TBLcache->model = (int16_t)m;

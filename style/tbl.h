@@ -9,6 +9,12 @@
 
 enum { TBL_AAP = 1, TBL_ARBOR = 2, TBL_CALS = 3, TBL_SQ = 4 };
 
+// Reports of the table readers (arguments in brackets).
+enum {
+    TBL_ERR_MARKUP = 2000, // a table's markup or measures the model does not allow [formatted text]
+    TBL_ERR_MEMORY = 6006  // out of memory [what for]
+};
+
 // Answers a request ("LEFT-INDENT", "WIDTH", "HRULE", "VRULE", "JUSTIFY",
 // "SPECLOC", "TABLEWIDTH") of model ("AAP", "ARBOR", "CALS", "SQ") with n for
 // the cell holding element, as text in result (size bytes); "0" when nothing

@@ -12,16 +12,17 @@
 #include "core/err.h"
 #include "core/hash.h"
 #include "core/str.h"
+#include "style/tbl.h"
 #include "style/tblint.h"
 
 static void _TBLreportInt(const char *fmt, const char *s, int32_t a, int32_t b, bool two)
 {
     if (s && two)
-        ERRreportFormat(nullptr, 2000, fmt, s, a, b);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt, s, a, b);
     else if (s)
-        ERRreportFormat(nullptr, 2000, fmt, s, a);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt, s, a);
     else
-        ERRreportFormat(nullptr, 2000, fmt, a, b);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, fmt, a, b);
 }
 
 // The head (THEAD or TFOOT) when it lies inside the group, else the group:
@@ -84,7 +85,7 @@ static int32_t _TBLcolwidth(EtBook *book, Eid colspec, int32_t k, double *stars)
         w = number;
         break;
     default:
-        ERRreportFormat(nullptr, 2000, "Unknown unit '%s'", (const char *)unit);
+        ERRreportFormat(nullptr, TBL_ERR_MARKUP, "Unknown unit '%s'", (const char *)unit);
         w = number;
         break;
     }
@@ -119,7 +120,7 @@ static void _TBLcalsSpecs(EtBook *book, Eid parent, bool head, double *stars)
             if (name) {
                 int32_t known = _TBLname(name);
                 if (!head) {
-                    if (known) ERRreportFormat(nullptr, 2000, "Duplicate COLNAME '%s'", name);
+                    if (known) ERRreportFormat(nullptr, TBL_ERR_MARKUP, "Duplicate COLNAME '%s'", name);
                     HASHput(c->names, name, k);
                 } else if (known)
                     k = known;
@@ -136,7 +137,7 @@ static void _TBLcalsSpecs(EtBook *book, Eid parent, bool head, double *stars)
             offset += col->width;
             k++;
         } else {
-            if (head) ERRreportFormat(nullptr, 2000, "SPANSPECs not allowed in THEAD/TFOOT");
+            if (head) ERRreportFormat(nullptr, TBL_ERR_MARKUP, "SPANSPECs not allowed in THEAD/TFOOT");
             if (k > c->capacity) break;
             TableColumn *col = &c->columns[k];
             _TBLcalsRecord(col, e, k);
@@ -178,18 +179,18 @@ int32_t _TBLloadCals(EtBook *book, Eid element)
     for (Eid e = ETfirstChild(book, group); e; e = ETnextSibling(book, e))
         if (_TBLisNamed(book, e, "COLSPEC") || _TBLisNamed(book, e, "SPANSPEC")) {
             count++;
-            if (ETfirstChild(book, e)) ERRreportFormat(nullptr, 2000, "%s element is not EMPTY", "COLSPEC");
+            if (ETfirstChild(book, e)) ERRreportFormat(nullptr, TBL_ERR_MARKUP, "%s element is not EMPTY", "COLSPEC");
         }
     if (head)
         for (Eid e = ETfirstChild(book, head); e; e = ETnextSibling(book, e))
             if (_TBLisNamed(book, e, "COLSPEC")) {
                 count++;
-                if (ETfirstChild(book, e)) ERRreportFormat(nullptr, 2000, "%s element is not EMPTY", "COLSPEC");
+                if (ETfirstChild(book, e)) ERRreportFormat(nullptr, TBL_ERR_MARKUP, "%s element is not EMPTY", "COLSPEC");
             }
     if (!_TBLnewCache(book, table, count)) return 0;
     _TBLcache->names = HASHnew(3);
     if (!_TBLcache->names) {
-        ERRreport(nullptr, 6006, "Table info cache");
+        ERRreport(nullptr, TBL_ERR_MEMORY, "Table info cache");
         return 0;
     }
     double groupStars = 0, headStars = 0;
@@ -286,7 +287,7 @@ int32_t _TBLloadSoftQuad(EtBook *book, Eid element)
         if (_TBLisNamed(book, e, "TBLCDEF")) {
             count++;
             if (ETfirstChild(book, e))
-                ERRreportFormat(nullptr, 2000, "%s element is not EMPTY as it should be", "TBLCDEF");
+                ERRreportFormat(nullptr, TBL_ERR_MARKUP, "%s element is not EMPTY as it should be", "TBLCDEF");
         }
     if (!_TBLnewCache(book, body, count)) return 0;
     TableInfoCache *c = _TBLcache;
@@ -321,7 +322,7 @@ int32_t _TBLloadSoftQuad(EtBook *book, Eid element)
             else
                 w = _TBLtoPoints(number, u);
         } else {
-            ERRreportFormat(nullptr, 2000, "%s specification missing for column %d of table, SQ default = %d points",
+            ERRreportFormat(nullptr, TBL_ERR_MARKUP, "%s specification missing for column %d of table, SQ default = %d points",
                             "COLWD", k, (int32_t)100);
             w = 100;
         }

@@ -155,294 +155,404 @@ const char *FormatContext::generatedText(EtBook *book, Eid element, const Comput
     return nullptr;
 }
 
-Eid FormatContext::walk(Eid e, int stage, uint32_t flags)
-{
-    if ((mode & FMT_MODE_STOP) || !text) return 0;
-    STYtrimCache(stylesheet);
+// One element's walk: what its stages share. The styles are held until the
+// walk returns; child walks and hooks may trim everything else of the cache.
+struct FormatContext::_Walk {
+    Eid e = 0;
+    int stage = STAGE_START; // the next stage to run
+    int entered = STAGE_START; // the stage the walk was asked to start at
+    uint32_t flags = 0;
     _FmtHold held;
-    ComputedStyle *st = held.hold(STYgetStyle(stylesheet, nullptr, book, e));
-    if (!st) return 0;
-    Eid parent = ETparent(book, e);
-    ComputedStyle *ps = parent ? held.hold(STYgetStyle(stylesheet, nullptr, book, parent)) : nullptr;
-    // From here on the records above may be all that is left of the cache's
-    // contents: child walks and hooks trim it.
-    if (inColumns) flags |= FMT_COLUMNS;
-    else flags &= ~FMT_COLUMNS;
+    ComputedStyle *st = nullptr, *ps = nullptr; // the element's style, its parent's (NULL at the root)
+    bool isColumn = false, firstColumn = false;
+    char hide = 0;
+    int32_t entryY = 0, overflowX = 0, overflowY = 0;
+    int32_t left_ = 0, right_ = 0; // the element's band
+    int32_t firstIndent = 0, lineSpacing = 0, spaceBefore = 0, spaceAfter = 0;
+    char breakBefore = 0, breakAfter = 0;
+    bool lineBefore = false, lineAfter = false, pageBefore = false, pageAfter = false;
+    bool isText = false, isElement = false;
+    char vrule = 0, hrule = 0, justification = 0;
+    int32_t offset = 0;          // where the element's own text starts
+    Eid result = 0;              // the last element placed within the band
+    bool stopped = false;        // the band is full: no end stages
+    bool setOverflow = false;    // this walk set FMT_OVERFLOW
+    int32_t elementTop = 0;
+    int32_t elementBottom = 0;   // from the side rules on
+    bool topVisible = false;     // likewise
+    std::vector<int32_t> columns; // the child columns' separator positions
+};
 
-    bool isColumn = _fmtIsColumn(st), firstColumn = false;
-    if (isColumn) {
-        flags |= FMT_COLUMNS;
+bool FormatContext::_visibleAt(const _Walk &w, int32_t y) const
+{
+    return y <= bottom || (w.flags & (FMT_NO_BOTTOM | FMT_COLUMNS)) != 0;
+}
+
+bool FormatContext::_walkSetUp(_Walk &w)
+{
+    STYtrimCache(stylesheet);
+    Eid e = w.e;
+    w.st = w.held.hold(STYgetStyle(stylesheet, nullptr, book, e));
+    if (!w.st) return false;
+    ComputedStyle *st = w.st;
+    Eid parent = ETparent(book, e);
+    w.ps = parent ? w.held.hold(STYgetStyle(stylesheet, nullptr, book, parent)) : nullptr;
+    if (inColumns) w.flags |= FMT_COLUMNS;
+    else w.flags &= ~FMT_COLUMNS;
+
+    w.isColumn = _fmtIsColumn(st);
+    if (w.isColumn) {
+        w.flags |= FMT_COLUMNS;
         inColumns = true;
-        if (ps && !_fmtIsColumn(ps)) {
-            firstColumn = true;
+        if (w.ps && !_fmtIsColumn(w.ps)) {
+            w.firstColumn = true;
             columnTop = *penY;
             placed = false;
         }
     }
-    auto ignoresBottom = [&]() { return (flags & (FMT_NO_BOTTOM | FMT_COLUMNS)) != 0; };
-    auto visibleAt = [&](int32_t y) { return y <= bottom || ignoresBottom(); };
-    if (!visibleAt(*penY)) return 0;
+    if (!_visibleAt(w, *penY)) return false;
 
-    char hide = STYkeyword(st, STY_HIDE);
+    w.hide = STYkeyword(st, STY_HIDE);
     // A hidden-children element inside another counts as hidden; the element
     // a layout starts at still shows its own texts.
-    if (hide == 'c' && _depth > 0 && ps) {
-        char ph = STYkeyword(ps, STY_HIDE);
-        if (ph == 'c' || ph == 'a') hide = 'a';
+    if (w.hide == 'c' && _depth > 0 && w.ps) {
+        char ph = STYkeyword(w.ps, STY_HIDE);
+        if (ph == 'c' || ph == 'a') w.hide = 'a';
     }
-    if (hide == 'a') return 0;
+    if (w.hide == 'a') return false;
 
-    int32_t entryY = *penY, overflowX = *penX, overflowY = *penY;
-    if ((flags & (FMT_OWN_ONLY | FMT_AT_END)) && isColumn && !firstColumn) return 0;
+    w.entryY = *penY;
+    w.overflowX = *penX;
+    w.overflowY = *penY;
+    if ((w.flags & (FMT_OWN_ONLY | FMT_AT_END)) && w.isColumn && !w.firstColumn) return false;
 
-    int32_t left_ = left + _fmtDev(st, STY_LEFT_INDENT);
-    int32_t right_ = right - _fmtDev(st, STY_RIGHT_INDENT);
+    w.left_ = left + _fmtDev(st, STY_LEFT_INDENT);
+    w.right_ = right - _fmtDev(st, STY_RIGHT_INDENT);
     int32_t width = _fmtDev(st, STY_WIDTH);
-    if (width != 0 && left_ + width < right_) right_ = left_ + width;
-    int32_t firstIndent = _fmtDev(st, STY_FIRST_INDENT);
-    int32_t lineSpacing = _fmtDev(st, STY_LINE_SPACING);
-    int32_t spaceBefore = _fmtDev(st, STY_SPACE_BEFORE), spaceAfter = _fmtDev(st, STY_SPACE_AFTER);
-    char breakBefore = STYkeyword(st, STY_BREAK_BEFORE), breakAfter = STYkeyword(st, STY_BREAK_AFTER);
-    bool lineBefore = _fmtLineBreakLetter(breakBefore) || spaceBefore > 0;
-    bool lineAfter = _fmtLineBreakLetter(breakAfter) || spaceAfter > 0;
-    bool pageBefore = _fmtPageBreakLetter(breakBefore), pageAfter = _fmtPageBreakLetter(breakAfter);
+    if (width != 0 && w.left_ + width < w.right_) w.right_ = w.left_ + width;
+    w.firstIndent = _fmtDev(st, STY_FIRST_INDENT);
+    w.lineSpacing = _fmtDev(st, STY_LINE_SPACING);
+    w.spaceBefore = _fmtDev(st, STY_SPACE_BEFORE);
+    w.spaceAfter = _fmtDev(st, STY_SPACE_AFTER);
+    w.breakBefore = STYkeyword(st, STY_BREAK_BEFORE);
+    w.breakAfter = STYkeyword(st, STY_BREAK_AFTER);
+    w.lineBefore = _fmtLineBreakLetter(w.breakBefore) || w.spaceBefore > 0;
+    w.lineAfter = _fmtLineBreakLetter(w.breakAfter) || w.spaceAfter > 0;
+    w.pageBefore = _fmtPageBreakLetter(w.breakBefore);
+    w.pageAfter = _fmtPageBreakLetter(w.breakAfter);
     int kind = ETgetKind(book, e);
-    bool isText = ETisText(book, e);
-    bool isElement = (kind & ET_KIND_ELEMENT) != 0;
+    w.isText = ETisText(book, e);
+    w.isElement = (kind & ET_KIND_ELEMENT) != 0;
     // A text node without a style of its own carries all of its element's
     // values; the element's inline object, icon and rules are its own only.
-    char vrule = STYkeyword(st, STY_VRULE), hrule = STYkeyword(st, STY_HRULE);
-    char justification = STYkeyword(st, STY_JUSTIFICATION);
+    w.vrule = STYkeyword(st, STY_VRULE);
+    w.hrule = STYkeyword(st, STY_HRULE);
+    w.justification = STYkeyword(st, STY_JUSTIFICATION);
 
-    if (stage < 0 || stage > STAGE_BOTTOM_RULE) stage = STAGE_START;
-    int entered = stage;
-    int32_t offset = startOffset;
-    if (stage == STAGE_START) {
-        if (flags & FMT_AT_END) stage = STAGE_END;
-        else if (flags & FMT_IN_TEXT) stage = STAGE_TEXT_ENTER;
-        else offset = 0, stage = STAGE_ENTER;
+    if (w.stage < 0 || w.stage > STAGE_BOTTOM_RULE) w.stage = STAGE_START;
+    w.entered = w.stage;
+    w.offset = startOffset;
+    if (w.stage == STAGE_START) {
+        if (w.flags & FMT_AT_END) w.stage = STAGE_END;
+        else if (w.flags & FMT_IN_TEXT) w.stage = STAGE_TEXT_ENTER;
+        else {
+            w.offset = 0;
+            w.stage = STAGE_ENTER;
+        }
     }
     startOffset = 0; // the children start from their beginnings
+    w.elementTop = std::max(*penY, *lineBottom);
+    return true;
+}
 
-    Eid result = 0;
-    bool stopped = false, setOverflow = false;
-    int32_t elementTop = std::max(*penY, *lineBottom);
-    std::vector<int32_t> columns;
-    _depth++;
-    auto lineBreak = [&]() {
-        *penY = std::max(*penY, *lineBottom);
-        *penX = left_;
-    };
-    auto setBoundary = [&](int direction, uint32_t runFlags, bool skipSpace) {
-        ComputedStyle *bs = st;
-        const char *bt = boundaryText(e, direction, &bs);
-        if (!bt) return;
-        std::string copy = _fmtCopy(bt, FMT_BOUNDARY_MAX);
-        _FmtHold bh;
-        bh.hold(bs);
-        if (!(runFlags & FMT_TAG)) {
-            int32_t sb = _fmtDev(bs, STY_SPACE_BEFORE);
-            bool breaks = _fmtLineBreakLetter(STYkeyword(bs, STY_BREAK_BEFORE)) ||
-                          (direction == 1 ? sb > 0 : sb != 0);
-            if (!skipSpace && breaks) {
-                lineBreak();
-                *penY += sb;
-                if (direction == 1 && !isColumn && hooks.verticalSpace)
-                    hooks.verticalSpace(this, owner, e, *penX, *penY - sb, *penY, BOX_SPACE_BEFORE, 1, flags);
-            }
-        }
-        int32_t from = std::min<int32_t>(offset, (int32_t)copy.size());
-        setText(bs, &copy[0] + from, -1, false, left_, right_, top, bottom, penX, penY, lineBottom, e, from,
-                direction, runFlags);
-        offset = 0;
-        if (!(runFlags & FMT_TAG)) {
-            int32_t sa = _fmtDev(bs, STY_SPACE_AFTER);
-            if (_fmtLineBreakLetter(STYkeyword(bs, STY_BREAK_AFTER)) || sa != 0) lineBreak();
-            *penY += sa;
-            if (direction == 1 && *penX < left_) *penX = left_;
-        }
-    };
+void FormatContext::_walkLineBreak(_Walk &w)
+{
+    *penY = std::max(*penY, *lineBottom);
+    *penX = w.left_;
+}
 
-    if (stage <= STAGE_ENTER) {
-        if (!isColumn && hooks.line) hooks.line(this, owner, e, -1, 0, 0, penX, penY, lineBottom, 1, flags);
-        if (*penY <= bottom) result = e;
-        if (!isText) {
-            if (pageBefore) {
-                if (hooks.pageBreak) hooks.pageBreak(this, owner, e, *penY, *lineBottom, breakBefore == 's', flags);
-                *penX = 0;
+void FormatContext::_walkBoundary(_Walk &w, int direction, uint32_t runFlags, bool skipSpace)
+{
+    ComputedStyle *bs = w.st;
+    const char *bt = boundaryText(w.e, direction, &bs);
+    if (!bt) return;
+    std::string copy = _fmtCopy(bt, FMT_BOUNDARY_MAX);
+    _FmtHold bh;
+    bh.hold(bs);
+    if (!(runFlags & FMT_TAG)) {
+        int32_t sb = _fmtDev(bs, STY_SPACE_BEFORE);
+        bool breaks = _fmtLineBreakLetter(STYkeyword(bs, STY_BREAK_BEFORE)) || (direction == 1 ? sb > 0 : sb != 0);
+        if (!skipSpace && breaks) {
+            _walkLineBreak(w);
+            *penY += sb;
+            if (direction == 1 && !w.isColumn && hooks.verticalSpace)
+                hooks.verticalSpace(this, owner, w.e, *penX, *penY - sb, *penY, BOX_SPACE_BEFORE, 1, w.flags);
+        }
+    }
+    int32_t from = std::min<int32_t>(w.offset, (int32_t)copy.size());
+    setText(bs, &copy[0] + from, -1, false, w.left_, w.right_, top, bottom, penX, penY, lineBottom, w.e, from,
+            direction, runFlags);
+    w.offset = 0;
+    if (!(runFlags & FMT_TAG)) {
+        int32_t sa = _fmtDev(bs, STY_SPACE_AFTER);
+        if (_fmtLineBreakLetter(STYkeyword(bs, STY_BREAK_AFTER)) || sa != 0) _walkLineBreak(w);
+        *penY += sa;
+        if (direction == 1 && *penX < w.left_) *penX = w.left_;
+    }
+}
+
+// STAGE_ENTER: the enter notification, page and line breaks before, the rule
+// above and the space before.
+void FormatContext::_walkEnter(_Walk &w)
+{
+    if (w.stage > STAGE_ENTER) return;
+    Eid e = w.e;
+    if (!w.isColumn && hooks.line) hooks.line(this, owner, e, -1, 0, 0, penX, penY, lineBottom, 1, w.flags);
+    if (*penY <= bottom) w.result = e;
+    if (w.isText) return;
+    if (w.pageBefore) {
+        if (hooks.pageBreak) hooks.pageBreak(this, owner, e, *penY, *lineBottom, w.breakBefore == 's', w.flags);
+        *penX = 0;
+    }
+    if (w.lineBefore) {
+        *penX = w.left_ + w.firstIndent;
+        if (w.isColumn) {
+            if (*penY > columnTop || placed) *penY += w.lineSpacing;
+        } else {
+            *penY = std::max(*penY, *lineBottom);
+            w.overflowY = *penY;
+        }
+    } else if (*penX < w.left_ && w.firstIndent >= 0)
+        *penX = w.left_;
+    w.elementTop = std::max(*penY, *lineBottom);
+    if (_fmtOneOf(w.hrule, "bsc") && _visibleAt(w, w.elementTop) && hooks.rule)
+        hooks.rule(this, owner, w.st, e, 0, w.left_, w.elementTop, w.right_, w.elementTop, w.flags, BOX_RULE_ABOVE);
+    int32_t added = w.spaceBefore > 0 ? w.spaceBefore : 0;
+    *penY += added;
+    if (w.lineBefore && !w.isColumn) {
+        if (hooks.verticalSpace)
+            hooks.verticalSpace(this, owner, e, *penX, *penY - added, *penY, BOX_SPACE_BEFORE, 0, w.flags);
+        w.flags &= ~FMT_COLUMNS;
+        inColumns = false;
+    }
+}
+
+// STAGE_TEXT_ENTER to STAGE_BEFORE: the enter notification with the offset,
+// the elementStart hook, the start tag or text before.
+void FormatContext::_walkBefore(_Walk &w)
+{
+    Eid e = w.e;
+    if (w.stage <= STAGE_TEXT_ENTER && !w.isColumn && hooks.line)
+        hooks.line(this, owner, e, w.offset, 0, 0, penX, penY, lineBottom, 1, w.flags);
+    if (w.stage <= STAGE_MARK && (*penY <= bottom || (w.flags & FMT_NO_BOTTOM)) && hooks.elementStart)
+        hooks.elementStart(this, owner, e, w.offset, penX, penY, lineBottom, w.lineSpacing, w.flags);
+    if (w.stage > STAGE_BEFORE) return;
+    if (mode & FMT_MODE_TAGS) {
+        if (w.isElement) _walkBoundary(w, 1, w.flags | FMT_TAG, true);
+    } else if (!w.isText)
+        _walkBoundary(w, 1, w.flags, w.entered == STAGE_BEFORE);
+    if (*lineBottom > bottom && !w.isColumn && !(w.flags & FMT_OVERFLOW)) {
+        w.flags |= FMT_OVERFLOW;
+        w.setOverflow = true;
+    }
+}
+
+// STAGE_CONTENT: the text of a text node.
+void FormatContext::_walkContent(_Walk &w)
+{
+    if (w.stage > STAGE_CONTENT || !w.isText || w.hide == 't') return;
+    const char *t = ETgetText(book, w.e);
+    if (t && *t) {
+        std::string copy = t; // the book's buffer is shared with every reader
+        int32_t from = std::min<int32_t>(w.offset, (int32_t)copy.size());
+        setText(w.st, &copy[0] + from, -1, false, w.left_, w.right_, top, bottom, penX, penY, lineBottom, w.e, from,
+                0, w.flags);
+        if (*penY <= bottom) w.result = w.e;
+    }
+    w.offset = 0;
+}
+
+// STAGE_INLINE: the inline object, measured first where it is centred,
+// right-justified or may not fit the line.
+void FormatContext::_walkInline(_Walk &w)
+{
+    const char *inlineProp = STYstring(w.st, STY_INLINE);
+    if (w.stage > STAGE_INLINE || w.isText || !hooks.inlineObject || !inlineProp || !*inlineProp) return;
+    // The first word names the object; the rest is its argument text.
+    const char *p = inlineProp;
+    while (*p && isspace((unsigned char)*p)) p++;
+    const char *wd = p;
+    while (*p && !isspace((unsigned char)*p)) p++;
+    std::string name(wd, (size_t)(p - wd));
+    while (*p && isspace((unsigned char)*p)) p++;
+    std::string args = p;
+    bool equation = STRmapCompare(CHARlower, name.c_str(), "equation") == 0;
+    if (w.entered != STAGE_INLINE && !equation &&
+        (!w.lineBefore || w.justification == 'c' || w.justification == 'r') && _visibleAt(w, *penY)) {
+        int32_t mx = *penX, my = *penY, mb = *lineBottom;
+        hooks.inlineObject(this, owner, name.c_str(), args.c_str(), w.e, w.right_ - *penX, &mx, &my, &mb, 0,
+                           w.flags | FMT_MEASURE);
+        if (w.lineBefore) {
+            int32_t room = w.right_ - mx;
+            if (w.justification == 'c') *penX += room >= 0 ? room / 2 : -((-room + 1) / 2);
+            else if (w.justification == 'r') *penX += room;
+        } else if (mx >= w.right_) {
+            *penX = w.left_;
+            *penY += w.lineSpacing;
+        }
+    }
+    if (_visibleAt(w, *penY))
+        hooks.inlineObject(this, owner, name.c_str(), args.c_str(), w.e, w.right_ - *penX, penX, penY, lineBottom,
+                           w.offset, w.flags);
+    w.offset = 0;
+}
+
+// STAGE_ICON: the icon; false when the walk ends here (FMT_OWN_ONLY).
+bool FormatContext::_walkIcon(_Walk &w)
+{
+    if (w.stage > STAGE_ICON) return true;
+    if (!w.isText && _visibleAt(w, *penY) && STYkeyword(w.st, STY_ICON_POSITION) != 'o' && hooks.icon)
+        placeIcon(w.st, w.left_, w.right_, top, bottom, w.lineSpacing, penX, penY, lineBottom, w.e, w.flags);
+    if (!_visibleAt(w, *penY)) {
+        *lineBottom = std::max(*lineBottom, *penY);
+        w.stopped = true;
+    } else if ((w.flags & FMT_OWN_ONLY) && !w.isColumn) {
+        return false;
+    }
+    return true;
+}
+
+// STAGE_CHILDREN: each child walked, the child columns' separators noted
+// under a parent with column rules.
+void FormatContext::_walkChildren(_Walk &w)
+{
+    if (w.stopped || w.stage > STAGE_CHILDREN || w.hide == 'c') return;
+    for (Eid c = ETfirstChild(book, w.e); c; c = ETnextSibling(book, c)) {
+        Eid r = walk(c, STAGE_START, w.flags & FMT_CHILD_MASK);
+        if (inColumns) w.flags |= FMT_COLUMNS;
+        else w.flags &= ~FMT_COLUMNS;
+        if (r) w.result = r;
+        if (w.vrule == 'c') {
+            ComputedStyle *cs = STYgetStyle(stylesheet, nullptr, book, c);
+            int32_t cw = cs ? _fmtDev(cs, STY_WIDTH) : 0;
+            if (cs && STYkeyword(cs, STY_HIDE) != 'a' && cw > 0) {
+                int32_t cl = left + _fmtDev(cs, STY_LEFT_INDENT);
+                int32_t cr = right - _fmtDev(cs, STY_RIGHT_INDENT);
+                if (cl + cw < cr) cr = cl + cw;
+                if (w.columns.size() == w.columns.capacity()) w.columns.reserve(w.columns.size() + FMT_COLUMN_STEP);
+                w.columns.push_back(cr);
+                size_t n = w.columns.size();
+                if (n >= 2) w.columns[n - 2] = (w.columns[n - 2] + cl) >> 1;
             }
-            if (lineBefore) {
-                *penX = left_ + firstIndent;
-                if (isColumn) {
-                    if (*penY > columnTop || placed) *penY += lineSpacing;
-                } else {
-                    *penY = std::max(*penY, *lineBottom);
-                    overflowY = *penY;
-                }
-            } else if (*penX < left_ && firstIndent >= 0)
-                *penX = left_;
-            elementTop = std::max(*penY, *lineBottom);
-            if (_fmtOneOf(hrule, "bsc") && visibleAt(elementTop) && hooks.rule)
-                hooks.rule(this, owner, st, e, 0, left_, elementTop, right_, elementTop, flags, BOX_RULE_ABOVE);
-            int32_t added = spaceBefore > 0 ? spaceBefore : 0;
-            *penY += added;
-            if (lineBefore && !isColumn) {
-                if (hooks.verticalSpace)
-                    hooks.verticalSpace(this, owner, e, *penX, *penY - added, *penY, BOX_SPACE_BEFORE, 0, flags);
-                flags &= ~FMT_COLUMNS;
-                inColumns = false;
-            }
         }
-    }
-    if (stage <= STAGE_TEXT_ENTER && !isColumn && hooks.line)
-        hooks.line(this, owner, e, offset, 0, 0, penX, penY, lineBottom, 1, flags);
-    if (stage <= STAGE_MARK && (*penY <= bottom || (flags & FMT_NO_BOTTOM)) && hooks.elementStart)
-        hooks.elementStart(this, owner, e, offset, penX, penY, lineBottom, lineSpacing, flags);
-    if (stage <= STAGE_BEFORE) {
-        if (mode & FMT_MODE_TAGS) {
-            if (isElement) setBoundary(1, flags | FMT_TAG, true);
-        } else if (!isText)
-            setBoundary(1, flags, entered == STAGE_BEFORE);
-        if (*lineBottom > bottom && !isColumn && !(flags & FMT_OVERFLOW)) {
-            flags |= FMT_OVERFLOW;
-            setOverflow = true;
-        }
-    }
-    if (stage <= STAGE_CONTENT && isText && hide != 't') {
-        const char *t = ETgetText(book, e);
-        if (t && *t) {
-            std::string copy = t; // the book's buffer is shared with every reader
-            int32_t from = std::min<int32_t>(offset, (int32_t)copy.size());
-            setText(st, &copy[0] + from, -1, false, left_, right_, top, bottom, penX, penY, lineBottom, e, from,
-                    0, flags);
-            if (*penY <= bottom) result = e;
-        }
-        offset = 0;
-    }
-    const char *inlineProp = STYstring(st, STY_INLINE);
-    if (stage <= STAGE_INLINE && !isText && hooks.inlineObject && inlineProp && *inlineProp) {
-        // The first word names the object; the rest is its argument text.
-        const char *p = inlineProp;
-        while (*p && isspace((unsigned char)*p)) p++;
-        const char *w = p;
-        while (*p && !isspace((unsigned char)*p)) p++;
-        std::string name(w, (size_t)(p - w));
-        while (*p && isspace((unsigned char)*p)) p++;
-        std::string args = p;
-        bool equation = STRmapCompare(CHARlower, name.c_str(), "equation") == 0;
-        if (entered != STAGE_INLINE && !equation && (!lineBefore || justification == 'c' || justification == 'r') &&
-            visibleAt(*penY)) {
-            int32_t mx = *penX, my = *penY, mb = *lineBottom;
-            hooks.inlineObject(this, owner, name.c_str(), args.c_str(), e, right_ - *penX, &mx, &my, &mb, 0,
-                               flags | FMT_MEASURE);
-            if (lineBefore) {
-                int32_t room = right_ - mx;
-                if (justification == 'c') *penX += room >= 0 ? room / 2 : -((-room + 1) / 2);
-                else if (justification == 'r') *penX += room;
-            } else if (mx >= right_) {
-                *penX = left_;
-                *penY += lineSpacing;
-            }
-        }
-        if (visibleAt(*penY))
-            hooks.inlineObject(this, owner, name.c_str(), args.c_str(), e, right_ - *penX, penX, penY, lineBottom,
-                               offset, flags);
-        offset = 0;
-    }
-    if (stage <= STAGE_ICON && !isText && visibleAt(*penY) && STYkeyword(st, STY_ICON_POSITION) != 'o' && hooks.icon)
-        placeIcon(st, left_, right_, top, bottom, lineSpacing, penX, penY, lineBottom, e, flags);
-    if (stage <= STAGE_ICON) {
-        if (!visibleAt(*penY)) {
+        if (mode & FMT_MODE_STOP) break;
+        if (!_visibleAt(w, *penY)) {
             *lineBottom = std::max(*lineBottom, *penY);
-            stopped = true;
-        } else if ((flags & FMT_OWN_ONLY) && !isColumn) {
-            _depth--;
-            return result;
+            w.stopped = true;
+            break;
         }
     }
-    if (!stopped && stage <= STAGE_CHILDREN && hide != 'c') {
-        for (Eid c = ETfirstChild(book, e); c; c = ETnextSibling(book, c)) {
-            Eid r = walk(c, STAGE_START, flags & FMT_CHILD_MASK);
-            if (inColumns) flags |= FMT_COLUMNS;
-            else flags &= ~FMT_COLUMNS;
-            if (r) result = r;
-            if (vrule == 'c') {
-                ComputedStyle *cs = STYgetStyle(stylesheet, nullptr, book, c);
-                int32_t cw = cs ? _fmtDev(cs, STY_WIDTH) : 0;
-                if (cs && STYkeyword(cs, STY_HIDE) != 'a' && cw > 0) {
-                    int32_t cl = left + _fmtDev(cs, STY_LEFT_INDENT);
-                    int32_t cr = right - _fmtDev(cs, STY_RIGHT_INDENT);
-                    if (cl + cw < cr) cr = cl + cw;
-                    if (columns.size() == columns.capacity()) columns.reserve(columns.size() + FMT_COLUMN_STEP);
-                    columns.push_back(cr);
-                    size_t n = columns.size();
-                    if (n >= 2) columns[n - 2] = (columns[n - 2] + cl) >> 1;
-                }
-            }
-            if (mode & FMT_MODE_STOP) break;
-            if (!visibleAt(*penY)) {
-                *lineBottom = std::max(*lineBottom, *penY);
-                stopped = true;
-                break;
-            }
+}
+
+// STAGE_END: the end tag or text after, the page or line break and the
+// space after.
+void FormatContext::_walkEnd(_Walk &w)
+{
+    if (w.stopped || w.stage > STAGE_END) return;
+    bool goOn = true;
+    if (mode & FMT_MODE_TAGS) {
+        if (w.isElement) _walkBoundary(w, -1, w.flags | FMT_TAG, true);
+    } else if (!w.isText)
+        _walkBoundary(w, -1, w.flags, w.entered == STAGE_END);
+    if (w.flags & FMT_NO_END) {
+        w.stopped = true;
+        goOn = false;
+    } else if (w.isText)
+        goOn = false;
+    if (goOn && w.pageAfter) {
+        if (hooks.pageBreak) hooks.pageBreak(this, owner, w.e, *penY, *lineBottom, w.breakAfter == 's', w.flags);
+        *penX = 0;
+    } else if (goOn && w.lineAfter) {
+        if (w.isColumn) *penY += w.lineSpacing;
+        else *penY = std::max(*penY, *lineBottom);
+        int32_t added = w.spaceAfter > 0 ? w.spaceAfter : 0;
+        *penY += added;
+        if (!w.isColumn) {
+            if (hooks.verticalSpace)
+                hooks.verticalSpace(this, owner, w.e, *penX, *penY - added, *penY, BOX_SPACE_AFTER, 0, w.flags);
+            w.flags &= ~FMT_COLUMNS;
+            inColumns = false;
         }
+        *penX = left + (w.ps ? _fmtDev(w.ps, STY_LEFT_INDENT) : 0);
     }
-    if (!stopped && stage <= STAGE_END) {
-        bool goOn = true;
-        if (mode & FMT_MODE_TAGS) {
-            if (isElement) setBoundary(-1, flags | FMT_TAG, true);
-        } else if (!isText)
-            setBoundary(-1, flags, entered == STAGE_END);
-        if (flags & FMT_NO_END) {
-            stopped = true;
-            goOn = false;
-        } else if (isText)
-            goOn = false;
-        if (goOn && pageAfter) {
-            if (hooks.pageBreak) hooks.pageBreak(this, owner, e, *penY, *lineBottom, breakAfter == 's', flags);
-            *penX = 0;
-        } else if (goOn && lineAfter) {
-            if (isColumn) *penY += lineSpacing;
-            else *penY = std::max(*penY, *lineBottom);
-            int32_t added = spaceAfter > 0 ? spaceAfter : 0;
-            *penY += added;
-            if (!isColumn) {
-                if (hooks.verticalSpace)
-                    hooks.verticalSpace(this, owner, e, *penX, *penY - added, *penY, BOX_SPACE_AFTER, 0, flags);
-                flags &= ~FMT_COLUMNS;
-                inColumns = false;
-            }
-            *penX = left + (ps ? _fmtDev(ps, STY_LEFT_INDENT) : 0);
-        }
-    }
-    // Stage 10 onwards: the element's closing rules.
-    if (setOverflow) flags &= ~FMT_OVERFLOW;
-    int32_t elementBottom = std::max(*penY, *lineBottom);
-    bool topVisible = visibleAt(elementTop);
-    if (stage <= STAGE_COLUMN_RULES && topVisible && hooks.rule && columns.size() > 1)
-        for (size_t i = 0; i + 1 < columns.size(); i++)
-            hooks.rule(this, owner, st, e, 0, columns[i], elementTop, columns[i], elementBottom, flags,
+}
+
+// STAGE_COLUMN_RULES to STAGE_SEPARATOR: the rules between child columns,
+// left and right, the separator below a child, the return to a first
+// column's top.
+void FormatContext::_walkSideRules(_Walk &w)
+{
+    Eid e = w.e;
+    ComputedStyle *st = w.st;
+    if (w.setOverflow) w.flags &= ~FMT_OVERFLOW;
+    w.elementBottom = std::max(*penY, *lineBottom);
+    w.topVisible = _visibleAt(w, w.elementTop);
+    int32_t elementBottom = w.elementBottom;
+    bool topVisible = w.topVisible;
+    if (w.stage <= STAGE_COLUMN_RULES && topVisible && hooks.rule && w.columns.size() > 1)
+        for (size_t i = 0; i + 1 < w.columns.size(); i++)
+            hooks.rule(this, owner, st, e, 0, w.columns[i], w.elementTop, w.columns[i], elementBottom, w.flags,
                        BOX_RULE_COLUMN);
-    if (stage <= STAGE_LEFT_RULE && !isText && _fmtOneOf(vrule, "bcs") && topVisible && hooks.rule)
-        hooks.rule(this, owner, st, e, 0, left_, elementTop, left_, elementBottom, flags, BOX_RULE_LEFT);
-    if (stage <= STAGE_RIGHT_RULE && !isText && _fmtOneOf(vrule, "acs") && topVisible && hooks.rule)
-        hooks.rule(this, owner, st, e, 0, right_, elementTop, right_, elementBottom, flags, BOX_RULE_RIGHT);
-    if (stage <= STAGE_SEPARATOR) {
-        if (hooks.rule && topVisible && ps && STYkeyword(ps, STY_HRULE) == 'c' && ETnextSibling(book, e))
-            hooks.rule(this, owner, ps, e, 0, left_, elementBottom, right_, elementBottom, flags,
+    if (w.stage <= STAGE_LEFT_RULE && !w.isText && _fmtOneOf(w.vrule, "bcs") && topVisible && hooks.rule)
+        hooks.rule(this, owner, st, e, 0, w.left_, w.elementTop, w.left_, elementBottom, w.flags, BOX_RULE_LEFT);
+    if (w.stage <= STAGE_RIGHT_RULE && !w.isText && _fmtOneOf(w.vrule, "acs") && topVisible && hooks.rule)
+        hooks.rule(this, owner, st, e, 0, w.right_, w.elementTop, w.right_, elementBottom, w.flags, BOX_RULE_RIGHT);
+    if (w.stage <= STAGE_SEPARATOR) {
+        if (hooks.rule && topVisible && w.ps && STYkeyword(w.ps, STY_HRULE) == 'c' && ETnextSibling(book, e))
+            hooks.rule(this, owner, w.ps, e, 0, w.left_, elementBottom, w.right_, elementBottom, w.flags,
                        BOX_RULE_SEPARATOR);
-        if (firstColumn) {
-            *penY = entryY;
-            *penX = right_;
+        if (w.firstColumn) {
+            *penY = w.entryY;
+            *penX = w.right_;
         }
     }
+}
+
+// STAGE_BOTTOM_RULE: the rule below (where the element ended, before a
+// column's return) and the overflow notification, after the nesting has
+// been left.
+void FormatContext::_walkBottom(_Walk &w)
+{
+    if (!w.isText && _fmtOneOf(w.hrule, "acs") && w.topVisible && hooks.rule)
+        hooks.rule(this, owner, w.st, w.e, 0, w.left_, w.elementBottom, w.right_, w.elementBottom, w.flags,
+                   BOX_RULE_BELOW);
+    if (*lineBottom > bottom && !w.isColumn && !(w.flags & FMT_OVERFLOW) && hooks.line)
+        hooks.line(this, owner, w.e, -1, w.overflowX, w.overflowY, penX, penY, lineBottom, 0, w.flags);
+}
+
+Eid FormatContext::walk(Eid e, int stage, uint32_t flags)
+{
+    if ((mode & FMT_MODE_STOP) || !text) return 0;
+    _Walk w;
+    w.e = e;
+    w.stage = stage;
+    w.flags = flags;
+    if (!_walkSetUp(w)) return 0;
+    _depth++;
+    _walkEnter(w);
+    _walkBefore(w);
+    _walkContent(w);
+    _walkInline(w);
+    if (!_walkIcon(w)) {
+        _depth--;
+        return w.result;
+    }
+    _walkChildren(w);
+    _walkEnd(w);
+    _walkSideRules(w);
     _depth--;
-    if (stopped) return result;
-    if (!isText && _fmtOneOf(hrule, "acs") && topVisible && hooks.rule)
-        hooks.rule(this, owner, st, e, 0, left_, elementBottom, right_, elementBottom, flags, BOX_RULE_BELOW);
-    if (*lineBottom > bottom && !isColumn && !(flags & FMT_OVERFLOW) && hooks.line)
-        hooks.line(this, owner, e, -1, overflowX, overflowY, penX, penY, lineBottom, 0, flags);
-    return result;
+    if (!w.stopped) _walkBottom(w);
+    return w.result;
 }
 
 void FormatContext::layoutFreeText(ComputedStyle *style, Eid element, const char *text_, int32_t left_,

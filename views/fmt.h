@@ -234,6 +234,22 @@ private:
     int32_t _followingWidth(ComputedStyle *style, const char *rest, int32_t restLength, Eid element, int direction,
                             int32_t available);
     int32_t _depth;        // nesting of walks: the outermost walk of a layout is 0
+    // The stages of walk, in their order; each runs when the walk's stage has
+    // not passed it.
+    struct _Walk;
+    bool _visibleAt(const _Walk &w, int32_t y) const;
+    bool _walkSetUp(_Walk &w); // false: nothing of the element is laid out
+    void _walkLineBreak(_Walk &w);
+    void _walkBoundary(_Walk &w, int direction, uint32_t runFlags, bool skipSpace);
+    void _walkEnter(_Walk &w);
+    void _walkBefore(_Walk &w);
+    void _walkContent(_Walk &w);
+    void _walkInline(_Walk &w);
+    bool _walkIcon(_Walk &w);
+    void _walkChildren(_Walk &w);
+    void _walkEnd(_Walk &w);
+    void _walkSideRules(_Walk &w);
+    void _walkBottom(_Walk &w);
     // The average-width guess of the last fit: its inputs and quotient.
     int32_t _guessAverage, _guessAvailable, _guessCount;
 };

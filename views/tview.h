@@ -247,8 +247,7 @@ public:
     void setHorizontalRange();
     // A scroll-bar or key action: axis 1 horizontal (the new position, code 1
     // page back and 2 page forward keeping TV_PAGE_OVERLAP pixels), axis 2
-    // vertical (code 0 thumb at an element number, 6 home, 7 end). The line
-    // and page steps (codes 1 to 4 vertically) are not here yet.
+    // vertical (code 0 thumb at an element number, 6 home, 7 end).
     void onScroll(int axis, int code, int32_t position);
     // Makes the element, or the nearest shown element that starts a line,
     // the top position (kind 0) and drops the display list. Searches forward

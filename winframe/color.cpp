@@ -203,7 +203,7 @@ PcolorNode *Pcolors::lookup(const char *text)
     if (PcolorNode *hit = (PcolorNode *)HASHgetBytes(_cache, length, text)) return hit;
     PcolorNode *node = (PcolorNode *)OScalloc(sizeof(PcolorNode));
     if (!node) {
-        ERRreport(_err, 8000, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
+        ERRreport(_err, ERR_NO_MEMORY, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
         return nullptr;
     }
     if (length - 1 > PCOLOR_NAME_MAX) ERRreport(_err, PCOLOR_ERR_LONG, text);
@@ -218,7 +218,7 @@ PcolorNode *Pcolors::lookup(const char *text)
     // Cached under the whole text, so that the next lookup of a long text hits.
     if (HASHputBytes(_cache, length, text, (intptr_t)node) < 0) {
         OSfree(node);
-        ERRreport(_err, 8000, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
+        ERRreport(_err, ERR_NO_MEMORY, _texts ? _text(PCOLOR_STR_NODE) : _colorBuiltin[PCOLOR_STR_NODE - PCOLOR_FIRST_STRING]);
         return nullptr;
     }
     return node;

@@ -189,10 +189,10 @@ LRESULT CALLBACK CtlMgr::subclassProc(HWND w, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     case WM_CHAR:
-        if (wParam == VK_TAB) {
+        if (PmsgKey(m) == VK_TAB) {
             HWND parent = GetParent(w);
             if (parent) SendMessageA(parent, WM_CHAR, wParam, lParam);
-        } else if (wParam == ' ') {
+        } else if (PmsgKey(m) == ' ') {
             // The button's own click on the key's release is the one click
             // of a Space: none is sent here.
             self->pendingClick = 0;
@@ -208,19 +208,19 @@ LRESULT CALLBACK CtlMgr::subclassProc(HWND w, UINT message, WPARAM wParam, LPARA
         break;
     case BM_GETCHECK: return self->checkState;
     case BM_SETCHECK:
-        if (wParam == 1) {
+        if (PmsgButtonState(m) == BST_CHECKED) {
             self->showPressed(1);
         } else {
             self->showPressed(0);
             self->pendingClick = 1;
         }
-        self->checkState = (uint8_t)wParam;
+        self->checkState = (uint8_t)PmsgButtonState(m);
         return 0;
     case BM_SETSTATE: {
         // The button keeps its own pushed state, which its click on release
         // needs; the face is shown after it, over anything its owner drew.
         CallWindowProcA(prev, w, message, wParam, lParam);
-        if (wParam == 1) {
+        if (PmsgButtonState(m) == 1) {
             self->showPressed(1);
             _ctlPressed = 1;
         } else {
@@ -404,7 +404,7 @@ LRESULT CtlList::measureItem(Pmsg m)
     if (!mi) return 0;
     // The height the system filled stays: a zero height draws rows one pixel high.
     mi->CtlType = ODT_LISTBOX;
-    mi->CtlID = (UINT)m.wParam;
+    mi->CtlID = PmsgMeasureControlId(m);
     mi->itemID = 0;
     mi->itemWidth = 0;
     mi->itemData = 0;

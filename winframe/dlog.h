@@ -53,28 +53,28 @@ public:
     DlogMgr(const DlogMgr &) = delete;
     DlogMgr &operator=(const DlogMgr &) = delete;
 
-    // ---- Virtual slots, in their fixed order ---------------------------------
-    virtual INT_PTR attachControl(HWND control, int id, int kind);      // 0
-    virtual INT_PTR attachOwnerDrawList(HWND control, int id, int kind); // 1
-    // 2: attaches the children by their ids and classes; 1.
+    // ---- Virtual slots ----------------------------------------------------------
+    virtual INT_PTR attachControl(HWND control, int id, int kind);
+    virtual INT_PTR attachOwnerDrawList(HWND control, int id, int kind);
+    // Attaches the children by their ids and classes; 1.
     virtual INT_PTR onInitDialog(Pmsg m);
-    virtual INT_PTR onCommand(Pmsg m);    // 3: after handleButtons
-    virtual INT_PTR onPaint(Pmsg m);      // 4
-    virtual INT_PTR onTimer(Pmsg m);      // 5
-    virtual INT_PTR onKillFocus(Pmsg m);  // 6
-    virtual INT_PTR onSetFocus(Pmsg m);   // 7
-    // 8: a modeless dialog ends with 0; a modal one leaves WM_CLOSE to the
+    virtual INT_PTR onCommand(Pmsg m);    // after handleButtons
+    virtual INT_PTR onPaint(Pmsg m);
+    virtual INT_PTR onTimer(Pmsg m);
+    virtual INT_PTR onKillFocus(Pmsg m);
+    virtual INT_PTR onSetFocus(Pmsg m);
+    // A modeless dialog ends with 0; a modal one leaves WM_CLOSE to the
     // dialog manager, which makes it IDCANCEL.
     virtual INT_PTR onClose(Pmsg m);
-    virtual INT_PTR onGetDlgCode(Pmsg m); // 9
-    // 10: the control object of the item's control draws it; 0 without one.
+    virtual INT_PTR onGetDlgCode(Pmsg m);
+    // The control object of the item's control draws it; 0 without one.
     virtual INT_PTR onDrawItem(Pmsg m);
-    virtual INT_PTR onCompareItem(Pmsg m); // 11
-    virtual INT_PTR onMeasureItem(Pmsg m); // 12
-    virtual INT_PTR onTabKey(Pmsg m);      // 13: WM_CHAR or WM_CHARTOITEM with Tab
-    virtual INT_PTR onActivate(Pmsg m);    // 14
-    virtual INT_PTR show();                // 15
-    virtual INT_PTR hide();                // 16
+    virtual INT_PTR onCompareItem(Pmsg m);
+    virtual INT_PTR onMeasureItem(Pmsg m);
+    virtual INT_PTR onTabKey(Pmsg m);      // WM_CHAR or WM_CHARTOITEM with Tab
+    virtual INT_PTR onActivate(Pmsg m);
+    virtual INT_PTR show();
+    virtual INT_PTR hide();
     // Removes the properties and destroys a window still up, the subclassed
     // edit when it exists, and the attached picture.
     virtual ~DlogMgr();

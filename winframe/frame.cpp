@@ -295,12 +295,12 @@ LRESULT MdiFrame::onPrefMessage(Pmsg m)
 {
     if (bar && bar->hwnd) {
         SendMessageA(bar->hwnd, m.message, m.wParam, 0);
-        if (m.wParam == 0) layout();
+        if (PmsgPrefGroup(m) == FRAME_BAR_GROUP) layout();
     }
     // Every window below the client: the children and the views inside them.
     _FrameRelay r = {m.message, m.wParam};
     if (client) EnumChildWindows(client, _frameRelay, (LPARAM)&r);
-    prefsChanged((int)m.wParam);
+    prefsChanged(PmsgPrefGroup(m));
     return 0;
 }
 

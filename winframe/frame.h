@@ -21,7 +21,8 @@ class MdiChild;
 enum {
     FRAME_ERR_TOP_CHILD = 6,   // a top child is set already
     FRAME_ERR_MENUS = 13,      // the menu manager could not be made
-    FRAME_HELP_PANE = 1        // the status line's pane for menu help
+    FRAME_HELP_PANE = 1,       // the status line's pane for menu help
+    FRAME_BAR_GROUP = 0        // the button bar's settings group (PREF_GROUP_BUTTONBAR)
 };
 
 class Pframe : public Pwin {

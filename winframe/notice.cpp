@@ -47,7 +47,6 @@ void Pnotice::setText(const char *t)
     _noticeReplace(&text, t);
 }
 
-void Pnotice::reserved2(int16_t, int16_t) {}
 
 void Pnotice::setDetail(const char *t, int code)
 {

@@ -50,12 +50,11 @@ public:
     Pnotice &operator=(const Pnotice &) = delete;
 
     // ---- Virtual slots ----------------------------------------------------------
-    // 0: the numbered text of the message file (not cached) through slot 1.
+    // The numbered text of the message file (not cached) through setText.
     virtual void setTextById(int number);
-    // 1: a copy replaces the text; NULL, empty or a failed copy leaves it.
+    // A copy replaces the text; NULL, empty or a failed copy leaves it.
     virtual void setText(const char *text);
-    virtual void reserved2(int16_t a, int16_t b); // 2: nothing
-    // 3: the detail text (as setText) and its code.
+    // The detail text (as setText) and its code.
     virtual void setDetail(const char *text, int code);
     // Frees the texts and closes a Cancel dialog still up.
     virtual ~Pnotice();

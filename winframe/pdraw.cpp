@@ -547,45 +547,35 @@ bool Pdraw::_angles(int32_t l, int32_t t, int32_t r, int32_t b, double start, do
     return true;
 }
 
-int Pdraw::drawArc(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep)
+void Pdraw::_arcShape(ArcCall call, int stockObject, int32_t l, int32_t t, int32_t r, int32_t b, double start,
+                      double sweep)
 {
     int32_t p[8];
-    if (!_angles(l, t, r, b, start, sweep, p) || !begin()) return 0;
+    if (!_angles(l, t, r, b, start, sweep, p) || !begin()) return;
     SetArcDirection(dc, AD_COUNTERCLOCKWISE);
-    Arc(dc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    HGDIOBJ old = stockObject >= 0 ? SelectObject(dc, GetStockObject(stockObject)) : nullptr;
+    call(dc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    if (stockObject >= 0) SelectObject(dc, old);
     end();
+}
+
+int Pdraw::drawArc(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep)
+{
+    _arcShape(Arc, -1, l, t, r, b, start, sweep);
     return 0;
 }
 
 void Pdraw::fillPie(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep)
 {
-    int32_t p[8];
-    if (!_angles(l, t, r, b, start, sweep, p) || !begin()) return;
-    SetArcDirection(dc, AD_COUNTERCLOCKWISE);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_PEN));
-    Pie(dc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    SelectObject(dc, old);
-    end();
+    _arcShape(Pie, NULL_PEN, l, t, r, b, start, sweep);
 }
 
 void Pdraw::drawChord(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep)
 {
-    int32_t p[8];
-    if (!_angles(l, t, r, b, start, sweep, p) || !begin()) return;
-    SetArcDirection(dc, AD_COUNTERCLOCKWISE);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(HOLLOW_BRUSH));
-    Chord(dc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    SelectObject(dc, old);
-    end();
+    _arcShape(Chord, HOLLOW_BRUSH, l, t, r, b, start, sweep);
 }
 
 void Pdraw::fillChord(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep)
 {
-    int32_t p[8];
-    if (!_angles(l, t, r, b, start, sweep, p) || !begin()) return;
-    SetArcDirection(dc, AD_COUNTERCLOCKWISE);
-    HGDIOBJ old = SelectObject(dc, GetStockObject(NULL_PEN));
-    Chord(dc, p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    SelectObject(dc, old);
-    end();
+    _arcShape(Chord, NULL_PEN, l, t, r, b, start, sweep);
 }

@@ -170,6 +170,13 @@ private:
     void _blit(Pdraw *source, int32_t sx, int32_t sy, int32_t sw, int32_t sh, int32_t dx, int32_t dy,
                int32_t dw, int32_t dh, bool scaled);
     bool _angles(int32_t l, int32_t t, int32_t r, int32_t b, double start, double sweep, int32_t p[8]);
+    // The GDI arc calls: Arc, Pie and Chord take the same arguments.
+    typedef BOOL(WINAPI *ArcCall)(HDC, int, int, int, int, int, int, int, int);
+    // One arc shape counter-clockwise from start by sweep degrees in the
+    // rectangle, drawn by the call with the stock object (NULL_PEN to fill,
+    // HOLLOW_BRUSH to outline, -1 neither) selected meanwhile.
+    void _arcShape(ArcCall call, int stockObject, int32_t l, int32_t t, int32_t r, int32_t b, double start,
+                   double sweep);
 };
 
 // Text in a state colour (0, 1 window text; 2 button text; 4 greyed; 8

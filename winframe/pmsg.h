@@ -118,6 +118,23 @@ inline int PmsgItemKey(const Pmsg &m) { return (int)LOWORD(m.wParam); }
 inline int PmsgItemCaret(const Pmsg &m) { return (int)HIWORD(m.wParam); }
 inline HWND PmsgItemList(const Pmsg &m) { return (HWND)m.lParam; }
 
+// ---- BM_SETCHECK, BM_SETSTATE -------------------------------------------------
+// The check state asked for (BST_*), the pushed state (1 pushed, 0 not).
+inline int PmsgButtonState(const Pmsg &m) { return (int)m.wParam; }
+
+// ---- WM_MEASUREITEM ------------------------------------------------------------
+// The id of the control to be measured (0 for a menu).
+inline UINT PmsgMeasureControlId(const Pmsg &m) { return (UINT)m.wParam; }
+
+// ---- WM_INITDIALOG -------------------------------------------------------------
+// The creation value of the dialog (for a common dialog's hook: its
+// OPENFILENAME or like record).
+inline LPARAM PmsgInitParam(const Pmsg &m) { return m.lParam; }
+
+// ---- The settings message ("qorpref") -------------------------------------------
+// The settings group that changed (PREF_GROUP_* of app/settings/settings.h).
+inline int PmsgPrefGroup(const Pmsg &m) { return (int)m.wParam; }
+
 // ---- WM_CAPTURECHANGED -------------------------------------------------------
 // The window that takes the capture (NULL when it is released).
 inline HWND PmsgCaptureWindow(const Pmsg &m) { return (HWND)m.lParam; }

@@ -478,7 +478,7 @@ static void _pwinFormat(char *out, const char *text, int number, const FmtArg *a
     fmt[ERR_TEXT_MAX] = '\0';
     int fl = 0;
     FMTformat(out, ERR_TEXT_MAX + 1, fmt, args, nargs, &fl);
-    if (fl & FMT_MISFIT) ERRreportFormat(nullptr, 6000, "The text of number %d does not fit its arguments", number);
+    if (fl & FMT_MISFIT) ERRreportFormat(nullptr, ERR_TEXT_MISFIT, "The text of number %d does not fit its arguments", number);
 }
 
 int Pwin::_errorMessageByIdArgs(int number, const FmtArg *args, int nargs)

@@ -82,100 +82,108 @@ public:
     // A new object wrapping an existing window, NULL when memory runs out.
     static Pwin *attach(Pg *g, HWND existing);
 
-    // ---- Virtual slots, in their fixed order --------------------------------
-    // 0: registers the class (first window of the class only) and creates the
-    // window; the window handle, 0 when CreateWindow fails (nothing reported).
+    // ---- Virtual slots ------------------------------------------------------
+    // One virtual a message: dispatch calls the slot of the message named in
+    // it (the table in pwin.cpp); a slot a class does not override forwards
+    // to defaultProc. The other virtuals are the operations every window has.
+    // The onReserved slots are never dispatched; they stay because the order
+    // of the table is still relied on (without them the Search History
+    // dialog of a book window no longer runs to its end).
+
     // Registers the window class on the shared window procedure unless the
     // program has it already; the first window of a class decides its icon
     // and its cursor (by name, as setCursor takes them).
     static void registerClass(Pg *g, const char *className, const char *iconName, const char *cursorName);
+    // Registers the class (first window of the class only) and creates the
+    // window; the window handle, 0 when CreateWindow fails (nothing reported).
     virtual HWND create(const char *className, const char *title, DWORD style, const char *iconName,
                         const char *cursorName);
-    // 1: stores width and height (no window call).
+    // Stores width and height (no window call).
     virtual void setSize(int32_t width, int32_t height);
-    // 2: default processing (DefWindowProc here).
+    // Default processing of a message (DefWindowProc here).
     virtual LRESULT defaultProc(Pmsg m);
-    // 3: the message table: one slot per message.
+    // The message table: hands the message to its slot below.
     virtual LRESULT dispatch(Pmsg m);
-    virtual LRESULT onActivate(Pmsg m);        // 4
-    virtual LRESULT onChar(Pmsg m);            // 5
-    virtual LRESULT onCharToItem(Pmsg m);      // 6
-    virtual LRESULT onChildActivate(Pmsg m);   // 7
-    virtual LRESULT onClear(Pmsg m);           // 8
-    // 9: with a close callback, calls it and returns 0 (the window stays).
+    virtual LRESULT onActivate(Pmsg m);        // WM_ACTIVATE
+    virtual LRESULT onChar(Pmsg m);            // WM_CHAR
+    virtual LRESULT onCharToItem(Pmsg m);      // WM_CHARTOITEM from an owned list box
+    virtual LRESULT onChildActivate(Pmsg m);   // WM_CHILDACTIVATE
+    virtual LRESULT onClear(Pmsg m);           // WM_CLEAR
+    // WM_CLOSE: with a close callback, calls it and returns 0 (the window stays).
     virtual LRESULT onClose(Pmsg m);
-    virtual LRESULT onCommand(Pmsg m);         // 10
-    virtual LRESULT onCompareItem(Pmsg m);     // 11
-    virtual LRESULT onReserved12(Pmsg m);      // 12: never dispatched
-    // 13: stores the window handle and sets the properties; returns 0.
+    virtual LRESULT onCommand(Pmsg m);         // WM_COMMAND: a menu, accelerator or control command
+    virtual LRESULT onCompareItem(Pmsg m);     // WM_COMPAREITEM from an owner-drawn list
+    virtual LRESULT onReserved12(Pmsg m);
+    // WM_CREATE: stores the window handle and sets the properties; returns 0.
     virtual LRESULT onCreate(Pmsg m);
-    virtual LRESULT onReserved14(Pmsg m);      // 14: never dispatched
-    virtual LRESULT onDestroy(Pmsg m);         // 15
-    virtual LRESULT onReserved16(Pmsg m);      // 16: never dispatched
-    virtual LRESULT onDrawItem(Pmsg m);        // 17
-    virtual LRESULT onEnable(Pmsg m);          // 18
-    virtual LRESULT onEraseBkgnd(Pmsg m);      // 19
-    virtual LRESULT onGetMinMaxInfo(Pmsg m);   // 20
-    virtual LRESULT onGetText(Pmsg m);         // 21
-    virtual LRESULT onGetTextLength(Pmsg m);   // 22
-    virtual LRESULT onHScroll(Pmsg m);         // 23
-    virtual LRESULT onInitDialog(Pmsg m);      // 24
-    virtual LRESULT onInitMenu(Pmsg m);        // 25
-    virtual LRESULT onInitMenuPopup(Pmsg m);   // 26
-    virtual LRESULT onKeyDown(Pmsg m);         // 27
-    virtual LRESULT onReserved28(Pmsg m);      // 28: never dispatched
-    virtual LRESULT onKillFocus(Pmsg m);       // 29
-    virtual LRESULT onLButtonDblClk(Pmsg m);   // 30
-    virtual LRESULT onLButtonDown(Pmsg m);     // 31
-    virtual LRESULT onLButtonUp(Pmsg m);       // 32
-    virtual LRESULT onMdiActivate(Pmsg m);     // 33
-    virtual LRESULT onMeasureItem(Pmsg m);     // 34
-    virtual LRESULT onMenuSelect(Pmsg m);      // 35
-    virtual LRESULT onMouseMove(Pmsg m);       // 36
-    virtual LRESULT onMove(Pmsg m);            // 37
-    virtual LRESULT onPaint(Pmsg m);           // 38
-    virtual LRESULT onParentNotify(Pmsg m);    // 39
-    virtual LRESULT onQuit(Pmsg m);            // 40
-    virtual LRESULT onRButtonDblClk(Pmsg m);   // 41
-    virtual LRESULT onRButtonDown(Pmsg m);     // 42
-    virtual LRESULT onRButtonUp(Pmsg m);       // 43
-    // 44: with a cursor loaded, SetCursor with it and returns 0.
+    virtual LRESULT onReserved14(Pmsg m);
+    virtual LRESULT onDestroy(Pmsg m);         // WM_DESTROY
+    virtual LRESULT onReserved16(Pmsg m);
+    virtual LRESULT onDrawItem(Pmsg m);        // WM_DRAWITEM for an owner-drawn control
+    virtual LRESULT onEnable(Pmsg m);          // WM_ENABLE
+    virtual LRESULT onEraseBkgnd(Pmsg m);      // WM_ERASEBKGND
+    virtual LRESULT onGetMinMaxInfo(Pmsg m);   // WM_GETMINMAXINFO
+    virtual LRESULT onGetText(Pmsg m);         // WM_GETTEXT
+    virtual LRESULT onGetTextLength(Pmsg m);   // WM_GETTEXTLENGTH
+    virtual LRESULT onHScroll(Pmsg m);         // WM_HSCROLL
+    virtual LRESULT onInitDialog(Pmsg m);      // WM_INITDIALOG
+    virtual LRESULT onInitMenu(Pmsg m);        // WM_INITMENU
+    virtual LRESULT onInitMenuPopup(Pmsg m);   // WM_INITMENUPOPUP
+    virtual LRESULT onKeyDown(Pmsg m);         // WM_KEYDOWN
+    virtual LRESULT onReserved28(Pmsg m);
+    virtual LRESULT onKillFocus(Pmsg m);       // WM_KILLFOCUS
+    virtual LRESULT onLButtonDblClk(Pmsg m);   // WM_LBUTTONDBLCLK
+    virtual LRESULT onLButtonDown(Pmsg m);     // WM_LBUTTONDOWN
+    virtual LRESULT onLButtonUp(Pmsg m);       // WM_LBUTTONUP
+    virtual LRESULT onMdiActivate(Pmsg m);     // WM_MDIACTIVATE
+    virtual LRESULT onMeasureItem(Pmsg m);     // WM_MEASUREITEM for an owner-drawn control
+    virtual LRESULT onMenuSelect(Pmsg m);      // WM_MENUSELECT
+    virtual LRESULT onMouseMove(Pmsg m);       // WM_MOUSEMOVE
+    virtual LRESULT onMove(Pmsg m);            // WM_MOVE
+    virtual LRESULT onPaint(Pmsg m);           // WM_PAINT
+    virtual LRESULT onParentNotify(Pmsg m);    // WM_PARENTNOTIFY
+    virtual LRESULT onQuit(Pmsg m);            // WM_QUIT
+    virtual LRESULT onRButtonDblClk(Pmsg m);   // WM_RBUTTONDBLCLK
+    virtual LRESULT onRButtonDown(Pmsg m);     // WM_RBUTTONDOWN
+    virtual LRESULT onRButtonUp(Pmsg m);       // WM_RBUTTONUP
+    // WM_SETCURSOR: with a cursor loaded, SetCursor with it and returns 0.
     virtual LRESULT onSetCursor(Pmsg m);
-    virtual LRESULT onSetFocus(Pmsg m);        // 45
-    virtual LRESULT onShowWindow(Pmsg m);      // 46
-    // 47: minimised or another window maximised: forwards; else setSize with
-    // the new client size and returns 0.
+    virtual LRESULT onSetFocus(Pmsg m);        // WM_SETFOCUS
+    virtual LRESULT onShowWindow(Pmsg m);      // WM_SHOWWINDOW
+    // WM_SIZE: minimised or another window maximised: forwards; else setSize
+    // with the new client size and returns 0.
     virtual LRESULT onSize(Pmsg m);
-    // 48: every system command but SC_CLOSE (which becomes a posted WM_CLOSE).
+    // WM_SYSCOMMAND: every system command but SC_CLOSE (which becomes a
+    // posted WM_CLOSE).
     virtual LRESULT onSysCommand(Pmsg m);
-    virtual LRESULT onTimer(Pmsg m);           // 49
-    virtual LRESULT onReserved50(Pmsg m);      // 50: never dispatched
-    virtual LRESULT onVScroll(Pmsg m);         // 51
-    virtual LRESULT onVKeyToItem(Pmsg m);      // 52
-    virtual LRESULT onWinIniChange(Pmsg m);    // 53
-    virtual LRESULT onWindowPosChanging(Pmsg m); // 54
-    virtual LRESULT onMouseActivate(Pmsg m);   // 55
-    virtual LRESULT onNcActivate(Pmsg m);      // 56
-    virtual LRESULT onNcCalcSize(Pmsg m);      // 57
-    virtual LRESULT onPrefMessage(Pmsg m);     // 58: the registered "qorpref" message
-    // 59: called by the error boxes before they show; 0.
+    virtual LRESULT onTimer(Pmsg m);           // WM_TIMER
+    virtual LRESULT onReserved50(Pmsg m);
+    virtual LRESULT onVScroll(Pmsg m);         // WM_VSCROLL
+    virtual LRESULT onVKeyToItem(Pmsg m);      // WM_VKEYTOITEM from an owned list box
+    virtual LRESULT onWinIniChange(Pmsg m);    // WM_WININICHANGE
+    virtual LRESULT onWindowPosChanging(Pmsg m); // WM_WINDOWPOSCHANGING
+    virtual LRESULT onMouseActivate(Pmsg m);   // WM_MOUSEACTIVATE
+    virtual LRESULT onNcActivate(Pmsg m);      // WM_NCACTIVATE
+    virtual LRESULT onNcCalcSize(Pmsg m);      // WM_NCCALCSIZE
+    virtual LRESULT onPrefMessage(Pmsg m);     // the registered "qorpref" settings message
+    // Called by the error boxes with their text before they show; 0.
     virtual LRESULT beforeMessageBox(const char *text);
-    // 60: removes the properties first (so the messages DestroyWindow sends
+    // Removes the properties first (so the messages DestroyWindow sends
     // reach DefWindowProc), then destroys the window unless attached.
     virtual ~Pwin();
-    virtual void show();                       // 61: SW_SHOWNORMAL unless maximised
-    virtual void hide();                       // 62
-    virtual void toTop();                      // 63
-    virtual void toBottom();                   // 64
-    // 65: stores x and y, then moves the window (also when there is none).
+    virtual void show();                       // SW_SHOWNORMAL unless maximised
+    virtual void hide();
+    virtual void toTop();
+    virtual void toBottom();
+    // Stores x and y, then moves the window (also when there is none).
     virtual void move(int32_t x, int32_t y);
-    // 66: stores each value above 0, then sizes the window to the given values.
+    // Stores each value above 0, then sizes the window to the given values.
     virtual void resize(int32_t width, int32_t height);
-    // 67: the size limits (each pointer may be NULL); 0 in the base.
+    // The size limits (each pointer may be NULL); 0 in the base.
     virtual void getSizeLimits(int32_t *minWidth, int32_t *minHeight, int32_t *maxWidth, int32_t *maxHeight);
-    virtual void setActive(int flag);          // 68
-    virtual void setBusy(int flag);            // 69
-    virtual void setOrigin(int32_t x, int32_t y); // 70: nothing in the base
+    virtual void setActive(int flag);          // marks the window active (1) or not (0)
+    virtual void setBusy(int flag);            // marks the window busy (1) or not (0)
+    virtual void setOrigin(int32_t x, int32_t y); // nothing in the base
 
     // ---- Window and properties -----------------------------------------------
     // The window procedure of every class create registers.
@@ -204,7 +212,7 @@ public:
     void endWait();
 
     // ---- Message boxes -------------------------------------------------------
-    // Slot 59 with the text, then an exclamation box "Sorvanix Error"; the answer.
+    // beforeMessageBox with the text, then an exclamation box "Sorvanix Error"; the answer.
     int errorMessage(const char *text);
     // The error text of the number formatted with the arguments (a text that
     // does not fit them is shown unformatted), shown as errorMessage does.
@@ -215,7 +223,7 @@ public:
         return _errorMessageByIdArgs(number, v, (int)sizeof...(A));
     }
     // The same with the message texts, "Sorvanix Message" and the information
-    // icon, without slot 59.
+    // icon, without beforeMessageBox.
     int infoMessage(const char *text);
     template <class... A>
     int infoMessageById(int number, const A &...a)

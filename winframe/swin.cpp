@@ -8,8 +8,6 @@
 // Set once the first paint of the process was dropped.
 static bool _swinPainted = false;
 
-void QorSwinBase::reserved71(int16_t, int16_t) {}
-
 LRESULT QorSwinBase::noRedrawPosChanging(Pmsg m)
 {
     PmsgWindowPos(m)->flags |= SWP_NOREDRAW;
@@ -169,11 +167,6 @@ LRESULT QorSwin::onChar(Pmsg m)
 {
     if (parent && parent->hwnd) return SendMessageA(parent->hwnd, m.message, m.wParam, m.lParam);
     return defaultProc(m);
-}
-
-LRESULT QorSwin::onReserved28(Pmsg)
-{
-    return 0;
 }
 
 // ---- Mouse -------------------------------------------------------------------------

@@ -58,11 +58,10 @@ struct SwinEvent {
 typedef void (*SwinScrollHook)(QorSwin *view, intptr_t data, int reserved, int axis, int code, int32_t position);
 typedef void (*SwinHook)(QorSwin *view, intptr_t data, const SwinEvent *event);
 
-// Adds one slot to the window base; the graphic views build on it.
+// The window base with the position handler the graphic views install.
 class QorSwinBase : public Pwin {
 public:
     using Pwin::Pwin;
-    virtual void reserved71(int16_t a, int16_t b); // 71: nothing
     // The handler graphic views install for WM_WINDOWPOSCHANGING: the move
     // does not redraw (SWP_NOREDRAW), then default processing.
     LRESULT noRedrawPosChanging(Pmsg m);
@@ -94,7 +93,6 @@ public:
     LRESULT onChar(Pmsg m) override;            // on to the parent's window
     LRESULT onHScroll(Pmsg m) override;
     LRESULT onKeyDown(Pmsg m) override;
-    LRESULT onReserved28(Pmsg m) override;
     LRESULT onLButtonDblClk(Pmsg m) override;
     LRESULT onLButtonDown(Pmsg m) override;
     LRESULT onLButtonUp(Pmsg m) override;
@@ -107,7 +105,7 @@ public:
     LRESULT onVScroll(Pmsg m) override;
     LRESULT onMouseActivate(Pmsg m) override;
     void setActive(int flag) override;
-    // 72: sets an axis (SWIN_HORZ in axisFlag: horizontal, else vertical);
+    // Sets an axis (SWIN_HORZ in axisFlag: horizontal, else vertical);
     // each value 0 or more replaces the stored one. Then the bar shows the
     // axis. True when extent and page differ.
     virtual bool setScroll(int axisFlag, int32_t position, int32_t page, int32_t extent, int32_t line);

@@ -85,7 +85,7 @@ struct _SXLDDEMGR {
 namespace {
 
 // The manager DDEML's callback serves: one at a time.
-_SXLDDEMGR *_manager = nullptr;
+_SXLDDEMGR *_ddeManager = nullptr;
 
 const char *const kSystemItemNames[DDE_SYSTEM_ITEMS] = {"Topics", "SysItems", "Formats", "Help", "Status"};
 
@@ -265,7 +265,7 @@ HDDEDATA _request(_SXLDDEMGR *m, const DdeCall *call)
 HDDEDATA CALLBACK _ddeCallback(UINT type, UINT format, HCONV conversation, HSZ string1, HSZ string2,
                                HDDEDATA data, ULONG_PTR data1, ULONG_PTR data2)
 {
-    _SXLDDEMGR *m = _manager;
+    _SXLDDEMGR *m = _ddeManager;
     if (!m) return nullptr;
     DdeCall call = {type, format, conversation, string1, string2, data, data1, data2};
     switch (type) {
@@ -337,7 +337,7 @@ _SXLDDEMGR *SXLDDENEWMGR(HINSTANCE programInstance)
     m->conversationContext.cb = sizeof(CONVCONTEXT);
     m->conversationContext.iCodePage = CP_WINANSI;
     SXLDDEADDSTDCALLBACKS(m);
-    _manager = m;
+    _ddeManager = m;
     m->programInstance = programInstance;
     m->clientTimeout = DDE_CLIENT_TIMEOUT;
     return m;
@@ -349,7 +349,7 @@ void SXLDDEDESTROYMGR(_SXLDDEMGR *m)
     SXLDDECLOSEALLSERVICES(m);
     while (m->topics) _removeTopic(m, m->topics);
     DWORD id = m->instanceId;
-    if (_manager == m) _manager = nullptr;
+    if (_ddeManager == m) _ddeManager = nullptr;
     OSfree(m);
     DdeUninitialize(id);
 }

@@ -26,15 +26,15 @@ namespace {
 
 enum { SXL_TYPE_SIZE = 64, SXL_ARGUMENT_SIZE = 256, SXL_SUBVIEW_NAME = 64 };
 
-int32_t _defaultControl = 0;
+int32_t _sxlPrintDefaultControl = 0;
 PrintDevice *(*_deviceMaker)() = nullptr;
-const char *_outputFile = nullptr;
+const char *_sxlPrintOutputFile = nullptr;
 
 PrintContext *_newPrintContext()
 {
     PrintContext *context = _deviceMaker ? new PrintContext(_deviceMaker()) : new PrintContext();
     if (context) context->setVectorMaker(_SXLnewPrintVector);
-    if (context && context->job && _outputFile) context->job->outputFile = _outputFile;
+    if (context && context->job && _sxlPrintOutputFile) context->job->outputFile = _sxlPrintOutputFile;
     return context;
 }
 
@@ -167,8 +167,8 @@ bool _walkToc(void *source, _SXLPRINTCONTEXT *, SxlSectionCallback callback, voi
 } // namespace
 
 void _SXLsetPrintDeviceMaker(PrintDevice *(*maker)()) { _deviceMaker = maker; }
-void _SXLsetPrintOutputFile(const char *path) { _outputFile = path; }
-int32_t _SXLdefaultPrintControl() { return _defaultControl; }
+void _SXLsetPrintOutputFile(const char *path) { _sxlPrintOutputFile = path; }
+int32_t _SXLdefaultPrintControl() { return _sxlPrintDefaultControl; }
 
 void _SXLcancelPrint(_SXLPRINTCONTEXT *p)
 {
@@ -204,7 +204,7 @@ void SXLDESTROYPRINTCONTEXT(_SXLPRINTCONTEXT *p)
 int SXLPRINTCONTROL(_SXLPRINTCONTEXT *p, int32_t control)
 {
     if (!p) {
-        _defaultControl = control;
+        _sxlPrintDefaultControl = control;
         return 0;
     }
     bool raster = control & SXL_CONTROL_RASTER;
@@ -240,7 +240,7 @@ int SXLPRINTSECTIONS(_SXLBOOK *book, const char *styleName, int16_t, int16_t)
     if (!_SXLusable(book)) return -1;
     TocView *toc = _SXLactiveTocWindow(book);
     if (!toc) return _SXLfail(SXL_STATUS_GUI); // the active view has no TOC pane
-    return _SXLprintSections(book, toc, 0, styleName, 0, _defaultControl);
+    return _SXLprintSections(book, toc, 0, styleName, 0, _sxlPrintDefaultControl);
 }
 
 } // extern "C"

@@ -168,14 +168,14 @@ LRESULT Notewin::onCommand(Pmsg m)
     case NOTEWIN_EDIT_ID:
         if (PmsgCommandCode(m) == EN_CHANGE) modified = 1;
         return 0;
-    case NOTEWIN_CMD_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
-    case NOTEWIN_CMD_SAVE:
+    case CMD_CLOSE: SendMessageA(hwnd, WM_CLOSE, 0, 0); return 0;
+    case CMD_SAVE:
         if (callback) callback(this, NOTEWIN_EVENT_SAVE, callbackData, 0);
         return 0;
-    case NOTEWIN_CMD_CUT: SendMessageA(edit, WM_CUT, 0, 0); return 0;
-    case NOTEWIN_CMD_COPY: SendMessageA(edit, WM_COPY, 0, 0); return 0;
-    case NOTEWIN_CMD_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); return 0;
-    case NOTEWIN_CMD_UNDO: SendMessageA(edit, WM_UNDO, 0, 0); return 0;
+    case CMD_CUT: SendMessageA(edit, WM_CUT, 0, 0); return 0;
+    case CMD_COPY: SendMessageA(edit, WM_COPY, 0, 0); return 0;
+    case CMD_PASTE: SendMessageA(edit, WM_PASTE, 0, 0); return 0;
+    case CMD_UNDO: SendMessageA(edit, WM_UNDO, 0, 0); return 0;
     default:
         // Any other command is the application's, told with this window's note.
         if (!callback || PmsgCommandControl(m)) return 81;

@@ -10,6 +10,7 @@
 
 #include "api/sxlgui.h"
 #include "winframe/frame.h"
+#include "resources/sxrcmd.h"
 
 class Pcatalog;
 class Notewin;
@@ -27,10 +28,6 @@ enum {
 enum { NOTEWIN_EVENT_CLOSING = 0, NOTEWIN_EVENT_HELP = 1, NOTEWIN_EVENT_COMMAND = 2, NOTEWIN_EVENT_SAVE = 3 };
 // The help topic of the note editor.
 #define NOTEWIN_HELP_TOPIC "bNoteIntro"
-
-// Commands.
-enum { NOTEWIN_CMD_CLOSE = 104, NOTEWIN_CMD_SAVE = 105, NOTEWIN_CMD_CUT = 120, NOTEWIN_CMD_COPY = 121,
-       NOTEWIN_CMD_PASTE = 122, NOTEWIN_CMD_UNDO = 125 };
 
 typedef void (*NotewinCallback)(Notewin *window, int event, intptr_t data, intptr_t value);
 

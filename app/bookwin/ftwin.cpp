@@ -23,7 +23,11 @@ namespace {
 enum { STYLE_TEXT_MAX = 80, ITEM_TEXT_MAX = 128, TOC_IDS = 35, MAIN_IDS = 36, FILL_MARGIN = 10, FILL_OFFSET = 5 };
 
 // Commands handed to the view as event 0.
-const int kViewCommands[] = {104, 121, 126, 142, 143, 147, 151, 200, 201, 202, 472, 473, 474, 476, 477};
+// The commands the window hands to the view as VIEW_EV_COMMAND at once.
+const int kViewCommands[] = {CMD_CLOSE,        CMD_COPY,           CMD_COPY_SGML,   CMD_NEXT_HIT,
+                             CMD_PREVIOUS_HIT, CMD_MANAGE_ANNOTATIONS, CMD_GO_BACK, CMD_ZOOM_IN,
+                             CMD_ZOOM_OUT,     CMD_ZOOM_RESET,     CMD_VIEW_NEW_WINDOW, CMD_OPEN_ALT,
+                             CMD_REFRESH,      CMD_OPEN_OBJECT,    CMD_DELETE_OBJECT};
 
 bool _isViewCommand(int id)
 {
@@ -62,7 +66,7 @@ Ftwin::Ftwin(Pg *context, MdiFrame *f, const char *name, const char *title, Ftwi
     // Sized before the panel is made, so the search strip is laid out at
     // the window's own width once.
     _initialSize(name);
-    if (flags & 2) { // a bit: with a TOC pane the flags are 3
+    if (flags & FTWIN_BW_SEARCH) { // also set with a TOC pane
         panel = FTWINnewPanel(this);
         if (panel) {
             panelVisible = FTWIN_PANEL_UNSET;
@@ -271,7 +275,7 @@ void Ftwin::applyPreferences()
 
 LRESULT Ftwin::onPrefMessage(Pmsg m)
 {
-    if (m.wParam == 1) {
+    if (PmsgPrefGroup(m) == PREF_GROUP_BOOK) {
         applyPreferences();
         layout();
     }
@@ -294,7 +298,7 @@ bool Ftwin::initMenus(int, const char *formFile, const char *, const char *)
 
 int Ftwin::setStyleChoices(int list, Ilist *names)
 {
-    int first = list == 1 ? FTWIN_CMD_TOC_STYLE : FTWIN_CMD_MAIN_STYLE;
+    int first = list == 1 ? CMD_TOC_STYLE : CMD_MAIN_STYLE;
     if (list < 0 || list > 2 || (names && ILISTcount(names) == 0)) return first;
     ILISTdestroy(styleLists[list]);
     styleLists[list] = ILISTnew(0, 1, nullptr, nullptr);
@@ -325,7 +329,7 @@ void Ftwin::setHasHits(bool flag)
 {
     hasHits = flag;
     if (panel) panel->setHasHits(flag);
-    for (int id : {FTWIN_CMD_NEXT, FTWIN_CMD_PREVIOUS, FTWIN_CMD_CLEAR}) _setItem(id, flag);
+    for (int id : {CMD_NEXT_HIT, CMD_PREVIOUS_HIT, CMD_CLEAR_SEARCH}) _setItem(id, flag);
 }
 
 void Ftwin::enableGoBack(bool flag)
@@ -334,7 +338,7 @@ void Ftwin::enableGoBack(bool flag)
         commandFlags |= FTWIN_CAN_GO_BACK;
     else
         commandFlags &= ~FTWIN_CAN_GO_BACK;
-    _setItem(FTWIN_CMD_GO_BACK, flag);
+    _setItem(CMD_GO_BACK, flag);
 }
 
 void Ftwin::enableCopy(bool flag, bool, bool)
@@ -343,19 +347,19 @@ void Ftwin::enableCopy(bool flag, bool, bool)
         commandFlags |= FTWIN_CAN_COPY;
     else
         commandFlags &= ~FTWIN_CAN_COPY;
-    _setItem(FTWIN_CMD_COPY, flag);
-    _setItem(FTWIN_CMD_COPY_SGML, flag);
+    _setItem(CMD_COPY, flag);
+    _setItem(CMD_COPY_SGML, flag);
 }
 
 void Ftwin::enableObjectCommand(int command, bool flag)
 {
     uint32_t bit = 0;
     switch (command) {
-    case FTWIN_CMD_OPEN_ALT: bit = 8; break;
-    case FTWIN_CMD_REFRESH: bit = 16; break;
-    case FTWIN_CMD_OBJECT: bit = 32; break;
-    case FTWIN_CMD_OPEN_OBJECT: bit = 2; break;
-    case FTWIN_CMD_DELETE_OBJECT: bit = 4; break;
+    case CMD_OPEN_ALT: bit = FTWIN_OBJ_OPEN_ALT; break;
+    case CMD_REFRESH: bit = FTWIN_OBJ_REFRESH; break;
+    case CMD_OBJECT: bit = FTWIN_OBJ_MENU; break;
+    case CMD_OPEN_OBJECT: bit = FTWIN_OBJ_OPEN; break;
+    case CMD_DELETE_OBJECT: bit = FTWIN_OBJ_DELETE; break;
     default: return;
     }
     if (flag)
@@ -394,7 +398,7 @@ void Ftwin::_fillStyleMenu(HMENU view, int list)
     }
     HMENU sub = GetSubMenu(view, position);
     if (!sub) return;
-    int first = list == 1 ? FTWIN_CMD_TOC_STYLE : FTWIN_CMD_MAIN_STYLE;
+    int first = list == 1 ? CMD_TOC_STYLE : CMD_MAIN_STYLE;
     int most = list == 1 ? TOC_IDS : MAIN_IDS;
     DeleteMenu(sub, (UINT)first, MF_BYCOMMAND);
     const char *name;
@@ -409,31 +413,31 @@ void Ftwin::_fillStyleMenu(HMENU view, int list)
 LRESULT Ftwin::onMdiActivate(Pmsg m)
 {
     // The view of the active window is its book's active view.
-    if (PmsgMdiActivated(m)) _raise(FTWIN_EV_ACTIVATED);
+    if (PmsgMdiActivated(m)) _raise(VIEW_EV_ACTIVATED);
     if (!frame || !frame->menus) return 0;
     bool on = PmsgMdiActivated(m);
     if (on) {
         HMENU mm = menuIndex ? frame->menus->loadMenu(menuIndex) : nullptr;
         if (mm) {
             bool visible = panelVisible == 1;
-            _enable(mm, FTWIN_CMD_PANEL, commandFlags & FTWIN_CAN_PANEL);
-            CheckMenuItem(mm, FTWIN_CMD_PANEL, MF_BYCOMMAND | (visible ? MF_CHECKED : MF_UNCHECKED));
-            _enable(mm, FTWIN_CMD_FIND, commandFlags & FTWIN_CAN_FIND);
-            _enable(mm, FTWIN_CMD_HISTORY, commandFlags & FTWIN_CAN_HISTORY);
-            _enable(mm, FTWIN_CMD_PASTE, commandFlags & FTWIN_CAN_PASTE);
-            for (int id : {FTWIN_CMD_NEXT, FTWIN_CMD_PREVIOUS, FTWIN_CMD_CLEAR}) _enable(mm, id, hasHits);
+            _enable(mm, CMD_SEARCH_PANEL, commandFlags & FTWIN_CAN_PANEL);
+            CheckMenuItem(mm, CMD_SEARCH_PANEL, MF_BYCOMMAND | (visible ? MF_CHECKED : MF_UNCHECKED));
+            _enable(mm, CMD_FIND, commandFlags & FTWIN_CAN_FIND);
+            _enable(mm, CMD_SEARCH_HISTORY, commandFlags & FTWIN_CAN_HISTORY);
+            _enable(mm, CMD_PANEL_PASTE, commandFlags & FTWIN_CAN_PASTE);
+            for (int id : {CMD_NEXT_HIT, CMD_PREVIOUS_HIT, CMD_CLEAR_SEARCH}) _enable(mm, id, hasHits);
             HMENU view = GetSubMenu(mm, FTWIN_VIEW_MENU);
             _fillStyleMenu(view, 1);
             _fillStyleMenu(view, 0);
-            _enable(mm, FTWIN_CMD_COPY, commandFlags & FTWIN_CAN_COPY);
-            _enable(mm, FTWIN_CMD_COPY_SGML, commandFlags & FTWIN_CAN_COPY);
-            _enable(mm, FTWIN_CMD_GO_BACK, commandFlags & FTWIN_CAN_GO_BACK);
-            _enable(mm, FTWIN_CMD_FORMS, commandFlags & FTWIN_CAN_FORMS);
-            _enable(mm, FTWIN_CMD_SNAPSHOT, _journalOpen());
+            _enable(mm, CMD_COPY, commandFlags & FTWIN_CAN_COPY);
+            _enable(mm, CMD_COPY_SGML, commandFlags & FTWIN_CAN_COPY);
+            _enable(mm, CMD_GO_BACK, commandFlags & FTWIN_CAN_GO_BACK);
+            _enable(mm, CMD_SEARCH_FORM, commandFlags & FTWIN_CAN_FORMS);
+            _enable(mm, CMD_JOURNAL_SNAPSHOT, _journalOpen());
             if (kinds)
                 for (int k = 0; k < kinds->count; k++) _enable(mm, FTW_KIND_FIRST + k, kinds->kinds[k].enabled);
-            _enable(mm, FTWIN_CMD_EXPORT, commandFlags & FTWIN_CAN_EXPORT);
-            _enable(mm, FTWIN_CMD_PRINT, commandFlags & FTWIN_CAN_PRINT);
+            _enable(mm, CMD_EXPORT, commandFlags & FTWIN_CAN_EXPORT);
+            _enable(mm, CMD_PRINT, commandFlags & FTWIN_CAN_PRINT);
             menu = mm;
             if (frame->menus->setMenu(menuIndex, mm) != 0) menu = nullptr;
         }
@@ -455,7 +459,7 @@ LRESULT Ftwin::onInitMenuPopup(Pmsg m)
 {
     HMENU popup = PmsgPopupMenu(m);
     // A journal window opened after the activation.
-    if (menu) _enable(menu, FTWIN_CMD_SNAPSHOT, _journalOpen());
+    if (menu) _enable(menu, CMD_JOURNAL_SNAPSHOT, _journalOpen());
     if (!menu || !catalog || popup != GetSubMenu(menu, FTWIN_BOOK_MENU)) return defaultProc(m);
     const char *object = catalog->get(FTWIN_STR_OBJECT);
     char text[ITEM_TEXT_MAX];
@@ -466,20 +470,20 @@ LRESULT Ftwin::onInitMenuPopup(Pmsg m)
                 if ((int)GetMenuItemID(popup, i) == (pass ? b : a)) return i;
         return -1;
     };
-    int open = find(FTWIN_CMD_OPEN_OBJECT, FTWIN_CMD_OPEN_ALT);
+    int open = find(CMD_OPEN_OBJECT, CMD_OPEN_ALT);
     if (open >= 0) {
-        bool main = objectFlags & 2, alt = objectFlags & 8;
+        bool main = objectFlags & FTWIN_OBJ_OPEN, alt = objectFlags & FTWIN_OBJ_OPEN_ALT;
         FmtArg a = _FMTarg(object);
         FMTformat(text, sizeof text, catalog->get(FTWIN_STR_OPEN), &a, 1);
-        UINT id = main ? (UINT)FTWIN_CMD_OPEN_OBJECT : alt ? (UINT)FTWIN_CMD_OPEN_ALT : GetMenuItemID(popup, open);
+        UINT id = main ? (UINT)CMD_OPEN_OBJECT : alt ? (UINT)CMD_OPEN_ALT : GetMenuItemID(popup, open);
         ModifyMenuA(popup, (UINT)open, MF_BYPOSITION | MF_STRING | (main || alt ? 0 : MF_GRAYED), id, text);
     }
-    int del = find(FTWIN_CMD_DELETE_OBJECT, FTWIN_CMD_REFRESH);
+    int del = find(CMD_DELETE_OBJECT, CMD_REFRESH);
     if (del >= 0) {
-        bool remove = objectFlags & 4, refresh = objectFlags & 16;
+        bool remove = objectFlags & FTWIN_OBJ_DELETE, refresh = objectFlags & FTWIN_OBJ_REFRESH;
         FmtArg a = _FMTarg(object);
         FMTformat(text, sizeof text, catalog->get(refresh && !remove ? FTWIN_STR_REFRESH : FTWIN_STR_DELETE), &a, 1);
-        UINT id = remove ? (UINT)FTWIN_CMD_DELETE_OBJECT : refresh ? (UINT)FTWIN_CMD_REFRESH : GetMenuItemID(popup, del);
+        UINT id = remove ? (UINT)CMD_DELETE_OBJECT : refresh ? (UINT)CMD_REFRESH : GetMenuItemID(popup, del);
         ModifyMenuA(popup, (UINT)del, MF_BYPOSITION | MF_STRING | (remove || refresh ? 0 : MF_GRAYED), id, text);
     }
     return 0;
@@ -495,7 +499,7 @@ void Ftwin::_chooseStyle(int list, int command)
     markedIds[list] = (int16_t)command;
     char text[STYLE_TEXT_MAX] = "";
     GetMenuStringA(menu, (UINT)command, text, sizeof text, MF_BYCOMMAND);
-    _raise(FTWIN_EV_STYLE, list, (intptr_t)text);
+    _raise(VIEW_EV_STYLE, list, (intptr_t)text);
 }
 
 // ---- Commands -----------------------------------------------------------------------
@@ -503,13 +507,13 @@ void Ftwin::_chooseStyle(int list, int command)
 LRESULT Ftwin::onCommand(Pmsg m)
 {
     int id = PmsgCommandId(m);
-    if (searching && id != FTWIN_CMD_CLEAR) {
+    if (searching && id != CMD_CLEAR_SEARCH) {
         defaultProc(m);
         return FTWIN_NOT_TAKEN;
     }
     // A view event may destroy the window: nothing of it is touched after one.
     if (_isViewCommand(id)) {
-        _raise(FTWIN_EV_COMMAND, id);
+        _raise(VIEW_EV_COMMAND, id);
         return 0;
     }
     int k = kinds ? FTWkindOfCommand(kinds, id) : -1;
@@ -517,57 +521,57 @@ LRESULT Ftwin::onCommand(Pmsg m)
         _raise(kinds->kinds[k].code, kinds->kinds[k].data);
         return 0;
     }
-    if (id >= FTWIN_CMD_TOC_STYLE && id < FTWIN_CMD_MAIN_STYLE) {
+    if (id >= CMD_TOC_STYLE && id < CMD_MAIN_STYLE) {
         _chooseStyle(1, id);
         return 0;
     }
-    if (id >= FTWIN_CMD_MAIN_STYLE && id < FTWIN_CMD_PASTE) {
+    if (id >= CMD_MAIN_STYLE && id < CMD_PANEL_PASTE) {
         _chooseStyle(0, id);
         return 0;
     }
     switch (id) {
-    case FTWIN_CMD_OPEN_COLLECTION:
-        if (frame && frame->hwnd) SendMessageA(frame->hwnd, WM_COMMAND, FTWIN_CMD_OPEN_COLLECTION, 0);
+    case CMD_OPEN_COLLECTION:
+        if (frame && frame->hwnd) SendMessageA(frame->hwnd, WM_COMMAND, CMD_OPEN_COLLECTION, 0);
         return 0;
-    case FTWIN_CMD_PRINT:
+    case CMD_PRINT:
         printSections(0);
         if (frame && frame->hwnd) SetActiveWindow(frame->hwnd);
         return 0;
-    case FTWIN_CMD_EXPORT:
+    case CMD_EXPORT:
         printSections(1);
         return 0;
-    case FTWIN_CMD_PRINT_SETUP:
+    case CMD_PRINT_SETUP:
         if (frame && frame->hwnd) SendMessageA(frame->hwnd, m.message, m.wParam, m.lParam);
         return 0;
-    case FTWIN_CMD_PASTE_TO_PANEL:
-    case FTWIN_CMD_PASTE: {
+    case CMD_PASTE:
+    case CMD_PANEL_PASTE: {
         char *text = nullptr;
         int32_t length = 0;
         if (panel && readClipboard(&text, &length)) panel->insertText(text);
         OSfree(text);
         return 0;
     }
-    case FTWIN_CMD_FIND:
+    case CMD_FIND:
         if (panel) panel->run();
         return 0;
-    case FTWIN_CMD_FORMS:
-    case FTWIN_CMD_HISTORY:
+    case CMD_SEARCH_FORM:
+    case CMD_SEARCH_HISTORY:
         // The panes stay busy while the dialog holds the query (its event 4 frees them).
         if (!panel) return 0;
         if (tocPane) tocPane->setBusy(1);
         if (mainPane) mainPane->setBusy(1);
         if (!panel->openDialog(hasHits)) panelEvent(4, nullptr);
         return 0;
-    case FTWIN_CMD_CLEAR:
+    case CMD_CLEAR_SEARCH:
         if (searching) _endSearch();
         if (panel) panel->clear();
-        _raise(FTWIN_EV_COMMAND, FTWIN_CMD_CLEAR);
+        _raise(VIEW_EV_COMMAND, CMD_CLEAR_SEARCH);
         return 0;
-    case FTWIN_CMD_PANEL:
+    case CMD_SEARCH_PANEL:
         if (!panel) return 0;
         panelVisible = panelVisible == 1 ? 0 : 1;
         if (!panelVisible && panel->pane()) panel->pane()->hide();
-        if (menu) CheckMenuItem(menu, FTWIN_CMD_PANEL, MF_BYCOMMAND | (panelVisible ? MF_CHECKED : MF_UNCHECKED));
+        if (menu) CheckMenuItem(menu, CMD_SEARCH_PANEL, MF_BYCOMMAND | (panelVisible ? MF_CHECKED : MF_UNCHECKED));
         layout();
         if (panelVisible && panel->pane()) panel->pane()->show();
         return 0;
@@ -612,23 +616,23 @@ void Ftwin::panelEvent(int event, const char *text)
     case 0:
         if (!text || !text[0]) return;
         focusIndex = FTW_FOCUS_PANEL;
-        _setItem(FTWIN_CMD_CLEAR, true);
+        _setItem(CMD_CLEAR_SEARCH, true);
         savedCursor = SetCursor(LoadCursor(nullptr, IDC_WAIT));
         if (frame && frame->bar && frame->bar->shown && frame->bar->hwnd) {
             // The bar keeps its Clear button usable while the query runs.
             SetCapture(frame->bar->hwnd);
-            frame->bar->setOnlyCommand(FTWIN_CMD_CLEAR);
+            frame->bar->setOnlyCommand(CMD_CLEAR_SEARCH);
             if (frame->statusLine) frame->statusLine->showString(1, FTWIN_STR_SEARCHING);
         } else {
             SetCapture(hwnd);
         }
         searching = 1;
-        _raise(FTWIN_EV_QUERY, (intptr_t)text); // the query runs inside this call
+        _raise(VIEW_EV_QUERY, (intptr_t)text); // the query runs inside this call
         if (searching) _endSearch();
         return;
-    case 1: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_CLEAR); return;
-    case 2: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_NEXT); return;
-    case 3: _raise(FTWIN_EV_COMMAND, FTWIN_CMD_PREVIOUS); return;
+    case 1: _raise(VIEW_EV_COMMAND, CMD_CLEAR_SEARCH); return;
+    case 2: _raise(VIEW_EV_COMMAND, CMD_NEXT_HIT); return;
+    case 3: _raise(VIEW_EV_COMMAND, CMD_PREVIOUS_HIT); return;
     case 4:
         if (tocPane) tocPane->setBusy(0);
         if (mainPane) mainPane->setBusy(0);
@@ -642,13 +646,13 @@ void Ftwin::printSections(int exportFlag)
     if (!events || !catalog) return;
     // Export asks for a TOC pane also in a window that shows none.
     Pwin *lent = nullptr;
-    if (tocPane || exportFlag) _raise(FTWIN_EV_LEND_TOC, 1, (intptr_t)&lent);
+    if (tocPane || exportFlag) _raise(VIEW_EV_LEND_TOC, 1, (intptr_t)&lent);
     Ilist *formats = styleLists[2];
     Ilist *exports = nullptr;
     if (exportFlag) {
         exports = formats = ILISTnew(0, 1, nullptr, nullptr);
         for (int i = 0; formats && i < 4; i++)
-            ILISTappend(formats, catalog->get(FTWIN_STR_TITLES + i), (void *)(intptr_t)(FTWIN_FORMAT_TITLES + i));
+            ILISTappend(formats, catalog->get(FTWIN_STR_TITLES + i), (void *)(intptr_t)(CMD_EXPORT_TITLES + i));
     }
     FtwinSectionDialog *d = formats ? FTWINnewSectionDialog(this, exportFlag != 0, formats, lent) : nullptr;
     if (d && d->run() == 1) {
@@ -657,18 +661,18 @@ void Ftwin::printSections(int exportFlag)
             const char *f = d->format() ? d->format() : "";
             char *copy = (char *)OSmalloc(strlen(f) + 1);
             if (copy) memcpy(copy, f, strlen(f) + 1);
-            _raise(FTWIN_EV_PRINT, (intptr_t)copy, 0, d->printNotes());
+            _raise(VIEW_EV_PRINT, (intptr_t)copy, 0, d->printNotes());
         } else {
             intptr_t value = (intptr_t)ILISTget(formats, d->format() ? d->format() : "");
             const char *n = d->fileName() ? d->fileName() : "";
             char *copy = (char *)OSmalloc(strlen(n) + 1);
             if (copy) memcpy(copy, n, strlen(n) + 1);
-            _raise(FTWIN_EV_EXPORT, value, (intptr_t)copy);
+            _raise(VIEW_EV_EXPORT, value, (intptr_t)copy);
         }
     }
     delete d;
     // A lent pane comes back also when the dialog could not be made.
-    if (lent) _raise(FTWIN_EV_LEND_TOC, 0);
+    if (lent) _raise(VIEW_EV_LEND_TOC, 0);
     ILISTdestroy(exports);
 }
 
@@ -690,7 +694,7 @@ void Ftwin::askNewAnnotation(const char *typeName, bool link, const char *takenN
     if (d && d->run() == 1) {
         intptr_t code = d->access() == 2 ? 1 : 2;
         if (link && d->direction() == FTWIN_TWO_WAY) code = -code;
-        _raise(FTWIN_EV_NEW_ANNOT, (intptr_t)(d->name() ? d->name() : ""), code);
+        _raise(VIEW_EV_NEW_ANNOT, (intptr_t)(d->name() ? d->name() : ""), code);
     }
     delete d;
 }
@@ -699,8 +703,8 @@ void Ftwin::selectAnnotation(AnnotSet *set, int32_t element)
 {
     int index = -1;
     int answer = FTWINselectAnnotation(this, set, element, &index);
-    if (answer == 1) _raise(FTWIN_EV_OPEN_ANNOT, index + 1);
-    if (answer == 2) _raise(FTWIN_EV_DELETE_ANNOT, index + 1);
+    if (answer == 1) _raise(VIEW_EV_OPEN_ANNOT, index + 1);
+    if (answer == 2) _raise(VIEW_EV_DELETE_ANNOT, index + 1);
 }
 
 void Ftwin::confirmDeleteAnnotation(const char *typeName, const char *annotationName)
@@ -718,7 +722,7 @@ void Ftwin::confirmDeleteAnnotation(const char *typeName, const char *annotation
         snprintf(text, sizeof text, "%s", catalog->get(FTWIN_STR_DELETE_ANY));
     }
     if (OSmessageBox(hwnd, text, catalog->get(FTWIN_STR_CAPTION), MB_YESNO | MB_ICONQUESTION) == IDYES)
-        _raise(FTWIN_EV_CONFIRMED);
+        _raise(VIEW_EV_CONFIRMED);
 }
 
 // ---- Keys, focus, size ----------------------------------------------------------------
@@ -773,11 +777,11 @@ LRESULT Ftwin::onSize(Pmsg m)
     if (events) {
         if (minimized && kind == SIZE_RESTORED) {
             minimized = 0;
-            _raise(FTWIN_EV_RESTORED);
+            _raise(VIEW_EV_RESTORED);
             activate();
         } else if (kind == SIZE_MINIMIZED) {
             minimized = 1;
-            _raise(FTWIN_EV_MINIMIZED);
+            _raise(VIEW_EV_MINIMIZED);
         }
     }
     layout();

@@ -12,6 +12,7 @@
 #include <cstdint>
 
 #include "app/bookwin/ftwincore.h"
+#include "resources/sxrcmd.h"
 #include "winframe/frame.h"
 
 class Ftwin;
@@ -22,63 +23,36 @@ struct Ilist;
 // A view event: (window, event, three values); the result is ignored.
 typedef void (*FtwinEventFn)(Ftwin *window, int16_t event, intptr_t a, intptr_t b, intptr_t c);
 
-// Events the window raises.
-enum {
-    FTWIN_EV_COMMAND = 0,   // a command for the view (command id)
-    FTWIN_EV_QUERY = 1,     // run the search panel's text
-    FTWIN_EV_STYLE = 4,     // a stylesheet was chosen (list index, menu text)
-    FTWIN_EV_PRINT = 5,     // print (format name copy, 0, "Print notes")
-    FTWIN_EV_EXPORT = 6,    // export (format 478-481, file name copy)
-    FTWIN_EV_LEND_TOC = 7,  // 1 lend the TOC pane (address of the answer), 0 take it back
-    FTWIN_EV_NEW_ANNOT = 8, // a new annotation was named (name, access code)
-    FTWIN_EV_OPEN_ANNOT = 9,
-    FTWIN_EV_DELETE_ANNOT = 10,
-    FTWIN_EV_CONFIRMED = 11, // deletion confirmed
-    FTWIN_EV_MINIMIZED = 14,
-    FTWIN_EV_RESTORED = 15,
-    FTWIN_EV_ACTIVATED = 32 // the window became the active MDI child (beyond the events 0-17)
-};
+// The window raises the view events VIEW_EV_* of resources/sxrcmd.h.
 
 // Command flags.
 enum : uint32_t {
-    FTWIN_CAN_COPY = 0x001,    // 121, 126
-    FTWIN_CAN_PASTE = 0x002,   // 471
-    FTWIN_CAN_GO_BACK = 0x004, // 151
-    FTWIN_CAN_FIND = 0x008,    // 140
-    FTWIN_CAN_HISTORY = 0x080, // 145
-    FTWIN_CAN_FORMS = 0x100,   // 141
-    FTWIN_CAN_PANEL = 0x200,   // 146
-    FTWIN_CAN_PRINT = 0x400,   // 107
-    FTWIN_CAN_EXPORT = 0x800   // 108
+    FTWIN_CAN_COPY = 0x001,    // CMD_COPY, CMD_COPY_SGML
+    FTWIN_CAN_PASTE = 0x002,   // CMD_PANEL_PASTE
+    FTWIN_CAN_GO_BACK = 0x004, // CMD_GO_BACK
+    FTWIN_CAN_FIND = 0x008,    // CMD_FIND
+    FTWIN_CAN_HISTORY = 0x080, // CMD_SEARCH_HISTORY
+    FTWIN_CAN_FORMS = 0x100,   // CMD_SEARCH_FORM
+    FTWIN_CAN_PANEL = 0x200,   // CMD_SEARCH_PANEL
+    FTWIN_CAN_PRINT = 0x400,   // CMD_PRINT
+    FTWIN_CAN_EXPORT = 0x800   // CMD_EXPORT
 };
 
-// Commands and string ids of the window.
+// Flags of the constructor: the API's SXL_BW_* (api/sxlview.h), the same bits.
+enum { FTWIN_BW_TWO_PANES = 1, FTWIN_BW_SEARCH = 2 };
+
+// Object command bits of objectFlags: the commands on the element object
+// under the pointer that are enabled.
+enum : uint32_t {
+    FTWIN_OBJ_OPEN = 0x02,     // CMD_OPEN_OBJECT
+    FTWIN_OBJ_DELETE = 0x04,   // CMD_DELETE_OBJECT
+    FTWIN_OBJ_OPEN_ALT = 0x08, // CMD_OPEN_ALT
+    FTWIN_OBJ_REFRESH = 0x10,  // CMD_REFRESH
+    FTWIN_OBJ_MENU = 0x20      // CMD_OBJECT
+};
+
+// String ids and other numbers of the window (its commands: resources/sxrcmd.h).
 enum {
-    FTWIN_CMD_OPEN_COLLECTION = 102,
-    FTWIN_CMD_PRINT = 107,
-    FTWIN_CMD_EXPORT = 108,
-    FTWIN_CMD_PRINT_SETUP = 109,
-    FTWIN_CMD_COPY = 121,
-    FTWIN_CMD_PASTE_TO_PANEL = 122,
-    FTWIN_CMD_COPY_SGML = 126,
-    FTWIN_CMD_FIND = 140,
-    FTWIN_CMD_FORMS = 141,
-    FTWIN_CMD_NEXT = 142,
-    FTWIN_CMD_PREVIOUS = 143,
-    FTWIN_CMD_CLEAR = 144,
-    FTWIN_CMD_HISTORY = 145,
-    FTWIN_CMD_PANEL = 146,
-    FTWIN_CMD_GO_BACK = 151,
-    FTWIN_CMD_SNAPSHOT = 183,
-    FTWIN_CMD_TOC_STYLE = 400,  // 400-434 TOC stylesheets
-    FTWIN_CMD_MAIN_STYLE = 435, // 435-470 main stylesheets
-    FTWIN_CMD_PASTE = 471,
-    FTWIN_CMD_OPEN_ALT = 473,
-    FTWIN_CMD_REFRESH = 474,
-    FTWIN_CMD_OBJECT = 475,
-    FTWIN_CMD_OPEN_OBJECT = 476,
-    FTWIN_CMD_DELETE_OBJECT = 477,
-    FTWIN_FORMAT_TITLES = 478, // 478-481 export formats
     FTWIN_NOT_TAKEN = 81,
     FTWIN_STR_FIRST = 2601,
     FTWIN_STR_CAPTION = 2601,
@@ -194,7 +168,7 @@ public:
     HMENU menu = nullptr;
     int16_t barStyle = FTW_BAR_THIN;
     Ilist *styleLists[3] = {nullptr, nullptr, nullptr};
-    int16_t markedIds[3] = {FTWIN_CMD_MAIN_STYLE, FTWIN_CMD_TOC_STYLE, 0};
+    int16_t markedIds[3] = {CMD_MAIN_STYLE, CMD_TOC_STYLE, 0};
     int16_t submenuPositions[3] = {6, 5, -1};
     uint32_t objectFlags = 0;
     uint32_t commandFlags = 0;

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "resources/sxrcmd.h"
+
 // TOC placements (the "View Orientation" preference).
 enum { FTW_TOP = 0, FTW_BOTTOM = 1, FTW_LEFT = 2, FTW_RIGHT = 3 };
 
@@ -16,7 +18,7 @@ enum { FTW_FOCUS_TOC = 0, FTW_FOCUS_MAIN = 1, FTW_FOCUS_PANEL = 2 };
 enum {
     FTW_TOC_MIN = 175,      // a TOC narrower than this takes half the space less 25
     FTW_KIND_MAX = 32,      // annotation kinds of one window
-    FTW_KIND_FIRST = 490,   // command of kind 0
+    FTW_KIND_FIRST = CMD_ANNOT_KIND_FIRST, // command of kind 0
     FTW_EVENT_START_LINK = 12, // event of the first item of a hyperlink type
     FTW_EVENT_ADD_ANNOT = 13,  // event of every type's add item
     FTW_PREF_ORIENTATION = 0,  // items of the "Book Window" group

@@ -310,7 +310,7 @@ LRESULT ButtonBar::onLButtonUp(Pmsg m)
 
 LRESULT ButtonBar::onPrefMessage(Pmsg m)
 {
-    if (m.wParam == PREF_GROUP_BUTTONBAR) {
+    if (PmsgPrefGroup(m) == PREF_GROUP_BUTTONBAR) {
         applyPreferences(false);
         if (hwnd) InvalidateRect(hwnd, nullptr, TRUE);
     }

@@ -254,7 +254,7 @@ int Bwin::_buildMultiple(const BwinInitInfo *record)
         searchActive = query != nullptr;
         enableSearching(true);
         if (panel) panel->setText(nullptr, query, 0);
-        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_FIND, 0), 0);
+        PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_FIND, 0), 0);
     }
     return 0;
 }
@@ -282,10 +282,10 @@ const char *Bwin::bookTitle(const char *name)
 void Bwin::enableItem(int id, bool flag)
 {
     switch (id) {
-    case BWIN_CMD_FIND: findEnabled = flag; break;
-    case BWIN_CMD_REFINE: refineEnabled = flag; break;
-    case BWIN_CMD_CLEAR: clearEnabled = flag; break;
-    case BWIN_CMD_MULTIPLE: multipleEnabled = flag; break;
+    case CMD_COLL_FIND: findEnabled = flag; break;
+    case CMD_COLL_REFINE: refineEnabled = flag; break;
+    case CMD_COLL_CLEAR: clearEnabled = flag; break;
+    case CMD_COLL_MULTIPLE: multipleEnabled = flag; break;
     }
     if (frame && frame->menus && frame->activeChild() == this) frame->menus->enableItem(id, flag);
 }
@@ -293,17 +293,17 @@ void Bwin::enableItem(int id, bool flag)
 void Bwin::_applyMenuState()
 {
     if (!frame || !frame->menus) return;
-    frame->menus->checkItem(BWIN_CMD_PANEL, panelVisible, 0, -1);
-    frame->menus->enableItem(BWIN_CMD_FIND, findEnabled);
-    frame->menus->enableItem(BWIN_CMD_REFINE, refineEnabled && viewMode != BWIN_MULTIPLE);
-    frame->menus->enableItem(BWIN_CMD_CLEAR, clearEnabled);
-    frame->menus->enableItem(BWIN_CMD_MULTIPLE, multipleEnabled);
+    frame->menus->checkItem(CMD_COLL_PANEL, panelVisible, 0, -1);
+    frame->menus->enableItem(CMD_COLL_FIND, findEnabled);
+    frame->menus->enableItem(CMD_COLL_REFINE, refineEnabled && viewMode != BWIN_MULTIPLE);
+    frame->menus->enableItem(CMD_COLL_CLEAR, clearEnabled);
+    frame->menus->enableItem(CMD_COLL_MULTIPLE, multipleEnabled);
 }
 
 void Bwin::enableSearching(bool flag)
 {
     if (panel && panelVisible) panel->setEnabled(flag);
-    enableItem(BWIN_CMD_FIND, flag);
+    enableItem(CMD_COLL_FIND, flag);
 }
 
 void Bwin::setInsideList(const char *const *names, int count)
@@ -326,8 +326,8 @@ void Bwin::clearSearch()
     searchActive = false;
     _bwFree(&query);
     _bwFree(&inside);
-    enableItem(BWIN_CMD_CLEAR, false);
-    enableItem(BWIN_CMD_REFINE, false);
+    enableItem(CMD_COLL_CLEAR, false);
+    enableItem(CMD_COLL_REFINE, false);
 }
 
 int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *insideElement)
@@ -336,7 +336,7 @@ int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *in
     // The bar keeps only its Clear Search button while the search runs.
     PbuttonBar *bar = frame && frame->bar && frame->bar->shown && frame->bar->hwnd ? frame->bar : nullptr;
     SetCapture(bar ? bar->hwnd : hwnd);
-    if (bar) bar->setOnlyCommand(BWIN_CMD_CLEAR);
+    if (bar) bar->setOnlyCommand(CMD_COLL_CLEAR);
     searching = true;
     int st = 0;
     int rows[2];
@@ -356,11 +356,11 @@ int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *in
             if (searchActive) clearSearch();
             if (queryText && queryText[0]) {
                 if (panel) panel->addQuery(queryText);
-                enableItem(BWIN_CMD_CLEAR, true);
+                enableItem(CMD_COLL_CLEAR, true);
                 st = books ? books->search(queryText, insideElement) : 0;
                 if (st == 0) {
                     searchActive = true;
-                    if (viewMode != BWIN_MULTIPLE) enableItem(BWIN_CMD_REFINE, true);
+                    if (viewMode != BWIN_MULTIPLE) enableItem(CMD_COLL_REFINE, true);
                     _bwFree(&query);
                     _bwFree(&inside);
                     query = _bwDup(queryText);
@@ -375,7 +375,7 @@ int Bwin::collectionSearch(const char *queryText, bool focusOnly, const char *in
     if (bar) bar->setOnlyCommand(-1);
     ReleaseCapture();
     endWait();
-    if (st) enableItem(BWIN_CMD_CLEAR, false);
+    if (st) enableItem(CMD_COLL_CLEAR, false);
     return st;
 }
 
@@ -419,19 +419,19 @@ LRESULT Bwin::onCommand(Pmsg m)
 {
     int id = PmsgCommandId(m);
     if (searching) {
-        if (id == BWIN_CMD_CLEAR) searching = false;
+        if (id == CMD_COLL_CLEAR) searching = false;
         return 0;
     }
     switch (id) {
-    case BWIN_CMD_BOOK:
+    case CMD_OPEN_BOOK:
         if (books) books->openBook();
         return 0;
-    case BWIN_CMD_COLLECTION:
-    case BWIN_CMD_NEW_WINDOW:
+    case CMD_OPEN_COLLECTION:
+    case CMD_NEW_WINDOW:
         if (collections) collections->openCollection(BWIN_SINGLE);
         return 0;
-    case BWIN_CMD_CLOSE: raise(BWIN_EVENT_COMMAND, 0, BWIN_CLOSE_WINDOW, 0); return 0;
-    case BWIN_CMD_PASTE:
+    case CMD_CLOSE: raise(BWIN_EVENT_COMMAND, 0, BWIN_CLOSE_WINDOW, 0); return 0;
+    case CMD_PASTE:
         if (panel && panelVisible) {
             char *t = nullptr;
             int32_t length = 0;
@@ -440,27 +440,27 @@ LRESULT Bwin::onCommand(Pmsg m)
             SetFocus(panel->edit);
         }
         return 0;
-    case BWIN_CMD_FIND:
+    case CMD_COLL_FIND:
         if (panel) collectionSearch(panel->getText(), false, panel->selectedChoice());
         return 0;
-    case BWIN_CMD_REFINE:
+    case CMD_COLL_REFINE:
         if (viewMode == BWIN_MULTIPLE) return 0;
         if (searchActive && collections) collections->openCollection(BWIN_MULTIPLE);
         else if (panel) collectionSearch(panel->getText(), false, panel->selectedChoice());
         return 0;
-    case BWIN_CMD_CLEAR:
+    case CMD_COLL_CLEAR:
         if (books) books->clearHits();
         if (panel) panel->clearText();
         clearSearch();
         return 0;
-    case BWIN_CMD_MULTIPLE:
+    case CMD_COLL_MULTIPLE:
         if (collections && collections->openCollection(BWIN_MULTIPLE)) collections->restoreSelection();
         return 0;
-    case BWIN_CMD_PANEL:
+    case CMD_COLL_PANEL:
         panelVisible = !panelVisible;
         if (panel && !panelVisible) panel->hide();
         if (frame && frame->menus && frame->activeChild() == this)
-            frame->menus->checkItem(BWIN_CMD_PANEL, panelVisible, 0, -1);
+            frame->menus->checkItem(CMD_COLL_PANEL, panelVisible, 0, -1);
         layoutPanel();
         if (panel && panelVisible) {
             if (books) books->buildInsideList();
@@ -473,12 +473,12 @@ LRESULT Bwin::onCommand(Pmsg m)
 
 LRESULT Bwin::onInitMenuPopup(Pmsg m)
 {
-    int position = (int)LOWORD(m.lParam);
+    int position = PmsgPopupPosition(m);
     bool maximized = IsZoomed(hwnd) != 0;
     if (position != (maximized ? 2 : 1)) return defaultProc(m);
-    HMENU popup = (HMENU)m.wParam;
+    HMENU popup = PmsgPopupMenu(m);
     bool paste = panel && panelVisible && IsClipboardFormatAvailable(CF_TEXT);
-    EnableMenuItem(popup, BWIN_CMD_PASTE, MF_BYCOMMAND | (paste ? MF_ENABLED : MF_GRAYED));
+    EnableMenuItem(popup, CMD_PASTE, MF_BYCOMMAND | (paste ? MF_ENABLED : MF_GRAYED));
     return 0;
 }
 
@@ -527,7 +527,7 @@ LRESULT Bwin::onSize(Pmsg m)
 
 LRESULT Bwin::onPrefMessage(Pmsg m)
 {
-    if ((int)m.wParam != 2 || !splitter) return 0;
+    if (PmsgPrefGroup(m) != PREF_GROUP_COLLECTION || !splitter) return 0;
     _readPrefs(false);
     SplitLayout spec = {(int16_t)(viewMode == BWIN_MULTIPLE ? 1 : 2), orientation, barStyle, 2};
     splitter->setLayout(spec);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "resources/sxrcmd.h"
 #include "winframe/frame.h"
 
 class Bwin;
@@ -41,18 +42,9 @@ enum {
     BWIN_LAST_STRING = 2430
 };
 
-// Command ids of the collection window.
+// The answer to a command the window does not take (its commands:
+// resources/sxrcmd.h).
 enum {
-    BWIN_CMD_BOOK = 101,
-    BWIN_CMD_COLLECTION = 102,
-    BWIN_CMD_CLOSE = 104,
-    BWIN_CMD_PASTE = 122,
-    BWIN_CMD_FIND = 160,
-    BWIN_CMD_REFINE = 161,
-    BWIN_CMD_CLEAR = 162,
-    BWIN_CMD_MULTIPLE = 163,
-    BWIN_CMD_PANEL = 165,
-    BWIN_CMD_NEW_WINDOW = 260,
     BWIN_NOT_TAKEN = 81
 };
 

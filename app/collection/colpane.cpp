@@ -195,9 +195,28 @@ void COLPANEfreePicture(Ppicture *p)
 
 // ---- Book list pane -----------------------------------------------------------------
 
+BwinPane::BwinPane(int *status, Pg *context, Pwin *parentWindow, int32_t w, int32_t h, Bwin *o)
+    : ListPane(status, context, parentWindow, w, h), owner(o)
+{
+}
+
+LRESULT BwinPane::onCharToItem(Pmsg m)
+{
+    int key = PmsgItemKey(m);
+    if (key == '\r') {
+        activateRow();
+        return -2; // the key is taken: the list does not move its caret
+    }
+    if (key == '\t') {
+        owner->nextPane();
+        return -2;
+    }
+    return ListPane::onCharToItem(m);
+}
+
 BookListPane::BookListPane(int *status, Pg *context, Pwin *parentWindow, int32_t w, int32_t h, MdiFrame *f,
                            Bwin *o)
-    : ListPane(status, context, parentWindow, w, h), frame(f), owner(o)
+    : BwinPane(status, context, parentWindow, w, h, o), frame(f)
 {
     if (*status) return;
     rowPool = _cpPool(ROW_CHUNK);
@@ -407,7 +426,7 @@ int BookListPane::searchRows(int32_t from, int32_t to, const char *queryText, co
     for (int32_t i = from; i < to; i++) {
         g->processPending();
         if (!owner->searching) {
-            PostMessageA(owner->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLEAR, 0), 0);
+            PostMessageA(owner->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_CLEAR, 0), 0);
             st = COLPANE_STATUS_STOPPED;
             break;
         }
@@ -438,25 +457,12 @@ int BookListPane::search(const char *queryText, const char *insideElement)
     return searchRows(0, rowCount(), queryText, insideElement, false);
 }
 
-LRESULT BookListPane::onCharToItem(Pmsg m)
-{
-    int key = PmsgItemKey(m);
-    if (key == '\r') {
-        openBook();
-        return -2;
-    }
-    if (key == '\t') {
-        owner->nextPane();
-        return -2;
-    }
-    return ListPane::onCharToItem(m);
-}
 
 LRESULT BookListPane::onCommand(Pmsg m)
 {
     if (PmsgCommandId(m) == COLPANE_LIST_ID) {
         if (PmsgCommandCode(m) == LBN_SELCHANGE) showStatus();
-        else if (PmsgCommandCode(m) == LBN_DBLCLK) openBook();
+        else if (PmsgCommandCode(m) == LBN_DBLCLK) activateRow();
         else if (PmsgCommandCode(m) == LBN_SETFOCUS) owner->setFocusChild(this);
         return 0;
     }
@@ -625,7 +631,7 @@ void _cpAddCollection(void *data, const char *name, const char *directory)
 
 CollListPane::CollListPane(int *status, Pg *context, Pwin *parentWindow, int32_t w, int32_t h, MdiFrame *f,
                            Bwin *o, const char *option)
-    : ListPane(status, context, parentWindow, w, h), owner(o), frame(f)
+    : BwinPane(status, context, parentWindow, w, h, o), frame(f)
 {
     if (*status) return;
     pool = _cpPool(POOL_CHUNK);
@@ -688,7 +694,7 @@ int CollListPane::selectRow(int32_t row, bool select)
     columnList->setCaretIndex(row);
     current = row;
     if (books) books->enable(true);
-    owner->enableItem(BWIN_CMD_MULTIPLE, false);
+    owner->enableItem(CMD_COLL_MULTIPLE, false);
     return 0;
 }
 
@@ -748,13 +754,13 @@ void CollListPane::selectionChanged()
 {
     int rows[2];
     if (selectedRows(rows, 2) > 1) {
-        owner->enableItem(BWIN_CMD_MULTIPLE, true);
+        owner->enableItem(CMD_COLL_MULTIPLE, true);
         if (books) books->enable(false);
         owner->showStatus(owner->text(BWIN_STR_SEVERAL));
         buildInsideList();
         return;
     }
-    owner->enableItem(BWIN_CMD_MULTIPLE, false);
+    owner->enableItem(CMD_COLL_MULTIPLE, false);
     if (books) books->enable(true);
     if (caretRow() == current) return;
     if (timerPending) KillTimer(hwnd, COLPANE_TIMER);
@@ -771,20 +777,11 @@ LRESULT CollListPane::onTimer(Pmsg m)
     return 0;
 }
 
-LRESULT CollListPane::onCharToItem(Pmsg m)
+void CollListPane::activateRow()
 {
-    int key = PmsgItemKey(m);
-    if (key == '\r') {
-        bool pending = timerPending;
-        openCollection(BWIN_SINGLE);
-        if (pending) restoreSelection();
-        return -2;
-    }
-    if (key == '\t') {
-        owner->nextPane();
-        return -2;
-    }
-    return ListPane::onCharToItem(m);
+    bool pending = timerPending;
+    openCollection(BWIN_SINGLE);
+    if (pending) restoreSelection();
 }
 
 LRESULT CollListPane::onCommand(Pmsg m)
@@ -792,12 +789,7 @@ LRESULT CollListPane::onCommand(Pmsg m)
     if (PmsgCommandId(m) == COLPANE_LIST_ID) {
         switch (PmsgCommandCode(m)) {
         case LBN_SELCHANGE: selectionChanged(); break;
-        case LBN_DBLCLK: {
-            bool pending = timerPending;
-            openCollection(BWIN_SINGLE);
-            if (pending) restoreSelection();
-            break;
-        }
+        case LBN_DBLCLK: activateRow(); break;
         case LBN_SETFOCUS: owner->setFocusChild(this); break;
         }
         return 0;

@@ -28,10 +28,21 @@ enum {
     COLPANE_STATUS_MEMORY = 4
 };
 
+// A list pane of the collection window: Enter acts on the caret row as a
+// double click does, Tab moves the focus to the window's next pane.
+class BwinPane : public ListPane {
+public:
+    Bwin *owner = nullptr;
+    BwinPane(int *status, Pg *g, Pwin *parent, int32_t width, int32_t height, Bwin *owner);
+    // What Enter and a double click do: open what the caret row names.
+    virtual void activateRow() = 0;
+    LRESULT onCharToItem(Pmsg m) override;
+};
+
 // The book list pane. Invariants: every list item is a ColRow of `rowPool`
 // with texts in `stringPool` (hit texts in `hitPool`); `hitsShown` while the
 // rows carry the hits of a search; `collectionDir` is the collection shown.
-class BookListPane : public ListPane {
+class BookListPane : public BwinPane {
 public:
     int16_t rowLevel = 0;
     Falloc *rowPool = nullptr, *stringPool = nullptr, *hitPool = nullptr;
@@ -41,7 +52,6 @@ public:
     char statusText[COLPANE_STATUS_SIZE] = "";
     Pintl *dates = nullptr;
     MdiFrame *frame = nullptr;
-    Bwin *owner = nullptr;
     bool hitsShown = false, multiCollection = false, insideFlag = false;
     int16_t searchFlags = 0;
     HFONT rowFont = nullptr;
@@ -77,7 +87,7 @@ public:
     int32_t caretRow();
     void redrawRow(int32_t index);
 
-    LRESULT onCharToItem(Pmsg m) override;
+    void activateRow() override { openBook(); }
     LRESULT onCommand(Pmsg m) override;
     LRESULT onMeasureItem(Pmsg m) override;
     LRESULT onParentNotify(Pmsg m) override;
@@ -106,13 +116,12 @@ protected:
 };
 
 // The collection list pane.
-class CollListPane : public ListPane {
+class CollListPane : public BwinPane {
 public:
     HFONT rowFont = nullptr;
     CtlColList *columnList = nullptr;
     Falloc *pool = nullptr;
     BookListPane *books = nullptr;
-    Bwin *owner = nullptr;
     MdiFrame *frame = nullptr;
     int32_t current = -1;
     bool timerPending = false;
@@ -139,7 +148,9 @@ public:
     void selectionChanged();
     void refillFromCaret();
 
-    LRESULT onCharToItem(Pmsg m) override;
+    // A single-view window on the caret row; a selection the timer had not
+    // taken yet comes back.
+    void activateRow() override;
     LRESULT onCommand(Pmsg m) override;
     LRESULT onParentNotify(Pmsg m) override;
     LRESULT onSetFocus(Pmsg m) override;

@@ -266,10 +266,10 @@ Hwin::Hwin(Pg *g, MdiFrame *f, const char *name, const char *privDir, const char
         if (frame->menus) {
             MenuMgr *mm = frame->menus;
             mm->addItem(JRN_CMD_START_RECORDING, true, false, nullptr, 0);
-            mm->addItem(HWIN_CMD_DELETE, true, false, nullptr, 0);
+            mm->addItem(CMD_JOURNAL_DELETE, true, false, nullptr, 0);
             mm->updateItem(JRN_CMD_START_RECORDING, true, false, nullptr, 0);
-            mm->updateItem(HWIN_CMD_DELETE, true, false, nullptr, 0);
-            for (int id : std::initializer_list<int>{JRN_CMD_STOP_RECORDING, JRN_CMD_NEXT, JRN_CMD_PREVIOUS, JRN_CMD_SHOW, HWIN_CMD_RENAME})
+            mm->updateItem(CMD_JOURNAL_DELETE, true, false, nullptr, 0);
+            for (int id : std::initializer_list<int>{JRN_CMD_STOP_RECORDING, JRN_CMD_NEXT, JRN_CMD_PREVIOUS, JRN_CMD_SHOW, CMD_JOURNAL_RENAME})
                 mm->addItem(id, false, false, nullptr, 0);
         }
     }
@@ -299,7 +299,7 @@ Hwin::~Hwin()
         if (frame->topChild() == this) frame->setTopChild(nullptr);
         if (frame->menus)
             for (int id : std::initializer_list<int>{JRN_CMD_START_RECORDING, JRN_CMD_STOP_RECORDING, JRN_CMD_SHOW, JRN_CMD_NEXT,
-                           JRN_CMD_PREVIOUS, HWIN_CMD_RENAME, HWIN_CMD_DELETE})
+                           JRN_CMD_PREVIOUS, CMD_JOURNAL_RENAME, CMD_JOURNAL_DELETE})
                 frame->menus->updateItem(id, false, false, nullptr, 0);
     }
     delete catalog;
@@ -467,9 +467,9 @@ void Hwin::_entriesAdded()
 {
     if (!hasEntries) {
         hasEntries = true;
-        _enableMenu(HWIN_CMD_SAVE, true);
-        _enableMenu(HWIN_CMD_SAVE_AS, true);
-        _enableMenu(HWIN_CMD_CUT, true);
+        _enableMenu(CMD_SAVE, true);
+        _enableMenu(CMD_SAVE_AS, true);
+        _enableMenu(CMD_CUT, true);
         enableJournalItem(JRN_CMD_NEXT, true);
         enableJournalItem(JRN_CMD_PREVIOUS, true);
         if (!collapsed) enableJournalItem(JRN_CMD_SHOW, true);
@@ -517,7 +517,7 @@ int Hwin::copyEntries()
     EmptyClipboard();
     if (!SetClipboardData(clipFormat, block)) GlobalFree(block);
     CloseClipboard();
-    _enableMenu(HWIN_CMD_PASTE, true);
+    _enableMenu(CMD_PASTE, true);
     return 0;
 }
 
@@ -576,19 +576,19 @@ LRESULT Hwin::onCommand(Pmsg m)
     int id = PmsgCommandId(m);
     if (id >= JRN_PREV && id <= JRN_RECORD && PmsgCommandControl(m)) focusControl = PmsgCommandControl(m);
     switch (id) {
-    case HWIN_CMD_OPEN: openJournal(); return 0;
-    case HWIN_CMD_CLOSE:
+    case CMD_OPEN_JOURNAL: openJournal(); return 0;
+    case CMD_CLOSE:
         if (modified && askSave(2030, MB_YESNOCANCEL) == IDCANCEL) return 0;
         event(JRN_EVENT_CLOSE, 0);
         return 0;
-    case HWIN_CMD_SAVE: saveJournal(); return 0;
-    case HWIN_CMD_SAVE_AS: saveJournalAs(); return 0;
-    case HWIN_CMD_CUT: cutEntries(); return 0;
-    case HWIN_CMD_COPY: copyEntries(); return 0;
-    case HWIN_CMD_PASTE: pasteEntries(); return 0;
-    case HWIN_CMD_NEW: newJournal(); return 0;
-    case HWIN_CMD_RENAME: renameJournal(); return 0;
-    case HWIN_CMD_DELETE: deleteJournal(); return 0;
+    case CMD_SAVE: saveJournal(); return 0;
+    case CMD_SAVE_AS: saveJournalAs(); return 0;
+    case CMD_CUT: cutEntries(); return 0;
+    case CMD_COPY: copyEntries(); return 0;
+    case CMD_PASTE: pasteEntries(); return 0;
+    case CMD_NEW_JOURNAL: newJournal(); return 0;
+    case CMD_JOURNAL_RENAME: renameJournal(); return 0;
+    case CMD_JOURNAL_DELETE: deleteJournal(); return 0;
     case JRN_CMD_SNAPSHOT:
         if (callback) callback(this, JRN_EVENT_SNAPSHOT, 0, (intptr_t)(frame ? frame->activeChild() : nullptr));
         return 0;
@@ -702,17 +702,17 @@ LRESULT Hwin::onMdiActivate(Pmsg m)
         return r;
     }
     maximized = IsZoomed(hwnd) != 0;
-    _enableMenu(HWIN_CMD_SAVE, hasEntries);
-    _enableMenu(HWIN_CMD_SAVE_AS, hasEntries);
+    _enableMenu(CMD_SAVE, hasEntries);
+    _enableMenu(CMD_SAVE_AS, hasEntries);
     if (hasEntries) {
-        _enableMenu(HWIN_CMD_CUT, true);
-        _enableMenu(HWIN_CMD_COPY, true);
+        _enableMenu(CMD_CUT, true);
+        _enableMenu(CMD_COPY, true);
     } else {
         enableJournalItem(JRN_CMD_NEXT, false);
         enableJournalItem(JRN_CMD_PREVIOUS, false);
         enableJournalItem(JRN_CMD_SHOW, false);
     }
-    if (filePath.empty()) enableJournalItem(HWIN_CMD_RENAME, false);
+    if (filePath.empty()) enableJournalItem(CMD_JOURNAL_RENAME, false);
     return r;
 }
 
@@ -820,11 +820,11 @@ int Hwin::newJournal()
     HISTclear(journal);
     modified = false;
     hasEntries = false;
-    _enableMenu(HWIN_CMD_SAVE, false);
-    _enableMenu(HWIN_CMD_SAVE_AS, false);
-    _enableMenu(HWIN_CMD_CUT, false);
-    _enableMenu(HWIN_CMD_COPY, false);
-    for (int id : std::initializer_list<int>{JRN_CMD_NEXT, JRN_CMD_PREVIOUS, JRN_CMD_SHOW, HWIN_CMD_RENAME}) enableJournalItem(id, false);
+    _enableMenu(CMD_SAVE, false);
+    _enableMenu(CMD_SAVE_AS, false);
+    _enableMenu(CMD_CUT, false);
+    _enableMenu(CMD_COPY, false);
+    for (int id : std::initializer_list<int>{JRN_CMD_NEXT, JRN_CMD_PREVIOUS, JRN_CMD_SHOW, CMD_JOURNAL_RENAME}) enableJournalItem(id, false);
     return 0;
 }
 
@@ -876,8 +876,8 @@ int Hwin::openJournal()
     filePath = path;
     setTitleFromPath();
     hasEntries = true;
-    for (int id : std::initializer_list<int>{HWIN_CMD_SAVE, HWIN_CMD_SAVE_AS, HWIN_CMD_CUT, HWIN_CMD_COPY}) _enableMenu(id, true);
-    for (int id : std::initializer_list<int>{HWIN_CMD_RENAME, JRN_CMD_NEXT, JRN_CMD_PREVIOUS}) enableJournalItem(id, true);
+    for (int id : std::initializer_list<int>{CMD_SAVE, CMD_SAVE_AS, CMD_CUT, CMD_COPY}) _enableMenu(id, true);
+    for (int id : std::initializer_list<int>{CMD_JOURNAL_RENAME, JRN_CMD_NEXT, JRN_CMD_PREVIOUS}) enableJournalItem(id, true);
     if (pane) {
         enableJournalItem(JRN_CMD_SHOW, true);
         pane->fill(1);
@@ -907,7 +907,7 @@ int Hwin::saveJournalAs()
     modified = false;
     filePath = path;
     setTitleFromPath();
-    enableJournalItem(HWIN_CMD_RENAME, true);
+    enableJournalItem(CMD_JOURNAL_RENAME, true);
     return 0;
 }
 
@@ -966,8 +966,9 @@ int Hwin::renameJournal()
 
 UINT_PTR CALLBACK Hwin::fileHook(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 {
+    Pmsg m = {dialog, message, wParam, lParam};
     if (message == WM_INITDIALOG) {
-        const OPENFILENAMEA *ofn = (const OPENFILENAMEA *)lParam;
+        const OPENFILENAMEA *ofn = (const OPENFILENAMEA *)PmsgInitParam(m);
         Hwin *w = ofn ? (Hwin *)ofn->lCustData : nullptr;
         SetPropA(dialog, _hwinOwnerProp, (HANDLE)w);
         CheckDlgButton(dialog, HWIN_DLG_PUBLIC, BST_CHECKED);
@@ -981,7 +982,7 @@ UINT_PTR CALLBACK Hwin::fileHook(HWND dialog, UINT message, WPARAM wParam, LPARA
         return 0;
     }
     if (message != WM_COMMAND) return 0;
-    int id = LOWORD(wParam);
+    int id = PmsgCommandId(m);
     if (id != HWIN_DLG_PRIVATE && id != HWIN_DLG_PUBLIC) return 0;
     Hwin *w = (Hwin *)GetPropA(dialog, _hwinOwnerProp);
     CheckDlgButton(dialog, HWIN_DLG_PRIVATE, id == HWIN_DLG_PRIVATE ? BST_CHECKED : BST_UNCHECKED);

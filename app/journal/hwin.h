@@ -14,6 +14,7 @@
 #include "winframe/ctl.h"
 #include "winframe/frame.h"
 #include "winframe/listpane.h"
+#include "resources/sxrcmd.h"
 
 struct HistList;
 class Pcatalog;
@@ -30,10 +31,6 @@ enum {
     HWIN_LIST_ID = 400,
     HWIN_FIRST_STRING = 2000,
     HWIN_LAST_STRING = 2042,
-    // Commands of the File and Edit menus the window takes.
-    HWIN_CMD_OPEN = 103, HWIN_CMD_CLOSE = 104, HWIN_CMD_SAVE = 105, HWIN_CMD_SAVE_AS = 106,
-    HWIN_CMD_CUT = 120, HWIN_CMD_COPY = 121, HWIN_CMD_PASTE = 122,
-    HWIN_CMD_NEW = 180, HWIN_CMD_RENAME = 187, HWIN_CMD_DELETE = 188,
     // Results of the file commands.
     HWIN_NO_PATH = 3, HWIN_READ_FAILED = 131, HWIN_WRITE_FAILED = 132,
     HWIN_NOTHING = 1, HWIN_NO_MEMORY = 4,

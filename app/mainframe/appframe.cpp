@@ -16,6 +16,7 @@
 #include "app/settings/settings.h"
 #include "core/os.h"
 #include "core/path.h"
+#include "resources/sxrcmd.h"
 #include "winframe/dlog.h"
 #include "winframe/papp.h"
 #include "winframe/pcatalog.h"
@@ -29,10 +30,6 @@ enum {
     STR_WINDOWS = 2806, STR_DEVICE = 2807, STR_DEVICE_FORMAT = 2808, STR_CAPTION = 2809, STR_TITLE = 2810,
     STR_RECORDING = 40, STR_WELCOME = 41, HELP_TOPIC_OFFSET = 2011,
     PANE_HELP = 1, PANE_RECORDING = 2, PANE_DATE = 3, PANE_HELP_WIDTH = 100, WELCOME_MAX = 80,
-    CMD_OPEN_COLLECTION = 102, CMD_OPEN_JOURNAL = 103, CMD_PRINT_SETUP = 109, CMD_PREFERENCES = 110,
-    CMD_EXIT = 112, CMD_NEW_JOURNAL = 180, CMD_JOURNAL_FIRST = 181, CMD_JOURNAL_LAST = 188,
-    CMD_CASCADE = 261, CMD_TILE = 262, CMD_ARRANGE = 263, CMD_CLOSE_ALL = 264, CMD_ABOUT = 286,
-    CMD_HELP_FIRST = 800, CMD_HELP_LAST = 832
 };
 
 const char *const kInitError = "Sorvanix Initialization Error. Check system setup.";

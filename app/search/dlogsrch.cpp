@@ -46,20 +46,22 @@ const char *DlogSearchHist::controlText(HWND control)
     return text;
 }
 
-char *DlogSearchHist::selectedPast()
+char *DLOGSRCHselectedItem(HWND control, bool combo)
 {
-    HWND list = GetDlgItem(hwnd, SRCHDLG_PAST);
-    LRESULT i = SendMessageA(list, LB_GETCURSEL, 0, 0);
+    // LB_ERR and CB_ERR are the same value.
+    LRESULT i = SendMessageA(control, combo ? CB_GETCURSEL : LB_GETCURSEL, 0, 0);
     if (i == LB_ERR) return nullptr;
-    LRESULT n = SendMessageA(list, LB_GETTEXTLEN, (WPARAM)i, 0);
+    LRESULT n = SendMessageA(control, combo ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, (WPARAM)i, 0);
     if (n == LB_ERR) return nullptr;
     char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) {
-        OSfree(t);
-        return nullptr;
-    }
-    if (SendMessageA(list, LB_GETTEXT, (WPARAM)i, (LPARAM)t) == LB_ERR) t[0] = 0;
+    if (!t) return nullptr;
+    if (SendMessageA(control, combo ? CB_GETLBTEXT : LB_GETTEXT, (WPARAM)i, (LPARAM)t) == LB_ERR) t[0] = 0;
     return t;
+}
+
+char *DlogSearchHist::selectedPast()
+{
+    return DLOGSRCHselectedItem(GetDlgItem(hwnd, SRCHDLG_PAST), false);
 }
 
 void DlogSearchHist::closeDialog()

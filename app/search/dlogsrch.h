@@ -25,6 +25,10 @@ enum {
 // Invariants: `hwnd` is 0 until the first open or addPast creates the
 // window, which then lives (hidden or shown) until the object goes; `text`
 // is NULL or the heap copy of the query that getText handed out last.
+// The selected item of a list box (combo false) or of a combo box's list as
+// a new string (OSfree); NULL without a selection or memory.
+char *DLOGSRCHselectedItem(HWND control, bool combo);
+
 class DlogSearchHist : public DlogMgr, public SearchDialog {
 public:
     _SXLCONTEXT *context = nullptr;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/search/srchctl.h"
 #include "core/attr.h"
 #include "core/char.h"
 #include "core/err.h"
@@ -77,12 +78,24 @@ SearchForms::~SearchForms()
 SearchForm *SearchForms::form(int *status, int32_t index)
 {
     if (index < 0 || index >= count) {
-        if (status) *status = 2;
+        if (status) *status = SRCH_BAD_ARGUMENT;
         return nullptr;
     }
-    if (status) *status = 0;
+    if (status) *status = SRCH_OK;
     return forms[index];
 }
+
+// The reading of one form file: the tokenizer, its buffers and the form
+// being read.
+struct SearchForms::_Reader {
+    Tokenizer *tok = nullptr;
+    const char *file = nullptr;
+    Ilist *names = nullptr;
+    char *keyword = nullptr, *data = nullptr, *attrs = nullptr;
+    SearchForm *cur = nullptr; // the open form, NULL when none or dropped
+    bool open = false;         // a FUNCTION is open (its form may be dropped)
+    bool inQuery = false;      // directly after a QUERY start tag of the open form
+};
 
 SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *file, Ilist *names)
 {
@@ -90,153 +103,153 @@ SearchForms *SearchForms::read(int *status, _SXLCONTEXT *context, const char *fi
     if (!status) status = &dummy;
     SearchForms *s = new (std::nothrow) SearchForms();
     if (!s) {
-        *status = 4;
+        *status = SRCH_NO_MEMORY;
         return nullptr;
     }
     s->context = context;
     s->pool = FALLOCnew();
     s->err = ERRnew("SearchForms");
-    if (!s->pool || !s->err) {
-        *status = 4;
+    if (!s->pool || !s->err || !s->_addStandardForm(names)) {
+        *status = SRCH_NO_MEMORY;
         return s;
     }
+    if (!file || !file[0] || OSfileType(file) != 1) {
+        *status = SRCH_NO_FORMS;
+        return s;
+    }
+    *status = s->_readFile(file, names);
+    return s;
+}
+
+bool SearchForms::_addStandardForm(Ilist *names)
+{
     // The standard form: "%s %s" of the message gives its field's title and its name.
     char title[SRCH_FORM_NAME_MAX + 1] = "Find:", name[SRCH_FORM_NAME_MAX + 1] = "Standard";
     const char *text = nullptr;
     ERRmessageText(nullptr, SRCH_STANDARD_MESSAGE, &text, nullptr);
     if (text && sscanf(text, "%63s %63s", title, name) < 2) snprintf(name, sizeof name, "Standard");
     size_t tn = strlen(title);
-    if (tn > 0 && ispunct((unsigned char)title[tn - 1])) s->separator = title[tn - 1];
-    SearchForm *standard = s->newForm(name);
-    if (!standard || !s->addField(standard, "query", title) ||
-        !(standard->query = FALLOCstrdup(s->pool, "$query"))) {
+    if (tn > 0 && ispunct((unsigned char)title[tn - 1])) separator = title[tn - 1];
+    SearchForm *standard = newForm(name);
+    if (!standard || !addField(standard, "query", title) || !(standard->query = FALLOCstrdup(pool, "$query"))) {
         if (standard) ILISTdestroy(standard->fields);
-        *status = 4;
-        return s;
+        return false;
     }
-    s->forms[s->count++] = standard;
-    if (names && !ILISTappend(names, standard->name, standard)) {
-        *status = 4;
-        return s;
+    forms[count++] = standard;
+    return !names || ILISTappend(names, standard->name, standard);
+}
+
+int SearchForms::_readFile(const char *file, Ilist *names)
+{
+    _Reader r;
+    r.file = file;
+    r.names = names;
+    r.tok = TOKnew(KEYWORD_SIZE, TEXT_SIZE, ATTR_SIZE, 0);
+    if (!r.tok) return SRCH_NO_MEMORY;
+    TOKsetOption(r.tok, TOK_OPT_PATH, 0);
+    TOKsetOption(r.tok, TOK_OPT_RE_SPACE, 1);
+    TOKsetOption(r.tok, TOK_OPT_TAB_SPACE, 1);
+    TOKdeclareEmpty(r.tok, "FIELD");
+    TOKdeclareCdata(r.tok, "QUERY", 1);
+    if (!TOKopenDocument(r.tok, file)) {
+        TOKdestroy(r.tok);
+        return SRCH_NOT_SGML;
     }
-    if (!file || !file[0] || OSfileType(file) != 1) {
-        *status = 35;
-        return s;
-    }
-    Tokenizer *tok = TOKnew(KEYWORD_SIZE, TEXT_SIZE, ATTR_SIZE, 0);
-    if (!tok) {
-        *status = 4;
-        return s;
-    }
-    TOKsetOption(tok, TOK_OPT_PATH, 0);
-    TOKsetOption(tok, TOK_OPT_RE_SPACE, 1);
-    TOKsetOption(tok, TOK_OPT_TAB_SPACE, 1);
-    TOKdeclareEmpty(tok, "FIELD");
-    TOKdeclareCdata(tok, "QUERY", 1);
-    if (!TOKopenDocument(tok, file)) {
-        TOKdestroy(tok);
-        *status = 1;
-        return s;
-    }
-    char *keyword = (char *)OSmalloc(KEYWORD_SIZE), *data = (char *)OSmalloc(TEXT_SIZE);
-    char *attrs = (char *)OSmalloc(ATTR_SIZE);
-    if (!keyword || !data || !attrs) {
-        OSfree(keyword), OSfree(data), OSfree(attrs); // all three were asked for
-        TOKdestroy(tok);
-        *status = 4;
-        return s;
-    }
-    SearchForm *cur = nullptr; // the open form, NULL when none or dropped
-    bool open = false;         // a FUNCTION is open (its form may be dropped)
-    bool inQuery = false;      // directly after a QUERY start tag of the open form
-    bool memory = false;
-    // The open form's checks; true when it is kept.
-    auto finish = [&]() {
-        if (!cur) return;
-        SearchForm *f = cur;
-        cur = nullptr;
-        if (f->fieldCount == 0) ERRreport(s->err, SRCH_ERR_NO_FIELDS, f->name);
-        else if (!f->query) ERRreport(s->err, SRCH_ERR_NO_TEMPLATE, f->name);
-        else {
-            s->forms[s->count++] = f;
-            return;
-        }
-        if (names) ILISTremoveData(names, f);
-        ILISTdestroy(f->fields);
-    };
-    auto stray = [&]() {
-        int32_t line = 0;
-        TOKgetLocation(tok, nullptr, nullptr, &line);
-        ERRreport(s->err, SRCH_ERR_STRAY, file, (int)line);
-        if (cur) {
-            if (names) ILISTremoveData(names, cur);
-            ILISTdestroy(cur->fields);
-            cur = nullptr;
-        }
-    };
+    r.keyword = (char *)OSmalloc(KEYWORD_SIZE);
+    r.data = (char *)OSmalloc(TEXT_SIZE);
+    r.attrs = (char *)OSmalloc(ATTR_SIZE);
+    bool memory = !r.keyword || !r.data || !r.attrs || !_readForms(r);
+    if (memory)
+        _dropForm(r);
+    else
+        _finishForm(r);
+    OSfree(r.keyword); // also when only some were given
+    OSfree(r.data);
+    OSfree(r.attrs);
+    TOKdestroy(r.tok);
+    return memory ? SRCH_NO_MEMORY : count > 1 ? SRCH_OK : SRCH_NO_FORMS;
+}
+
+bool SearchForms::_readForms(_Reader &r)
+{
     int32_t offset;
     for (;;) {
-        TokEvent ev = TOKnextEvent(tok, keyword, data, attrs, &offset);
+        TokEvent ev = TOKnextEvent(r.tok, r.keyword, r.data, r.attrs, &offset);
         if (ev == TOK_END) break;
-        bool wasInQuery = inQuery;
-        inQuery = false;
+        bool wasInQuery = r.inQuery;
+        r.inQuery = false;
         if (ev == TOK_DATA) {
             if (wasInQuery) {
-                inQuery = true;
-                if (cur && !(cur->query = FALLOCstrdup(s->pool, data))) {
-                    memory = true;
-                    break;
-                }
+                r.inQuery = true;
+                if (r.cur && !(r.cur->query = FALLOCstrdup(pool, r.data))) return false;
             } else {
-                stray();
+                _strayMarkup(r);
             }
             continue;
         }
         if (ev != TOK_START_TAG && ev != TOK_EMPTY_TAG) continue;
-        if (_SRCHis(data, "function")) {
-            finish();
-            if (s->count >= SRCH_FORMS_MAX) break;
-            char formName[SRCH_FORM_NAME_MAX + 1];
-            if (!ATTRgetValue(attrs, "name", formName, sizeof formName, CHARlower) || !formName[0]) {
-                int32_t line = 0;
-                TOKgetLocation(tok, nullptr, nullptr, &line);
-                ERRreport(s->err, SRCH_ERR_NO_NAME, (int)line, file);
-                snprintf(formName, sizeof formName, "unnamed");
-            }
-            open = true;
-            if (!(cur = s->newForm(formName)) || (names && !ILISTappend(names, cur->name, cur))) {
-                memory = true;
-                break;
-            }
-        } else if (_SRCHis(data, "field")) {
-            if (!cur) continue; // outside a function, or in a dropped one
+        if (_SRCHis(r.data, "function")) {
+            _finishForm(r);
+            if (count >= SRCH_FORMS_MAX) break;
+            if (!_openForm(r)) return false;
+        } else if (_SRCHis(r.data, "field")) {
+            if (!r.cur) continue; // outside a function, or in a dropped one
             char variable[SRCH_FORM_NAME_MAX + 1], fieldTitle[SRCH_FORM_NAME_MAX + 1];
-            ATTRgetValue(attrs, "variable", variable, sizeof variable, CHARlower);
-            ATTRgetValue(attrs, "title", fieldTitle, sizeof fieldTitle, CHARlower);
-            if (!s->addField(cur, variable, fieldTitle)) {
-                memory = true;
-                break;
-            }
-        } else if (_SRCHis(data, "query")) {
-            if (!open) stray();
-            else inQuery = true; // a dropped form's query is read and ignored
+            ATTRgetValue(r.attrs, "variable", variable, sizeof variable, CHARlower);
+            ATTRgetValue(r.attrs, "title", fieldTitle, sizeof fieldTitle, CHARlower);
+            if (!addField(r.cur, variable, fieldTitle)) return false;
+        } else if (_SRCHis(r.data, "query")) {
+            if (!r.open) _strayMarkup(r);
+            else r.inQuery = true; // a dropped form's query is read and ignored
         } else {
-            stray();
+            _strayMarkup(r);
         }
     }
-    if (memory) {
-        if (cur) {
-            if (names) ILISTremoveData(names, cur);
-            ILISTdestroy(cur->fields);
-            cur = nullptr;
-        }
-    } else {
-        finish();
+    return true;
+}
+
+bool SearchForms::_openForm(_Reader &r)
+{
+    char formName[SRCH_FORM_NAME_MAX + 1];
+    if (!ATTRgetValue(r.attrs, "name", formName, sizeof formName, CHARlower) || !formName[0]) {
+        int32_t line = 0;
+        TOKgetLocation(r.tok, nullptr, nullptr, &line);
+        ERRreport(err, SRCH_ERR_NO_NAME, (int)line, r.file);
+        snprintf(formName, sizeof formName, "unnamed");
     }
-    OSfree(keyword), OSfree(data), OSfree(attrs);
-    TOKdestroy(tok);
-    *status = memory ? 4 : s->count > 1 ? 0 : 35;
-    return s;
+    r.open = true;
+    return (r.cur = newForm(formName)) && (!r.names || ILISTappend(r.names, r.cur->name, r.cur));
+}
+
+void SearchForms::_finishForm(_Reader &r)
+{
+    if (!r.cur) return;
+    SearchForm *f = r.cur;
+    r.cur = nullptr;
+    if (f->fieldCount == 0) ERRreport(err, SRCH_ERR_NO_FIELDS, f->name);
+    else if (!f->query) ERRreport(err, SRCH_ERR_NO_TEMPLATE, f->name);
+    else {
+        forms[count++] = f;
+        return;
+    }
+    if (r.names) ILISTremoveData(r.names, f);
+    ILISTdestroy(f->fields);
+}
+
+void SearchForms::_dropForm(_Reader &r)
+{
+    if (!r.cur) return;
+    if (r.names) ILISTremoveData(r.names, r.cur);
+    ILISTdestroy(r.cur->fields);
+    r.cur = nullptr;
+}
+
+void SearchForms::_strayMarkup(_Reader &r)
+{
+    int32_t line = 0;
+    TOKgetLocation(r.tok, nullptr, nullptr, &line);
+    ERRreport(err, SRCH_ERR_STRAY, r.file, (int)line);
+    _dropForm(r);
 }
 
 // ---- Texts of a filled form ---------------------------------------------------

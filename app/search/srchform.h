@@ -19,6 +19,11 @@ enum {
     SRCH_STANDARD_MESSAGE = 1003 // "Find: Standard": the standard field's title and form name
 };
 
+// The reader's own status beside the controller's (srchctl.h: SRCH_OK,
+// SRCH_BAD_ARGUMENT, SRCH_NO_MEMORY, SRCH_NO_FORMS); it has the number of
+// SRCH_NO_DIALOG_MADE, as the dialogs pass it on.
+enum { SRCH_NOT_SGML = 1 }; // the form file is no SGML document
+
 // Reports of the form reader (arguments in brackets).
 enum {
     SRCH_ERR_NO_TEMPLATE = 2303, // a form with fields but no query [form name]
@@ -48,11 +53,12 @@ public:
     int32_t count = 0;
 
     // Reads the file; names (may be NULL) receives the form names in form
-    // order, the form record as data. Status 0; 35 without a file or without
-    // a form besides the standard one; 1 when the file is no SGML document; 4
-    // when memory runs out. NULL only without memory for the object.
+    // order, the form record as data. Status SRCH_OK; SRCH_NO_FORMS without a
+    // file or without a form besides the standard one; SRCH_NOT_SGML when the
+    // file is no SGML document; SRCH_NO_MEMORY when memory runs out. NULL only
+    // without memory for the object.
     static SearchForms *read(int *status, _SXLCONTEXT *context, const char *file, Ilist *names);
-    // The form of the index; NULL with status 2 outside 0 .. count - 1.
+    // The form of the index; NULL with status SRCH_BAD_ARGUMENT outside 0 .. count - 1.
     SearchForm *form(int *status, int32_t index);
     ~SearchForms();
 
@@ -60,6 +66,16 @@ private:
     SearchForms() = default;
     SearchForm *newForm(const char *name);
     bool addField(SearchForm *f, const char *variable, const char *title);
+
+    // The stages of read; false (or SRCH_NO_MEMORY) when memory runs out.
+    struct _Reader;
+    bool _addStandardForm(Ilist *names);
+    int _readFile(const char *file, Ilist *names); // a status of read
+    bool _readForms(_Reader &r);                    // the markup up to the end
+    bool _openForm(_Reader &r);                     // a FUNCTION start tag
+    void _finishForm(_Reader &r);                   // keeps the open form or drops it with its report
+    void _dropForm(_Reader &r);
+    void _strayMarkup(_Reader &r);                  // reports it and drops the open form
 };
 
 // The label of a filled form: the value for the standard form (index 0),

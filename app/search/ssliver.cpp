@@ -185,16 +185,8 @@ int SSliver::setChoiceList(int showIt, Ilist *names, const char *text)
 const char *SSliver::selectedChoice()
 {
     if (!choice || !(options & SSLIVER_OPT_CHOICE)) return nullptr;
-    LRESULT i = SendMessageA(choice, CB_GETCURSEL, 0, 0);
-    if (i == CB_ERR) return nullptr;
-    LRESULT n = SendMessageA(choice, CB_GETLBTEXTLEN, (WPARAM)i, 0);
-    if (n == CB_ERR) return nullptr;
-    char *t = (char *)OSmalloc((size_t)n + 1);
-    if (!t) {
-        OSfree(t);
-        return nullptr;
-    }
-    SendMessageA(choice, CB_GETLBTEXT, (WPARAM)i, (LPARAM)t);
+    char *t = DLOGSRCHselectedItem(choice, true);
+    if (!t) return nullptr;
     OSrelease(choiceText);
     choiceText = t;
     return choiceText;

@@ -89,8 +89,28 @@ enum {
     // Attributes (class 5): int16_t values for indexes, types and enumerations,
     // double for sizes and widths (VDC or scale factor, by the width or size
     // mode), const CgmColour * for colours.
+    ZV_SLOT_LINETYPE = 141,
+    ZV_SLOT_LINEWIDTH = 142,
+    ZV_SLOT_LINECOLR = 143,
+    ZV_SLOT_MARKERTYPE = 145,
+    ZV_SLOT_MARKERSIZE = 146,
+    ZV_SLOT_MARKERCOLR = 147,
+    ZV_SLOT_TEXTFONTINDEX = 149,
+    ZV_SLOT_CHAREXPAN = 151,
+    ZV_SLOT_CHARSPACE = 152,
+    ZV_SLOT_TEXTCOLR = 153,
+    ZV_SLOT_CHARHEIGHT = 154,
     ZV_SLOT_CHARORI = 155,    // (view, const CgmPoint *up, const CgmPoint *base)
+    ZV_SLOT_TEXTPATH = 156,
     ZV_SLOT_TEXTALIGN = 157,  // (view, int16_t h, int16_t v, double, double)
+    ZV_SLOT_INTSTYLE = 161,
+    ZV_SLOT_FILLCOLR = 162,
+    ZV_SLOT_HATCHINDEX = 163,
+    ZV_SLOT_PATINDEX = 164,
+    ZV_SLOT_EDGETYPE = 166,
+    ZV_SLOT_EDGEWIDTH = 167,
+    ZV_SLOT_EDGECOLR = 168,
+    ZV_SLOT_EDGEVIS = 169,
     ZV_SLOT_FILLREFPT = 170,  // (view, const CgmPoint *)
     ZV_SLOT_PATSIZE = 172,    // (view, const double size[4])
     ZV_SLOT_COLRTABLE = 173,  // (view, int16_t start, int16_t count, int16_t, int16_t)

@@ -12,45 +12,51 @@
 // Larger files are refused rather than read whole.
 static const int64_t _MAX_FILE = (int64_t)256 << 20;
 
-static CgmErrProc _errProc;
-static bool _atExitDone;
+static CgmErrProc _metaErrProc;
+static bool _metaAtExitDone;
 MetaFile *_CGMcurrentMeta;
-static MetaFile *_lastMeta;
-static char *_noFonts[1] = {nullptr};
+static MetaFile *_metaLast;
+static char *_metaNoFonts[1] = {nullptr};
 
 static void _reset(void)
 {
-    _errProc = nullptr;
-    _atExitDone = false;
+    _metaErrProc = nullptr;
+    _metaAtExitDone = false;
     _CGMcurrentMeta = nullptr;
-    _lastMeta = nullptr;
+    _metaLast = nullptr;
 }
 
 void CGM_INSTALL_ERR_FUNC(CgmErrProc proc)
 {
-    if (!_atExitDone) {
+    if (!_metaAtExitDone) {
         OSatExit(_reset);
-        _atExitDone = true;
+        _metaAtExitDone = true;
     }
-    _errProc = proc;
+    _metaErrProc = proc;
 }
 
 void _CGMerror(int32_t code, int32_t a, int32_t b, ZvView *view)
 {
-    if (_errProc) {
-        _errProc(code, a, b, view);
+    if (_metaErrProc) {
+        _metaErrProc(code, a, b, view);
         return;
     }
-    static const char *const texts[] = {"", "damaged metafile data (element %d/%d)", "out of memory (element %d/%d)",
-                                        "metafile cannot be read", "not a metafile the kit reads"};
-    int k = code < 0 && code >= -4 ? -code : 1;
-    ERRreportFormat(nullptr, 6100 + k, texts[k], a, b);
+    // The kit's codes -1 to -4, in order.
+    static const struct {
+        int number;
+        const char *text;
+    } reports[] = {{META_ERR_DAMAGED, "damaged metafile data (element %d/%d)"},
+                   {META_ERR_MEMORY, "out of memory (element %d/%d)"},
+                   {META_ERR_UNREADABLE, "metafile cannot be read"},
+                   {META_ERR_NOT_METAFILE, "not a metafile the kit reads"}};
+    int k = code < 0 && code >= -4 ? -code - 1 : 0;
+    ERRreportFormat(nullptr, reports[k].number, reports[k].text, a, b);
 }
 
 static void _free(MetaFile *m)
 {
-    if (_lastMeta == m)
-        _lastMeta = nullptr;
+    if (_metaLast == m)
+        _metaLast = nullptr;
     if (_CGMcurrentMeta == m)
         _CGMcurrentMeta = nullptr;
     for (int32_t k = 0; k < m->fontCount; k++)
@@ -94,7 +100,7 @@ static MetaFile *_open(uint8_t *data, size_t size)
     m->valid = ok && m->pictureCount > 0;
     if (!m->encoding)
         _CGMerror(CGM_ERR_FORMAT, 0, 0, nullptr);
-    _lastMeta = m;
+    _metaLast = m;
     return m;
 }
 
@@ -174,13 +180,13 @@ void META_GET_FONT_LIST_OF(MetaFile *meta, char ***list, int32_t *count)
         if (count) *count = meta->fontCount;
         return;
     }
-    if (list) *list = _noFonts;
+    if (list) *list = _metaNoFonts;
     if (count) *count = 0;
 }
 
 void META_GET_FONT_LIST(char ***list, int32_t *count)
 {
-    META_GET_FONT_LIST_OF(_CGMcurrentMeta ? _CGMcurrentMeta : _lastMeta, list, count);
+    META_GET_FONT_LIST_OF(_CGMcurrentMeta ? _CGMcurrentMeta : _metaLast, list, count);
 }
 
 // Drops one reference; the last one frees the metafile.

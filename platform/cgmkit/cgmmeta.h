@@ -7,6 +7,15 @@
 
 enum { META_ENC_BINARY = 1, META_ENC_CLEAR = 2 };
 
+// Reports of the kit's errors when no error procedure is installed
+// (arguments: the element's class and id).
+enum {
+    META_ERR_DAMAGED = 6101,     // damaged metafile data (also any other code)
+    META_ERR_MEMORY = 6102,      // out of memory
+    META_ERR_UNREADABLE = 6103,  // the metafile cannot be read
+    META_ERR_NOT_METAFILE = 6104 // not a metafile the kit reads
+};
+
 struct _MetaPicture;
 struct _MetaState;
 

@@ -42,7 +42,7 @@ int main(int argc, char **argv)
     if (!frame) return 3;
     DeleteFileA(PRNFILEoutput);
     _SXLsetPrintDeviceMaker(PRNFILEmakeDevice);
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_PRINT, 0), 0);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_PRINT, 0), 0);
     TWINpumpFor(300);
     _SXLsetPrintDeviceMaker(nullptr);
     bool written = GetFileAttributesA(PRNFILEoutput) != INVALID_FILE_ATTRIBUTES;

@@ -94,7 +94,7 @@ int _printThroughDialog(_SXLBOOK *book, Eid section, const char *output)
     TWINpumpFor(300);
     _SXLsetPrintOutputFile(output);
     SetTimer(nullptr, 0, 200, _pressPrint);
-    SendMessageA(v->bookWindow->window(), WM_COMMAND, 107, 0);
+    SendMessageA(v->bookWindow->window(), WM_COMMAND, CMD_PRINT, 0);
     _SXLsetPrintOutputFile(nullptr);
     return _pressed == 1 ? 0 : _fail("the section dialog did not show");
 }

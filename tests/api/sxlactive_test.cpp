@@ -93,9 +93,9 @@ TEST_F(SxlActiveTest, TheActivatedBookWindowsViewBecomesActive)
 {
     _SXLVIEW *a = make(book), *b = make(book, 4);
     ASSERT_TRUE(a && b);
-    _SXLviewEvent(b->bookWindow, SXL_EV_ACTIVATED, 0, 0, 0);
+    _SXLviewEvent(b->bookWindow, VIEW_EV_ACTIVATED, 0, 0, 0);
     EXPECT_EQ(b, SXLINQACTIVEVIEW(book));
-    _SXLviewEvent(a->bookWindow, SXL_EV_ACTIVATED, 0, 0, 0);
+    _SXLviewEvent(a->bookWindow, VIEW_EV_ACTIVATED, 0, 0, 0);
     EXPECT_EQ(a, SXLINQACTIVEVIEW(book));
     EXPECT_EQ(nullptr, SXLINQACTIVEVIEW(other));
 }
@@ -174,7 +174,7 @@ TEST_F(SxlActiveTest, TheBookWindowsPrintEventPrintsTheViewsRoot)
     ASSERT_NE(nullptr, v);
     char *name = (char *)OSmalloc(6);
     memcpy(name, "print", 6); // the window's copy: the event frees it
-    _SXLviewEvent(v->bookWindow, SXL_EV_PRINT, (intptr_t)name, 0, 1);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_PRINT, (intptr_t)name, 0, 1);
     std::string printed;
     for (const std::string &c : log.calls)
         if (c.rfind("text ", 0) == 0) printed += c + "\n";

@@ -384,7 +384,7 @@ TEST_F(SxlAnnotTest, NamingAsksAgainForEmptyOrTakenNamesAndMakesANote)
     EXPECT_EQ(1, count(2));
     SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_ANNOT_DELETE, _onDelete, 0);
     host.selection = 4;
-    _SXLannotViewCommand(view, SXL_CMD_DELETE_OBJECT);
+    _SXLannotViewCommand(view, CMD_DELETE_OBJECT);
     EXPECT_EQ(1, _slot8);
     EXPECT_EQ(2, count(4));
 }

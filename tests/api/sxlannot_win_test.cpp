@@ -225,7 +225,7 @@ TEST_F(AnnotWin, NoteFromASelectionIsSavedMarkedAndDeletedFromItsPopup)
     // Typed text saved: the file holds it with CR LF line ends.
     SetFocus(nw->edit);
     for (char c : std::string("Line one\rtwo")) SendMessageA(nw->edit, WM_CHAR, (WPARAM)(unsigned char)c, 0);
-    SendMessageA(nw->hwnd, WM_COMMAND, MAKEWPARAM(NOTEWIN_CMD_SAVE, 0), 0);
+    SendMessageA(nw->hwnd, WM_COMMAND, MAKEWPARAM(CMD_SAVE, 0), 0);
     std::string file = TESTjoin(noteFolder(), "budget.1");
     EXPECT_EQ("Line one\r\ntwo", TESTreadFile(file));
     EXPECT_NE(std::string::npos, TESTreadFile(TESTjoin(noteFolder(), "INDEX.CAT")).find("Budget"));

@@ -147,7 +147,7 @@ TEST_F(SxlGraphicWin, RasterFrameShowsThePictureZoomsAndReportsAPress)
         << "mismatches " << _mismatches(shot, 64, 48, 1);
 
     // Zoom In from the frame's menu command doubles every pixel.
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(500, 0), 0);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_ZOOM_IN, 0), 0);
     RasterWindow *rw = dynamic_cast<RasterWindow *>(Pwin::fromHwnd(view));
     ASSERT_NE(nullptr, rw);
     EXPECT_DOUBLE_EQ(2.0, rw->view.zoom);
@@ -288,7 +288,7 @@ TEST_F(SxlGraphicWin, RasterScriptWidthAndHeightSizeTheFrame)
     GetClientRect(frame, &client);
     EXPECT_EQ(120, client.right);
     EXPECT_EQ(90, client.bottom);
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(104, 0), 0);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_CLOSE, 0), 0);
     TWINpumpFor(50);
     SXLDESTROYVIEW(v);
     TWINpumpFor(50);
@@ -320,20 +320,20 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     EXPECT_TRUE(IsWindowVisible(frame));
 
     // Frame event 9 with 150 zooms by 1.5: the picture is larger.
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(500, 0), 0); // zoom in: 2.0
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_ZOOM_IN, 0), 0); // zoom in: 2.0
     SetWindowPos(frame, nullptr, 0, 0, 300, 250, SWP_NOMOVE | SWP_NOZORDER);
     EXPECT_TRUE(TWINcaptureUntil(view, &shot, [](const TwinCapture &c) { return _mismatches(c, 32, 24, 2) == 0; }));
 
     // With New View chosen, a band dragged in the view opens a detail window
     // on the same picture; the detail goes with its frame's source.
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(504, 0), 0);
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_NEW_VIEW, 0), 0);
     SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(4, 4));
     SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 16));
     SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
     SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
     TWINpumpFor(100);
     EXPECT_EQ(2, _framesTitled(ctx, "Guide figure"));
-    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(505, 0), 0); // back to zooming in place
+    SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_REPLACE_VIEW, 0), 0); // back to zooming in place
 
     // The book window's minimising hides the frame; restoring shows it.
     HWND bookWindow = v->bookWindow->window();

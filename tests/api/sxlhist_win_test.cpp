@@ -264,7 +264,7 @@ TEST_F(SxlHistWin, ARevealIsRecordedAndPlayingItRevealsAgain)
 TEST_F(SxlHistWin, FrameAndCollectionWindowEventsMakeJournalWindows)
 {
     size_t before = Children<Hwin>(frame->client).size();
-    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(180, 0), 0);
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(CMD_NEW_JOURNAL, 0), 0);
     TWINpumpFor(100);
     EXPECT_EQ(before + 1, Children<Hwin>(frame->client).size());
 
@@ -308,7 +308,7 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
     _SXLBOOK *help = _SXLhelpBook(ctx);
     ASSERT_EQ(book, help) << "GUIDE, open already, is the help book";
     size_t before = Children<Ftwin>(frame->client).size();
-    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(800, 0), 0);
+    SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(CMD_HELP_READER_GUIDE, 0), 0);
     TWINpumpFor(200);
     EXPECT_EQ(before + 1, Children<Ftwin>(frame->client).size());
     _SXLVIEW *guide = _SXLfindView(ctx, nullptr, "GUIDE", "fulltext", 1);

@@ -241,23 +241,23 @@ TEST_F(SxlScriptTest, RestyleKeepsTheTopElement)
     ASSERT_NE(nullptr, v);
     geo.top = 5;
     log.calls.clear();
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_RESTYLE, 0, (intptr_t) "other", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_STYLE, 0, (intptr_t) "other", 0);
     EXPECT_STREQ("other", SXLINQVIEWNAME(v));
     EXPECT_EQ("reset 1|scroll 5 b", log.joined());
 
     log.calls.clear();
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_RESTYLE, 1, (intptr_t) "second", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_STYLE, 1, (intptr_t) "second", 0);
     EXPECT_EQ("toc reset second", log.joined());
     EXPECT_STREQ("second", v->tocName);
 
     log.calls.clear();
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_RESTYLE, 2, (intptr_t) "other", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_STYLE, 2, (intptr_t) "other", 0);
     EXPECT_EQ("", log.joined());
 
     // Without a laid-out top the root is kept at the top.
     geo.top = 0;
     log.calls.clear();
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_RESTYLE, 0, (intptr_t) "fulltext", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_STYLE, 0, (intptr_t) "fulltext", 0);
     EXPECT_EQ("reset 1|scroll 1 b", log.joined());
 }
 
@@ -267,18 +267,18 @@ TEST_F(SxlScriptTest, ExportGoesToTheLentToc)
 {
     _SXLVIEW *v = make();
     ASSERT_NE(nullptr, v);
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_EXPORT, 478, (intptr_t) "out.txt", 0); // nothing lent: done
+    _SXLviewEvent(v->bookWindow, VIEW_EV_EXPORT, 478, (intptr_t) "out.txt", 0); // nothing lent: done
     EXPECT_TRUE(log.boxes.empty());
     v->selectionToc = new Toc(&log);
     log.calls.clear();
-    for (int how = 478; how <= 481; how++) _SXLviewEvent(v->bookWindow, SXL_EVENT_EXPORT, how, (intptr_t) "f", 0);
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_EXPORT, 477, (intptr_t) "f", 0);
+    for (int how = 478; how <= 481; how++) _SXLviewEvent(v->bookWindow, VIEW_EV_EXPORT, how, (intptr_t) "f", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_EXPORT, 477, (intptr_t) "f", 0);
     EXPECT_EQ("export 0 f|export 1 f|export 2 f|export 3 f", log.joined());
     EXPECT_TRUE(log.boxes.empty());
     log.exportFails = true;
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_EXPORT, 480, 0, 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_EXPORT, 480, 0, 0);
     EXPECT_TRUE(log.boxes.empty()) << "the clipboard";
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_EXPORT, 480, (intptr_t) "C:\\ro\\out.txt", 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_EXPORT, 480, (intptr_t) "C:\\ro\\out.txt", 0);
     ASSERT_EQ(1u, log.boxes.size());
     EXPECT_NE(std::string::npos, log.boxes[0].find("C:\\ro\\out.txt")) << log.boxes[0];
     EXPECT_NE(std::string::npos, log.boxes[0].find("Cannot write")) << log.boxes[0];
@@ -338,15 +338,15 @@ TEST_F(SxlScriptTest, ScriptCommandsFollowTheObject)
     log.selection = 5, log.kind = 1;
     _SXLselectionChanged(v, false, true, false, true, false);
     EXPECT_EQ((std::map<int, bool>{{473, false}, {474, true}, {475, true}}), log.objects);
-    command(v, SXL_CMD_SCRIPT_ACTIVATE);
+    command(v, CMD_SCRIPT_ACTIVATE);
     EXPECT_EQ(2, _objects.activated);
-    command(v, SXL_CMD_SCRIPT_CLOSE);
+    command(v, CMD_SCRIPT_CLOSE);
     EXPECT_EQ(1, _objects.closed);
     EXPECT_EQ(nullptr, _SXLfindExref(v, 5));
     EXPECT_EQ((std::map<int, bool>{{473, true}, {474, false}, {475, false}}), log.objects);
-    command(v, SXL_CMD_SCRIPT_CLOSE); // nothing open: nothing closed
+    command(v, CMD_SCRIPT_CLOSE); // nothing open: nothing closed
     EXPECT_EQ(1, _objects.closed);
-    command(v, SXL_CMD_SCRIPT_LAUNCH);
+    command(v, CMD_SCRIPT_LAUNCH);
     EXPECT_EQ(2, _objects.created);
     EXPECT_EQ((std::map<int, bool>{{473, false}, {474, true}, {475, true}}), log.objects);
 
@@ -356,7 +356,7 @@ TEST_F(SxlScriptTest, ScriptCommandsFollowTheObject)
     EXPECT_EQ((std::map<int, bool>{{473, false}, {474, false}, {475, false}}), log.objects);
     // Without a selection the commands do nothing.
     log.selection = 0;
-    command(v, SXL_CMD_SCRIPT_CLOSE);
+    command(v, CMD_SCRIPT_CLOSE);
     EXPECT_EQ(1, _objects.closed);
 
     // Launching an element without script or of an unknown type shows why.
@@ -428,16 +428,16 @@ TEST_F(SxlScriptTest, ExitAsksAndCloseBookCloses)
     _SXLVIEW *v = make();
     ASSERT_NE(nullptr, v);
     _answer = 7;
-    command(v, SXL_CMD_EXIT);
+    command(v, CMD_VIEW_EXIT);
     ASSERT_EQ(1u, _messageBoxes.size());
     EXPECT_NE(std::string::npos, _messageBoxes[0].find("exit")) << _messageBoxes[0];
     EXPECT_TRUE(_slotCalls.empty());
     _answer = 6;
-    command(v, SXL_CMD_EXIT);
+    command(v, CMD_VIEW_EXIT);
     EXPECT_EQ(1u, _slotCalls.size());
 
     withBoxes(false); // the closing notice is the progress notice
-    command(v, SXL_CMD_CLOSE_BOOK);
+    command(v, CMD_CLOSE_BOOK);
     EXPECT_EQ(nullptr, SXLGETBOOK(ctx, db.c_str(), "b"));
 }
 
@@ -622,13 +622,13 @@ TEST_F(SxlScriptTest, JournalCommandsMakeANewJournalWindowEachTime)
     _SXLsetSignalHook(_waitSeen);
     _SXLVIEW *v = make();
     ASSERT_NE(nullptr, v);
-    command(v, SXL_CMD_JOURNAL_OPEN);
+    command(v, CMD_NEW_JOURNAL);
     EXPECT_EQ(1, _journal.made);
     EXPECT_EQ(1, _journal.shown);
     EXPECT_EQ(1, _journal.opened);
     EXPECT_EQ(1, _waitsBegun);
     EXPECT_EQ(1, _waitsEnded);
-    command(v, SXL_CMD_JOURNAL);
+    command(v, CMD_JOURNAL);
     EXPECT_EQ(2, _journal.made);
     EXPECT_EQ(2, _journal.shown);
     EXPECT_EQ(0, _journal.emptied);

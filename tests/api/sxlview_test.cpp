@@ -353,7 +353,7 @@ TEST_F(SxlViewTest, GoBackWalksTheBackList)
 
     // The command reaches the view through the dispatcher.
     rec.scrolls.clear();
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_GO_BACK, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, CMD_GO_BACK, 0, 0);
     EXPECT_EQ((std::vector<Eid>{5}), rec.scrolls) << "from place 1 (event 4) back to event 3, place 3";
 }
 
@@ -549,7 +549,7 @@ TEST_F(SxlViewTest, TocHitCountsComeBackAfterEveryReset)
         EXPECT_EQ(std::vector<bool>{true}, counts) << r.what;
     }
     // Without a search nothing is shown.
-    _SXLviewEvent(v->bookWindow, 0, 144, 0, 0); // clear the search
+    _SXLviewEvent(v->bookWindow, VIEW_EV_COMMAND, CMD_CLEAR_SEARCH, 0, 0); // clear the search
     ASSERT_EQ(nullptr, v->query);
     counts.clear();
     EXPECT_EQ(0, SXLRESETVIEWTOC(v, 0, "toc"));
@@ -764,18 +764,18 @@ TEST_F(SxlViewTest, ZoomCommandsAndApplicationCommandReachTheView)
     _SXLVIEW *v = make("fulltext");
     ASSERT_NE(nullptr, v);
     double zoom = STYgetZoom(v->styleSheet);
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_IN, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, CMD_ZOOM_IN, 0, 0);
     EXPECT_DOUBLE_EQ(zoom * 1.25, STYgetZoom(v->styleSheet));
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_OUT, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, CMD_ZOOM_OUT, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, CMD_ZOOM_OUT, 0, 0);
     EXPECT_DOUBLE_EQ(zoom * 1.25 * 0.8 * 0.8, STYgetZoom(v->styleSheet));
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_ZOOM_RESET, 0, 0);
+    _SXLviewEvent(v->bookWindow, 0, CMD_ZOOM_RESET, 0, 0);
     EXPECT_DOUBLE_EQ(1.0, STYgetZoom(v->styleSheet));
-    _SXLviewEvent(v->bookWindow, 0, SXL_CMD_HIDE_TOC, 0, 0); // no TOC pane: nothing
+    _SXLviewEvent(v->bookWindow, 0, CMD_HIDE_TOC, 0, 0); // no TOC pane: nothing
 
     _appCommands = 0;
     ASSERT_EQ(0, SXLADDAPPLICATIONCALLBACK(ctx, SXL_SLOT_COMMAND, _appCommand, 0));
-    _SXLviewEvent(v->bookWindow, SXL_EVENT_APP_COMMAND, 42, 0, 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_APP_COMMAND, 42, 0, 0);
     EXPECT_EQ(42, _appCommands);
     _SXLviewEvent(v->bookWindow, 18, 1, 0, 0); // above the last event: ignored
     EXPECT_EQ(42, _appCommands);

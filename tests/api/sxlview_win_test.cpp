@@ -284,9 +284,9 @@ TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
     FtwinEventFn kept = w->events;
     _events.clear();
     w->events = _record;
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 435, 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, CMD_MAIN_STYLE, 0));
     EXPECT_TRUE(_events.empty());
-    EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, 490 + w->kinds->count, 0));
+    EXPECT_EQ(81, SendMessageA(w->hwnd, WM_COMMAND, CMD_ANNOT_KIND_FIRST + w->kinds->count, 0));
     w->events = kept;
     // Deactivated, the frame's own menu comes back.
     SendMessageA(w->hwnd, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
@@ -332,7 +332,7 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     w->events = kept;
     std::vector<int16_t> codes;
     for (auto &e : _events)
-        if (e.first != FTWIN_EV_ACTIVATED) codes.push_back(e.first); // activations come as the frame pleases
+        if (e.first != VIEW_EV_ACTIVATED) codes.push_back(e.first); // activations come as the frame pleases
     EXPECT_EQ((std::vector<int16_t>{14, 15}), codes);
     SXLDESTROYVIEW(v);
 }
@@ -343,7 +343,7 @@ TEST_F(SxlViewWin, CloseCommandDestroysTheView)
     ASSERT_NE(nullptr, v);
     HWND w = v->bookWindow->window();
     EXPECT_EQ(v, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
-    SendMessageA(w, WM_COMMAND, 104, 0);
+    SendMessageA(w, WM_COMMAND, CMD_CLOSE, 0);
     TWINpumpPending();
     EXPECT_FALSE(IsWindow(w));
     EXPECT_EQ(nullptr, SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1));
@@ -466,7 +466,7 @@ TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
     EXPECT_EQ(144, _events[1].second);
     EXPECT_TRUE(IsWindow(w->hwnd)); // 104 was not taken
     // Command 146 hides the panel: the splitter takes the whole client.
-    SendMessageA(w->hwnd, WM_COMMAND, 146, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_SEARCH_PANEL, 0);
     RECT client;
     GetClientRect(w->hwnd, &client);
     EXPECT_EQ(client.bottom, TWINrectIn(w->splitter->hwnd, w->hwnd).bottom);
@@ -506,9 +506,9 @@ TEST_F(SxlViewWin, PrintLendsTheTocPaneAndTakesItBack)
     // Each command shows its section dialog, which is cancelled here.
     _dialogTitles.clear();
     SetTimer(nullptr, 0, 100, _cancelDialog);
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 107, 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, CMD_PRINT, 0));
     SetTimer(nullptr, 0, 100, _cancelDialog);
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, 108, 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, CMD_EXPORT, 0));
     w->events = kept;
     ASSERT_EQ(2u, _dialogTitles.size());
     EXPECT_EQ("Print: GUIDE - fulltext", _dialogTitles[0]);
@@ -532,7 +532,7 @@ TEST_F(SxlViewWin, PrintViewSectionsOpensTheSectionDialog)
     ASSERT_EQ(1u, _dialogTitles.size()) << "no section dialog showed";
     // The same dialog as the window's Print command shows.
     SetTimer(nullptr, 0, 100, _cancelDialog);
-    EXPECT_EQ(0, SendMessageA(v->bookWindow->window(), WM_COMMAND, 107, 0));
+    EXPECT_EQ(0, SendMessageA(v->bookWindow->window(), WM_COMMAND, CMD_PRINT, 0));
     ASSERT_EQ(2u, _dialogTitles.size());
     EXPECT_EQ(_dialogTitles[1], _dialogTitles[0]);
     SXLDESTROYVIEW(v);
@@ -624,7 +624,7 @@ TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
     EXPECT_GT(inked, 0);
 
     // Clear Search drops the hits from both panes.
-    SendMessageA(w->hwnd, WM_COMMAND, 144, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_CLEAR_SEARCH, 0);
     TWINpumpFor(100);
     EXPECT_EQ(nullptr, v->query);
     EXPECT_EQ(nullptr, tv->view->hits);
@@ -699,7 +699,7 @@ TEST_F(SxlViewWin, CommandsFromTheMenuDoWhatTheySay)
     ASSERT_NE(0u, text);
     ASSERT_EQ(0, SXLSETVIEWSELECTION(v, text, 0, text, 5));
     OpenClipboard(w->hwnd), EmptyClipboard(), CloseClipboard();
-    SendMessageA(w->hwnd, WM_COMMAND, 121, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_COPY, 0);
     std::string copied = ClipboardText(w->hwnd);
     const char *source = ETgetText(et, text);
     ASSERT_NE(nullptr, source);
@@ -708,16 +708,16 @@ TEST_F(SxlViewWin, CommandsFromTheMenuDoWhatTheySay)
 
     TocWindow *toc = dynamic_cast<TocWindow *>(Pwin::fromHwnd(v->tocView->window()));
     ASSERT_TRUE(toc && toc->view);
-    _SXLviewEvent(v->bookWindow, 0, 489, 0, 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_COMMAND, CMD_TOC_SELECT_ON, 0, 0);
     EXPECT_NE(0u, toc->view->displayFlags & TOC_SELECT_MODE);
-    _SXLviewEvent(v->bookWindow, 0, 490, 0, 0);
+    _SXLviewEvent(v->bookWindow, VIEW_EV_COMMAND, CMD_TOC_SELECT_OFF, 0, 0);
     EXPECT_EQ(0u, toc->view->displayFlags & TOC_SELECT_MODE);
 
     ASSERT_EQ(0, SXLSCROLLVIEW(v, ETlastDescendant(et, 1) / 2, 1));
     TWINpumpFor(100);
     Eid top = tv->view->top.element;
     ASSERT_GT(top, 1u);
-    SendMessageA(w->hwnd, WM_COMMAND, 472, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_VIEW_NEW_WINDOW, 0);
     TWINpumpFor(200);
     _SXLVIEW *second = SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1);
     ASSERT_NE(nullptr, second);
@@ -747,7 +747,7 @@ TEST_F(SxlViewWin, PerformViewQueryMarksTheHits)
     ASSERT_NE(nullptr, tv->view->hits);
     EXPECT_GT(tv->view->hits->count, 0);
     TwinCapture marked, plain;
-    SendMessageA(v->bookWindow->window(), WM_COMMAND, 144, 0);
+    SendMessageA(v->bookWindow->window(), WM_COMMAND, CMD_CLEAR_SEARCH, 0);
     TWINpumpFor(100);
     EXPECT_EQ(nullptr, v->query);
     EXPECT_EQ(nullptr, tv->view->hits);
@@ -835,10 +835,10 @@ TEST_F(SxlViewWin, ScriptPopupOffersTheElementsItems)
     TWINpumpFor(200);
     EXPECT_EQ(1, tv->view->selectionKind());
     EXPECT_EQ(8u, w->objectFlags & 56u);
-    SendMessageA(w->hwnd, WM_COMMAND, 473, 0); // Launch from the menu
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_SCRIPT_LAUNCH, 0); // Launch from the menu
     EXPECT_EQ(2, _probe.created);
     EXPECT_EQ(48u, w->objectFlags & 56u);
-    SendMessageA(w->hwnd, WM_COMMAND, 474, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_SCRIPT_ACTIVATE, 0);
     EXPECT_EQ(1, _probe.activated);
     SXLDESTROYBOOK(b);
     EXPECT_EQ(2, _probe.closed);
@@ -1175,21 +1175,21 @@ TEST_F(SxlViewWin, TakeSnapshotFromTheMenuRecordsTheViewInTheOpenJournal)
     ASSERT_NE(nullptr, v);
     Ftwin *w = window(v);
     Bring(w);
-    EXPECT_NE(0u, TWINmenuState(w->menu, FTWIN_CMD_SNAPSHOT) & MF_GRAYED);
+    EXPECT_NE(0u, TWINmenuState(w->menu, CMD_JOURNAL_SNAPSHOT) & MF_GRAYED);
     ASSERT_EQ(0, SXLSHOWHISTWINDOW(ctx, 0));
     Hwin *journal = dynamic_cast<Hwin *>(w->frame->commandTarget);
     ASSERT_TRUE(journal && journal->journal);
     int32_t before = HISTcount(journal->journal);
     Bring(w);
-    EXPECT_EQ(0u, TWINmenuState(w->menu, FTWIN_CMD_SNAPSHOT) & MF_GRAYED);
+    EXPECT_EQ(0u, TWINmenuState(w->menu, CMD_JOURNAL_SNAPSHOT) & MF_GRAYED);
     TwinInput in;
-    in.chooseMenu(w->frame->hwnd, 4, FTWIN_CMD_SNAPSHOT); // Journal
+    in.chooseMenu(w->frame->hwnd, 4, CMD_JOURNAL_SNAPSHOT); // Journal
     Play(in);
     EXPECT_TRUE(TWINpumpUntil([&] { return HISTcount(journal->journal) == before + 1; }, 3000))
         << "no entry recorded";
     {
         TwinBoxes boxes({IDNO}); // not saved
-        SendMessageA(journal->hwnd, WM_COMMAND, HWIN_CMD_CLOSE, 0);
+        SendMessageA(journal->hwnd, WM_COMMAND, CMD_CLOSE, 0);
         TWINpumpPending();
     }
     SXLDESTROYVIEW(v);
@@ -1206,7 +1206,7 @@ struct DuringQuery {
 
 void _inputDuringQuery(Ftwin *w, int16_t event, intptr_t, intptr_t, intptr_t)
 {
-    if (event != FTWIN_EV_QUERY) return;
+    if (event != VIEW_EV_QUERY) return;
     TwinTrace trace(w->frame->hwnd), all;
     TwinBoxes boxes({IDNO});
     POINT copy = Middle(_during.copy), clear = Middle(_during.clear);
@@ -1220,7 +1220,7 @@ void _inputDuringQuery(Ftwin *w, int16_t event, intptr_t, intptr_t, intptr_t)
     in.join();
     _during.ended = TWINpumpUntil([&] { return w->searching == 0; }, 3000);
     for (const TwinMsg &m : trace.messages)
-        if (m.hwnd == w->frame->hwnd && m.message == WM_COMMAND && LOWORD(m.wParam) == 121) _during.copies++;
+        if (m.hwnd == w->frame->hwnd && m.message == WM_COMMAND && LOWORD(m.wParam) == CMD_COPY) _during.copies++;
     _during.boxes = (int)boxes.boxes.size();
     _during.dialogs = all.count(WM_INITDIALOG);
     _during.windowKept = IsWindow(w->hwnd) != 0;
@@ -1268,7 +1268,7 @@ TEST_F(SxlViewWin, ANewAnnotationStartsPrivateAndTakesTheChoicesClicked)
     static std::vector<intptr_t> codes;
     codes.clear();
     w->events = [](Ftwin *, int16_t event, intptr_t, intptr_t b, intptr_t) {
-        if (event == FTWIN_EV_NEW_ANNOT) codes.push_back(b);
+        if (event == VIEW_EV_NEW_ANNOT) codes.push_back(b);
     };
     for (int pass = 0; pass < 3; pass++) {
         bool link = pass > 0;
@@ -1298,10 +1298,10 @@ TEST_F(SxlViewWin, ExportAsksForATocPaneAlsoWithoutOne)
     w->events = _record;
     _dialogTitles.clear();
     SetTimer(nullptr, 0, 100, _cancelDialog);
-    SendMessageA(w->hwnd, WM_COMMAND, 108, 0);
+    SendMessageA(w->hwnd, WM_COMMAND, CMD_EXPORT, 0);
     w->events = kept;
     ASSERT_FALSE(_events.empty());
-    EXPECT_EQ(FTWIN_EV_LEND_TOC, _events[0].first);
+    EXPECT_EQ(VIEW_EV_LEND_TOC, _events[0].first);
     EXPECT_EQ(1, _events[0].second);
     SXLDESTROYVIEW(v);
 }

@@ -125,7 +125,7 @@ protected:
             LRESULT i = SendMessageA(w->panel->choice, CB_FINDSTRINGEXACT, (WPARAM)-1, (LPARAM)inside);
             SendMessageA(w->panel->choice, CB_SETCURSEL, (WPARAM)i, 0);
         }
-        SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_FIND, 0), 0);
+        SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_FIND, 0), 0);
     }
     bool shot(HWND h)
     {
@@ -204,7 +204,7 @@ TEST_F(CollWin, SearchHitsAreTheCountsOfBookqueryAndInsideOffersTheIndexElements
         }
     }
     // Clear Search drops the hit counts.
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLEAR, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_CLEAR, 0), 0);
     EXPECT_FALSE(w->searchActive);
     for (auto &b : _rows(w->books->columnList)) EXPECT_EQ("", b[1]);
     // A search for nothing that exists shows box 254 and leaves the hits empty.
@@ -244,7 +244,7 @@ TEST_F(CollWin, ViewMultipleListsHeadersWithTheirBooksAndRefineKeepsBooksWithHit
                  (LPARAM)w->collections->columnList->hwnd);
     EXPECT_TRUE(w->multipleEnabled);
     EXPECT_FALSE(IsWindowEnabled(w->books->columnList->hwnd));
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_MULTIPLE, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_MULTIPLE, 0), 0);
     ASSERT_EQ(2, ILISTcount(ctx->collectionWindows));
     Bwin *m = _window(ctx, 0);
     ASSERT_EQ(BWIN_MULTIPLE, m->viewMode);
@@ -270,7 +270,7 @@ TEST_F(CollWin, ViewMultipleListsHeadersWithTheirBooksAndRefineKeepsBooksWithHit
     ASSERT_TRUE(w->searchActive);
     int withHits = 0;
     for (auto &b : _rows(w->books->columnList)) withHits += b[1] != "" && b[1] != "0" && b[1] != "-";
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_REFINE, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_REFINE, 0), 0);
     ASSERT_EQ(3, ILISTcount(ctx->collectionWindows));
     Bwin *r = _window(ctx, 0);
     auto refined = _rows(r->books->columnList);
@@ -338,7 +338,7 @@ TEST_F(CollWin, ExitAsksWithBox311UnlessConfirmExitIsSet)
     }
     {
         TwinBoxes boxes({IDYES});
-        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(112, 0), 0); // File, Exit
+        SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_EXIT, 0), 0); // File, Exit
         ASSERT_EQ(1u, boxes.boxes.size());
         EXPECT_EQ(1, quits);
     }
@@ -352,7 +352,7 @@ TEST_F(CollWin, ExitAsksWithBox311UnlessConfirmExitIsSet)
         EXPECT_EQ(2, quits);
     }
     // Close on the collection window goes to its closer: the window leaves the list.
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLOSE, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_CLOSE, 0), 0);
     EXPECT_EQ(0, ILISTcount(ctx->collectionWindows));
     EXPECT_EQ(3, SXLMAPMAINWINDOW(ctx));
 }
@@ -367,7 +367,7 @@ TEST_F(CollWin, CommandsNotTakenAndASecondMainWindowMakesNothing)
     EXPECT_EQ(1, ILISTcount(ctx->collectionWindows));
     EXPECT_EQ((intptr_t)&other, ctx->callbacks[SXL_SLOT_QUIT].data);
     // The frame's File, Open, Collection makes a second window, shown.
-    SendMessageA(ctx->mainFrame->window(), WM_COMMAND, MAKEWPARAM(102, 0), 0);
+    SendMessageA(ctx->mainFrame->window(), WM_COMMAND, MAKEWPARAM(CMD_OPEN_COLLECTION, 0), 0);
     EXPECT_EQ(2, ILISTcount(ctx->collectionWindows));
     EXPECT_TRUE(IsWindowVisible(_window(ctx, 0)->hwnd));
     SxlGuiRecord *g = SXLINQGUI(ctx);
@@ -376,11 +376,11 @@ TEST_F(CollWin, CommandsNotTakenAndASecondMainWindowMakesNothing)
     EXPECT_EQ(0, SXLUNMAPMAINWINDOW(ctx));
     EXPECT_FALSE(IsWindowVisible(_window(ctx, 0)->hwnd));
     // Typing a letter while the panel is hidden does nothing.
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_PANEL, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_PANEL, 0), 0);
     EXPECT_FALSE(w->panelVisible);
     SendMessageA(w->hwnd, WM_CHAR, 'a', 0);
     EXPECT_STREQ("", w->panel->getText());
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_PANEL, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_COLL_PANEL, 0), 0);
     SendMessageA(w->hwnd, WM_CHAR, 'a', 0);
     EXPECT_STREQ("a", w->panel->getText());
 }
@@ -407,7 +407,7 @@ TEST_F(CollWinJournal, OnlyTheFrameMakesACollectionWindowAndMapReturns3WithoutOn
     EXPECT_EQ(0, SXLMAPMAINWINDOW(ctx));
     EXPECT_TRUE(IsWindowVisible(ctx->mainFrame->window()));
     EXPECT_TRUE(IsWindowVisible(w->hwnd));
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(BWIN_CMD_CLOSE, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_CLOSE, 0), 0);
     EXPECT_EQ(0, ILISTcount(ctx->collectionWindows));
     EXPECT_EQ(3, SXLMAPMAINWINDOW(ctx));
     // Journal mode still makes none.
@@ -624,7 +624,7 @@ TEST_F(CollWin, WhileASearchRunsTheBarTakesOnlyClearSearch)
     });
     TypeSearch(w->panel, "sgml");
     ASSERT_TRUE(TWINpumpUntil([&] { return w->searchActive; }));
-    EXPECT_EQ(BWIN_CMD_CLEAR, only) << "not seen during the search";
+    EXPECT_EQ(CMD_COLL_CLEAR, only) << "not seen during the search";
     EXPECT_TRUE(captured);
     EXPECT_EQ(-1, bar->onlyCommand);
 }
@@ -678,7 +678,7 @@ Bwin *ViewFirstTwoMultiple(_SXLCONTEXT *ctx, Bwin *w)
     POINT first = Middle(r0);
     TwinInput select;
     select.click(first.x, first.y).wait(100).keyDown(VK_SHIFT).key(VK_DOWN).keyUp(VK_SHIFT).wait(100);
-    select.chooseMenu(ctx->mainFrame->window(), 3, BWIN_CMD_MULTIPLE); // Collection, View Multiple
+    select.chooseMenu(ctx->mainFrame->window(), 3, CMD_COLL_MULTIPLE); // Collection, View Multiple
     Play(select);
     if (!TWINpumpUntil([&] { return ILISTcount(ctx->collectionWindows) == 2; }, 3000)) return nullptr;
     Bwin *m = _window(ctx, 0);
@@ -810,7 +810,7 @@ TEST_F(CollWin, PasteFromTheEditMenuTypesTheClipboardTextIntoThePanel)
     SetClipboardData(CF_TEXT, h);
     CloseClipboard();
     TwinInput in;
-    in.chooseMenu(ctx->mainFrame->window(), 1, BWIN_CMD_PASTE); // Edit, Paste
+    in.chooseMenu(ctx->mainFrame->window(), 1, CMD_PASTE); // Edit, Paste
     Play(in);
     ASSERT_TRUE(TWINpumpUntil([&] { return w->panel->getText()[0] != '\0'; }, 3000));
     EXPECT_STREQ(text, w->panel->getText());

@@ -402,7 +402,7 @@ TEST(JournalWindow, SaveAsOpenAndDeleteThroughTheDialog)
     {
         TwinModalGuard guard("Save Journal As", 10000);
         DialogDriver drive("Save Journal As", "trip.jrn");
-        command(w, HWIN_CMD_SAVE_AS);
+        command(w, CMD_SAVE_AS);
         EXPECT_TRUE(drive.found);
         EXPECT_TRUE(drive.privateDisabled); // no private directory
     }
@@ -415,7 +415,7 @@ TEST(JournalWindow, SaveAsOpenAndDeleteThroughTheDialog)
     {
         TwinModalGuard guard("Open Journal", 10000);
         DialogDriver drive("Open Journal", "trip.jrn");
-        command(v, HWIN_CMD_OPEN);
+        command(v, CMD_OPEN_JOURNAL);
         EXPECT_TRUE(drive.found);
     }
     EXPECT_EQ((std::vector<int32_t>{5, 6}), elements(v));
@@ -429,7 +429,7 @@ TEST(JournalWindow, SaveAsOpenAndDeleteThroughTheDialog)
         TwinBoxes boxes({IDOK});
         TwinModalGuard guard("Delete Journal", 10000);
         DialogDriver drive("Delete Journal", upper);
-        command(v, HWIN_CMD_DELETE);
+        command(v, CMD_JOURNAL_DELETE);
         EXPECT_TRUE(drive.found);
         ASSERT_EQ(1u, boxes.boxes.size());
         EXPECT_EQ("Delete Journal", boxes.boxes[0].caption);

@@ -97,7 +97,7 @@ TEST_F(NoteWindow, TypedTextIsSavedAsTypedAndCloseAsksOnlyWhenChanged)
     TWINpumpUntil([&] { return editText(*w).size() > 30; });
     EXPECT_EQ("first\r\n\r\n\r\n\r\nlast line\r\nz\r\n\r\nq", editText(*w));
     EXPECT_TRUE(w->modified);
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(NOTEWIN_CMD_SAVE, 0), 0);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_SAVE, 0), 0);
     EXPECT_TRUE(_owner.lastSave);
     EXPECT_EQ("first\r\n\r\n\r\n\r\nlast line\r\nz\r\n\r\nq", TESTreadFile(_owner.path));
     EXPECT_FALSE(w->modified);

@@ -21,21 +21,14 @@
 
 #include "app/annot/dlogsect.h"
 #include "core/os.h"
+#include "resources/sxrcmd.h"
 #include "tests/support/apprun.h"
 #include "tests/support/testenv.h"
 #include "tests/support/winharness.h"
 
 namespace {
 
-enum {
-    CMD_PREFERENCES = 110,
-    CMD_ADD_NOTE = 493,
-    CMD_MANAGE_ANNOTATIONS = 147,
-    CMD_EXPORT = 108,
-    CMD_JOURNAL_NEW = 180,
-    CMD_TILE = 262,
-    CMD_ABOUT = 286
-};
+enum { CMD_ADD_NOTE = CMD_ANNOT_KIND_FIRST + 3 }; // Create Annotation > Note of a book window
 
 // The whole screen as the user sees it.
 TwinCapture _screen()
@@ -311,7 +304,7 @@ TEST_F(WalkFirstUse, TheDatePaneLiesWithinTheFrame)
 TEST_F(WalkFirstUse, TheFirstClickOnABookWindowInTheBackgroundActs)
 {
     ASSERT_TRUE(start("firstuse-click")) << reader.children();
-    reader.command(CMD_JOURNAL_NEW);
+    reader.command(CMD_NEW_JOURNAL);
     HWND journal = nullptr;
     ASSERT_TRUE(ARUNwaitUntil([&] { return (journal = ARUNmdiChild(reader.pi.dwProcessId, "Journal")) != nullptr; }))
         << reader.children();

@@ -150,7 +150,7 @@ protected:
 TEST_F(WalkJournal, RecordedPlacesReplayAndTheJournalRoundTripsThroughItsFile)
 {
     DWORD pid = reader.pi.dwProcessId;
-    reader.command(HWIN_CMD_NEW); // Journal, New
+    reader.command(CMD_NEW_JOURNAL); // Journal, New
     ASSERT_TRUE(ARUNwaitUntil([&] { return (journal = ARUNmdiChild(pid, "Journal")) != nullptr; }))
         << reader.children() << "; boxes: " << reader.boxes();
     EXPECT_EQ("Journal : untitled", ARUNtext(journal));
@@ -192,7 +192,7 @@ TEST_F(WalkJournal, RecordedPlacesReplayAndTheJournalRoundTripsThroughItsFile)
 
     // File, Save As through its dialog: the journal file on disk.
     activate(journal);
-    reader.command(HWIN_CMD_SAVE_AS);
+    reader.command(CMD_SAVE_AS);
     ASSERT_TRUE(_answerFileDialog("Save Journal As", "walk.jrn")) << reader.boxes();
     // The reader writes beside the file and renames when done: wait for the name.
     std::string file, all;
@@ -213,12 +213,12 @@ TEST_F(WalkJournal, RecordedPlacesReplayAndTheJournalRoundTripsThroughItsFile)
     EXPECT_TRUE(ARUNwaitUntil([&] { return ARUNtext(journal) == "Journal : walk.jrn"; }, 5000)) << ARUNtext(journal);
 
     // A new journal empties the window; Open of the file brings the entries back.
-    reader.command(HWIN_CMD_NEW);
+    reader.command(CMD_NEW_JOURNAL);
     ASSERT_TRUE(ARUNwaitUntil([&] { return (journal = ARUNmdiChild(pid, "Journal : untitled")) != nullptr; }))
         << reader.children() << "; boxes: " << reader.boxes();
     EXPECT_TRUE(ARUNwaitUntil([&] { return entries().empty(); }, 5000));
     activate(journal);
-    reader.command(HWIN_CMD_OPEN);
+    reader.command(CMD_OPEN_JOURNAL);
     ASSERT_TRUE(_answerFileDialog("Open Journal", "walk.jrn")) << reader.boxes();
     EXPECT_TRUE(ARUNwaitUntil([&] { return ARUNmdiChild(pid, "Journal : walk.jrn") != nullptr; }, 5000))
         << reader.children();

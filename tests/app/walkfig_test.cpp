@@ -228,7 +228,7 @@ TEST_F(WalkFig, FigureSubViewAndLinkOpenFromGuideAndGoBackReturns)
     TwinCapture moved;
     EXPECT_TRUE(ARUNwaitUntil([&] { return !_same(moved = _shot(view), before); })) << "the link left the view";
     _save(moved, "1-linked");
-    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(SXL_CMD_GO_BACK, 0), 0);
+    PostMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GO_BACK, 0), 0);
     _settle(frame);
     TwinCapture back;
     EXPECT_TRUE(ARUNwaitUntil([&] { return _same(back = _shot(view), before); })) << "Go Back did not return";

@@ -18,6 +18,7 @@
 #include "app/annot/dlogannotmgr.h"
 #include "app/annot/notewin.h"
 #include "core/os.h"
+#include "resources/sxrcmd.h"
 #include "tests/support/apprun.h"
 #include "tests/support/png.h"
 #include "tests/support/testenv.h"
@@ -284,7 +285,7 @@ protected:
     Reader r;
 };
 
-enum { CMD_ADD_NOTE = 493, CMD_MANAGE_ANNOTATIONS = 147 };
+enum { CMD_ADD_NOTE = CMD_ANNOT_KIND_FIRST + 3 }; // Create Annotation > Note of a book window
 
 TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
 {
@@ -311,7 +312,7 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
     ASSERT_NE(nullptr, edit);
     for (char c : std::string("Line one\rtwo")) _send(edit, WM_CHAR, (WPARAM)(unsigned char)c, 1);
     _settle(edit);
-    PostMessageA(note, WM_COMMAND, MAKEWPARAM(NOTEWIN_CMD_SAVE, 0), 0);
+    PostMessageA(note, WM_COMMAND, MAKEWPARAM(CMD_SAVE, 0), 0);
     _settle(note);
     std::string file = TESTjoin(folder(), "budget.1");
     EXPECT_TRUE(ARUNwaitUntil([&] { return TESTreadFile(file) == "Line one\r\ntwo"; })) << TESTreadFile(file);

@@ -163,16 +163,16 @@ TEST(GraphicFrameMenu, PictureItemsFollowThePosition)
         FakeFrame host;
         GraphicFrame frame(FRAME_RASTER, &host, nullptr, nullptr);
         frame.updatePictureMenu(c.current, c.count);
-        EXPECT_EQ(host.enabled[GFRAME_CMD_FIRST], c.first);
-        EXPECT_EQ(host.enabled[GFRAME_CMD_PREVIOUS], c.previous);
-        EXPECT_EQ(host.enabled[GFRAME_CMD_NEXT], c.next);
+        EXPECT_EQ(host.enabled[CMD_GRAPHIC_FIRST], c.first);
+        EXPECT_EQ(host.enabled[CMD_GRAPHIC_PREVIOUS], c.previous);
+        EXPECT_EQ(host.enabled[CMD_GRAPHIC_NEXT], c.next);
     }
     FakeFrame host;
     GraphicFrame frame(FRAME_RASTER, &host, nullptr, nullptr);
     frame.enableZoomIn(false);
     frame.enableZoomOut(true);
-    EXPECT_FALSE(host.enabled[GFRAME_CMD_ZOOM_IN]);
-    EXPECT_TRUE(host.enabled[GFRAME_CMD_ZOOM_OUT]);
+    EXPECT_FALSE(host.enabled[CMD_GRAPHIC_ZOOM_IN]);
+    EXPECT_TRUE(host.enabled[CMD_GRAPHIC_ZOOM_OUT]);
 }
 
 TEST(GraphicFrameCommands, EachCommandRaisesItsEvent)
@@ -197,24 +197,24 @@ TEST(GraphicFrameCommands, EachCommandRaisesItsEvent)
     for (int32_t other : {0, 103, 499, 509, 0x10000 + 104}) EXPECT_EQ(frame.onCommand(other), GFRAME_NOT_HANDLED);
     EXPECT_TRUE(events.empty());
     GraphicFrame silent(FRAME_VECTOR, &host, nullptr, nullptr);
-    EXPECT_EQ(silent.onCommand(GFRAME_CMD_CLOSE), 0);
+    EXPECT_EQ(silent.onCommand(CMD_CLOSE), 0);
 }
 
 TEST(GraphicFrameCommands, ZoomingDetailStaysCheckedAcrossActivation)
 {
     FakeFrame host;
     GraphicFrame frame(FRAME_RASTER, &host, record, nullptr);
-    EXPECT_EQ(frame.zoomDetail, GFRAME_CMD_REPLACE_VIEW);
-    frame.onCommand(GFRAME_CMD_NEW_VIEW);
-    EXPECT_TRUE(host.checked[GFRAME_CMD_NEW_VIEW]);
-    EXPECT_FALSE(host.checked[GFRAME_CMD_REPLACE_VIEW]);
+    EXPECT_EQ(frame.zoomDetail, CMD_GRAPHIC_REPLACE_VIEW);
+    frame.onCommand(CMD_GRAPHIC_NEW_VIEW);
+    EXPECT_TRUE(host.checked[CMD_GRAPHIC_NEW_VIEW]);
+    EXPECT_FALSE(host.checked[CMD_GRAPHIC_REPLACE_VIEW]);
     host.checked.clear(); // a fresh menu is loaded on activation
     frame.checkZoomDetail();
-    EXPECT_TRUE(host.checked[GFRAME_CMD_NEW_VIEW]);
-    EXPECT_FALSE(host.checked[GFRAME_CMD_REPLACE_VIEW]);
-    frame.onCommand(GFRAME_CMD_REPLACE_VIEW);
-    EXPECT_TRUE(host.checked[GFRAME_CMD_REPLACE_VIEW]);
-    EXPECT_FALSE(host.checked[GFRAME_CMD_NEW_VIEW]);
+    EXPECT_TRUE(host.checked[CMD_GRAPHIC_NEW_VIEW]);
+    EXPECT_FALSE(host.checked[CMD_GRAPHIC_REPLACE_VIEW]);
+    frame.onCommand(CMD_GRAPHIC_REPLACE_VIEW);
+    EXPECT_TRUE(host.checked[CMD_GRAPHIC_REPLACE_VIEW]);
+    EXPECT_FALSE(host.checked[CMD_GRAPHIC_NEW_VIEW]);
 }
 
 TEST(GraphicFrameCommands, ZoomOutShrinksOnlyRasterFrames)
@@ -227,11 +227,11 @@ TEST(GraphicFrameCommands, ZoomOutShrinksOnlyRasterFrames)
         frame.view = &view;
         frame.onSize(GFRAME_SIZE_RESTORED, 400, 300);
         host.calls.clear();
-        frame.onCommand(GFRAME_CMD_ZOOM_OUT);
+        frame.onCommand(CMD_GRAPHIC_ZOOM_OUT);
         EXPECT_EQ(host.calls, kind == FRAME_RASTER ? Calls{"resize 208x130"} : Calls{});
         host.calls.clear();
         frame.maximized = true;
-        frame.onCommand(GFRAME_CMD_ZOOM_IN);
+        frame.onCommand(CMD_GRAPHIC_ZOOM_IN);
         EXPECT_EQ(host.calls, (Calls{"view 200x100", "invalidate"}));
     }
 }

@@ -388,7 +388,7 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     TWINpumpPending();
     HMENU bar = GetMenu(shell.frame->hwnd);
     ASSERT_TRUE(bar);
-    ASSERT_EQ("&First", TWINmenuText(bar, GFRAME_CMD_FIRST)) << "the vector frame's menu is not shown";
+    ASSERT_EQ("&First", TWINmenuText(bar, CMD_GRAPHIC_FIRST)) << "the vector frame's menu is not shown";
     struct {
         int32_t current, count;
         bool first, previous, next;
@@ -399,9 +399,9 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     for (const auto &k : cases) {
         SCOPED_TRACE(std::to_string(k.current) + " of " + std::to_string(k.count));
         vector->logic.updatePictureMenu(k.current, k.count);
-        EXPECT_EQ(k.first, !(TWINmenuState(bar, GFRAME_CMD_FIRST) & MF_GRAYED));
-        EXPECT_EQ(k.previous, !(TWINmenuState(bar, GFRAME_CMD_PREVIOUS) & MF_GRAYED));
-        EXPECT_EQ(k.next, !(TWINmenuState(bar, GFRAME_CMD_NEXT) & MF_GRAYED));
+        EXPECT_EQ(k.first, !(TWINmenuState(bar, CMD_GRAPHIC_FIRST) & MF_GRAYED));
+        EXPECT_EQ(k.previous, !(TWINmenuState(bar, CMD_GRAPHIC_PREVIOUS) & MF_GRAYED));
+        EXPECT_EQ(k.next, !(TWINmenuState(bar, CMD_GRAPHIC_NEXT) & MF_GRAYED));
     }
     delete vector;
 
@@ -411,14 +411,14 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     TWINpumpPending();
     bar = GetMenu(shell.frame->hwnd);
     ASSERT_TRUE(bar);
-    ASSERT_EQ("&New View", TWINmenuText(bar, GFRAME_CMD_NEW_VIEW))
+    ASSERT_EQ("&New View", TWINmenuText(bar, CMD_GRAPHIC_NEW_VIEW))
         << "the raster frame's menu is not shown (menu index " << w->menuIndex << ", status " << w->status << ")";
-    EXPECT_EQ("&Original Size", TWINmenuText(bar, GFRAME_CMD_ORIGINAL_SIZE));
+    EXPECT_EQ("&Original Size", TWINmenuText(bar, CMD_GRAPHIC_ORIGINAL_SIZE));
 
     // Commands come with the Win32 packing; a foreign one is answered as not
     // handled (81), so that the main frame hands it on to the application.
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEW_VIEW, 0), 0));
-    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_NEXT, 0), 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_NEW_VIEW, 0), 0));
+    EXPECT_EQ(0, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_NEXT, 0), 0));
     EXPECT_EQ(GFRAME_NOT_HANDLED, SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(9999, 0), 0));
     ASSERT_EQ(2u, _frameEvents.size()) << "a foreign command was taken, or a command was lost";
     EXPECT_EQ(GFRAME_EVENT_DETAIL, _frameEvents[0][0]);
@@ -426,8 +426,8 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     EXPECT_EQ(GFRAME_EVENT_NEXT, _frameEvents[1][0]);
 
     // Choosing the detail checks its item and unchecks the other.
-    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
-    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    EXPECT_TRUE(TWINmenuState(bar, CMD_GRAPHIC_NEW_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(bar, CMD_GRAPHIC_REPLACE_VIEW) & MF_CHECKED);
 
     // Another graphic window comes to the front (Replace View checked in
     // its menu), then this one again: New View is still checked.
@@ -436,17 +436,17 @@ TEST_F(GraphicWindows, PictureMenuStatesAndZoomDetail)
     SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)other->hwnd, 0);
     TWINpumpPending();
     HMENU otherBar = GetMenu(shell.frame->hwnd);
-    EXPECT_TRUE(TWINmenuState(otherBar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
-    EXPECT_FALSE(TWINmenuState(otherBar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
+    EXPECT_TRUE(TWINmenuState(otherBar, CMD_GRAPHIC_REPLACE_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(otherBar, CMD_GRAPHIC_NEW_VIEW) & MF_CHECKED);
     SendMessageA(shell.frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
     TWINpumpPending();
     bar = GetMenu(shell.frame->hwnd);
-    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
-    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    EXPECT_TRUE(TWINmenuState(bar, CMD_GRAPHIC_NEW_VIEW) & MF_CHECKED);
+    EXPECT_FALSE(TWINmenuState(bar, CMD_GRAPHIC_REPLACE_VIEW) & MF_CHECKED);
 
-    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(GFRAME_CMD_REPLACE_VIEW, 0), 0);
-    EXPECT_FALSE(TWINmenuState(bar, GFRAME_CMD_NEW_VIEW) & MF_CHECKED);
-    EXPECT_TRUE(TWINmenuState(bar, GFRAME_CMD_REPLACE_VIEW) & MF_CHECKED);
+    SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_REPLACE_VIEW, 0), 0);
+    EXPECT_FALSE(TWINmenuState(bar, CMD_GRAPHIC_NEW_VIEW) & MF_CHECKED);
+    EXPECT_TRUE(TWINmenuState(bar, CMD_GRAPHIC_REPLACE_VIEW) & MF_CHECKED);
     delete other;
     delete w;
 }
