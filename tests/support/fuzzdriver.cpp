@@ -5,6 +5,7 @@
 // mutated ones: runs a second of the processor time the process spent, so the
 // figure stands on a busy machine as on an idle one. Usage: target [-runs=N] [-seed=S]
 // [seed files or folders...]
+#include <algorithm>
 #include <ctime>
 #include <cstdint>
 #include <cstdio>
@@ -57,8 +58,13 @@ int main(int argc, char **argv)
             std::error_code ec;
             std::filesystem::path p(argv[i]);
             if (std::filesystem::is_directory(p, ec)) {
+                // In name order: the file system's own order differs between
+                // clones, and with it every mutated input after the seeds.
+                std::vector<std::filesystem::path> files;
                 for (auto &e : std::filesystem::directory_iterator(p, ec))
-                    if (e.is_regular_file()) _addFile(seeds, e.path());
+                    if (e.is_regular_file()) files.push_back(e.path());
+                std::sort(files.begin(), files.end());
+                for (auto &f : files) _addFile(seeds, f);
             } else if (std::filesystem::exists(p, ec)) {
                 _addFile(seeds, p);
             }
