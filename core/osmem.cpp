@@ -53,17 +53,20 @@ MemStore &_store()
 
 // The key of a path: forward slashes, no Z: drive, runs of separators
 // folded, no trailing separator, lower case (names are found without regard
-// to case, as on the disk).
-std::string _key(const char *path)
+// to case, as on the disk). With a limit, only its first limit characters
+// are made (a trailing separator among them is kept).
+std::string _key(const char *path, size_t limit = std::string::npos)
 {
     std::string q;
     if ((path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path += 2;
-    for (const char *c = path; *c; c++) {
+    q.reserve(limit < std::string::npos ? limit : strlen(path));
+    for (const char *c = path; *c && q.size() < limit; c++) {
         char ch = *c == '\\' ? '/' : *c;
         if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
         if (!(ch == '/' && !q.empty() && q.back() == '/')) q += ch;
     }
-    while (q.size() > 1 && q.back() == '/') q.pop_back();
+    if (limit == std::string::npos)
+        while (q.size() > 1 && q.back() == '/') q.pop_back();
     return q;
 }
 
@@ -188,7 +191,8 @@ bool _OSmemOwns(const char *path)
 {
     const std::string &root = _store().root;
     if (root.empty() || !path) return false;
-    std::string k = _key(path);
+    // The key's start decides (a separator after the root, trailing or not, is below it).
+    std::string k = _key(path, root.size() + 1);
     return k.size() >= root.size() && k.compare(0, root.size(), root) == 0 &&
            (k.size() == root.size() || k[root.size()] == '/');
 }

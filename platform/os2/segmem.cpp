@@ -399,7 +399,10 @@ void SEGMEMreset(void)
 {
     State &s = _state();
     std::lock_guard<std::mutex> g(s.lock);
-    for (Slot &slot : s.slots) slot = Slot();
+    // Only slots that hold something are made anew (a boot uses few of them).
+    for (Slot &slot : s.slots)
+        if (slot.kind != KIND_FREE || slot.bytes || slot.size || slot.proc || slot.data || slot.own.capacity())
+            slot = Slot();
     s.cursor = 1;
     s.live = 0;
     s.faults = 0;

@@ -37,15 +37,18 @@ int main(int argc, char **argv)
     _SXLGRAPHIC *g = SXLNEWGRAPHIC(c, "Printed picture", 0);
     if (!g || SXLLOADGRAPHICFILE(g, argv[2]) != 0) return 3;
     SXLMAPGRAPHIC(g);
-    TWINpumpFor(300);
     HWND view = SXLINQGRAPHICHWND(g), frame = view ? GetParent(view) : nullptr;
+    if (!TWINpumpUntil([&] { return frame && IsWindowVisible(frame); })) {
+        fprintf(stderr, "prngraphic: waited in vain for the picture's frame to show\n");
+        return 3;
+    }
     if (!frame) return 3;
     DeleteFileA(PRNFILEoutput);
     _SXLsetPrintDeviceMaker(PRNFILEmakeDevice);
     SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_PRINT, 0), 0);
-    TWINpumpFor(300);
+    bool written = TWINpumpUntil([] { return GetFileAttributesA(PRNFILEoutput) != INVALID_FILE_ATTRIBUTES; });
+    if (!written) fprintf(stderr, "prngraphic: waited in vain for the printed file\n");
     _SXLsetPrintDeviceMaker(nullptr);
-    bool written = GetFileAttributesA(PRNFILEoutput) != INVALID_FILE_ATTRIBUTES;
     SXLDESTROYGRAPHIC(g);
     SXLDESTROYCONTEXT(c);
     return written ? 0 : 2;

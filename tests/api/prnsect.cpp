@@ -91,7 +91,8 @@ int _printThroughDialog(_SXLBOOK *book, Eid section, const char *output)
     _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", section, nullptr, 0, 0x69);
     if (!v || !v->bookWindow) return _fail("no view of the section");
     SXLMAPVIEW(v);
-    TWINpumpFor(300);
+    if (!TWINpumpUntil([&] { return IsWindowVisible(v->bookWindow->window()) != 0; }))
+        return _fail("waited in vain for the section's view to show");
     _SXLsetPrintOutputFile(output);
     SetTimer(nullptr, 0, 200, _pressPrint);
     SendMessageA(v->bookWindow->window(), WM_COMMAND, CMD_PRINT, 0);
@@ -132,16 +133,17 @@ int main(int argc, char **argv)
     _SXLVIEW *first = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
     if (!first || !first->tocView) return _fail("no view with a TOC pane");
     SXLMAPVIEW(first);
-    TWINpumpFor(300);
+    if (!TWINpumpUntil([&] { return IsWindowVisible(first->bookWindow->window()) != 0; }))
+        return _fail("waited in vain for the first view to show");
     _SXLVIEW *second = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
     if (!second) return _fail("no second view");
     SXLMAPVIEW(second);
-    TWINpumpFor(300);
+    TWINpumpUntil([&] { return SXLINQACTIVEVIEW(book) == second && SXLGETACTIVEMDIVIEW(ctx) == second; });
     if (SXLINQACTIVEVIEW(book) != second || SXLGETACTIVEMDIVIEW(ctx) != second)
         return _fail("the second window's view is not active");
     MdiFrame *frame = ctx->mainFrame->mdiFrame();
     SendMessageA(frame->client, WM_MDIACTIVATE, (WPARAM)first->bookWindow->window(), 0);
-    TWINpumpFor(200);
+    TWINpumpUntil([&] { return SXLINQACTIVEVIEW(book) == first && SXLGETACTIVEMDIVIEW(ctx) == first; });
     if (SXLINQACTIVEVIEW(book) != first || SXLGETACTIVEMDIVIEW(ctx) != first)
         return _fail("activating the first window did not make its view active");
     // The first view's sections: entries of one level under the root.

@@ -143,8 +143,9 @@ protected:
     void TearDown() override
     {
         OSsetMessageBox(nullptr);
+        HWND shown = v && _SXLisLive(ctx, book, v) && v->bookWindow ? v->bookWindow->window() : nullptr;
         if (v && _SXLisLive(ctx, book, v)) SXLDESTROYVIEW(v);
-        TWINpumpFor(100);
+        TWINwaitFor("the view's window gone", [&] { return !shown || !IsWindow(shown); });
     }
     // The first text box's element, or the n-th distinct one.
     Eid textElement(int n = 0)
@@ -164,10 +165,17 @@ protected:
             if (w->kinds->kinds[k].data == (intptr_t)t && w->kinds->kinds[k].code == event) return FTW_KIND_FIRST + k;
         return 0;
     }
-    void choose(int command)
+    // Chooses a menu command and waits for what it should do.
+    void choose(int command, const char *what, const std::function<bool()> &done)
     {
         SendMessageA(w->hwnd, WM_COMMAND, MAKEWPARAM(command, 0), 0);
-        TWINpumpFor(100);
+        TWINwaitFor(what, done);
+    }
+    // The element has an n-th annotation.
+    bool annotated(Eid e, int32_t n = 1)
+    {
+        return ANNOTgetNth(book->annotations, (int32_t)e, n, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr);
     }
     // The note window titled with the text, NULL when none.
     Notewin *noteWindow(const char *title)
@@ -208,7 +216,7 @@ TEST_F(AnnotWin, NoteFromASelectionIsSavedMarkedAndDeletedFromItsPopup)
     // The kind item asks for the name; OK makes the note and opens its window.
     _script.name = "Budget";
     SetTimer(nullptr, 0, 50, _answerDialog);
-    choose(command);
+    choose(command, "the named note", [&] { return !_script.dialogSeen.empty() && annotated(at); });
     EXPECT_FALSE(_script.dialogSeen.empty()) << "the naming dialog did not open";
     const char *title = nullptr, *targetType = nullptr, *targetValue = nullptr;
     ASSERT_TRUE(ANNOTgetNth(book->annotations, (int32_t)at, 1, &title, nullptr, nullptr, nullptr, nullptr,
@@ -250,7 +258,7 @@ TEST_F(AnnotWin, NoteFromASelectionIsSavedMarkedAndDeletedFromItsPopup)
     int x = (mark.left + mark.right) / 2, y = (mark.lineTop + mark.bottom) / 2;
     SendMessageA(text, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(x, y));
     SendMessageA(text, WM_RBUTTONUP, 0, MAKELPARAM(x, y));
-    TWINpumpFor(200);
+    TWINwaitFor("the note deleted from its popup", [&] { return _script.menuSeen && _script.boxes.size() == 1 && !annotated(at); });
     EXPECT_TRUE(_script.menuSeen) << "no popup menu over the mark";
     ASSERT_EQ(1u, _script.boxes.size()) << "the deletion was not asked";
     EXPECT_NE(std::string::npos, _script.boxes[0].find("Budget"));
@@ -281,7 +289,11 @@ TEST_F(AnnotWin, ManagerGoToMovesTheViewsTop)
     ASSERT_GE(row, 0) << "no row for the bookmark";
     SendMessageA(list, LB_SETCURSEL, (WPARAM)row, 0);
     SendMessageA(m->hwnd, WM_COMMAND, MAKEWPARAM(ANNOTMGR_GOTO, BN_CLICKED), (LPARAM)GetDlgItem(m->hwnd, ANNOTMGR_GOTO));
-    TWINpumpFor(200);
+    auto atGoal = [&] {
+        Eid t = tv->view->top.element;
+        return t >= goal && t <= ETlastDescendant(book->book, goal);
+    };
+    TWINwaitFor("the view at the bookmark", atGoal);
     Eid top = tv->view->top.element;
     EXPECT_TRUE(top >= goal && top <= ETlastDescendant(book->book, goal)) << "top " << top << " goal " << goal;
     SXLDELETEANNOTATION(book, goal, "Far away");
@@ -297,9 +309,9 @@ TEST_F(AnnotWin, TwoWayHyperlinkInTwoStepsIsFollowed)
     ASSERT_TRUE(v->textView->setSelection(a, 0, a, 2));
     int start = kindCommand("hyperlink", 12), end = kindCommand("hyperlink", 13);
     ASSERT_TRUE(start && end);
-    choose(start);
     Eid s = 0, se = 0;
     int32_t so = 0, seo = 0;
+    choose(start, "the selection's place saved", [&] { return tv->view->getSavedLocation(&s, &so, &se, &seo); });
     ASSERT_TRUE(tv->view->getSavedLocation(&s, &so, &se, &seo));
     EXPECT_EQ(a, s);
     // Step two at the other end: named two-way, two links each aiming at the other.
@@ -307,7 +319,7 @@ TEST_F(AnnotWin, TwoWayHyperlinkInTwoStepsIsFollowed)
     _script.name = "Both ways";
     _script.twoWay = true;
     SetTimer(nullptr, 0, 50, _answerDialog);
-    choose(end);
+    choose(end, "the named link", [&] { return !_script.dialogSeen.empty() && annotated(from); });
     EXPECT_FALSE(_script.dialogSeen.empty()) << "the naming dialog did not open";
     const char *type = nullptr, *value = nullptr;
     ASSERT_TRUE(ANNOTgetNth(book->annotations, (int32_t)from, 1, nullptr, nullptr, nullptr, nullptr, nullptr, &type,
@@ -320,20 +332,27 @@ TEST_F(AnnotWin, TwoWayHyperlinkInTwoStepsIsFollowed)
     EXPECT_NE(std::string::npos, TESTreadFile(TESTjoin(noteFolder(), "INDEX.CAT")).find("Both ways"));
 
     // Followed: the view's top moves to the other end.
+    Eid opened = tv->view->top.element;
     ASSERT_EQ(0, SXLSCROLLVIEW(v, ETlastDescendant(book->book, 1), 0));
-    TWINpumpFor(100);
+    TWINwaitFor("the view moved to the book's end", [&] { return tv->view->top.element != opened; });
     ASSERT_EQ(0, SXLLAUNCHANNOT(v, from, "Both ways"));
-    TWINpumpFor(200);
     // The target's line comes to the top: the target itself when it starts a
     // line, else the line that holds its text (an inline element starts none).
-    Eid top = tv->view->top.element;
+    Eid top = 0;
     int32_t firstLine = INT32_MAX, targetLine = INT32_MAX;
-    for (const DisplayBox &b : Boxes(tv->view)) {
-        if (b.kind != BOX_TEXT || b.top < 0) continue;
-        firstLine = std::min(firstLine, (int32_t)b.lineTop);
-        if (b.element >= to && b.element <= ETlastDescendant(book->book, to))
-            targetLine = std::min(targetLine, (int32_t)b.lineTop);
-    }
+    auto lines = [&] {
+        top = tv->view->top.element;
+        firstLine = INT32_MAX, targetLine = INT32_MAX;
+        for (const DisplayBox &b : Boxes(tv->view)) {
+            if (b.kind != BOX_TEXT || b.top < 0) continue;
+            firstLine = std::min(firstLine, (int32_t)b.lineTop);
+            if (b.element >= to && b.element <= ETlastDescendant(book->book, to))
+                targetLine = std::min(targetLine, (int32_t)b.lineTop);
+        }
+        return firstLine == targetLine && firstLine != INT32_MAX;
+    };
+    TWINwaitFor("the link's target on the top line", lines);
+    lines();
     EXPECT_EQ(firstLine, targetLine) << "top " << top << " target " << to;
     SXLDELETEANNOTATION(book, from, "Both ways");
     SXLDELETEANNOTATION(book, to, "Both ways");
@@ -353,18 +372,23 @@ TEST_F(AnnotWin, LinksMoveTheViewOrOpenATiedWindow)
     Eid goal = ETnearestElement(book->book, last / 2);
     std::string argument = "target=" + std::to_string(goal);
     EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "qor-link", argument.c_str()));
-    TWINpumpFor(200);
+    TWINwaitFor("the view at the link's target", [&] {
+        Eid t = tv->view->top.element;
+        return t >= goal && t <= ETlastDescendant(book->book, goal);
+    });
     Eid top = tv->view->top.element;
     EXPECT_TRUE(top >= goal && top <= ETlastDescendant(book->book, goal)) << "top " << top << " goal " << goal;
     EXPECT_EQ(nullptr, _SXLfindExref(v, 3)) << "a link in the same window keeps nothing";
     EXPECT_EQ(0, SXLVIEWGOBACK(v));
-    TWINpumpFor(200);
+    TWINwaitFor("the view back where it was", [&] { return tv->view->top.element == before; });
     EXPECT_EQ(before, tv->view->top.element);
 
     std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
     ASSERT_EQ(nullptr, _SXLfindBook(ctx, db.c_str(), "EXAMPLE"));
     EXPECT_EQ(0, _SXLlaunchElementScript(v, 3, "qor-link", "book=EXAMPLE window=n target=5"));
-    TWINpumpFor(300);
+    TWINwaitFor("EXAMPLE open in a window tied to the link", [&] {
+        return _SXLfindBook(ctx, db.c_str(), "EXAMPLE") && _SXLfindExref(v, 3);
+    });
     _SXLBOOK *example = _SXLfindBook(ctx, db.c_str(), "EXAMPLE");
     ASSERT_NE(nullptr, example) << "EXAMPLE was not opened";
     ASSERT_NE(nullptr, _SXLfindExref(v, 3));
@@ -386,7 +410,8 @@ TEST_F(AnnotWin, LinksMoveTheViewOrOpenATiedWindow)
     HWND targetWindow = target->bookWindow->window();
     SXLDESTROYVIEW(v);
     v = nullptr;
-    TWINpumpFor(200);
+    TWINwaitFor("the tied window and its book closed",
+                [&] { return !IsWindow(targetWindow) && !_SXLfindBook(ctx, db.c_str(), "EXAMPLE"); });
     EXPECT_FALSE(IsWindow(targetWindow));
     EXPECT_EQ(nullptr, _SXLfindBook(ctx, db.c_str(), "EXAMPLE"));
 }
@@ -437,12 +462,13 @@ TEST_F(AnnotWin, NoteSurvivesReopeningAndOpensFromItsMark)
     Notewin *n = noteWindow("Keep");
     ASSERT_NE(nullptr, n) << "a new note opens at once";
     SendMessageA(n->hwnd, WM_CLOSE, 0, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the note window closed", [&] { return noteWindow("Keep") == nullptr; });
     ASSERT_EQ(nullptr, noteWindow("Keep"));
+    std::string db = TESTsourcePath("build/native/sample/data/LinuxDoc");
     SXLDESTROYVIEW(v);
     SXLDESTROYBOOK(book);
     v = nullptr;
-    TWINpumpFor(100);
+    TWINwaitFor("GUIDE closed", [&] { return _SXLfindBook(ctx, db.c_str(), "GUIDE") == nullptr; });
 
     openGuide();
     const char *title = nullptr;
@@ -460,7 +486,7 @@ TEST_F(AnnotWin, NoteSurvivesReopeningAndOpensFromItsMark)
     SendMessageA(text, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
     SendMessageA(text, WM_LBUTTONDBLCLK, MK_LBUTTON, MAKELPARAM(x, y));
     SendMessageA(text, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
-    TWINpumpFor(200);
+    TWINwaitFor("the mark's note window", [&] { return noteWindow("Keep") != nullptr; });
     EXPECT_NE(nullptr, noteWindow("Keep")) << "the mark's double click opened no note";
     SXLDELETEANNOTATION(book, at, "Keep");
     EXPECT_EQ(nullptr, noteWindow("Keep")) << "deleting the note closes its window";

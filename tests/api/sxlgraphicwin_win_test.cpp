@@ -103,7 +103,7 @@ protected:
         _SXLVIEW *v = book ? SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69) : nullptr;
         if (!v) return nullptr;
         SXLMAPVIEW(v);
-        TWINpumpFor(100);
+        TWINwaitFor("GUIDE's view shown", [&] { return IsWindowVisible(SXLINQVIEWHWND(v)) != 0; });
         return v;
     }
     // The first MDI child of the main frame with the title, or NULL.
@@ -163,13 +163,13 @@ TEST_F(SxlGraphicWin, RasterFrameShowsThePictureZoomsAndReportsAPress)
     g->callbacks[1] = {_press, 0};
     SendMessageA(view, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 12));
     SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(10, 12));
-    TWINpumpFor(50);
+    TWINwaitFor("the click at slot 1", [] { return !_presses.empty(); });
     ASSERT_EQ(1u, _presses.size());
     EXPECT_EQ((std::vector<int32_t>{10, 12}), _presses[0]);
 
     // Closing the frame destroys the graphic and its windows.
     SendMessageA(frame, WM_CLOSE, 0, 0);
-    TWINpumpFor(50);
+    TWINwaitFor("the frame and its view destroyed", [&] { return !IsWindow(frame) && !IsWindow(view); });
     EXPECT_FALSE(IsWindow(frame));
     EXPECT_FALSE(IsWindow(view));
 }
@@ -213,7 +213,7 @@ TEST_F(SxlGraphicWin, KindTwoLeavesNoFrame)
     };
     int before = children();
     EXPECT_EQ(nullptr, SXLNEWGRAPHIC(ctx, "Refused", 2));
-    TWINpumpFor(50);
+    TWINpumpFor(50); // a while in which no window may come
     EXPECT_EQ(before, children());
     EXPECT_EQ(0, _framesTitled(ctx, "Refused"));
 }
@@ -289,9 +289,10 @@ TEST_F(SxlGraphicWin, RasterScriptWidthAndHeightSizeTheFrame)
     EXPECT_EQ(120, client.right);
     EXPECT_EQ(90, client.bottom);
     SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_CLOSE, 0), 0);
-    TWINpumpFor(50);
+    TWINwaitFor("the frame closed by its command", [&] { return !IsWindow(frame); });
+    HWND bookWindow = v->bookWindow->window();
     SXLDESTROYVIEW(v);
-    TWINpumpFor(50);
+    TWINwaitFor("the book window closed", [&] { return !IsWindow(bookWindow); });
 }
 
 TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
@@ -301,7 +302,7 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     std::string path = _pattern(*dir, 32, 24);
     std::string argument = "filename=\"" + path + "\" title=\"Guide figure\"";
     ASSERT_EQ(0, _SXLlaunchElementScript(v, 1, "qor-raster", argument.c_str()));
-    TWINpumpFor(100);
+    TWINwaitFor("the figure's frame", [&] { return _framesTitled(ctx, "Guide figure") == 1; });
     EXPECT_EQ(1, _framesTitled(ctx, "Guide figure"));
 
     // Its view shows the picture.
@@ -315,7 +316,7 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
 
     // A second launch raises the same frame.
     ASSERT_EQ(0, _SXLlaunchElementScript(v, 1, "qor-raster", argument.c_str()));
-    TWINpumpFor(50);
+    TWINwaitFor("the same frame raised", [&] { return _framesTitled(ctx, "Guide figure") == 1 && IsWindowVisible(frame); });
     EXPECT_EQ(1, _framesTitled(ctx, "Guide figure"));
     EXPECT_TRUE(IsWindowVisible(frame));
 
@@ -331,22 +332,22 @@ TEST_F(SxlGraphicWin, RasterScriptInAGuideViewOpensRaisesAndClosesWithTheView)
     SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(20, 16));
     SendMessageA(view, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(40, 30));
     SendMessageA(view, WM_LBUTTONUP, 0, MAKELPARAM(40, 30));
-    TWINpumpFor(100);
+    TWINwaitFor("the detail's frame", [&] { return _framesTitled(ctx, "Guide figure") == 2; });
     EXPECT_EQ(2, _framesTitled(ctx, "Guide figure"));
     SendMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GRAPHIC_REPLACE_VIEW, 0), 0); // back to zooming in place
 
     // The book window's minimising hides the frame; restoring shows it.
     HWND bookWindow = v->bookWindow->window();
     ShowWindow(bookWindow, SW_MINIMIZE);
-    TWINpumpFor(100);
+    TWINwaitFor("the frame hidden", [&] { return !IsWindowVisible(frame); });
     EXPECT_FALSE(IsWindowVisible(frame));
     ShowWindow(bookWindow, SW_RESTORE);
-    TWINpumpFor(100);
+    TWINwaitFor("the frame shown again", [&] { return IsWindowVisible(frame) != 0; });
     EXPECT_TRUE(IsWindowVisible(frame));
 
     // The view's destruction closes the frame and its detail window.
     SXLDESTROYVIEW(v);
-    TWINpumpFor(50);
+    TWINwaitFor("the figure's frames closed", [&] { return !IsWindow(frame) && _framesTitled(ctx, "Guide figure") == 0; });
     EXPECT_FALSE(IsWindow(frame));
     EXPECT_EQ(0, _framesTitled(ctx, "Guide figure"));
 }

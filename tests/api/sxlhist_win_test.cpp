@@ -112,7 +112,7 @@ protected:
     {
         size_t before = Children<Hwin>(frame->client).size();
         if (SXLSHOWHISTWINDOW(ctx, 0) != 0) return nullptr;
-        TWINpumpFor(100);
+        TWINwaitFor("a new journal window", [&] { return Children<Hwin>(frame->client).size() == before + 1; });
         std::vector<Hwin *> all = Children<Hwin>(frame->client);
         return all.size() == before + 1 ? all.front() : nullptr;
     }
@@ -138,7 +138,7 @@ TEST_F(SxlHistWin, ScrollingAViewOfGuideAddsRowsAndPlayingMovesItBack)
     _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, 0x69);
     ASSERT_NE(nullptr, v);
     SXLMAPVIEW(v);
-    TWINpumpFor(200);
+    TWINwaitFor("the view shown at its top", [&] { return IsWindowVisible(SXLINQVIEWHWND(v)) && TopOf(v) != 0; });
     Hwin *w = newJournal();
     ASSERT_NE(nullptr, w);
     EXPECT_FALSE(w->collapsed) << "Initial Style 1 of the settings store unfolds the list";
@@ -153,7 +153,10 @@ TEST_F(SxlHistWin, ScrollingAViewOfGuideAddsRowsAndPlayingMovesItBack)
     std::vector<Eid> tops;
     for (Eid s : sections) {
         ASSERT_EQ(0, SXLSCROLLVIEW(v, s, 1));
-        TWINpumpFor(50);
+        TWINwaitFor("the view at a new top, recorded", [&] {
+            return TopOf(v) != 0 && (tops.empty() || TopOf(v) != tops.back()) &&
+                   HISTcount(w->journal) >= (int32_t)tops.size() + 1;
+        });
         tops.push_back(TopOf(v));
     }
     EXPECT_NE(tops[0], tops[1]);
@@ -205,7 +208,7 @@ TEST_F(SxlHistWin, ScrollingAViewOfGuideAddsRowsAndPlayingMovesItBack)
     EXPECT_EQ(1, root);
     w->modified = false; // closes without the question
     SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the journal's recorder gone", [&] { return Recorders(ctx, SXL_REC_JOURNAL_OFF) == 0; });
     EXPECT_EQ(0, Recorders(ctx, SXL_REC_JOURNAL_OFF));
     SXLDESTROYVIEW(v);
 }
@@ -227,7 +230,7 @@ TEST_F(SxlHistWin, ARevealIsRecordedAndPlayingItRevealsAgain)
         if (ETgetName(et, e) && strcmp(ETgetName(et, e), "SECT") == 0) section = e;
     ASSERT_NE(0u, section);
     ASSERT_EQ(0, SXLLAUNCHSCRIPT(v, section));
-    TWINpumpFor(100);
+    TWINwaitFor("the reveal's sub-view", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "sect", section) != nullptr; });
     _SXLVIEW *sub = _SXLfindView(ctx, nullptr, "GUIDE", "sect", section);
     ASSERT_NE(nullptr, sub) << "the reveal opened no sub-view";
     Command(w->hwnd, JRN_STOP);
@@ -238,7 +241,7 @@ TEST_F(SxlHistWin, ARevealIsRecordedAndPlayingItRevealsAgain)
     EXPECT_EQ((int32_t)section, HISTgetElement(w->journal, launch));
     EXPECT_EQ(_SXLlaunchTitle("GUIDE", "qor-reveal", "SECT"), HISTgetTitle(w->journal, launch));
     SXLDESTROYVIEW(sub);
-    TWINpumpFor(100);
+    TWINwaitFor("the sub-view gone", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "sect", section) == nullptr; });
     ASSERT_EQ(nullptr, _SXLfindView(ctx, nullptr, "GUIDE", "sect", section));
 
     SxlJournal *journal = nullptr;
@@ -248,13 +251,14 @@ TEST_F(SxlHistWin, ARevealIsRecordedAndPlayingItRevealsAgain)
             if (value == SXL_REC_JOURNAL_OFF) journal = (SxlJournal *)k;
     ASSERT_NE(nullptr, journal);
     _SXLjournalEvent(journal, ctx, 2, (intptr_t)w->journal, launch);
-    TWINpumpFor(100);
+    TWINwaitFor("the played launch's sub-view", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "sect", section) != nullptr; });
     sub = _SXLfindView(ctx, nullptr, "GUIDE", "sect", section);
     EXPECT_NE(nullptr, sub) << "playing the launch revealed nothing";
     if (sub) SXLDESTROYVIEW(sub);
     w->modified = false;
+    HWND journalWindow = w->hwnd;
     SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the journal window closed", [&] { return !IsWindow(journalWindow); });
     SXLDESTROYVIEW(v);
 }
 
@@ -265,13 +269,13 @@ TEST_F(SxlHistWin, FrameAndCollectionWindowEventsMakeJournalWindows)
 {
     size_t before = Children<Hwin>(frame->client).size();
     SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(CMD_NEW_JOURNAL, 0), 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the New Journal window", [&] { return Children<Hwin>(frame->client).size() == before + 1; });
     EXPECT_EQ(before + 1, Children<Hwin>(frame->client).size());
 
     std::vector<Bwin *> collections = Children<Bwin>(frame->client);
     ASSERT_FALSE(collections.empty());
     collections.front()->raise(BWIN_EVENT_COMMAND, 0, 0, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the collection window's journal", [&] { return Children<Hwin>(frame->client).size() == before + 2; });
     EXPECT_EQ(before + 2, Children<Hwin>(frame->client).size());
     {
         // Sub-event 1 opens a journal: its file dialog comes up and is cancelled.
@@ -290,10 +294,10 @@ TEST_F(SxlHistWin, FrameAndCollectionWindowEventsMakeJournalWindows)
         closer.join();
         EXPECT_FALSE(guard.fired());
     }
-    TWINpumpFor(100);
+    TWINwaitFor("the journal of the cancelled open", [&] { return Children<Hwin>(frame->client).size() == before + 3; });
     EXPECT_EQ(before + 3, Children<Hwin>(frame->client).size());
     for (Hwin *w : Children<Hwin>(frame->client)) SendMessageA(w->hwnd, WM_CLOSE, 0, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("every journal window closed", [&] { return Children<Hwin>(frame->client).empty(); });
     EXPECT_EQ(0u, Children<Hwin>(frame->client).size());
     EXPECT_EQ(0, Recorders(ctx, SXL_REC_JOURNAL_OFF) + Recorders(ctx, SXL_REC_JOURNAL_ON));
 }
@@ -309,7 +313,7 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
     ASSERT_EQ(book, help) << "GUIDE, open already, is the help book";
     size_t before = Children<Ftwin>(frame->client).size();
     SendMessageA(frame->hwnd, WM_COMMAND, MAKEWPARAM(CMD_HELP_READER_GUIDE, 0), 0);
-    TWINpumpFor(200);
+    TWINwaitFor("the help book's window", [&] { return Children<Ftwin>(frame->client).size() == before + 1; });
     EXPECT_EQ(before + 1, Children<Ftwin>(frame->client).size());
     _SXLVIEW *guide = _SXLfindView(ctx, nullptr, "GUIDE", "fulltext", 1);
     ASSERT_NE(nullptr, guide);
@@ -318,7 +322,7 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
     ASSERT_NE(0u, target);
     EXPECT_EQ(target, _SXLtopicElement(help, "nothing,sgml"));
     EXPECT_EQ(0, _SXLhelpTopic(ctx, "nothing,sgml"));
-    TWINpumpFor(200);
+    TWINwaitFor("the help topic's view", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", target) != nullptr; });
     _SXLVIEW *topic = _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", target);
     ASSERT_NE(nullptr, topic);
     char title[256] = "";
@@ -333,7 +337,7 @@ TEST_F(SxlHistWin, HelpTopicsOpenTheHelpBookAtTheTopic)
         SCOPED_TRACE(from == 0 ? "journal event 5" : "manager action 5");
         if (from == 0) _SXLjournalEvent(nullptr, ctx, 5, (intptr_t) "nothing,sgml", 0);
         else _SXLannotManagerAction(guide, 5, "nothing,sgml", "", 0, nullptr);
-        TWINpumpFor(200);
+        TWINwaitFor("the help topic's view", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", target) != nullptr; });
         topic = _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", target);
         EXPECT_NE(nullptr, topic);
         if (topic) SXLDESTROYVIEW(topic);
@@ -389,7 +393,7 @@ TEST_F(SxlHistWin, F1InTheManagerAndInANoteOpensTheirHelpTopics)
         GetWindowTextA(topic->bookWindow->window(), title, sizeof title);
         EXPECT_EQ("Help - " + std::string(c.topic), title);
         SXLDESTROYVIEW(topic);
-        TWINpumpFor(100);
+        TWINwaitFor("the topic's view gone", [&] { return _SXLfindView(ctx, nullptr, "GUIDE", "help.rev", element) == nullptr; });
     }
     SXLDELETEANNOTATION(book, at, "Helped");
     SXLDESTROYVIEW(v);

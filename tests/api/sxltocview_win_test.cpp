@@ -66,13 +66,14 @@ TvWindow *_textOf(_SXLVIEW *v)
     return s ? s->owner : nullptr;
 }
 
-// A press and release of the left button over the entry's title.
-void _clickEntry(HWND toc, const TocEntry *e)
+// A press and release of the left button over the entry's title, then a
+// wait for what the click should do.
+void _clickEntry(HWND toc, const TocEntry *e, const char *what, const std::function<bool()> &done)
 {
     LPARAM at = MAKELPARAM(e->titleX + 4, (e->titleTop + e->titleBottom) / 2);
     SendMessageA(toc, WM_LBUTTONDOWN, MK_LBUTTON, at);
     SendMessageA(toc, WM_LBUTTONUP, 0, at);
-    TWINpumpFor(100);
+    TWINwaitFor(what, done);
 }
 
 class SxlTocViewWin : public ApiWinSuite<SxlTocViewWin> {
@@ -104,7 +105,7 @@ protected:
         HWND w = SXLINQTOCVIEWHWND(t);
         InvalidateRect(w, nullptr, TRUE);
         UpdateWindow(w);
-        TWINpumpFor(200);
+        TWINwaitFor("the TOC view painted", [&] { return IsWindowVisible(w) && !GetUpdateRect(w, nullptr, FALSE); });
         return t;
     }
     std::string db;
@@ -179,7 +180,7 @@ TEST_F(SxlTocViewWin, AResetKeepsTheKeyAndShowsTheNewRoot)
     // A size change is told to slot 2.
     int before = _clicks.changed;
     SetWindowPos(SXLINQTOCVIEWHWND(t), nullptr, 0, 0, 300, 300, SWP_NOZORDER | SWP_NOMOVE);
-    TWINpumpFor(100);
+    TWINwaitFor("the size change at slot 2", [&] { return _clicks.changed > before; });
     EXPECT_GT(_clicks.changed, before);
     SXLDESTROYTOCVIEW(t);
 }
@@ -189,7 +190,10 @@ TEST_F(SxlTocViewWin, AClickGoesToSlotOneOnlyElseTheViewOfTheBookMoves)
     _SXLVIEW *v = SXLNEWVIEW(book, "fulltext", nullptr, "fulltext", 1, nullptr, 0, SXL_VIEW_BACK_LIST);
     ASSERT_NE(nullptr, v);
     SXLMAPVIEW(v);
-    TWINpumpFor(200);
+    TWINwaitFor("the book's text view shown", [&] {
+        TvWindow *t = _textOf(v);
+        return t && t->view && IsWindowVisible(SXLINQVIEWHWND(v));
+    });
     TvWindow *tv = _textOf(v);
     ASSERT_TRUE(tv && tv->view);
     _SXLTOCVIEW *t = open();
@@ -210,13 +214,16 @@ TEST_F(SxlTocViewWin, AClickGoesToSlotOneOnlyElseTheViewOfTheBookMoves)
     }));
 
     ASSERT_EQ(0, SXLADDTOCVIEWCALLBACK(t, SXL_TOCVIEW_SLOT_CLICK, _clicked, 0));
-    _clickEntry(w, target);
+    _clickEntry(w, target, "the click at slot 1", [&] { return !_clicks.seen.empty(); });
     EXPECT_EQ((std::vector<std::pair<Eid, int>>{{target->element, 1}}), _clicks.seen);
     EXPECT_EQ(top, tv->view->top.element); // the application took the click
 
     SXLADDTOCVIEWCALLBACK(t, SXL_TOCVIEW_SLOT_CLICK, nullptr, 0);
     Eid element = target->element;
-    _clickEntry(w, target);
+    _clickEntry(w, target, "the book's view at the entry", [&] {
+        Eid t = tv->view->top.element;
+        return t >= element && t <= ETlastDescendant(book->book, element);
+    });
     EXPECT_EQ(1u, _clicks.seen.size());
     Eid moved = tv->view->top.element;
     EXPECT_GE(moved, element);
@@ -244,7 +251,7 @@ TEST_F(SxlTocViewWin, AClickCallbackMayDestroyItsTocView)
     int32_t busy = g->busyCount;
     Eid element = target->element;
     ASSERT_EQ(0, SXLADDTOCVIEWCALLBACK(t, SXL_TOCVIEW_SLOT_CLICK, _destroyOnClick, 0));
-    _clickEntry(w, target);
+    _clickEntry(w, target, "the TOC view destroyed by its callback", [&] { return _clicks.destroyed == 1 && !IsWindow(w); });
     EXPECT_EQ((std::vector<std::pair<Eid, int>>{{element, 1}}), _clicks.seen);
     EXPECT_EQ(1, _clicks.destroyed);
     EXPECT_FALSE(IsWindow(w));

@@ -112,7 +112,11 @@ protected:
         // The process's first paint of a scrolling view is dropped.
         for (HWND h : {SXLINQVIEWHWND(v), v->tocView ? v->tocView->window() : nullptr})
             if (h) InvalidateRect(h, nullptr, TRUE), UpdateWindow(h);
-        TWINpumpFor(300);
+        TWINwaitFor("the view and its TOC shown and painted", [&] {
+            for (HWND h : {SXLINQVIEWHWND(v), v->tocView ? v->tocView->window() : nullptr})
+                if (h && (!IsWindowVisible(h) || GetUpdateRect(h, nullptr, FALSE))) return false;
+            return true;
+        });
         return v;
     }
     Ftwin *window(_SXLVIEW *v) { return dynamic_cast<Ftwin *>(Pwin::fromHwnd(v->bookWindow->window())); }
@@ -268,7 +272,7 @@ TEST_F(SxlViewWin, ActivationInstallsTheBookMenuWithItsStyles)
     Ftwin *w = window(v);
     ASSERT_NE(nullptr, w);
     w->activate();
-    TWINpumpFor(100);
+    TWINwaitFor("the book menu installed in the frame", [&] { return w->menu && GetMenu(w->frame->hwnd) == w->menu; });
     ASSERT_NE(nullptr, w->menu);
     HMENU installed = GetMenu(w->frame->hwnd);
     EXPECT_EQ(w->menu, installed);
@@ -315,7 +319,9 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     void *keptStore = ctx->gui->settings;
     ctx->gui->settings = &store;
     SendMessageA(w->hwnd, Pwin::prefMessage(), 1, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the TOC placed above the text", [&] {
+        return w->orientation == 0 && TWINrectIn(toc, w->hwnd).bottom <= TWINrectIn(text, w->hwnd).top;
+    });
     t = TWINrectIn(toc, w->hwnd), x = TWINrectIn(text, w->hwnd);
     EXPECT_LE(t.bottom, x.top);
     EXPECT_EQ(0, w->orientation);
@@ -325,10 +331,15 @@ TEST_F(SxlViewWin, OrientationPreferenceMovesTheTocAboveTheText)
     _events.clear();
     w->events = _record;
     SendMessageA(w->frame->client, WM_MDIACTIVATE, (WPARAM)w->hwnd, 0);
+    auto raised = [&](int16_t code) {
+        for (auto &e : _events)
+            if (e.first == code) return true;
+        return false;
+    };
     ShowWindow(w->hwnd, SW_MINIMIZE);
-    TWINpumpFor(100);
+    TWINwaitFor("event 14 of the minimised window", [&] { return raised(14); });
     ShowWindow(w->hwnd, SW_RESTORE);
-    TWINpumpFor(100);
+    TWINwaitFor("event 15 of the restored window", [&] { return raised(15); });
     w->events = kept;
     std::vector<int16_t> codes;
     for (auto &e : _events)
@@ -366,7 +377,7 @@ TEST_F(SxlViewWin, ChoosingAnotherStylesheetRaisesItsText)
     SXLMAPVIEW(v);
     Ftwin *w = window(v);
     w->activate();
-    TWINpumpFor(100);
+    TWINwaitFor("the book menu", [&] { return w->menu != nullptr; });
     ASSERT_NE(nullptr, w->menu);
     int other = TWINmenuText(w->menu, 435) == "other" ? 435 : 436;
     ASSERT_EQ("other", TWINmenuText(w->menu, (UINT)other));
@@ -441,7 +452,9 @@ TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
     EXPECT_EQ(1, w->panelVisible);
     EXPECT_EQ(0x28Au, w->commandFlags & 0x28Au); // paste, find, history, panel
     w->activate();
-    TWINpumpFor(50);
+    TWINwaitFor("the book menu with the panel enabled and checked", [&] {
+        return w->menu && !(TWINmenuState(w->menu, 140) & MF_GRAYED) && (TWINmenuState(w->menu, 146) & MF_CHECKED);
+    });
     EXPECT_EQ(0u, TWINmenuState(w->menu, 140) & MF_GRAYED);
     EXPECT_NE(0u, TWINmenuState(w->menu, 146) & MF_CHECKED);
     // The panel lies under the splitter, across the window.
@@ -598,7 +611,7 @@ TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
 
     SetWindowTextA(strip->edit, "sgml");
     SendMessageA(strip->edit, WM_CHAR, VK_RETURN, 0);
-    TWINpumpFor(300);
+    TWINwaitFor("the panel's query and its hits in the text view", [&] { return v->query && tv->view->hits; });
     ASSERT_NE(nullptr, v->query) << "the panel's text ran no query";
     ASSERT_NE(nullptr, tv->view->hits);
     EXPECT_GT(tv->view->hits->count, 0);
@@ -608,24 +621,28 @@ TEST_F(SxlViewWin, AWordTypedIntoThePanelIsHighlightedAndCountedInTheToc)
     // Some visible entry shows a count, and the hit column holds its ink.
     InvalidateRect(toc->hwnd, nullptr, TRUE);
     UpdateWindow(toc->hwnd);
-    TWINpumpFor(100);
     TwinCapture shot;
-    ASSERT_TRUE(TWINcapture(toc->hwnd, &shot));
     int counted = 0, inked = 0;
-    int32_t first = toc->view->lineOfEntry(toc->view->top), last = toc->view->lastVisibleLine();
-    for (int32_t i = first; i <= last && i < toc->view->lineCount(); i++) {
-        TocEntry *e = toc->view->entryAtLine(i);
-        if (!e || Squeeze(e->hitText).empty()) continue;
-        counted++;
-        RECT r = {0, e->lineTop, e->titleX, e->lineBottom};
-        if (shot.countOther(r, GetSysColor(COLOR_WINDOW), 40) > 0) inked++;
-    }
+    auto count = [&](const TwinCapture &c) {
+        counted = 0, inked = 0;
+        int32_t first = toc->view->lineOfEntry(toc->view->top), last = toc->view->lastVisibleLine();
+        for (int32_t i = first; i <= last && i < toc->view->lineCount(); i++) {
+            TocEntry *e = toc->view->entryAtLine(i);
+            if (!e || Squeeze(e->hitText).empty()) continue;
+            counted++;
+            RECT r = {0, e->lineTop, e->titleX, e->lineBottom};
+            if (c.countOther(r, GetSysColor(COLOR_WINDOW), 40) > 0) inked++;
+        }
+        return counted > 0 && inked > 0;
+    };
+    EXPECT_TRUE(TWINcaptureUntil(toc->hwnd, &shot, count)) << "waited for a counted entry's ink in the TOC";
+    count(shot);
     EXPECT_GT(counted, 0);
     EXPECT_GT(inked, 0);
 
     // Clear Search drops the hits from both panes.
     SendMessageA(w->hwnd, WM_COMMAND, CMD_CLEAR_SEARCH, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the hits gone from both panes", [&] { return !v->query && !tv->view->hits && !toc->view->hits; });
     EXPECT_EQ(nullptr, v->query);
     EXPECT_EQ(nullptr, tv->view->hits);
     EXPECT_EQ(nullptr, toc->view->hits);
@@ -653,11 +670,13 @@ std::string ClipboardText(HWND owner)
 struct PopupRead {
     std::vector<std::pair<std::string, bool>> items;
     WPARAM key = 0;
+    bool read = false; // the timer came while the popup was open
 };
 PopupRead *_popup = nullptr;
 void CALLBACK _readPopup(HWND, UINT, UINT_PTR id, DWORD)
 {
     KillTimer(nullptr, id);
+    if (_popup) _popup->read = true;
     HWND menuWindow = FindWindowA("#32768", nullptr);
     HMENU menu = menuWindow ? (HMENU)SendMessageA(menuWindow, MN_GETHMENU, 0, 0) : nullptr;
     if (_popup && menu)
@@ -714,11 +733,15 @@ TEST_F(SxlViewWin, CommandsFromTheMenuDoWhatTheySay)
     EXPECT_EQ(0u, toc->view->displayFlags & TOC_SELECT_MODE);
 
     ASSERT_EQ(0, SXLSCROLLVIEW(v, ETlastDescendant(et, 1) / 2, 1));
-    TWINpumpFor(100);
+    TWINwaitFor("the text view scrolled past the root", [&] { return tv->view->top.element > 1u; });
     Eid top = tv->view->top.element;
     ASSERT_GT(top, 1u);
     SendMessageA(w->hwnd, WM_COMMAND, CMD_VIEW_NEW_WINDOW, 0);
-    TWINpumpFor(200);
+    TWINwaitFor("a second window of the view shown at the same top", [&] {
+        _SXLVIEW *s = SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1);
+        TvWindow *t = s && s != v ? TvOf(SXLINQVIEWHWND(s)) : nullptr;
+        return t && t->view && IsWindowVisible(s->bookWindow->window()) && t->view->top.element == top;
+    });
     _SXLVIEW *second = SXLGETVIEW(ctx, nullptr, "GUIDE", "fulltext", 1);
     ASSERT_NE(nullptr, second);
     ASSERT_NE(v, second);
@@ -740,26 +763,27 @@ TEST_F(SxlViewWin, PerformViewQueryMarksTheHits)
     HWND text = SXLINQVIEWHWND(v);
     TvWindow *tv = TvOf(text);
     window(v)->activate(); // highlights show in the active window
-    TWINpumpFor(100);
+    TWINwaitFor("the book window active with its menu", [&] { return window(v)->menu != nullptr; });
     EXPECT_EQ(0, SXLPERFORMVIEWQUERY(v, "sgml"));
-    TWINpumpFor(200);
+    TWINwaitFor("the query and its hits", [&] { return v->query && tv->view->hits; });
     ASSERT_NE(nullptr, v->query);
     ASSERT_NE(nullptr, tv->view->hits);
     EXPECT_GT(tv->view->hits->count, 0);
     TwinCapture marked, plain;
     SendMessageA(v->bookWindow->window(), WM_COMMAND, CMD_CLEAR_SEARCH, 0);
-    TWINpumpFor(100);
+    TWINwaitFor("the query and its hits cleared", [&] { return !v->query && !tv->view->hits; });
     EXPECT_EQ(nullptr, v->query);
     EXPECT_EQ(nullptr, tv->view->hits);
+    auto painted = [&] { return !GetUpdateRect(text, nullptr, FALSE); };
     InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
-    TWINpumpFor(100);
+    TWINwaitFor("the text view painted without hits", painted);
     ASSERT_TRUE(TWINcapture(text, &plain));
     // Again at the same place (the first hit at or after the top), captured last.
     EXPECT_EQ(0, SXLPERFORMVIEWQUERY(v, "sgml"));
-    TWINpumpFor(200);
+    TWINwaitFor("the query again", [&] { return v->query && tv->view->hits; });
     ASSERT_NE(nullptr, v->query);
     InvalidateRect(text, nullptr, TRUE), UpdateWindow(text);
-    TWINpumpFor(100);
+    TWINwaitFor("the text view painted with its hits", painted);
     ASSERT_TRUE(TWINcapture(text, &marked));
     // The hits' words are drawn in the highlight colour; nothing else changed.
     uint32_t highlight = TWINrgb(GetSysColor(COLOR_HIGHLIGHT));
@@ -817,7 +841,10 @@ TEST_F(SxlViewWin, ScriptPopupOffersTheElementsItems)
         SetTimer(nullptr, 0, 300, _readPopup);
         PostMessageA(text, WM_RBUTTONDOWN, MK_RBUTTON, at);
         PostMessageA(text, WM_RBUTTONUP, 0, at);
-        TWINpumpFor(900);
+        TWINwaitFor("the icon's popup read and closed", [&] {
+            HWND menu = FindWindowA("#32768", nullptr);
+            return read.read && (!menu || !IsWindowVisible(menu));
+        });
         _popup = nullptr;
         return read.items;
     };
@@ -827,12 +854,15 @@ TEST_F(SxlViewWin, ScriptPopupOffersTheElementsItems)
     EXPECT_EQ(1, _probe.created);
     std::vector<std::pair<std::string, bool>> opened = {{"&Launch", true}, {"&Bring Forward", false}, {"&Close", false}};
     EXPECT_EQ(opened, rightPress('c'));
+    TWINwaitFor("the popup's Close at the script", [&] { return _probe.closed == 1; });
     EXPECT_EQ(1, _probe.closed) << "the popup's Close";
 
     // A left press selects the icon: Launch enabled (nothing open), the others greyed.
     PostMessageA(text, WM_LBUTTONDOWN, MK_LBUTTON, at);
     PostMessageA(text, WM_LBUTTONUP, 0, at);
-    TWINpumpFor(200);
+    TWINwaitFor("the icon selected and Launch alone enabled", [&] {
+        return tv->view->selectionKind() == 1 && (w->objectFlags & 56u) == 8u;
+    });
     EXPECT_EQ(1, tv->view->selectionKind());
     EXPECT_EQ(8u, w->objectFlags & 56u);
     SendMessageA(w->hwnd, WM_COMMAND, CMD_SCRIPT_LAUNCH, 0); // Launch from the menu
@@ -915,12 +945,16 @@ TEST_F(SxlViewWin, TheTocPaneFollowsTheTextView)
     ASSERT_TRUE(tv && toc && toc->view);
     ASSERT_GT(toc->view->lineCount(), 3);
     v->bookWindow->resize(600, 160); // the last entry out of sight
-    TWINpumpFor(200);
+    TWINwaitFor("the TOC's last entry out of sight",
+                [&] { return toc->view->lastVisibleLine() < toc->view->lineCount() - 1; });
     Eid target = toc->view->elementAtLine(toc->view->lineCount() - 1);
     int32_t firstLine = toc->view->lineOfEntry(toc->view->top);
     ASSERT_LT(toc->view->lastVisibleLine(), toc->view->lineCount() - 1);
     ASSERT_EQ(0, SXLSCROLLVIEW(v, target, 1));
-    TWINpumpFor(200);
+    TWINwaitFor("the TOC's current entry at the new top, scrolled into sight", [&] {
+        return toc->view->current && toc->view->currentElement == tv->view->top.element &&
+               toc->view->lineOfEntry(toc->view->top) != firstLine;
+    });
     EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
     ASSERT_NE(nullptr, toc->view->current);
     int32_t line = toc->view->currentLine();
@@ -928,7 +962,7 @@ TEST_F(SxlViewWin, TheTocPaneFollowsTheTextView)
     EXPECT_LE(line, toc->view->lastVisibleLine());
     EXPECT_NE(firstLine, toc->view->lineOfEntry(toc->view->top)) << "the pane scrolled";
     SXLLINESCROLLVIEWUP(v);
-    TWINpumpFor(100);
+    TWINwaitFor("the TOC's current entry at the stepped top", [&] { return tv->view->top.element == toc->view->currentElement; });
     EXPECT_EQ(tv->view->top.element, toc->view->currentElement);
     SXLDESTROYVIEW(v);
 }

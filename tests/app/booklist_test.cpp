@@ -240,13 +240,11 @@ std::map<std::string, std::vector<std::string>> _peerRead(const std::string &dir
                           "hide CDATA #IMPLIED edition CDATA #IMPLIED>\n]>\n");
     std::map<std::string, std::vector<std::string>> out;
     std::string cmd = "onsgmls " + prolog + " " + file;
-    FILE *p = popen(cmd.c_str(), "r");
-    if (!p) return out;
+    int status = 0;
+    std::vector<std::string> lines = TESTcommandLines(cmd, &status);
+    if (status == -1) return out;
     std::map<std::string, std::string> attrs;
-    char line[1024];
-    while (fgets(line, sizeof line, p)) {
-        std::string l(line);
-        if (!l.empty() && l.back() == '\n') l.pop_back();
+    for (const std::string &l : lines) {
         if (l[0] == 'A') {
             size_t sp = l.find(' ');
             std::string name = l.substr(1, sp - 1), rest = l.substr(sp + 1);
@@ -257,7 +255,7 @@ std::map<std::string, std::vector<std::string>> _peerRead(const std::string &dir
         } else if (l[0] == '(')
             attrs.clear();
     }
-    EXPECT_EQ(0, pclose(p)) << "onsgmls missing or refused " << file;
+    EXPECT_EQ(0, status) << "onsgmls missing or refused " << file;
     return out;
 }
 

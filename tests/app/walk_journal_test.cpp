@@ -5,6 +5,8 @@
 // journal, and Open of the saved file gives the same entries.
 #include <windows.h>
 
+#include <dlgs.h>
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -46,9 +48,23 @@ bool _answerFileDialog(const char *title, const std::string &name)
 {
     HWND d = nullptr;
     if (!ARUNwaitUntil([&] { return (d = FindWindowA("#32770", title)) != nullptr; }, 10000)) return false;
-    Sleep(300); // the hook moves it into the journal folder first
+    // The hook moves it into the journal folder first: the public folder's
+    // button checked, and the folder it names the dialog's current one (stc1).
     HWND edit = GetDlgItem(d, HWIN_DLG_FILE_EDIT);
     if (!edit) return false;
+    auto lower = [](std::string s) {
+        for (char &c : s) c = (char)tolower((unsigned char)c);
+        return s;
+    };
+    if (!ARUNwaitUntil([&] {
+            std::string named = ARUNcontrolText(edit);
+            return IsDlgButtonChecked(d, HWIN_DLG_PUBLIC) == BST_CHECKED && !named.empty() &&
+                   lower(named) == lower(ARUNcontrolText(GetDlgItem(d, stc1)));
+        })) {
+        ADD_FAILURE() << "waited for the file dialog to move into the journal folder, in vain: name field \""
+                      << ARUNcontrolText(edit) << "\", folder \"" << ARUNcontrolText(GetDlgItem(d, stc1)) << "\"";
+        return false;
+    }
     SendMessageA(edit, WM_SETTEXT, 0, (LPARAM)name.c_str());
     PostMessageA(d, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return ARUNwaitUntil([&] { return !IsWindow(d); }, 10000);
@@ -132,13 +148,8 @@ protected:
     // The text view's pixels once the view has settled after a move.
     std::vector<uint32_t> settled()
     {
-        std::vector<uint32_t> last = pixels(), now;
-        for (int i = 0; i < 20; i++) {
-            Sleep(150);
-            now = pixels();
-            if (now == last) break;
-            last = now;
-        }
+        std::vector<uint32_t> now;
+        ARUNwaitSteady([&] { return now = pixels(); }, nullptr, 3000);
         return now;
     }
     void activate(HWND child) { SendMessageA(mdiClient, WM_MDIACTIVATE, (WPARAM)child, 0); }

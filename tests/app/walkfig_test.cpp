@@ -83,8 +83,6 @@ void _send(HWND w, UINT message, WPARAM wParam, LPARAM lParam)
     SendMessageTimeoutA(w, message, wParam, lParam, SMTO_NORMAL, 10000, nullptr);
 }
 
-void _settle(HWND w) { Sleep(300), _send(w, WM_NULL, 0, 0), Sleep(200); }
-
 // A double click, as launches an icon's script.
 void _doubleClick(HWND w, POINT at)
 {
@@ -94,7 +92,6 @@ void _doubleClick(HWND w, POINT at)
     _send(w, WM_LBUTTONUP, 0, p);
     _send(w, WM_LBUTTONDBLCLK, MK_LBUTTON, p);
     _send(w, WM_LBUTTONUP, 0, p);
-    _settle(w);
 }
 
 // The centres of the script icons in the view's left margin, top first: the
@@ -186,9 +183,8 @@ TEST_F(WalkFig, FigureSubViewAndLinkOpenFromGuideAndGoBackReturns)
         if (splash) PostMessageA(splash, WM_LBUTTONDOWN, MK_LBUTTON, 0);
         return splash == nullptr;
     });
-    Sleep(500);
     RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
-    _settle(view);
+    EXPECT_TRUE(ARUNwaitSteady([&] { return _shot(view).pixels; })) << "waited for GUIDE's view to stand still";
 
     // The icons on the title page: the title's, the author's (its names
     // and their separators have the author's script too), the date's.
@@ -214,14 +210,15 @@ TEST_F(WalkFig, FigureSubViewAndLinkOpenFromGuideAndGoBackReturns)
     if (sub) PostMessageA(sub, WM_SYSCOMMAND, SC_CLOSE, 0);
     EXPECT_TRUE(ARUNwaitUntil([&] { return !_hasChild(pid, "Walk reveal"); }));
     _send(GetParent(book), WM_MDIACTIVATE, (WPARAM)book, 0);
-    _settle(view);
+    EXPECT_TRUE(ARUNwaitSteady([&] { return _shot(view).pixels; })) << "waited for GUIDE's view to stand still";
+    TwinCapture unselected = _shot(view);
 
     // The link moves GUIDE's view; Go Back returns it to the title page (its
     // icon selected first, as the double click's first press selects it).
     LPARAM date = MAKELPARAM(icons.back().x, icons.back().y);
     _send(view, WM_LBUTTONDOWN, MK_LBUTTON, date);
     _send(view, WM_LBUTTONUP, 0, date);
-    _settle(view);
+    EXPECT_TRUE(ARUNwaitSteady([&] { return _shot(view).pixels; }, &unselected.pixels)) << "waited for the icon drawn selected";
     TwinCapture before;
     ARUNwaitUntil([&] { return _same(before, _shot(view)) || (before = _shot(view), false); }, 3000);
     _doubleClick(view, icons.back());
@@ -229,7 +226,6 @@ TEST_F(WalkFig, FigureSubViewAndLinkOpenFromGuideAndGoBackReturns)
     EXPECT_TRUE(ARUNwaitUntil([&] { return !_same(moved = _shot(view), before); })) << "the link left the view";
     _save(moved, "1-linked");
     PostMessageA(frame, WM_COMMAND, MAKEWPARAM(CMD_GO_BACK, 0), 0);
-    _settle(frame);
     TwinCapture back;
     EXPECT_TRUE(ARUNwaitUntil([&] { return _same(back = _shot(view), before); })) << "Go Back did not return";
     _save(back, "2-back");

@@ -65,9 +65,6 @@ std::vector<WinInfo> _children(HWND parent)
     return out;
 }
 
-// Lets the reader handle what was posted to it.
-void _settle(HWND w) { Sleep(300), SendMessageTimeoutA(w, WM_NULL, 0, 0, SMTO_NORMAL, 5000, nullptr), Sleep(200); }
-
 // The pixels of a window's client area as the screen shows them (also the
 // screenshot of a failure).
 TwinCapture _shot(HWND w)
@@ -119,13 +116,17 @@ struct Reader {
     // The start-up picture goes with a click, as a user sends it away.
     bool dismissSplash()
     {
-        return ARUNwaitUntil([&] {
-            bool shown = false;
-            for (const WinInfo &t : _topWindows(pi.dwProcessId))
-                if (t.cls == "#32770" && t.title.empty()) shown = true, PostMessageA(t.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
-            return !shown;
-        }) && (Sleep(500), RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN),
-               Sleep(1000), true);
+        if (!ARUNwaitUntil([&] {
+                bool shown = false;
+                for (const WinInfo &t : _topWindows(pi.dwProcessId))
+                    if (t.cls == "#32770" && t.title.empty()) shown = true, PostMessageA(t.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, 0);
+                return !shown;
+            }))
+            return false;
+        // Drawn again where the picture was, and standing still.
+        RedrawWindow(frame, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
+        EXPECT_TRUE(ARUNwaitSteady([&] { return _shot(text).pixels; })) << "waited for GUIDE's view to stand still";
+        return true;
     }
     bool stop()
     {
@@ -162,13 +163,11 @@ struct Reader {
     void activate(HWND child)
     {
         _send(client, WM_MDIACTIVATE, (WPARAM)child, 0);
-        _settle(client);
+        EXPECT_TRUE(ARUNwaitUntil([&] { return (HWND)SendMessageA(client, WM_MDIGETACTIVE, 0, 0) == child; }))
+            << "waited for the MDI child to become active, in vain";
     }
-    void command(int id)
-    {
-        PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0);
-        _settle(frame);
-    }
+    // Posts a menu command; the caller waits for what it shows.
+    void command(int id) { PostMessageA(frame, WM_COMMAND, MAKEWPARAM(id, 0), 0); }
     std::string boxes() { return TESTreadFile(TESTjoin(scratch, "boxes.log")); }
     // The reader's windows, for failure messages.
     std::string windows()
@@ -198,7 +197,6 @@ void _click(HWND w, int x, int y, bool twice)
         _send(w, WM_LBUTTONDBLCLK, MK_LBUTTON, at);
         _send(w, WM_LBUTTONUP, 0, at);
     }
-    _settle(w);
 }
 
 // With WALK_DUMP naming a folder, the capture of a step is written there.
@@ -296,6 +294,7 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
     ASSERT_TRUE(painted) << "no body text in GUIDE's view";
     // A double click selects the word under it.
     _click(r.text, x + 3, y, true);
+    EXPECT_TRUE(ARUNwaitSteady([&] { return _shot(r.text).pixels; }, &plain.pixels)) << "waited for the selection to be drawn";
     TwinCapture selected = _shot(r.text);
     _save(selected, "1-selected");
     RECT box;
@@ -311,11 +310,10 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
     HWND edit = _firstChildOfClass(note, "Edit");
     ASSERT_NE(nullptr, edit);
     for (char c : std::string("Line one\rtwo")) _send(edit, WM_CHAR, (WPARAM)(unsigned char)c, 1);
-    _settle(edit);
     PostMessageA(note, WM_COMMAND, MAKEWPARAM(CMD_SAVE, 0), 0);
-    _settle(note);
     std::string file = TESTjoin(folder(), "budget.1");
     EXPECT_TRUE(ARUNwaitUntil([&] { return TESTreadFile(file) == "Line one\r\ntwo"; })) << TESTreadFile(file);
+    ARUNwaitUntil([&] { return TESTreadFile(TESTjoin(folder(), "INDEX.CAT")).find("Budget") != std::string::npos; });
     EXPECT_NE(std::string::npos, TESTreadFile(TESTjoin(folder(), "INDEX.CAT")).find("Budget"));
     PostMessageA(note, WM_SYSCOMMAND, SC_CLOSE, 0);
     ASSERT_TRUE(ARUNwaitUntil([&] { return !IsWindow(note); })) << "the note window stays";
@@ -330,8 +328,8 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
 
     // Scrolled away, the manager lists the note and Go To brings its mark back.
     for (int i = 0; i < 4; i++) _send(r.text, WM_VSCROLL, SB_PAGEDOWN, 0);
-    _settle(r.text);
     POINT at;
+    ARUNwaitUntil([&] { return !_find(_shot(r.text), mark, &at); });
     EXPECT_FALSE(_find(_shot(r.text), mark, &at)) << "the view did not scroll away from the mark";
     r.activate(r.book);
     r.command(CMD_MANAGE_ANNOTATIONS);
@@ -341,7 +339,6 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
     EXPECT_EQ(1, (int)SendMessageA(list, LB_GETCOUNT, 0, 0)) << "the manager lists other than the one note";
     SendMessageA(list, LB_SETCURSEL, 0, 0);
     PostMessageA(manager, WM_COMMAND, MAKEWPARAM(ANNOTMGR_GOTO, BN_CLICKED), (LPARAM)GetDlgItem(manager, ANNOTMGR_GOTO));
-    _settle(manager);
     bool back = ARUNwaitUntil([&] { return _find(_shot(r.text), mark, &at); });
     _save(_shot(r.text), "3-goto");
     EXPECT_TRUE(back) << "Go To did not bring the mark into view";
@@ -351,7 +348,6 @@ TEST_F(WalkNote, NoteOnGuideIsSavedListedReopenedAndKeptOverARestart)
     ASSERT_TRUE(back);
 
     // A double click on the mark reopens the note with its text.
-    _settle(r.text);
     ASSERT_TRUE(ARUNwaitUntil([&] { return _find(_shot(r.text), mark, &at); }));
     _click(r.text, at.x, at.y, true);
     note = r.child("Budget");

@@ -17,17 +17,7 @@
 
 namespace {
 
-std::string run(const std::string &command)
-{
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-    return out;
-}
+std::string run(const std::string &command) { return TESTcommandOutput(command); }
 
 bool exists(const std::string &path) { return std::ifstream(path).good(); }
 

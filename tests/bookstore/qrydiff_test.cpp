@@ -48,15 +48,7 @@ protected:
     void SetUp() override
     {
         if (system("sqlite3 -version > /dev/null 2>&1") != 0) GTEST_FAIL() << "sqlite3 is not installed (scripts/setup installs it)";
-        std::vector<std::string> files;
-        FILE *ls = popen("ls /usr/share/doc/*/copyright 2>/dev/null", "r");
-        char line[1024];
-        while (ls && fgets(line, sizeof line, ls)) {
-            std::string f = line;
-            f.erase(f.find_last_not_of("\n") + 1);
-            files.push_back(f);
-        }
-        if (ls) pclose(ls);
+        std::vector<std::string> files = TESTcommandLines("ls /usr/share/doc/*/copyright 2>/dev/null");
         std::string text;
         size_t words = 0;
         for (auto &f : files) {

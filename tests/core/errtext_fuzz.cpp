@@ -63,7 +63,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     ErrFuzzFiles &f = _errFuzzFiles();
     std::string text((const char *)data, size);
+    FUZZtick();
     if (!FUZZwrite(f.errors, text) || !FUZZwrite(f.messages, text)) return 0;
+    FUZZtick(); // the files stand settled: their texts are kept while they are looked up
     ERRsetErrorsFile(f.errors.c_str());
     ERRsetMessagesFile(f.messages.c_str());
 

@@ -48,7 +48,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     const PathFileDirs &d = _pathFileDirs();
     std::string text((const char *)data, size);
+    FUZZtick();
     if (!FUZZwrite(d.map, text) || !FUZZwrite(d.ent, text)) return 0;
+    FUZZtick(); // the files stand settled: MAP.TXT is kept while it is searched
 
     char result[PATH_SIZE];
     int32_t how = -1;

@@ -213,6 +213,20 @@ bool ARUNwaitUntil(const std::function<bool()> &check, DWORD ms)
     }
 }
 
+bool ARUNwaitSteady(const std::function<std::vector<uint32_t>()> &look, const std::vector<uint32_t> *unlike, DWORD ms)
+{
+    std::vector<uint32_t> last = look();
+    int same = 0;
+    return ARUNwaitUntil(
+        [&] {
+            std::vector<uint32_t> now = look();
+            same = now == last && !(unlike && now == *unlike) ? same + 1 : 0;
+            last.swap(now);
+            return same >= 2;
+        },
+        ms);
+}
+
 std::vector<std::vector<std::string>> ARUNcolumnRows(HANDLE process, HWND list)
 {
     std::vector<std::vector<std::string>> out;

@@ -48,6 +48,11 @@ std::string ARUNcontrolText(HWND w);
 
 // Polls until the check holds or ms pass; the check's last answer.
 bool ARUNwaitUntil(const std::function<bool()> &check, DWORD ms = 10000);
+// Looks (at a window's pixels, say) until what look() gives stands unchanged
+// over three looks in a row and, with `unlike`, differs from that: the reader
+// has drawn what it was told. False when it did not within ms.
+bool ARUNwaitSteady(const std::function<std::vector<uint32_t>()> &look, const std::vector<uint32_t> *unlike = nullptr,
+                    DWORD ms = 10000);
 // The text a DDE reply holds, without its closing NUL; frees the handle.
 std::string ARUNddeText(HDDEDATA d);
 

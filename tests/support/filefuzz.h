@@ -37,6 +37,22 @@ inline std::string FUZZdir(const std::string &name)
     return dir;
 }
 
+// The clock of OStime, standing still and moved on a minute by each call
+// (the first one puts it in place). Readers keep a file's text only once it
+// has stood unchanged for some seconds, and a target writes its files for
+// each input: ticking between the writes and the reads lets them keep the
+// text, and the files of each input carry a time of their own, so nothing
+// kept from the last input is taken for this one.
+inline void FUZZtick()
+{
+    static int64_t now = 0;
+    if (now == 0) {
+        now = OStime();
+        OSsetClock([]() -> int64_t { return now; });
+    }
+    now += 60;
+}
+
 // A file of the fuzz target in a folder FUZZdir made once for such files.
 inline std::string FUZZfile(const std::string &name)
 {

@@ -2,9 +2,11 @@
 // its seed files and then seeded random mutations of them for a fixed number
 // of runs, so the pass is short and repeatable in CI. A crash or a sanitizer
 // report fails the test. It ends with the number of runs and the rate of the
-// mutated ones (runs a second on one core). Usage: target [-runs=N] [-seed=S]
+// mutated ones: runs a second of the processor time the process spent, so the
+// figure stands on a busy machine as on an idle one. Usage: target [-runs=N] [-seed=S]
 // [seed files or folders...]
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +19,16 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+#if defined(__SANITIZE_ADDRESS__)
+// Freed blocks wait in a quarantine of 16 MB instead of 256 MB before they
+// are used again. One input's allocations stay far below that, so a use after
+// free within a run (and within the last several runs) is still caught; with
+// the larger quarantine nearly every block a target takes is fresh memory,
+// which the system must map and the sanitizer mark, and that cost most
+// targets over half their rate. ASAN_OPTIONS still adds to or overrides this.
+extern "C" const char *__asan_default_options(void) { return "quarantine_size_mb=16"; }
+#endif
 
 static void _addFile(std::vector<std::string> &seeds, const std::filesystem::path &p)
 {
@@ -46,8 +58,13 @@ int main(int argc, char **argv)
             std::error_code ec;
             std::filesystem::path p(argv[i]);
             if (std::filesystem::is_directory(p, ec)) {
+                // In name order: the file system's own order differs between
+                // clones, and with it every mutated input after the seeds.
+                std::vector<std::filesystem::path> files;
                 for (auto &e : std::filesystem::directory_iterator(p, ec))
-                    if (e.is_regular_file()) _addFile(seeds, e.path());
+                    if (e.is_regular_file()) files.push_back(e.path());
+                std::sort(files.begin(), files.end());
+                for (auto &f : files) _addFile(seeds, f);
             } else if (std::filesystem::exists(p, ec)) {
                 _addFile(seeds, p);
             }
@@ -57,7 +74,7 @@ int main(int argc, char **argv)
     for (auto &s : seeds) _run(s);
 
     std::mt19937 rng(seed);
-    auto start = std::chrono::steady_clock::now();
+    std::clock_t start = std::clock();
     for (long r = 0; r < runs; r++) {
         std::string s = seeds[rng() % seeds.size()];
         int edits = 1 + (int)(rng() % 8);
@@ -80,7 +97,7 @@ int main(int argc, char **argv)
         }
         _run(s);
     }
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = (double)(std::clock() - start) / CLOCKS_PER_SEC;
     printf("fuzz: %ld runs over %zu seeds, no crash, %.0f runs/s\n", runs, seeds.size(),
            seconds > 0 ? (double)runs / seconds : 0.0);
     return 0;

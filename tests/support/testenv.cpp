@@ -34,6 +34,46 @@ bool TESTisWin64()
 #endif
 }
 
+std::string TESTcommandOutput(const std::string &command, int *status)
+{
+    std::string out;
+#ifdef _WIN32
+    FILE *p = _popen(command.c_str(), "r");
+#else
+    FILE *p = popen(command.c_str(), "r");
+#endif
+    if (!p) {
+        if (status) *status = -1;
+        return out;
+    }
+    char buf[65536];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+#ifdef _WIN32
+    int rc = _pclose(p);
+#else
+    int rc = pclose(p);
+#endif
+    if (status) *status = rc;
+    return out;
+}
+
+std::vector<std::string> TESTcommandLines(const std::string &command, int *status)
+{
+    std::string out = TESTcommandOutput(command, status);
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t nl = out.find('\n', at);
+        size_t end = nl == std::string::npos ? out.size() : nl;
+        std::string line = out.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+        at = end + 1;
+    }
+    return lines;
+}
+
 std::string TESTprogramDir()
 {
 #ifdef _WIN32

@@ -2,6 +2,7 @@
 // the program under test uses for paths (Z:\... under Wine, /... natively).
 #pragma once
 #include <string>
+#include <vector>
 
 // Path of a file below the source tree, e.g. TESTsourcePath("tests/core/data/a.txt").
 std::string TESTsourcePath(const std::string &rel);
@@ -33,3 +34,10 @@ std::string TESTprogramDir();
 
 // True when the test runs in the win64 build.
 bool TESTisWin64();
+
+// What a command line run by the shell writes to its standard output (a peer
+// tool's answer, say), and in *status its exit status as pclose gives it, -1
+// when it could not be started.
+std::string TESTcommandOutput(const std::string &command, int *status = nullptr);
+// The same output as lines, without their line ends (LF or CR LF).
+std::vector<std::string> TESTcommandLines(const std::string &command, int *status = nullptr);

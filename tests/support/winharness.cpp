@@ -47,6 +47,13 @@ bool TWINpumpUntil(const std::function<bool()> &cond, int timeoutMs)
     }
 }
 
+bool TWINwaitFor(const char *what, const std::function<bool()> &cond, int timeoutMs)
+{
+    if (TWINpumpUntil(cond, timeoutMs)) return true;
+    ADD_FAILURE() << "waited " << timeoutMs << " ms for " << what << ", in vain";
+    return false;
+}
+
 void TWINpumpFor(int ms)
 {
     TWINpumpUntil([] { return false; }, ms);

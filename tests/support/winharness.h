@@ -23,7 +23,11 @@ HWND TWINmake(const std::function<HWND()> &make, int timeoutMs = 10000);
 void TWINpumpPending();
 // Pumps messages until cond() holds (true) or timeoutMs passes (false).
 bool TWINpumpUntil(const std::function<bool()> &cond, int timeoutMs = 5000);
-// Pumps messages for ms milliseconds.
+// Pumps messages until cond() holds, within the harness's time limit; when it
+// does not, the running test fails with what it waited for. cond()'s answer.
+bool TWINwaitFor(const char *what, const std::function<bool()> &cond, int timeoutMs = 5000);
+// Pumps messages for ms milliseconds: only for a test that shows something
+// does NOT happen within a time; anything else waits for its state.
 void TWINpumpFor(int ms);
 // Shows a window, brings it to the front and pumps until it is visible.
 void TWINshow(HWND w);

@@ -13,13 +13,9 @@ namespace {
 
 std::string run(const std::string &command)
 {
-    std::string out;
-    FILE *p = popen(command.c_str(), "r");
-    if (!p) return out;
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    int rc = pclose(p);
+    int rc = 0;
+    std::string out = TESTcommandOutput(command, &rc);
+    if (rc == -1) return std::string();
     if (rc != 0) out = "exit " + std::to_string(rc) + ": " + out;
     return out;
 }

@@ -39,15 +39,8 @@ std::vector<std::string> _bookquery(const std::string &book, const std::string &
 {
     std::string tool = TESTbinaryPath("tools/bookquery/bookquery");
     std::vector<std::string> lines;
-    FILE *p = popen(("'" + tool + "' '" + book + "' '" + query + "'").c_str(), "r");
-    if (!p) return lines;
-    char line[256];
-    while (fgets(line, sizeof line, p)) {
-        std::string s(line);
-        while (!s.empty() && (s.back() == '\n' || s.back() == '\r')) s.pop_back();
+    for (const std::string &s : TESTcommandLines("'" + tool + "' '" + book + "' '" + query + "'"))
         if (s.find(" hits") == std::string::npos) lines.push_back(s);
-    }
-    pclose(p);
     return lines;
 }
 
