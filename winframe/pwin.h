@@ -86,9 +86,6 @@ public:
     // One virtual a message: dispatch calls the slot of the message named in
     // it (the table in pwin.cpp); a slot a class does not override forwards
     // to defaultProc. The other virtuals are the operations every window has.
-    // The onReserved slots are never dispatched; they stay because the order
-    // of the table is still relied on (without them the Search History
-    // dialog of a book window no longer runs to its end).
 
     // Registers the window class on the shared window procedure unless the
     // program has it already; the first window of a class decides its icon
@@ -113,12 +110,9 @@ public:
     virtual LRESULT onClose(Pmsg m);
     virtual LRESULT onCommand(Pmsg m);         // WM_COMMAND: a menu, accelerator or control command
     virtual LRESULT onCompareItem(Pmsg m);     // WM_COMPAREITEM from an owner-drawn list
-    virtual LRESULT onReserved12(Pmsg m);
     // WM_CREATE: stores the window handle and sets the properties; returns 0.
     virtual LRESULT onCreate(Pmsg m);
-    virtual LRESULT onReserved14(Pmsg m);
     virtual LRESULT onDestroy(Pmsg m);         // WM_DESTROY
-    virtual LRESULT onReserved16(Pmsg m);
     virtual LRESULT onDrawItem(Pmsg m);        // WM_DRAWITEM for an owner-drawn control
     virtual LRESULT onEnable(Pmsg m);          // WM_ENABLE
     virtual LRESULT onEraseBkgnd(Pmsg m);      // WM_ERASEBKGND
@@ -130,7 +124,6 @@ public:
     virtual LRESULT onInitMenu(Pmsg m);        // WM_INITMENU
     virtual LRESULT onInitMenuPopup(Pmsg m);   // WM_INITMENUPOPUP
     virtual LRESULT onKeyDown(Pmsg m);         // WM_KEYDOWN
-    virtual LRESULT onReserved28(Pmsg m);
     virtual LRESULT onKillFocus(Pmsg m);       // WM_KILLFOCUS
     virtual LRESULT onLButtonDblClk(Pmsg m);   // WM_LBUTTONDBLCLK
     virtual LRESULT onLButtonDown(Pmsg m);     // WM_LBUTTONDOWN
@@ -157,7 +150,6 @@ public:
     // posted WM_CLOSE).
     virtual LRESULT onSysCommand(Pmsg m);
     virtual LRESULT onTimer(Pmsg m);           // WM_TIMER
-    virtual LRESULT onReserved50(Pmsg m);
     virtual LRESULT onVScroll(Pmsg m);         // WM_VSCROLL
     virtual LRESULT onVKeyToItem(Pmsg m);      // WM_VKEYTOITEM from an owned list box
     virtual LRESULT onWinIniChange(Pmsg m);    // WM_WININICHANGE

@@ -83,7 +83,13 @@ Ftwin::~Ftwin()
     forgetPanes();
     delete splitter;
     splitter = nullptr;
-    delete panel;
+    // The panel is forgotten before it goes: destroying its focused window
+    // hands the focus to this window, whose WM_SETFOCUS asks the panel
+    // (onSetFocus), and a strip whose destruction has reached its Pwin base
+    // answers no SearchPanel call any more.
+    FtwinPanel *dying = panel;
+    panel = nullptr;
+    delete dying;
     delete catalog;
     for (Ilist *&l : styleLists) {
         ILISTdestroy(l);

@@ -35,6 +35,15 @@ void _bwFree(char **p)
     *p = nullptr;
 }
 
+// Empties the slot, then deletes what it named: the messages its windows
+// send while they are destroyed never reach it through the slot.
+template <class T> void _bwDrop(T **slot)
+{
+    T *dying = *slot;
+    *slot = nullptr;
+    delete dying;
+}
+
 } // namespace
 
 Bwin::Bwin(void *context, Pg *gui, MdiFrame *f, const char *className, const char *title, BwinEventFn fn,
@@ -63,17 +72,15 @@ Bwin::~Bwin()
 
 void Bwin::_destroyPanes()
 {
-    if (collections && collections->timerPending && collections->hwnd) KillTimer(collections->hwnd, COLPANE_TIMER);
-    delete collections;
-    collections = nullptr;
-    delete books; // the multi-collection pane in the multiple view
-    books = nullptr;
-    multi = nullptr;
-    delete splitter;
-    splitter = nullptr;
-    delete panel;
-    panel = nullptr;
+    // Each pane is forgotten before it goes, so that a message sent while
+    // its windows are destroyed (the focus moving here) finds no half-gone pane.
     focusChild = nullptr;
+    if (collections && collections->timerPending && collections->hwnd) KillTimer(collections->hwnd, COLPANE_TIMER);
+    _bwDrop(&collections);
+    multi = nullptr; // the same pane as books in the multiple view
+    _bwDrop(&books);
+    _bwDrop(&splitter);
+    _bwDrop(&panel);
 }
 
 const char *Bwin::text(uint32_t id) const

@@ -486,6 +486,65 @@ TEST_F(SxlViewWin, WhileAPanelQueryRunsOnlyClearSearchIsTaken)
     EXPECT_FALSE(IsWindowVisible(w->panel->pane()->hwnd));
     SXLDESTROYVIEW(v);
 }
+
+// A panel whose field holds the focus when its book window goes; it counts
+// the calls that reach it while it is being destroyed (the focus leaving its
+// field lands on the book window, which must not ask a panel half gone).
+class FocusedPanel : public FtwinPanel {
+public:
+    static int callsWhileDying;
+    bool dying = false;
+    Pwin *p;
+    explicit FocusedPanel(Ftwin *window)
+    {
+        HWND h = CreateWindowA("EDIT", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 24, window->hwnd, nullptr,
+                               GetModuleHandleA(nullptr), nullptr);
+        p = Pwin::attach(window->g, h);
+    }
+    ~FocusedPanel() override
+    {
+        dying = true;
+        HWND h = p->hwnd;
+        delete p;
+        DestroyWindow(h);
+    }
+    void seen()
+    {
+        if (dying) callsWhileDying++;
+    }
+    Pwin *pane() override { return seen(), p; }
+    int32_t height() override { return seen(), 24; }
+    void setHasHits(bool) override { seen(); }
+    void clear() override { seen(); }
+    void run() override { seen(); }
+    void insertText(const char *) override { seen(); }
+    bool hasFocus() override { return seen(), GetFocus() == p->hwnd; }
+    void setFormFile(const char *) override { seen(); }
+    bool openDialog(bool) override { return seen(), false; }
+    void setText(const char *) override { seen(); }
+    const char *query() override { return seen(), ""; }
+};
+int FocusedPanel::callsWhileDying = 0;
+
+TEST_F(SxlViewWin, ClosingTheWindowWhileItsPanelHasTheFocusLeavesThePanelAlone)
+{
+    FTWINsetPanelMaker([](Ftwin *w) -> FtwinPanel * { return new FocusedPanel(w); });
+    _SXLVIEW *v = open();
+    FTWINsetPanelMaker(nullptr);
+    ASSERT_NE(nullptr, v);
+    Ftwin *w = window(v);
+    ASSERT_NE(nullptr, w->panel);
+    SetForegroundWindow(w->frame->hwnd);
+    w->activate();
+    HWND field = w->panel->pane()->hwnd;
+    ASSERT_TRUE(TWINpumpUntil([&] {
+        SetFocus(field);
+        return GetFocus() == field;
+    })) << "the panel's field took the focus";
+    FocusedPanel::callsWhileDying = 0;
+    SXLDESTROYVIEW(v);
+    EXPECT_EQ(0, FocusedPanel::callsWhileDying);
+}
 // Cancels the section dialog once it shows, keeping its title line.
 std::vector<std::string> _dialogTitles;
 void CALLBACK _cancelDialog(HWND, UINT, UINT_PTR timer, DWORD)
