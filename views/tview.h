@@ -487,5 +487,18 @@ private:
     void _pageTo(const DisplayBox &box);
     void _scrollToHit(const HitRange &hit);
     bool _elementHasScript(Eid element, bool needIconOutside);
+    // The stages of onButton: a drag, then a click by the kind of the box hit.
+    struct _Click;
+    void _buttonDrag(int32_t x, int32_t y, int32_t button, bool inputOn);
+    void _clickText(const _Click &c);
+    void _clickInline(const _Click &c);
+    void _clickIcon(const _Click &c);
+    void _clickMark(const _Click &c);
+    // The stages of lineForward, in their order.
+    struct _LineStep;
+    bool _lineStepNewTop(_LineStep &st); // false: no second line, the step is a page
+    void _lineStepRestart(_LineStep &st);
+    void _lineStepScroll(_LineStep &st, int32_t *distanceOut);
+    void _lineStepRefill(_LineStep &st);
     void _paintSelection(const DisplayBox *clipStart, const DisplayBox *clipEnd);
 };

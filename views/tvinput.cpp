@@ -114,30 +114,133 @@ bool TextView::_elementHasScript(Eid element, bool needIconOutside)
     return !needIconOutside || STYkeyword(s, STY_ICON_POSITION) == 'o';
 }
 
+// One button event as the click stages see it: the hit box is a copy, for a
+// callback may drop the display list or the view (the guard then says so).
+struct TextView::_Click {
+    DisplayBox box;      // the box hit
+    DisplayBox previous; // the box hit by the click before
+    Eid element;         // the hit box's element
+    int32_t x, y, button, keys;
+    bool press, release, isDouble, left, inputOn;
+    TvOwnerCallbacks cb; // the owner's callbacks as they were at the event
+    void *data;
+    TvAlive *guard;
+};
+
+// A drag with the left button extends the selection, scrolling by lines
+// while the pointer is in the band just outside the window.
+void TextView::_buttonDrag(int32_t x, int32_t y, int32_t button, bool inputOn)
+{
+    if (!(button & TV_BUTTON_LEFT) || !inputOn) return;
+    int32_t dy = 0, dx = 0;
+    if (y > clientHeight && y < clientHeight + TV_SCROLL_BAND) {
+        lineForward(&dy, &dx);
+        y += dy;
+        x += dx;
+        autoScroll = true;
+    } else if (y > -TV_SCROLL_BAND && y < 0) {
+        lineBack(&dy, &dx);
+        y += dy;
+        x += dx;
+        autoScroll = true;
+    } else {
+        autoScroll = false;
+    }
+    extendSelection(nullptr, x, y);
+}
+
+// Text: a press starts a selection, a double click selects a word, a release
+// runs the nearest element's script.
+void TextView::_clickText(const _Click &c)
+{
+    if (!c.left) return;
+    if (c.isDouble) {
+        clickState = TV_CLICK_TEXT_DOWN;
+        if (c.inputOn) selectWord((c.keys & TV_KEY_SHIFT) != 0, &c.box, c.x, c.y);
+        if (c.guard->alive && c.cb.elementEvent) c.cb.elementEvent(this, c.data, c.element, 2, c.x, c.y);
+    } else if (c.release) {
+        if (clickState != TV_CLICK_TEXT_DOWN) return;
+        clickState = TV_CLICK_TEXT_UP;
+        Eid near = ETnearestElement(book, c.element);
+        if (!near) near = c.element;
+        if (_elementHasScript(near, true) && c.cb.elementScript) c.cb.elementScript(this, c.data, near, 1);
+    } else if (c.press) {
+        clickState = TV_CLICK_TEXT_DOWN;
+        if (c.inputOn) startSelection(&c.box, c.x, c.y);
+        else if (c.cb.elementEvent) c.cb.elementEvent(this, c.data, c.element, 1, c.x, c.y);
+    }
+}
+
+// An inline object: a press selects it, a release on the same object runs its script.
+void TextView::_clickInline(const _Click &c)
+{
+    if (!c.left || c.isDouble) return;
+    if (c.release) {
+        if (clickState != TV_CLICK_OBJECT_DOWN || c.previous.element != c.element) return;
+        clickState = TV_CLICK_OBJECT_UP;
+        if (_elementHasScript(c.element, true) && c.cb.elementScript) c.cb.elementScript(this, c.data, c.element, 1);
+    } else if (c.press) {
+        clickState = TV_CLICK_OBJECT_DOWN;
+        setSelection(c.element, TV_SEL_OBJECT, c.element, TV_SEL_OBJECT);
+        if (c.guard->alive && !c.inputOn && c.cb.elementEvent) c.cb.elementEvent(this, c.data, c.element, 1, c.x, c.y);
+    }
+}
+
+// An icon: a double click runs its script, the right button asks for its
+// menu, the left button selects it.
+void TextView::_clickIcon(const _Click &c)
+{
+    if (c.isDouble) {
+        clickState = TV_CLICK_IDLE;
+        if (c.cb.elementScript) c.cb.elementScript(this, c.data, c.element, 1);
+        if (c.guard->alive && !c.inputOn && c.cb.elementEvent) c.cb.elementEvent(this, c.data, c.element, 2, c.x, c.y);
+    } else if (c.release) {
+        clickState = TV_CLICK_ICON_UP;
+    } else if (c.press) {
+        clickState = TV_CLICK_ICON_DOWN;
+        if (!c.inputOn && c.cb.elementEvent) c.cb.elementEvent(this, c.data, c.element, 1, c.x, c.y);
+        if (!c.guard->alive) return;
+        if (c.button == TV_BUTTON_RIGHT) {
+            if (c.cb.elementScript) c.cb.elementScript(this, c.data, c.element, 0);
+        } else if (c.left) {
+            setSelection(c.element, TV_SEL_ICON, c.element, TV_SEL_ICON);
+            if (c.guard->alive) reportSelectionChange();
+        }
+    }
+}
+
+// An annotation mark: a double click opens it, the right button asks for its
+// menu, the left button selects it.
+void TextView::_clickMark(const _Click &c)
+{
+    if (c.isDouble) {
+        if (c.left && activate) activate(this, callbackData, c.element, 2);
+    } else if (c.release) {
+        clickState = TV_CLICK_MARK_UP;
+    } else if (c.press) {
+        clickState = TV_CLICK_MARK_DOWN;
+        if (c.button == TV_BUTTON_RIGHT) {
+            if (activate) activate(this, callbackData, c.element, 1);
+        } else if (c.left) {
+            setSelection(c.element, TV_SEL_MARK, c.element, TV_SEL_MARK);
+            if (c.guard->alive) reportSelectionChange();
+        }
+    }
+}
+
 void TextView::onButton(int32_t x, int32_t y, int32_t detail, int32_t button, int32_t keys, int32_t time,
                         bool isDouble)
 {
     if (button == TV_BUTTON_OTHER || !book) return;
     x += horizontalOffset;
     bool inputOn = !(mode & TV_MODE_INPUT_OFF);
-    bool press = detail > 0 && !isDouble, release = detail < 0 && !isDouble, drag = detail == 0 && !isDouble;
+    bool press = detail > 0 && !isDouble;
+    bool release = detail < 0 && !isDouble;
+    bool drag = detail == 0 && !isDouble;
     bool left = button == TV_BUTTON_LEFT;
     if (clickState == TV_CLICK_TEXT_DOWN && (press || (release && !left))) return;
     if (drag) {
-        if (!(button & TV_BUTTON_LEFT) || !inputOn) return;
-        int32_t dy = 0, dx = 0;
-        if (y > clientHeight && y < clientHeight + TV_SCROLL_BAND) {
-            lineForward(&dy, &dx);
-            y += dy, x += dx;
-            autoScroll = true;
-        } else if (y > -TV_SCROLL_BAND && y < 0) {
-            lineBack(&dy, &dx);
-            y += dy, x += dx;
-            autoScroll = true;
-        } else {
-            autoScroll = false;
-        }
-        extendSelection(nullptr, x, y);
+        _buttonDrag(x, y, button, inputOn);
         return;
     }
     TvAlive guard(this);
@@ -161,73 +264,13 @@ void TextView::onButton(int32_t x, int32_t y, int32_t detail, int32_t button, in
         }
         return;
     }
-    // The box is copied first: a callback may drop the display list or the view.
-    DisplayBox box = *hit, previous = lastClicked;
-    lastClicked = box;
-    Eid e = box.element;
-    const TvOwnerCallbacks cb = owner;
-    void *data = callbackData;
-    if (_tvIsTextKind(box.kind)) {
-        if (!left) return;
-        if (isDouble) {
-            clickState = TV_CLICK_TEXT_DOWN;
-            if (inputOn) selectWord((keys & TV_KEY_SHIFT) != 0, &box, x, y);
-            if (guard.alive && cb.elementEvent) cb.elementEvent(this, data, e, 2, x, y);
-        } else if (release) {
-            if (clickState != TV_CLICK_TEXT_DOWN) return;
-            clickState = TV_CLICK_TEXT_UP;
-            Eid near = ETnearestElement(book, e);
-            if (!near) near = e;
-            if (_elementHasScript(near, true) && cb.elementScript) cb.elementScript(this, data, near, 1);
-        } else if (press) {
-            clickState = TV_CLICK_TEXT_DOWN;
-            if (inputOn) startSelection(&box, x, y);
-            else if (cb.elementEvent) cb.elementEvent(this, data, e, 1, x, y);
-        }
-    } else if (box.kind == BOX_INLINE) {
-        if (!left || isDouble) return;
-        if (release) {
-            if (clickState != TV_CLICK_OBJECT_DOWN || previous.element != e) return;
-            clickState = TV_CLICK_OBJECT_UP;
-            if (_elementHasScript(e, true) && cb.elementScript) cb.elementScript(this, data, e, 1);
-        } else if (press) {
-            clickState = TV_CLICK_OBJECT_DOWN;
-            setSelection(e, TV_SEL_OBJECT, e, TV_SEL_OBJECT);
-            if (guard.alive && !inputOn && cb.elementEvent) cb.elementEvent(this, data, e, 1, x, y);
-        }
-    } else if (box.kind == BOX_ICON) {
-        if (isDouble) {
-            clickState = TV_CLICK_IDLE;
-            if (cb.elementScript) cb.elementScript(this, data, e, 1);
-            if (guard.alive && !inputOn && cb.elementEvent) cb.elementEvent(this, data, e, 2, x, y);
-        } else if (release) {
-            clickState = TV_CLICK_ICON_UP;
-        } else if (press) {
-            clickState = TV_CLICK_ICON_DOWN;
-            if (!inputOn && cb.elementEvent) cb.elementEvent(this, data, e, 1, x, y);
-            if (!guard.alive) return;
-            if (button == TV_BUTTON_RIGHT) {
-                if (cb.elementScript) cb.elementScript(this, data, e, 0);
-            } else if (left) {
-                setSelection(e, TV_SEL_ICON, e, TV_SEL_ICON);
-                if (guard.alive) reportSelectionChange();
-            }
-        }
-    } else if (box.kind == BOX_ANNOT_MARK) {
-        if (isDouble) {
-            if (left && activate) activate(this, callbackData, e, 2);
-        } else if (release) {
-            clickState = TV_CLICK_MARK_UP;
-        } else if (press) {
-            clickState = TV_CLICK_MARK_DOWN;
-            if (button == TV_BUTTON_RIGHT) {
-                if (activate) activate(this, callbackData, e, 1);
-            } else if (left) {
-                setSelection(e, TV_SEL_MARK, e, TV_SEL_MARK);
-                if (guard.alive) reportSelectionChange();
-            }
-        }
-    }
+    _Click c = {*hit, lastClicked, hit->element, x, y, button, keys, press, release, isDouble, left, inputOn,
+                owner, callbackData, &guard};
+    lastClicked = c.box;
+    if (_tvIsTextKind(c.box.kind)) _clickText(c);
+    else if (c.box.kind == BOX_INLINE) _clickInline(c);
+    else if (c.box.kind == BOX_ICON) _clickIcon(c);
+    else if (c.box.kind == BOX_ANNOT_MARK) _clickMark(c);
 }
 
 void TextView::onMouseMove(int32_t x, int32_t y)

@@ -238,14 +238,144 @@ void TextView::crlfText(std::string *text, int32_t lastLf, int32_t count, int32_
 
 namespace {
 
-// One piece of the selected text: what an event of the walk contributes.
+// One piece of the selected text: what an event of the walk contributes, and
+// the part of it the selection takes (from and to, INT32_MAX: to its end).
 struct TvPiece {
     int32_t kind;
     Eid element;
     std::string text;
     std::string prefix;
     bool verbatim;
+    bool atStart, atEnd; // the piece holds the selection's start or end
+    int32_t from, to;
 };
+
+// The state of one copy between its pieces.
+struct TvCopy {
+    bool tags, withText;
+    DisplayBox s, e;               // the selection's ends
+    std::vector<DisplayBox> boxes; // plain text: the boxes in document order, for the lines
+    bool breakWritten;             // a paragraph break was written and no text after it
+    bool previousVerbatim;         // the last piece with text was verbatim
+    std::string *out;
+};
+
+// The selection's ends as copy positions: a whole element runs from its start
+// to its end.
+void _tvCopyEnds(const DisplayBox &start, const DisplayBox &end, DisplayBox *s, DisplayBox *e)
+{
+    *s = start;
+    *e = end;
+    if (s->offset < 0) {
+        s->kind = BOX_TEXT_BEFORE;
+        s->offset = 0;
+        *e = *s;
+        e->kind = BOX_TEXT_AFTER;
+        e->offset = INT32_MAX;
+    }
+}
+
+// Plain text keeps the display lines: a line feed before every box that
+// starts a new line.
+void _tvCopyLines(TvCopy &c, TvPiece &piece, const ComputedStyle *style)
+{
+    const DisplayBox *prev = nullptr;
+    int32_t lastLf = -1, lfs = 0;
+    for (size_t i = 0; i < c.boxes.size(); i++) {
+        const DisplayBox &b = c.boxes[i];
+        if (b.element != piece.element || b.kind != piece.kind) continue;
+        const DisplayBox *earlier = prev ? prev : (i > 0 ? &c.boxes[i - 1] : nullptr);
+        if (earlier && b.lineTop > earlier->lineTop) {
+            // A line broken at a blank: the blank becomes the line feed (a
+            // word broken inside keeps its characters).
+            if (b.offset > 0 && b.offset - 1 < (int32_t)piece.text.size()) {
+                if (piece.text[(size_t)b.offset - 1] == ' ') {
+                    piece.text[(size_t)b.offset - 1] = '\n';
+                    lastLf = b.offset - 1;
+                    lfs++;
+                }
+            } else if (b.offset == 0 && !prev && !c.breakWritten) {
+                piece.prefix = c.previousVerbatim ? "\r\n" : "\n";
+            }
+        }
+        prev = &b;
+    }
+    piece.verbatim = style && STYkeyword(style, STY_JUSTIFICATION) == 'v';
+    if (piece.verbatim && lfs > 0)
+        TextView::crlfText(&piece.text, lastLf, lfs, piece.atStart ? &piece.from : nullptr,
+                           piece.atEnd && piece.to != INT32_MAX ? &piece.to : nullptr);
+}
+
+// With tags the copy is markup: characters that would open a tag or a
+// reference stay characters.
+void _tvCopyEscape(TvPiece &piece)
+{
+    std::string escaped;
+    int32_t shiftFrom = 0, shiftTo = 0;
+    for (int32_t i = 0; i < (int32_t)piece.text.size(); i++) {
+        char ch = piece.text[(size_t)i];
+        const char *ref = ch == '<' ? "&lt;" : ch == '&' ? "&amp;" : nullptr;
+        if (!ref) {
+            escaped += ch;
+            continue;
+        }
+        escaped += ref;
+        int32_t grow = (int32_t)strlen(ref) - 1;
+        if (i < piece.from) shiftFrom += grow;
+        if (piece.to != INT32_MAX && i <= piece.to) shiftTo += grow;
+    }
+    if (escaped.size() != piece.text.size()) {
+        piece.text = escaped;
+        piece.from += shiftFrom;
+        if (piece.to != INT32_MAX) piece.to += shiftTo;
+    }
+}
+
+// Appends the selected part of a piece.
+void _tvCopyAppend(TvCopy &c, const TvPiece &piece)
+{
+    std::string &r = *c.out;
+    int32_t n = (int32_t)piece.text.size();
+    if (piece.atStart) {
+        int32_t last = std::min(piece.to, n - 1);
+        if (piece.from < n && last >= piece.from)
+            r.append(piece.text, (size_t)piece.from, (size_t)(last - piece.from + 1));
+    } else if (piece.atEnd) {
+        r += piece.prefix;
+        if (piece.to >= 0) r.append(piece.text, 0, (size_t)std::min<int64_t>((int64_t)piece.to + 1, n));
+    } else if (n > 0) {
+        r += piece.prefix;
+        r += piece.text;
+        if (c.withText && c.tags) r += "\r\n"; // tagged pieces end their lines
+    }
+    if (n > 0) {
+        c.breakWritten = false;
+        c.previousVerbatim = piece.verbatim;
+    }
+}
+
+// One piece of the walk: its lines or its markup, then its selected part.
+void _tvCopyPiece(TvCopy &c, TvPiece &piece, const ComputedStyle *style)
+{
+    piece.atStart = piece.element == c.s.element && piece.kind == c.s.kind;
+    piece.atEnd = piece.element == c.e.element && piece.kind == c.e.kind;
+    piece.from = piece.atStart ? std::max(c.s.offset, (int32_t)0) : 0;
+    piece.to = piece.atEnd ? c.e.offset : INT32_MAX;
+    if (!c.tags && !piece.text.empty()) _tvCopyLines(c, piece, style);
+    if (c.tags) _tvCopyEscape(piece);
+    _tvCopyAppend(c, piece);
+}
+
+// A selection ending on a text's last character closes the text's element.
+void _tvCopyCloseLast(EtBook *book, const DisplayBox &e, std::string *r)
+{
+    if (e.kind != BOX_TEXT || !ETisText(book, e.element)) return;
+    const char *t = ETgetText(book, e.element);
+    if (!t || e.offset != (int32_t)strlen(t) - 1) return;
+    char tag[TV_TAG_MAX + 1];
+    Eid parent = ETparent(book, e.element);
+    if (parent && ETformatEndTag(book, parent, tag, sizeof tag)) *r += tag;
+}
 
 } // namespace
 
@@ -253,128 +383,52 @@ bool TextView::copySelectionText(bool tags, bool withText, std::string *out)
 {
     out->clear();
     if (!(selection.flags & TV_SEL_PRESENT) || !book || !selection.start.element) return false;
-    DisplayBox s = selection.start, e = selection.end;
-    if (s.offset < 0) {
-        // A whole element: from its start to its end.
-        s.kind = BOX_TEXT_BEFORE, s.offset = 0;
-        e = s, e.kind = BOX_TEXT_AFTER, e.offset = INT32_MAX;
-    }
+    TvCopy c = {tags, withText, DisplayBox(), DisplayBox(), {}, false, false, out};
+    _tvCopyEnds(selection.start, selection.end, &c.s, &c.e);
+    const DisplayBox &s = c.s;
     Eid from = s.element;
     int firstEvent = s.kind == BOX_TEXT_AFTER ? ET_WALK_LEAVE : ET_WALK_ENTER;
     if (s.offset == 0 && ETisText(book, s.element) && ETsiblingNumber(book, s.element, 0) == 1) {
         Eid parent = ETparent(book, s.element);
         if (parent && ETisInSubtree(book, parent, root)) from = parent;
     }
-    // The boxes in document order, for the line structure of plain text.
-    std::vector<DisplayBox> boxes;
     void *d;
     if (!tags && TREEfirst(list->document, nullptr))
-        while (TREEnext(list->document, &d)) boxes.push_back(*(DisplayBox *)d);
+        while (TREEnext(list->document, &d)) c.boxes.push_back(*(DisplayBox *)d);
     EtWalk *w = ETnewWalk(book, root, from, firstEvent, 1, 1);
     Eid node;
     int event;
-    bool breakWritten = false, previousVerbatim = false, warned = false;
+    bool warned = false;
     char tag[TV_TAG_MAX + 1];
     std::string &r = *out;
     while (w && ETwalkNext(w, &node, &event)) {
         DisplayBox at = {};
         at.kind = event == ET_WALK_ENTER ? BOX_TEXT_BEFORE : BOX_TEXT_AFTER;
         at.element = node;
-        if (_tvOrder(at, e, book) > 0) break;
+        if (_tvOrder(at, c.e, book) > 0) break;
         bool elementNode = (ETgetKind(book, node) & ET_KIND_ELEMENT) != 0;
         if (event == ET_WALK_ENTER) {
             if (withText && startsLine(1, w, node)) {
                 // A paragraph break goes between pieces: the copy starts with text.
                 if (!r.empty()) r += "\r\n\r\n";
-                breakWritten = true;
+                c.breakWritten = true;
             }
             if (tags && ETformatStartTag(book, node, tag, sizeof tag)) r += tag;
         }
-        TvPiece piece = {0, node, std::string(), std::string(), false};
+        TvPiece piece = {0, node, std::string(), std::string(), false, false, false, 0, 0};
         ComputedStyle *style = nullptr;
+        DisplayBox p = {};
+        p.element = node;
         if (event == ET_WALK_ENTER) {
             piece.kind = elementNode && withText ? BOX_TEXT_BEFORE : BOX_TEXT;
-            DisplayBox p = {};
-            p.kind = piece.kind, p.element = node;
+            p.kind = piece.kind;
             if (piece.kind == BOX_TEXT_BEFORE || ETisText(book, node)) piece.text = elementText(p, &style);
         } else if (elementNode && withText) {
             piece.kind = BOX_TEXT_AFTER;
-            DisplayBox p = {};
-            p.kind = piece.kind, p.element = node;
+            p.kind = piece.kind;
             piece.text = elementText(p, &style);
         }
-        if (piece.kind) {
-            bool atStart = piece.element == s.element && piece.kind == s.kind;
-            bool atEnd = piece.element == e.element && piece.kind == e.kind;
-            int32_t from_ = atStart ? std::max(s.offset, (int32_t)0) : 0;
-            int32_t to = atEnd ? e.offset : INT32_MAX;
-            if (!tags && !piece.text.empty()) {
-                // Display lines: a line feed before every box that starts a new line.
-                const DisplayBox *prev = nullptr;
-                int32_t lastLf = -1, lfs = 0;
-                for (size_t i = 0; i < boxes.size(); i++) {
-                    const DisplayBox &b = boxes[i];
-                    if (b.element != node || b.kind != piece.kind) continue;
-                    const DisplayBox *earlier = prev ? prev : (i > 0 ? &boxes[i - 1] : nullptr);
-                    if (earlier && b.lineTop > earlier->lineTop) {
-                        // A line broken at a blank: the blank becomes the line feed (a
-                        // word broken inside keeps its characters).
-                        if (b.offset > 0 && b.offset - 1 < (int32_t)piece.text.size()) {
-                            if (piece.text[(size_t)b.offset - 1] == ' ') {
-                                piece.text[(size_t)b.offset - 1] = '\n';
-                                lastLf = b.offset - 1, lfs++;
-                            }
-                        } else if (b.offset == 0 && !prev && !breakWritten) {
-                            piece.prefix = previousVerbatim ? "\r\n" : "\n";
-                        }
-                    }
-                    prev = &b;
-                }
-                piece.verbatim = style && STYkeyword(style, STY_JUSTIFICATION) == 'v';
-                if (piece.verbatim && lfs > 0)
-                    crlfText(&piece.text, lastLf, lfs, atStart ? &from_ : nullptr,
-                             atEnd && to != INT32_MAX ? &to : nullptr);
-            }
-            if (tags) {
-                // With tags the copy is markup: characters that would open a tag
-                // or a reference stay characters.
-                std::string escaped;
-                int32_t shiftFrom = 0, shiftTo = 0;
-                for (int32_t i = 0; i < (int32_t)piece.text.size(); i++) {
-                    char ch = piece.text[(size_t)i];
-                    const char *ref = ch == '<' ? "&lt;" : ch == '&' ? "&amp;" : nullptr;
-                    if (!ref) {
-                        escaped += ch;
-                        continue;
-                    }
-                    escaped += ref;
-                    int32_t grow = (int32_t)strlen(ref) - 1;
-                    if (i < from_) shiftFrom += grow;
-                    if (to != INT32_MAX && i <= to) shiftTo += grow;
-                }
-                if (escaped.size() != piece.text.size()) {
-                    piece.text = escaped;
-                    from_ += shiftFrom;
-                    if (to != INT32_MAX) to += shiftTo;
-                }
-            }
-            int32_t n = (int32_t)piece.text.size();
-            if (atStart) {
-                int32_t last = std::min(to, n - 1);
-                if (from_ < n && last >= from_) r.append(piece.text, (size_t)from_, (size_t)(last - from_ + 1));
-            } else if (atEnd) {
-                r += piece.prefix;
-                if (to >= 0) r.append(piece.text, 0, (size_t)std::min<int64_t>((int64_t)to + 1, n));
-            } else if (n > 0) {
-                r += piece.prefix;
-                r += piece.text;
-                if (withText && tags) r += "\r\n"; // tagged pieces end their lines
-            }
-            if (n > 0) {
-                breakWritten = false;
-                previousVerbatim = piece.verbatim;
-            }
-        }
+        if (piece.kind) _tvCopyPiece(c, piece, style);
         if (event == ET_WALK_LEAVE && tags && ETformatEndTag(book, node, tag, sizeof tag)) r += tag;
         if ((int32_t)r.size() > TV_COPY_LIMIT) {
             warned = true;
@@ -382,14 +436,7 @@ bool TextView::copySelectionText(bool tags, bool withText, std::string *out)
         }
     }
     ETfreeWalk(w);
-    // A selection ending on a text's last character closes the text's element.
-    if (tags && e.kind == BOX_TEXT && ETisText(book, e.element)) {
-        const char *t = ETgetText(book, e.element);
-        if (t && e.offset == (int32_t)strlen(t) - 1) {
-            Eid parent = ETparent(book, e.element);
-            if (parent && ETformatEndTag(book, parent, tag, sizeof tag)) r += tag;
-        }
-    }
+    if (tags) _tvCopyCloseLast(book, c.e, out);
     if (warned && host) host->errorMessageById(TV_ERR_COPY_LIMIT, TV_COPY_LIMIT);
     return true;
 }

@@ -309,55 +309,67 @@ void TextView::restartAtBox(const DisplayBox *box)
 
 // ---- Line forward -------------------------------------------------------
 
-void TextView::lineForward(int32_t *distanceOut, int32_t *second)
+// One line step forward as its stages see it.
+struct TextView::_LineStep {
+    std::vector<DisplayBox *> screen; // the boxes in screen order
+    DisplayBox *firstReal;            // the first screen box that is not a side rule
+    DisplayBox newTop;                // the box that becomes the top
+    DisplayBox restart;               // the box the layout restarts at
+    DisplayBox lastRead;              // the last box read in the window
+    bool haveRestart, haveLast, partialText;
+    bool columnsLast;                 // the last box read is in columns: fill below it
+    int32_t distance;                 // the pixels the window scrolls by
+};
+
+// The new top: a tall inline graphic at the top moves by pixels, else the
+// first box of the second line. False: there is no second line.
+bool TextView::_lineStepNewTop(_LineStep &st)
 {
-    _Bracket bracket(surface);
-    if (!book || !fc) return;
-    if (second) *second = 0;
-    if (distanceOut) *distanceOut = 0;
-    if (!(mode & TV_MODE_VALID)) onPaint(0, 0, clientWidth, clientHeight, false);
-    DisplayBox newTop = {};
     bool haveTop = false;
-    std::vector<DisplayBox *> screen = _boxes(list->screen);
-    DisplayBox *firstReal = nullptr;
-    // A tall inline graphic at the top moves by pixels.
     DisplayBox *graphic = top.kind == BOX_INLINE ? (DisplayBox *)TREEfind(list->document, &top) : nullptr;
     if (graphic && graphic->top + TV_GRAPHIC_STEP < clientHeight && graphic->bottom > graphic->top + TV_GRAPHIC_STEP) {
-        graphic->offset += TV_GRAPHIC_STEP, graphic->top += TV_GRAPHIC_STEP, graphic->lineTop += TV_GRAPHIC_STEP;
-        newTop = *graphic, haveTop = true;
-        for (DisplayBox *b : screen)
+        graphic->offset += TV_GRAPHIC_STEP;
+        graphic->top += TV_GRAPHIC_STEP;
+        graphic->lineTop += TV_GRAPHIC_STEP;
+        st.newTop = *graphic;
+        haveTop = true;
+        for (DisplayBox *b : st.screen)
             if (!_isSideRule(b->kind)) {
-                firstReal = b;
+                st.firstReal = b;
                 break;
             }
     } else {
         int32_t lineBottom = 0;
         bool inLine = false;
-        for (DisplayBox *b : screen) {
+        for (DisplayBox *b : st.screen) {
             if (_isSideRule(b->kind)) continue;
-            if (!firstReal) firstReal = b;
+            if (!st.firstReal) st.firstReal = b;
             if (!inLine) {
-                if (b->top >= 0) lineBottom = b->bottom, inLine = true;
+                if (b->top >= 0) {
+                    lineBottom = b->bottom;
+                    inLine = true;
+                }
             } else if (b->top >= lineBottom) {
-                newTop = *b, haveTop = true;
+                st.newTop = *b;
+                haveTop = true;
                 break;
             }
         }
     }
-    if (!haveTop) {
-        pageForward();
-        return;
-    }
+    if (!haveTop) return false;
     // An icon or mark of the new line that comes first in the book starts the
     // line, so that a layout from the top draws it again.
-    if (newTop.kind != BOX_INLINE)
-        for (DisplayBox *b : screen)
-            if ((b->kind == BOX_ICON || b->kind == BOX_ANNOT_MARK) && b->top >= newTop.top && b->top < newTop.bottom &&
-                DLISTcompareDocument(b, &newTop, book) < 0)
-                newTop = *b;
-    // The restart box: the last line start inside the window, or the box reaching below it.
-    DisplayBox restart = {}, lastRead = {};
-    bool haveRestart = false, haveLast = false, partialText = false;
+    if (st.newTop.kind != BOX_INLINE)
+        for (DisplayBox *b : st.screen)
+            if ((b->kind == BOX_ICON || b->kind == BOX_ANNOT_MARK) && b->top >= st.newTop.top &&
+                b->top < st.newTop.bottom && DLISTcompareDocument(b, &st.newTop, book) < 0)
+                st.newTop = *b;
+    return true;
+}
+
+// The restart box: the last line start inside the window, or the box reaching below it.
+void TextView::_lineStepRestart(_LineStep &st)
+{
     int32_t lastBottom = INT32_MIN;
     for (DisplayBox *b : _boxes(list->document)) {
         if (DLISTcompareDocument(b, &top, book) < 0) continue;
@@ -366,49 +378,101 @@ void TextView::lineForward(int32_t *distanceOut, int32_t *second)
         bool can = !b->inColumns && !(s && (s->flags & (1u << STY_FLAG_COLUMN)));
         int32_t reach = b->bottom + (_isText(b->kind) ? b->extra : 0);
         if (reach > clientHeight) {
-            if (!_isSideRule(b->kind)) lastRead = *b, haveLast = true;
-            if (can) restart = *b, haveRestart = true;
-            partialText = _isText(b->kind);
+            if (!_isSideRule(b->kind)) {
+                st.lastRead = *b;
+                st.haveLast = true;
+            }
+            if (can) {
+                st.restart = *b;
+                st.haveRestart = true;
+            }
+            st.partialText = _isText(b->kind);
             break;
         }
         if (!_isSideRule(b->kind) && b->top >= lastBottom) {
-            lastRead = *b, haveLast = true, lastBottom = b->bottom;
-            if (can) restart = *b, haveRestart = true;
+            st.lastRead = *b;
+            st.haveLast = true;
+            lastBottom = b->bottom;
+            if (can) {
+                st.restart = *b;
+                st.haveRestart = true;
+            }
         }
     }
-    bool columnsLast = haveLast && lastRead.inColumns;
-    if (!haveRestart && !columnsLast) {
-        Eid next = firstReal && _isAtEnd(firstReal->kind) ? ETnextAfterSubtree(book, root, top.element)
-                                                            : top.element + 1;
-        if (next) goToElement(next, true, true, true);
-        return;
-    }
-    int32_t d = newTop.kind == BOX_ICON || newTop.kind == BOX_ANNOT_MARK ? newTop.lineTop : newTop.top;
-    if (surface && !columnsLast && haveRestart && !(restart.kind == BOX_INLINE && !partialText)) {
+    st.columnsLast = st.haveLast && st.lastRead.inColumns;
+}
+
+// Erases what the layout draws again, scrolls the window and moves the boxes
+// and the top up by the step.
+void TextView::_lineStepScroll(_LineStep &st, int32_t *distanceOut)
+{
+    const int32_t d = st.newTop.kind == BOX_ICON || st.newTop.kind == BOX_ANNOT_MARK ? st.newTop.lineTop
+                                                                                      : st.newTop.top;
+    st.distance = d;
+    const DisplayBox &restart = st.restart;
+    if (surface && !st.columnsLast && st.haveRestart && !(restart.kind == BOX_INLINE && !st.partialText)) {
         int32_t from = restart.top + (_isText(restart.kind) ? restart.extra : 0);
         if (restart.kind == BOX_ANNOT_MARK || restart.kind == BOX_ICON) from = std::min(from, restart.lineTop);
         surface->erase(0, from, clientWidth, clientHeight);
     }
     // The first line's descent would stay behind at the top.
-    if (surface && firstReal && _isText(firstReal->kind))
-        surface->erase(0, 0, clientWidth, firstReal->bottom + firstReal->extra);
+    if (surface && st.firstReal && _isText(st.firstReal->kind))
+        surface->erase(0, 0, clientWidth, st.firstReal->bottom + st.firstReal->extra);
     if (host) host->scrollClient(-d);
     if (distanceOut) *distanceOut = -d;
-    damageLeft = 0, damageRight = clientWidth, damageTop = clientHeight - d, damageBottom = clientHeight;
+    damageLeft = 0;
+    damageRight = clientWidth;
+    damageTop = clientHeight - d;
+    damageBottom = clientHeight;
     shiftBoxes(-d);
-    restart.top -= d, restart.bottom -= d, restart.lineTop -= d;
-    lastRead.top -= d, lastRead.bottom -= d, lastRead.lineTop -= d;
-    top = newTop;
-    top.top -= d, top.bottom -= d, top.lineTop -= d;
+    for (DisplayBox *b : {&st.restart, &st.lastRead}) {
+        b->top -= d;
+        b->bottom -= d;
+        b->lineTop -= d;
+    }
+    top = st.newTop;
+    top.top -= d;
+    top.bottom -= d;
+    top.lineTop -= d;
+}
+
+// Drops the boxes above the window and from the restart box on, and lays out
+// the bottom of the window again.
+void TextView::_lineStepRefill(_LineStep &st)
+{
     for (DisplayBox *b : _boxes(list->document))
-        if (b->bottom <= 0 || (!columnsLast && DLISTcompareDocument(b, &restart, book) >= 0)) removeBox(b);
+        if (b->bottom <= 0 || (!st.columnsLast && DLISTcompareDocument(b, &st.restart, book) >= 0)) removeBox(b);
     while (ILISTnotEmpty(list->spaces) && ((DisplayBox *)ILISTheadData(list->spaces))->bottom < 0)
         ILISTremoveHead(list->spaces);
-    if (!columnsLast)
+    if (!st.columnsLast)
         for (DisplayBox *b : _spaces(list->spaces))
-            if (DLISTcompareDocument(b, &restart, book) >= 0) ILISTremoveData(list->spaces, b);
-    if (columnsLast) fillBelow(&lastRead, clientHeight - d);
-    else _layoutFromBox(restart, 0, clientHeight);
+            if (DLISTcompareDocument(b, &st.restart, book) >= 0) ILISTremoveData(list->spaces, b);
+    if (st.columnsLast) fillBelow(&st.lastRead, clientHeight - st.distance);
+    else _layoutFromBox(st.restart, 0, clientHeight);
+}
+
+void TextView::lineForward(int32_t *distanceOut, int32_t *second)
+{
+    _Bracket bracket(surface);
+    if (!book || !fc) return;
+    if (second) *second = 0;
+    if (distanceOut) *distanceOut = 0;
+    if (!(mode & TV_MODE_VALID)) onPaint(0, 0, clientWidth, clientHeight, false);
+    _LineStep st = {};
+    st.screen = _boxes(list->screen);
+    if (!_lineStepNewTop(st)) {
+        pageForward();
+        return;
+    }
+    _lineStepRestart(st);
+    if (!st.haveRestart && !st.columnsLast) {
+        Eid next = st.firstReal && _isAtEnd(st.firstReal->kind) ? ETnextAfterSubtree(book, root, top.element)
+                                                                  : top.element + 1;
+        if (next) goToElement(next, true, true, true);
+        return;
+    }
+    _lineStepScroll(st, distanceOut);
+    _lineStepRefill(st);
     _updateScrollPosition();
     damageTop = damageBottom = damageLeft = damageRight = -1;
 }
