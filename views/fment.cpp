@@ -115,7 +115,10 @@ const std::string *_fmtentFind(const _FmtentTable &t, const std::string &name)
 std::string _fmtentInner(const std::string &text)
 {
     size_t a = 0, b = text.size();
-    if (b >= 2 && text[0] == '[' && text[b - 1] == ']') a = 1, b--;
+    if (b >= 2 && text[0] == '[' && text[b - 1] == ']') {
+        a = 1;
+        b--;
+    }
     while (a < b && (text[a] == ' ' || text[a] == '\t')) a++;
     while (b > a && (text[b - 1] == ' ' || text[b - 1] == '\t')) b--;
     return text.substr(a, b - a);

@@ -106,13 +106,23 @@ Eid FormatContext::layout(Eid element, int32_t startOffset_, int32_t top_, int32
     int32_t *savedPen[3] = {penX, penY, lineBottom};
     int32_t savedDepth = _depth;
     mode &= ~FMT_MODE_STOP;
-    top = top_, bottom = bottom_, left = left_, right = right_;
-    penX = penX_, penY = penY_, lineBottom = lineBottom_;
+    top = top_;
+    bottom = bottom_;
+    left = left_;
+    right = right_;
+    penX = penX_;
+    penY = penY_;
+    lineBottom = lineBottom_;
     startOffset = startOffset_;
     _depth = 0;
     Eid result = walk(element, stage, flags);
-    top = saved[0], bottom = saved[1], left = saved[2], right = saved[3];
-    penX = savedPen[0], penY = savedPen[1], lineBottom = savedPen[2];
+    top = saved[0];
+    bottom = saved[1];
+    left = saved[2];
+    right = saved[3];
+    penX = savedPen[0];
+    penY = savedPen[1];
+    lineBottom = savedPen[2];
     _depth = savedDepth;
     return result;
 }

@@ -71,7 +71,9 @@ int32_t FormatContext::fitText(const char *t, int32_t length, ComputedStyle *sty
     int32_t sumW, sumA, sumD;
     _measure(style, t, count, &sumA, &sumD, &sumW);
     if (count == length && sumW <= available) {
-        *width = sumW, *descent = sumD, *ascent = sumA;
+        *width = sumW;
+        *descent = sumD;
+        *ascent = sumA;
         return count;
     }
     if (sumW < available) {
@@ -99,7 +101,9 @@ int32_t FormatContext::fitText(const char *t, int32_t length, ComputedStyle *sty
         }
     }
     if (count >= 1 && sumW <= available) {
-        *width = sumW, *descent = sumD, *ascent = sumA;
+        *width = sumW;
+        *descent = sumD;
+        *ascent = sumA;
         return count;
     }
     if (!atLineStart) return 0;
@@ -122,7 +126,9 @@ int32_t FormatContext::fitText(const char *t, int32_t length, ComputedStyle *sty
         }
     }
     if (count < 1) return 0;
-    *width = sumW, *descent = sumD, *ascent = sumA;
+    *width = sumW;
+    *descent = sumD;
+    *ascent = sumA;
     return count;
 }
 
@@ -190,7 +196,9 @@ void FormatContext::setRun(ComputedStyle *style, const char *t, int32_t length, 
                 if (justification == 'c') *penX_ += (right_ - *penX_ - lineWidth) / 2;
                 else if (justification == 'r') *penX_ += right_ - *penX_ - lineWidth;
             }
-            runWidth = w, runDescent = d, runAscent = a; // the piece's measures, for the hooks
+            runWidth = w; // the piece's measures, for the hooks
+            runDescent = d;
+            runAscent = a;
             int32_t reach = *penY_ + lineSpacing + d;
             *lineBottom_ = std::max(*lineBottom_, reach);
             placed = true;
@@ -199,7 +207,9 @@ void FormatContext::setRun(ComputedStyle *style, const char *t, int32_t length, 
                     hooks.textRun(this, owner, style, t, n, *penX_, *penY_ - verticalOffset + lineSpacing, element,
                                   offset, direction, flags);
             }
-            t += n, offset += n, length -= n;
+            t += n;
+            offset += n;
+            length -= n;
             *penX_ += w;
         }
         if (length > 0) {
@@ -207,7 +217,11 @@ void FormatContext::setRun(ComputedStyle *style, const char *t, int32_t length, 
             *penX_ = left_;
             *penY_ += lineSpacing;
             if (justification != 'v')
-                while (length > 0 && FMTbreaks((unsigned char)*t)) t++, offset++, length--;
+                while (length > 0 && FMTbreaks((unsigned char)*t)) {
+                    t++;
+                    offset++;
+                    length--;
+                }
             if (hooks.line && !isColumn)
                 hooks.line(this, owner, element, offset, 0, 0, penX_, penY_, lineBottom_, 1, flags);
         }

@@ -129,7 +129,10 @@ struct PrintHooks {
         *ascent = *descent = *width = 0;
         if (!c->job) return;
         c->_setFont(style);
-        if (!text) text = "n", length = 1;
+        if (!text) {
+            text = "n";
+            length = 1;
+        }
         PRNmeasureText(c->job, text, length, ascent, descent, width);
     }
     static void textRun(FormatContext *, void *owner, ComputedStyle *style, const char *text, int32_t length,
@@ -527,7 +530,8 @@ bool PrintContext::printEquation(const char *arguments, Eid element, int32_t ava
     if (*py + h <= pageBottom) {
         if (!measuring && PRNbeginDrawing(job)) {
             PrintEquationSurface surface(job, &fonts);
-            w = available, h = limit;
+            w = available;
+            h = limit;
             equation.print(&surface, PRNpixelsPerPointX(job), PRNpixelsPerPointY(job), size, *px, *py, &w, &h);
             PRNrestoreFont(job);
         }

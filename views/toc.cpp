@@ -27,7 +27,10 @@ TocEntry *TocView::_newEntry(Eid element, int32_t record, int32_t level, uint8_t
         ERRreport(nullptr, TOC_ERR_MEMORY, "toc buffer");
         return nullptr;
     }
-    e->element = element, e->record = record, e->level = level, e->flags = flags;
+    e->element = element;
+    e->record = record;
+    e->level = level;
+    e->flags = flags;
     return e;
 }
 
@@ -423,22 +426,30 @@ bool TocView::copyTree(TocEntry *destination, const TocEntry *source)
         const TocEntry *from;
         TocEntry *parent;
         TocEntry **link;
-        if (s->firstChild && !d->firstChild)
-            from = s->firstChild, parent = d, link = &d->firstChild;
-        else if (s != source && s->next)
-            from = s->next, parent = d->parent, link = &d->next;
-        else {
+        if (s->firstChild && !d->firstChild) {
+            from = s->firstChild;
+            parent = d;
+            link = &d->firstChild;
+        } else if (s != source && s->next) {
+            from = s->next;
+            parent = d->parent;
+            link = &d->next;
+        } else {
             if (s == source) return true;
-            s = s->parent, d = d->parent;
+            s = s->parent;
+            d = d->parent;
             if (s == source && !(s->firstChild && !d->firstChild)) return true;
             continue;
         }
         TocEntry *c = (TocEntry *)OSmalloc(sizeof(TocEntry));
         if (!c) return false;
         *c = *from;
-        c->parent = parent, c->next = nullptr, c->firstChild = nullptr;
+        c->parent = parent;
+        c->next = nullptr;
+        c->firstChild = nullptr;
         *link = c;
-        s = from, d = c;
+        s = from;
+        d = c;
     }
 }
 
@@ -588,10 +599,12 @@ Eid TocView::titleElement(uint8_t *generated, Eid element, StyleSheet *sheet, Et
     if (generated) *generated = 0;
     StyleSheet *keepSheet = stylesheet;
     EtBook *keepBook = book;
-    stylesheet = sheet, book = bk;
+    stylesheet = sheet;
+    book = bk;
     Eid title;
     int kind = _titleKind(element, &title);
-    stylesheet = keepSheet, book = keepBook;
+    stylesheet = keepSheet;
+    book = keepBook;
     if (kind < 0) return 0;
     if (kind > 0 && generated) *generated = 1;
     return title;
@@ -661,7 +674,9 @@ TocIter *TocView::iterBegin(TocEntry *start) const
     if (!start) return nullptr;
     TocIter *it = (TocIter *)OSmalloc(sizeof(TocIter));
     if (!it) return nullptr;
-    it->start = start, it->current = nullptr, it->begun = false;
+    it->start = start;
+    it->current = nullptr;
+    it->begun = false;
     return it;
 }
 

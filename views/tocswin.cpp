@@ -36,7 +36,9 @@ void TocWinHost::setScroll(int axis, int32_t position, int32_t page, int32_t ext
     SCROLLINFO si = {};
     si.cbSize = sizeof si;
     si.fMask = SIF_RANGE | SIF_POS;
-    si.nMin = 0, si.nMax = b.rangeMax, si.nPos = b.thumb;
+    si.nMin = 0;
+    si.nMax = b.rangeMax;
+    si.nPos = b.thumb;
     TVWINsetScrollBar(window->hwnd, axis == 1 ? SB_HORZ : SB_VERT, si);
 }
 

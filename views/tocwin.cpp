@@ -109,8 +109,12 @@ bool TocView::setBook(EtBook *bk, Eid rootElement, const char *name, StyleSheet 
         ERRreport(err, TOC_ERR_MISSING, "element tree");
         return false;
     }
-    book = bk, root = rootElement, stylesheet = sheet;
-    callbackData = data, click = clickCallback, change = changeCallback;
+    book = bk;
+    root = rootElement;
+    stylesheet = sheet;
+    callbackData = data;
+    click = clickCallback;
+    change = changeCallback;
     snprintf(tocName, sizeof tocName, "%s", name ? name : "");
     if (!_makeContext()) {
         book = nullptr;
@@ -133,13 +137,18 @@ TocView *TocView::copyOf(TextSurface *surface_, TocHost *host_, TocView *source,
 {
     TocView *v = new TocView(source ? surface_ : nullptr, source ? host_ : nullptr);
     if (!source) return v;
-    v->callbackData = source->callbackData, v->click = source->click, v->change = source->change;
-    v->book = source->book, v->root = source->root;
+    v->callbackData = source->callbackData;
+    v->click = source->click;
+    v->change = source->change;
+    v->book = source->book;
+    v->root = source->root;
     memcpy(v->tocName, source->tocName, sizeof v->tocName);
     v->stylesheet = sheet ? sheet : source->stylesheet;
-    v->currentEntryElement = source->currentEntryElement, v->currentElement = source->currentElement;
+    v->currentEntryElement = source->currentEntryElement;
+    v->currentElement = source->currentElement;
     v->displayFlags = source->displayFlags;
-    v->_lookup = source->_lookup, v->_lookupContext = source->_lookupContext;
+    v->_lookup = source->_lookup;
+    v->_lookupContext = source->_lookupContext;
     if (v->surface) v->surface->setOpaque((v->displayFlags & TOC_HIGHLIGHT_MODE) != 0);
     if (!v->book || !v->_makeContext()) return v;
     v->_depth = source->_depth;
@@ -225,7 +234,9 @@ void TocView::_layoutTitle(TocEntry *e, int32_t left, int32_t right, int32_t ban
         ComputedStyle *s = STYgetStyle(stylesheet, nullptr, book, e->element);
         if (!s) return;
         ComputedStyle own = *s;
-        own.holds = 1, own.cached = true, own.owned = nullptr;
+        own.holds = 1;
+        own.cached = true;
+        own.owned = nullptr;
         own.slots[STY_BREAK_BEFORE] = 'l';
         own.slots[STY_BREAK_AFTER] = 'l';
         if (pending && !(flags & FMT_MEASURE)) onElementStart(std::max(*y, *lineBottom), STYdevice(&own, STY_LINE_SPACING));
@@ -475,7 +486,10 @@ void TocView::_redrawMark(TocEntry *e)
 
 void TocView::_lineRect(TocEntry *e, int32_t *l, int32_t *t, int32_t *r, int32_t *b) const
 {
-    *l = 0, *t = e->titleTop, *r = layoutWidth, *b = e->lineBottom;
+    *l = 0;
+    *t = e->titleTop;
+    *r = layoutWidth;
+    *b = e->lineBottom;
 }
 
 void TocView::_repaintOrInvalidate(TocEntry *e)
@@ -563,8 +577,13 @@ void TocView::shiftLines(TocEntry *from, TocEntry *to, int32_t dy)
     if (!from || !to) return;
     for (TocEntry *e = from; e; e = nextEntry(e)) {
         if (e->lineTop >= 0) {
-            e->lineTop += dy, e->lineBottom += dy, e->baseline += dy;
-            if (e->titleTop >= 0) e->titleTop += dy, e->titleBottom += dy;
+            e->lineTop += dy;
+            e->lineBottom += dy;
+            e->baseline += dy;
+            if (e->titleTop >= 0) {
+                e->titleTop += dy;
+                e->titleBottom += dy;
+            }
         }
         if (e == to) break;
     }

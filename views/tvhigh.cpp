@@ -57,26 +57,35 @@ int32_t TextView::prefixWidth(const DisplayBox *box, int32_t n)
 
 bool TextView::hitToRange(const HitRange &hit, DisplayBox *start, DisplayBox *end)
 {
-    *start = DisplayBox(), *end = DisplayBox();
+    *start = DisplayBox();
+    *end = DisplayBox();
     if (!hit.firstElement) return false;
     start->kind = end->kind = BOX_TEXT;
     Eid node;
     int32_t index, offset;
-    start->element = hit.firstElement, start->offset = -1;
+    start->element = hit.firstElement;
+    start->offset = -1;
     if (hit.firstWord > 0) {
         int32_t n = hit.firstWord - ETgetWordNumber(book, hit.firstElement) + 1;
-        if (ETfindWord(book, hit.firstElement, n, &node, &index, &offset, 0) >= 0)
-            start->element = node, start->offset = offset;
-        else start->offset = 0;
+        if (ETfindWord(book, hit.firstElement, n, &node, &index, &offset, 0) >= 0) {
+            start->element = node;
+            start->offset = offset;
+        } else start->offset = 0;
     }
     Eid last = hit.lastElement ? hit.lastElement : hit.firstElement;
-    end->element = start->element, end->offset = -1;
+    end->element = start->element;
+    end->offset = -1;
     if (hit.lastWord > 0 && start->offset >= 0) {
         int32_t n = hit.lastWord - ETgetWordNumber(book, last) + 1;
-        if (ETfindWord(book, last, n, &node, &index, &offset, 1) >= 0) end->element = node, end->offset = offset;
-        else end->offset = 0;
+        if (ETfindWord(book, last, n, &node, &index, &offset, 1) >= 0) {
+            end->element = node;
+            end->offset = offset;
+        } else end->offset = 0;
     }
-    if (start->offset < 0) end->element = start->element, end->offset = -1;
+    if (start->offset < 0) {
+        end->element = start->element;
+        end->offset = -1;
+    }
     return true;
 }
 
@@ -98,8 +107,10 @@ bool TextView::clipBoxToRange(const DisplayBox *box, const DisplayBox *start, co
     if (from == first && to == last) return true;
     int32_t pre = prefixWidth(box, from - first);
     int32_t covered = prefixWidth(box, to - first + 1) - pre;
-    out->offset = from, out->length = to - from + 1;
-    out->left = box->left + pre, out->right = out->left + covered;
+    out->offset = from;
+    out->length = to - from + 1;
+    out->left = box->left + pre;
+    out->right = out->left + covered;
     return true;
 }
 
@@ -113,7 +124,8 @@ bool _covered(const DisplayBox &b, const DisplayBox &from, bool fromExclusive, c
               EtBook *book, int32_t *lo, int32_t *hi)
 {
     int32_t first = b.offset, last = b.offset + b.length - 1;
-    *lo = first, *hi = last;
+    *lo = first;
+    *hi = last;
     if (b.element == from.element && b.kind == from.kind) *lo = std::max(first, from.offset + (fromExclusive ? 1 : 0));
     else if (DLISTcompareDocument(&b, &from, book) < 0) return false;
     if (b.element == to.element && b.kind == to.kind) *hi = std::min(last, to.offset - (toExclusive ? 1 : 0));
@@ -130,15 +142,18 @@ static DisplayBox _narrow(TextView *v, const DisplayBox &b, int32_t lo, int32_t 
     if (lo == b.offset && hi == b.offset + b.length - 1) return out;
     int32_t pre = v->prefixWidth(&b, lo - b.offset);
     int32_t covered = v->prefixWidth(&b, hi - b.offset + 1) - pre;
-    out.offset = lo, out.length = hi - lo + 1;
-    out.left = b.left + pre, out.right = out.left + covered;
+    out.offset = lo;
+    out.length = hi - lo + 1;
+    out.left = b.left + pre;
+    out.right = out.left + covered;
     return out;
 }
 
 bool TextView::clipBoxOutsideRange(const DisplayBox *box, const DisplayBox *start, const DisplayBox *end,
                                    DisplayBox *before, DisplayBox *after)
 {
-    *before = DisplayBox(), *after = DisplayBox();
+    *before = DisplayBox();
+    *after = DisplayBox();
     if (_isIconLike(box->kind)) {
         DisplayBox inside;
         if (clipBoxToRange(box, start, end, &inside)) return false; // the icon of an icon selection

@@ -38,9 +38,16 @@ void _tvTextRun(FormatContext *fc, void *o, ComputedStyle *s, const char *t, int
     if ((v->mode & TV_MODE_TRACK) && n > 0) {
         DisplayBox b = {};
         b.kind = dir == 1 ? BOX_TEXT_BEFORE : dir == -1 ? BOX_TEXT_AFTER : BOX_TEXT;
-        b.element = e, b.offset = off, b.length = n;
-        b.left = x, b.top = y - STYdevice(s, STY_LINE_SPACING), b.right = x + fc->runWidth, b.bottom = y;
-        b.lineTop = b.top, b.extra = fc->runDescent, b.inColumns = (f & FMT_COLUMNS) != 0;
+        b.element = e;
+        b.offset = off;
+        b.length = n;
+        b.left = x;
+        b.top = y - STYdevice(s, STY_LINE_SPACING);
+        b.right = x + fc->runWidth;
+        b.bottom = y;
+        b.lineTop = b.top;
+        b.extra = fc->runDescent;
+        b.inColumns = (f & FMT_COLUMNS) != 0;
         v->trackLineStart(b);
     }
     v->drawText(s, t, n, x, y, e, off, dir == 1 ? BOX_TEXT_BEFORE : dir == -1 ? BOX_TEXT_AFTER : BOX_TEXT, f,
@@ -53,9 +60,14 @@ void _tvRule(FormatContext *, void *o, ComputedStyle *s, Eid e, int32_t, int32_t
     TextView *v = _tv(o);
     if ((v->mode & TV_MODE_TRACK) && kind) {
         DisplayBox b = {};
-        b.kind = kind, b.element = e;
-        b.left = std::min(x0, x1), b.right = std::max(x0, x1), b.top = std::min(y0, y1), b.bottom = std::max(y0, y1);
-        b.lineTop = b.top, b.inColumns = (f & FMT_COLUMNS) != 0;
+        b.kind = kind;
+        b.element = e;
+        b.left = std::min(x0, x1);
+        b.right = std::max(x0, x1);
+        b.top = std::min(y0, y1);
+        b.bottom = std::max(y0, y1);
+        b.lineTop = b.top;
+        b.inColumns = (f & FMT_COLUMNS) != 0;
         v->trackLineStart(b);
     }
     if (!(f & FMT_MEASURE)) _tv(o)->drawRule(s, e, x0, y0, x1, y1, f, kind);
@@ -70,7 +82,11 @@ void _tvSpace(FormatContext *fc, void *o, Eid e, int32_t, int32_t y0, int32_t y1
 {
     TextView *v = _tv(o);
     DisplayBox b = {};
-    b.kind = kind, b.element = e, b.top = y0, b.bottom = y1, b.lineTop = y0;
+    b.kind = kind;
+    b.element = e;
+    b.top = y0;
+    b.bottom = y1;
+    b.lineTop = y0;
     b.inColumns = (f & FMT_COLUMNS) != 0;
     if ((v->mode & TV_MODE_TRACK) && kind == BOX_SPACE_BEFORE) v->trackLineStart(b);
     if ((f & FMT_MEASURE) || generated == 1 || (v->mode & TV_MODE_NO_RECORD)) return;
@@ -156,10 +172,13 @@ bool TextView::setBook(EtBook *book_, Eid root_, StyleSheet *stylesheet_)
         ERRreport(err, TV_ERR_MISSING, missing);
         return false;
     }
-    book = book_, root = root_, stylesheet = stylesheet_;
+    book = book_;
+    root = root_;
+    stylesheet = stylesheet_;
     DLISTsetBook(list, book);
     top = ViewPosition();
-    top.element = root, top.offset = -1;
+    top.element = root;
+    top.offset = -1;
     bottom = ViewPosition();
     fc = new FormatContext(book, root, stylesheet, this);
     FormatHooks h = {};
@@ -195,7 +214,8 @@ bool TextView::reset(Eid root_, StyleSheet *stylesheet_, bool scroll)
         return false;
     }
     if (!book || !fc) return false;
-    root = root_, stylesheet = stylesheet_;
+    root = root_;
+    stylesheet = stylesheet_;
     fc->retarget(nullptr, root, stylesheet);
     clearDisplayList();
     if (inlineObjects) inlineObjects->cleared(this, true);
@@ -378,9 +398,11 @@ void TextView::goToElement(Eid element, bool redraw, bool forward, bool wrap)
     }
     if (top.element != e1 || top.kind != BOX_ELEMENT) {
         top = ViewPosition();
-        top.element = e1, top.offset = -1;
+        top.element = e1;
+        top.offset = -1;
         clearDisplayList();
-        bottom.element = 0, bottom.offset = 0;
+        bottom.element = 0;
+        bottom.offset = 0;
     }
     if (redraw && surface) surface->invalidateAll();
     if (host) host->setScroll(2, (int32_t)(e1 - root), -1, -1);
@@ -390,7 +412,8 @@ void TextView::onSize(int32_t width, int32_t height)
 {
     int32_t minWidth = 0;
     getSizeLimits(&minWidth, nullptr, nullptr, nullptr);
-    clientWidth = width, clientHeight = height;
+    clientWidth = width;
+    clientHeight = height;
     layoutWidth = std::max(width, minWidth);
     if (!surface || !book) return;
     if (owner.sizeChanged) {
@@ -405,7 +428,8 @@ void TextView::onSize(int32_t width, int32_t height)
     Eid e = top.element;
     if (e > root) e = nearestShownElement(-1, e);
     top = ViewPosition();
-    top.element = e, top.offset = -1;
+    top.element = e;
+    top.offset = -1;
     surface->invalidateAll();
 }
 
@@ -423,7 +447,8 @@ void TextView::drawText(ComputedStyle *style, const char *text, int32_t length, 
     if (!font(style)) return;
     int32_t ascent = 0, descent, width;
     if (useLast && fc) {
-        width = fc->runWidth, descent = fc->runDescent;
+        width = fc->runWidth;
+        descent = fc->runDescent;
         int32_t a, d, w;
         surface->measure(nullptr, 0, &a, &d, &w);
         ascent = a;
@@ -459,9 +484,17 @@ void TextView::drawText(ComputedStyle *style, const char *text, int32_t length, 
     }
     if ((mode & TV_MODE_NO_RECORD) || !record || kind == BOX_ELEMENT) return;
     DisplayBox b = {};
-    b.kind = kind, b.element = element, b.offset = offset, b.length = length;
-    b.left = x, b.top = baseline - lineSpacing, b.right = x + width, b.bottom = baseline;
-    b.lineTop = b.top, b.extra = descent, b.inColumns = (flags & FMT_COLUMNS) != 0;
+    b.kind = kind;
+    b.element = element;
+    b.offset = offset;
+    b.length = length;
+    b.left = x;
+    b.top = baseline - lineSpacing;
+    b.right = x + width;
+    b.bottom = baseline;
+    b.lineTop = b.top;
+    b.extra = descent;
+    b.inColumns = (flags & FMT_COLUMNS) != 0;
     DLISTrecord(list, &b);
 }
 
@@ -473,9 +506,14 @@ void TextView::drawRule(ComputedStyle *style, Eid element, int32_t x0, int32_t y
     surface->line(x0 - horizontalOffset, y0, x1 - horizontalOffset, y1);
     if (kind == 0 || (mode & TV_MODE_NO_RECORD) || (flags & TV_FLAG_REDRAW)) return;
     DisplayBox b = {};
-    b.kind = kind, b.element = element;
-    b.left = std::min(x0, x1), b.right = std::max(x0, x1), b.top = std::min(y0, y1), b.bottom = std::max(y0, y1);
-    b.lineTop = b.top, b.inColumns = (flags & FMT_COLUMNS) != 0;
+    b.kind = kind;
+    b.element = element;
+    b.left = std::min(x0, x1);
+    b.right = std::max(x0, x1);
+    b.top = std::min(y0, y1);
+    b.bottom = std::max(y0, y1);
+    b.lineTop = b.top;
+    b.inColumns = (flags & FMT_COLUMNS) != 0;
     DLISTrecord(list, &b);
 }
 
@@ -492,8 +530,10 @@ int32_t TextView::drawIcon(ComputedStyle *style, Eid element, int32_t x, int32_t
     if (!(flags & TV_FLAG_REDRAW)) {
         char position = STYkeyword(style, STY_ICON_POSITION);
         if (position == 'i') at = x + gap;
-        else if (position == 'l') at = left - gap, fromRight = true;
-        else at = right + gap;
+        else if (position == 'l') {
+            at = left - gap;
+            fromRight = true;
+        } else at = right + gap;
     }
     // The picture: the named icon, the second name, then the default icon.
     const char *dir = host ? host->dataDir() : "";
@@ -514,10 +554,14 @@ int32_t TextView::drawIcon(ComputedStyle *style, Eid element, int32_t x, int32_t
         return 0;
     }
     DisplayBox b = {};
-    b.kind = kind, b.element = element;
-    b.left = fromRight ? at - w : at, b.top = baseline - h;
-    b.right = b.left + w, b.bottom = b.top + h;
-    b.lineTop = baseline - STYdevice(style, STY_LINE_SPACING), b.extra = x;
+    b.kind = kind;
+    b.element = element;
+    b.left = fromRight ? at - w : at;
+    b.top = baseline - h;
+    b.right = b.left + w;
+    b.bottom = b.top + h;
+    b.lineTop = baseline - STYdevice(style, STY_LINE_SPACING);
+    b.extra = x;
     b.inColumns = (flags & FMT_COLUMNS) != 0;
     if (mode & TV_MODE_TRACK) trackLineStart(b);
     if (flags & FMT_MEASURE) return w;
@@ -525,7 +569,10 @@ int32_t TextView::drawIcon(ComputedStyle *style, Eid element, int32_t x, int32_t
     for (;;) {
         DisplayBox *there = (DisplayBox *)TREEfind(list->screen, &b);
         if (!there || DLISTcompareDocument(there, &b, book) == 0) break;
-        b.left += TV_ICON_NUDGE, b.right += TV_ICON_NUDGE, b.top += TV_ICON_NUDGE, b.bottom += TV_ICON_NUDGE;
+        b.left += TV_ICON_NUDGE;
+        b.right += TV_ICON_NUDGE;
+        b.top += TV_ICON_NUDGE;
+        b.bottom += TV_ICON_NUDGE;
     }
     if (!(mode & TV_MODE_NO_RECORD) && !(flags & TV_FLAG_REDRAW)) DLISTrecord(list, &b);
     const char *colour = STYstring(style, STY_FOREGROUND);
@@ -555,7 +602,8 @@ void TextView::layoutFrom(int32_t *penX, int32_t *penY, int32_t *lineBottom, int
             if (event == ET_WALK_LEAVE) f |= FMT_AT_END;
             if (first && resume && event == ET_WALK_ENTER) f |= FMT_IN_TEXT;
             Eid r = layoutOne(node, offset, bandTop, bandBottom, f, penX, penY, lineBottom, first ? stage : STAGE_START);
-            first = false, offset = 0;
+            first = false;
+            offset = 0;
             if (!(flags & FMT_MEASURE) && r && event == ET_WALK_ENTER) started = r;
             if (*penY > bandBottom) break;
         }

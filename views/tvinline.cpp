@@ -110,7 +110,9 @@ void TextInlineObjects::releaseInlineObject(InlineItem *item)
     delete item->vector;
     if (item->equation) item->equation->unload();
     delete item->equation;
-    item->raster = nullptr, item->vector = nullptr, item->equation = nullptr;
+    item->raster = nullptr;
+    item->vector = nullptr;
+    item->equation = nullptr;
 }
 
 void TextInlineObjects::releaseInlineObjects()

@@ -147,7 +147,8 @@ int TextView::setSelection(Eid startElement, int32_t startOffset, Eid endElement
     auto position = [&](Eid e, int32_t offset) {
         DisplayBox b = {};
         b.kind = (ETgetKind(book, e) & ET_KIND_TEXT_BIT) ? BOX_TEXT : BOX_TEXT_BEFORE;
-        b.element = e, b.offset = offset;
+        b.element = e;
+        b.offset = offset;
         return b;
     };
     selection.start = position(startElement, startOffset);
@@ -176,10 +177,12 @@ void TextView::selectWord(bool shift, const DisplayBox *box, int32_t x, int32_t 
         while (a > 0 && !_tvWordBreak((unsigned char)text[(size_t)a - 1])) a--;
     }
     DisplayBox ws = c, we = c;
-    ws.offset = box->offset + a, we.offset = box->offset + b;
+    ws.offset = box->offset + a;
+    we.offset = box->offset + b;
     if (!shift || !(selection.flags & TV_SEL_PRESENT)) {
         clearSelection(true);
-        selection.start = ws, selection.end = we;
+        selection.start = ws;
+        selection.end = we;
         selection.flags = TV_SEL_MAKING;
         toggleRange(ws, false, we, false);
         return;

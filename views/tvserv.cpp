@@ -14,7 +14,8 @@ void TextView::rebuild()
     if (top.element > root) {
         Eid e = nearestShownElement(-1, top.element);
         top = ViewPosition();
-        top.element = e, top.offset = -1;
+        top.element = e;
+        top.offset = -1;
     }
     redraw();
     reportSelectionChange();
@@ -60,7 +61,8 @@ bool TextView::elementRect(Eid element, int32_t *left, int32_t *top_, int32_t *w
 {
     if (!book || !element) return false;
     ViewPosition key = {};
-    key.kind = BOX_ELEMENT, key.element = element;
+    key.kind = BOX_ELEMENT;
+    key.element = element;
     int32_t l = 0, t = 0, r = 0, b = 0;
     bool any = false;
     void *d;
@@ -68,8 +70,16 @@ bool TextView::elementRect(Eid element, int32_t *left, int32_t *top_, int32_t *w
         while (TREEnext(list->document, &d)) {
             const DisplayBox *x = (const DisplayBox *)d;
             if (x->element != element) break; // a later element: a child's, or the boxes after them
-            if (!any) l = x->left, t = x->top, r = x->right, b = x->bottom;
-            l = std::min(l, x->left), t = std::min(t, x->top), r = std::max(r, x->right), b = std::max(b, x->bottom);
+            if (!any) {
+                l = x->left;
+                t = x->top;
+                r = x->right;
+                b = x->bottom;
+            }
+            l = std::min(l, x->left);
+            t = std::min(t, x->top);
+            r = std::max(r, x->right);
+            b = std::max(b, x->bottom);
             any = true;
         }
     if (!any) return false;

@@ -70,12 +70,14 @@ void TextView::recordBox(const DisplayBox &box)
 
 void TextView::setPositionCallback(TvPositionChanged callback, void *data)
 {
-    positionChanged = callback, callbackData = data;
+    positionChanged = callback;
+    callbackData = data;
 }
 
 void TextView::setActivateCallback(void (*callback)(TextView *, void *, Eid, int), AnnotSet *annotationSet)
 {
-    activate = callback, annotations = annotationSet;
+    activate = callback;
+    annotations = annotationSet;
 }
 
 void TextView::_notify(Eid oldTop, int reason)
@@ -94,10 +96,12 @@ void TextView::_updateScrollPosition()
 
 void TextView::scrollTo(Eid element, bool redraw, bool forward)
 {
-    requested = 0, forwardSearch = forward;
+    requested = 0;
+    forwardSearch = forward;
     goToElement(element, redraw, true, true);
     if (positionChanged) positionChanged(this, callbackData, requested ? requested : top.element, 0);
-    requested = 0, forwardSearch = false;
+    requested = 0;
+    forwardSearch = false;
 }
 
 void TextView::scrollToText(Eid textNode, int32_t offset, bool redraw)
@@ -105,7 +109,8 @@ void TextView::scrollToText(Eid textNode, int32_t offset, bool redraw)
     requested = 0;
     goToText(textNode, offset, redraw);
     if (positionChanged) positionChanged(this, callbackData, requested ? requested : top.element, 0);
-    requested = 0, forwardSearch = false;
+    requested = 0;
+    forwardSearch = false;
 }
 
 Eid TextView::nearestTextNode(bool forward, Eid element)
@@ -157,12 +162,16 @@ void TextView::goToText(Eid t, int32_t offset, bool redraw)
     int32_t length;
     top = ViewPosition();
     if (!ETgetDataExtent(book, t, &file, &at, &length)) {
-        top.element = e, top.offset = -1;
+        top.element = e;
+        top.offset = -1;
     } else {
         if (offset > length || offset < 0) offset = 0;
-        top.kind = BOX_TEXT, top.element = e, top.offset = offset;
+        top.kind = BOX_TEXT;
+        top.element = e;
+        top.offset = offset;
         textSearch = TvTextSearch();
-        textSearch.element = t, textSearch.offset = offset;
+        textSearch.element = t;
+        textSearch.offset = offset;
         textSearch.lineX = textSearch.lineY = textSearch.lineBottom = -1;
         mode &= ~(TV_MODE_TEXT_DONE | TV_MODE_TEXT_SEEN);
         EtWalk *w = ETnewWalk(book, root, e, ET_WALK_ENTER, 1, 0);
@@ -176,11 +185,16 @@ void TextView::goToText(Eid t, int32_t offset, bool redraw)
         }
         fc->inColumns = false;
         ETfreeWalk(w);
-        if (!(mode & TV_MODE_TEXT_SEEN)) top = ViewPosition(), top.element = e, top.offset = -1;
+        if (!(mode & TV_MODE_TEXT_SEEN)) {
+            top = ViewPosition();
+            top.element = e;
+            top.offset = -1;
+        }
         mode &= ~(TV_MODE_TEXT_DONE | TV_MODE_TEXT_SEEN);
     }
     clearDisplayList();
-    bottom.element = 0, bottom.offset = 0;
+    bottom.element = 0;
+    bottom.offset = 0;
     if (redraw && surface) surface->invalidateAll();
     _updateScrollPosition();
 }
@@ -193,26 +207,47 @@ void TextView::trackTextRun(Eid element, int32_t offset, int32_t length, int32_t
         return;
     }
     if (s.state == 0) {
-        s.lineElement = element, s.lineOffset = offset, s.lineLength = length;
-        s.lineX = x, s.lineY = y, s.lineBottom = y + height;
+        s.lineElement = element;
+        s.lineOffset = offset;
+        s.lineLength = length;
+        s.lineX = x;
+        s.lineY = y;
+        s.lineBottom = y + height;
         s.state = 1;
     }
     if ((mode & TV_MODE_TEXT_SEEN) && element > s.element) {
-        s.state = 2, mode |= TV_MODE_TEXT_DONE;
+        s.state = 2;
+        mode |= TV_MODE_TEXT_DONE;
         return;
     }
     if (element == s.element && offset <= s.offset) {
         mode |= TV_MODE_TEXT_SEEN;
-        s.x = x, s.y = y, s.length = length;
+        s.x = x;
+        s.y = y;
+        s.length = length;
         top = ViewPosition();
         top.kind = BOX_TEXT;
-        if (s.lineY < y) top.element = element, top.offset = offset, top.left = x;
-        else top.element = s.lineElement, top.offset = s.lineOffset, top.left = s.lineX;
-        if (s.offset < offset + length) s.state = 2, mode |= TV_MODE_TEXT_DONE;
+        if (s.lineY < y) {
+            top.element = element;
+            top.offset = offset;
+            top.left = x;
+        } else {
+            top.element = s.lineElement;
+            top.offset = s.lineOffset;
+            top.left = s.lineX;
+        }
+        if (s.offset < offset + length) {
+            s.state = 2;
+            mode |= TV_MODE_TEXT_DONE;
+        }
     }
     if (s.lineBottom <= y) {
-        s.lineElement = element, s.lineOffset = offset, s.lineLength = length;
-        s.lineX = x, s.lineY = y, s.lineBottom = y + height;
+        s.lineElement = element;
+        s.lineOffset = offset;
+        s.lineLength = length;
+        s.lineX = x;
+        s.lineY = y;
+        s.lineBottom = y + height;
     }
 }
 
@@ -228,8 +263,16 @@ void TextView::removeBox(DisplayBox *box)
 void TextView::shiftBoxes(int32_t dy)
 {
     // A uniform shift keeps both orders, so the boxes move in place.
-    for (DisplayBox *b : _spaces(list->spaces)) b->top += dy, b->bottom += dy, b->lineTop += dy;
-    for (DisplayBox *b : _boxes(list->screen)) b->top += dy, b->bottom += dy, b->lineTop += dy;
+    for (DisplayBox *b : _spaces(list->spaces)) {
+        b->top += dy;
+        b->bottom += dy;
+        b->lineTop += dy;
+    }
+    for (DisplayBox *b : _boxes(list->screen)) {
+        b->top += dy;
+        b->bottom += dy;
+        b->lineTop += dy;
+    }
 }
 
 void TextView::_layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t bandBottom)
@@ -247,10 +290,12 @@ void TextView::_layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t ba
                                          nullptr),
                             book, e);
         int32_t v = s ? STYdevice(s, STY_VERTICAL_OFFSET) : 0;
-        y += v, lb += v;
+        y += v;
+        lb += v;
         offset = box.offset;
     } else if (box.kind == BOX_ANNOT_MARK || box.kind == BOX_ICON) {
-        x = box.extra, y = lb = box.lineTop;
+        x = box.extra;
+        y = lb = box.lineTop;
     } else if (box.kind == BOX_SPACE_BEFORE) {
         stage = BOX_ELEMENT;
         y = lb = box.top;
@@ -263,9 +308,12 @@ void TextView::_layoutFromBox(const DisplayBox &box, int32_t bandTop, int32_t ba
 void TextView::_pageTo(const DisplayBox &box)
 {
     top = box;
-    top.bottom -= top.lineTop, top.top -= top.lineTop, top.lineTop = 0;
+    top.bottom -= top.lineTop;
+    top.top -= top.lineTop;
+    top.lineTop = 0;
     clearDisplayList();
-    bottom.element = 0, bottom.offset = 0;
+    bottom.element = 0;
+    bottom.offset = 0;
     if (surface) surface->erase(0, 0, clientWidth, clientHeight);
     _layoutFromBox(top, 0, clientHeight);
     mode |= TV_MODE_VALID;
@@ -302,7 +350,9 @@ void TextView::restartAtBox(const DisplayBox *box)
     for (DisplayBox *x : _boxes(list->document))
         if (x->bottom < 1) removeBox(x);
     top = b;
-    top.bottom -= top.top, top.lineTop -= top.top, top.top = 0;
+    top.bottom -= top.top;
+    top.lineTop -= top.top;
+    top.top = 0;
     if (surface) surface->erase(0, 0, clientWidth, clientHeight);
     fillBelow(&top, 0);
 }
@@ -587,7 +637,9 @@ bool TextView::findPreviousLine(int32_t *distance, DisplayBox *out)
     if (lineSearch.lineStarts == 1 && lineSearch.candidate.lineTop > 0 && start == nearestShownElement(2, root)) {
         *distance += lineSearch.candidate.lineTop;
         *out = DisplayBox();
-        out->kind = BOX_ELEMENT, out->element = start, out->offset = -1;
+        out->kind = BOX_ELEMENT;
+        out->element = start;
+        out->offset = -1;
     }
     return *distance > 0;
 }
@@ -620,9 +672,14 @@ void TextView::lineBack(int32_t *distanceOut, int32_t *second)
     DisplayBox *graphic = top.kind == BOX_INLINE ? (DisplayBox *)TREEfind(list->document, &top) : nullptr;
     if (graphic && graphic->offset >= 1) {
         int32_t step = std::min((int32_t)TV_GRAPHIC_STEP, graphic->offset);
-        graphic->offset -= step, graphic->top -= step, graphic->lineTop -= step;
-        found = *graphic, d = step;
-        found.top += step, found.lineTop += step, found.bottom += step; // where it lands after the shift
+        graphic->offset -= step;
+        graphic->top -= step;
+        graphic->lineTop -= step;
+        found = *graphic;
+        d = step;
+        found.top += step; // where it lands after the shift
+        found.lineTop += step;
+        found.bottom += step;
     } else {
         if (!findPreviousLine(&d, &found)) return;
         if (found.kind == BOX_INLINE && found.bottom - found.top > TV_GRAPHIC_STEP) {
@@ -632,21 +689,29 @@ void TextView::lineBack(int32_t *distanceOut, int32_t *second)
             found.bottom = found.top + TV_GRAPHIC_STEP;
         }
         // Its line's top comes to the window's top (an icon keeps its place in the line).
-        found.bottom -= found.lineTop, found.top -= found.lineTop, found.lineTop = 0;
+        found.bottom -= found.lineTop;
+        found.top -= found.lineTop;
+        found.lineTop = 0;
     }
     DisplayBox firstVis = *firstVisible;
     if (host) host->scrollClient(d);
     if (distanceOut) *distanceOut = d;
-    damageLeft = 0, damageTop = 0, damageRight = clientWidth, damageBottom = d;
+    damageLeft = 0;
+    damageTop = 0;
+    damageRight = clientWidth;
+    damageBottom = d;
     shiftBoxes(d);
-    firstVis.top += d, firstVis.bottom += d, firstVis.lineTop += d;
+    firstVis.top += d;
+    firstVis.bottom += d;
+    firstVis.lineTop += d;
     top = found;
     // Space boxes from the first one below the window on go.
     DisplayBox firstSpaceBelow = {};
     bool haveSpaceBelow = false;
     for (DisplayBox *b : _spaces(list->spaces)) {
         if (!haveSpaceBelow && b->top >= clientHeight) {
-            firstSpaceBelow = *b, haveSpaceBelow = true;
+            firstSpaceBelow = *b;
+            haveSpaceBelow = true;
             if (b->inColumns) continue;
         }
         if (haveSpaceBelow) ILISTremoveData(list->spaces, b);
@@ -714,8 +779,10 @@ void TextView::pageForward()
 
 void TextView::noteInlineGraphic(Eid element, int kind, int32_t height, int32_t x)
 {
-    pageBackGraphic.element = element, pageBackGraphic.kind = kind;
-    pageBackGraphic.height = height, pageBackGraphic.x = x;
+    pageBackGraphic.element = element;
+    pageBackGraphic.kind = kind;
+    pageBackGraphic.height = height;
+    pageBackGraphic.x = x;
 }
 
 void TextView::pageBack()
@@ -763,7 +830,8 @@ void TextView::pageBack()
     if (e > old) e = old; // the element before was an ancestor: nothing shown lies above
     if (pageBackGraphic.element == e && isInlineGraphic(e) && pageBackGraphic.height > clientHeight) {
         DisplayBox b = {};
-        b.kind = BOX_INLINE, b.element = e;
+        b.kind = BOX_INLINE;
+        b.element = e;
         b.offset = pageBackGraphic.height + (clientHeight >> 3) - clientHeight;
         b.left = pageBackGraphic.x;
         _pageTo(b);

@@ -68,12 +68,15 @@ public:
     // (false without one); remove drops it.
     virtual bool putNamedData(const char *name, const void *data, uint32_t length)
     {
-        (void)name, (void)data, (void)length;
+        (void)name;
+        (void)data;
+        (void)length;
         return false;
     }
     virtual bool getNamedData(const char *name, std::string *data)
     {
-        (void)name, (void)data;
+        (void)name;
+        (void)data;
         return false;
     }
     virtual void removeNamedData(const char *name) { (void)name; }

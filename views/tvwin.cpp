@@ -54,7 +54,8 @@ void TvWinSurface::begin()
 
 void TvWinSurface::clip(int32_t top, int32_t bottom)
 {
-    _clipTop = top, _clipBottom = bottom;
+    _clipTop = top;
+    _clipBottom = bottom;
     if (_draw) _draw->setClipRect(0, top, bottom > top ? 1 << 20 : 0, bottom - top);
 }
 
@@ -106,9 +107,12 @@ void TvWinSurface::measure(const char *text, int32_t length, int32_t *ascent, in
         _measureFont = h;
         TEXTMETRICA tm;
         GetTextMetricsA(_measureDC, &tm);
-        _ascent = tm.tmAscent, _descent = tm.tmDescent, _average = tm.tmAveCharWidth;
+        _ascent = tm.tmAscent;
+        _descent = tm.tmDescent;
+        _average = tm.tmAveCharWidth;
     }
-    *ascent = _ascent, *descent = _descent;
+    *ascent = _ascent;
+    *descent = _descent;
     if (!text) {
         *width = _average;
         return;
@@ -161,7 +165,8 @@ void TvWinSurface::picture(intptr_t picture, int32_t x, int32_t y)
     if (info.bmBitsPixel == 1) { // a two-colour picture takes the foreground colour
         COLORREF text = SetTextColor(dc, _foreground), back = SetBkColor(dc, PdrawSysColor(COLOR_WINDOW));
         BitBlt(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, SRCCOPY);
-        SetTextColor(dc, text), SetBkColor(dc, back);
+        SetTextColor(dc, text);
+        SetBkColor(dc, back);
     } else {
         BitBlt(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, SRCCOPY);
     }
@@ -221,7 +226,8 @@ intptr_t TvWinHost::getBitmap(const char *path, int32_t *w, int32_t *h)
     if (it == _pictures.end()) _pictures[path] = b;
     BITMAP info;
     if (!b || !GetObjectA(b, sizeof info, &info)) return 0;
-    *w = info.bmWidth, *h = info.bmHeight;
+    *w = info.bmWidth;
+    *h = info.bmHeight;
     return (intptr_t)b;
 }
 
@@ -253,8 +259,15 @@ void TvWinHost::_applyScroll(int bar, ScrollWish *wish)
     si.cbSize = sizeof si;
     si.fMask = SIF_POS;
     si.nPos = wish->position;
-    if (wish->page >= 0) si.fMask |= SIF_PAGE, si.nPage = (UINT)wish->page;
-    if (wish->extent >= 0) si.fMask |= SIF_RANGE, si.nMin = 0, si.nMax = std::max(wish->extent - 1, (int32_t)0);
+    if (wish->page >= 0) {
+        si.fMask |= SIF_PAGE;
+        si.nPage = (UINT)wish->page;
+    }
+    if (wish->extent >= 0) {
+        si.fMask |= SIF_RANGE;
+        si.nMin = 0;
+        si.nMax = std::max(wish->extent - 1, (int32_t)0);
+    }
     wish->page = wish->extent = -1;
     TVWINsetScrollBar(window, bar, si);
 }
@@ -492,14 +505,18 @@ void TvWindow::_make(Pg *g, Pwin *parent, DWORD style, int x, int y, int width, 
 {
     style |= WS_VSCROLL | ((mode & TV_MODE_HSCROLL) ? WS_HSCROLL : 0);
     swin = new TvSwin(g, parent, this);
-    swin->x = x, swin->y = y, swin->width = width, swin->height = height;
+    swin->x = x;
+    swin->y = y;
+    swin->width = width;
+    swin->height = height;
     hwnd = swin->create("browser", "", style, nullptr, "arrow");
     if (!hwnd) return;
     if (parent) MoveWindow(hwnd, x, y, width, height, FALSE);
     surface = new TvWinSurface(g, hwnd);
     host = new TvWinHost(hwnd, dataDir, swin, g);
     host->surface = surface;
-    host->moveHook = _hook, host->moveData = (intptr_t)this;
+    host->moveHook = _hook;
+    host->moveData = (intptr_t)this;
     for (int slot : {SWIN_HOOK_SIZE, SWIN_HOOK_PAINT, SWIN_HOOK_BUTTON}) swin->setHook(slot, _hook, (intptr_t)this);
     view = new TextView(surface, host, mode);
     inlineObjects = new TvWinInline(this);
@@ -526,8 +543,14 @@ void TvWindow::_hook(QorSwin *, intptr_t data, const SwinEvent *e)
     TvWindow *w = (TvWindow *)data;
     if (!w->view) return;
     TvEvent t = {};
-    t.x = e->x, t.y = e->y, t.width = e->width, t.height = e->height;
-    t.detail = e->detail, t.button = e->button, t.keys = e->keyFlags, t.time = (int32_t)e->time;
+    t.x = e->x;
+    t.y = e->y;
+    t.width = e->width;
+    t.height = e->height;
+    t.detail = e->detail;
+    t.button = e->button;
+    t.keys = e->keyFlags;
+    t.time = (int32_t)e->time;
     switch (e->kind) {
     case SWIN_EVENT_SIZE: t.kind = TV_EVENT_SIZE; break;
     case SWIN_EVENT_PAINT: t.kind = TV_EVENT_PAINT; break;
