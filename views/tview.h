@@ -209,6 +209,15 @@ enum : uint32_t {
     TV_FLAG_TRACK = 0x0400   // text runs only go to the text-position search
 };
 
+// Invariants: `book`, `stylesheet`, `root` and `fc` are all unset until
+// setBook succeeds and all set after it; the book never changes (a second
+// setBook is refused), reset only moves `root` and `stylesheet`. `list`
+// exists from construction to destruction (empty until a book is laid
+// out); TV_MODE_VALID is set only while it covers the whole window. The
+// four damage edges are -1 together except while a step or paint collects
+// its damage.
+// `guards` lists the TvAlive guards on the stack of calls into the view;
+// the destructor marks each of them dead before anything is freed.
 class TextView {
 public:
     TextView(TextSurface *surface, TextHost *host, uint32_t mode);
