@@ -96,6 +96,16 @@ bool _release(_SXLPRINTCONTEXT *p)
     return printed;
 }
 
+// Sets up a record from nothing for the context, book and print stylesheet
+// name; false (after 2259, with what it took released) when it cannot print.
+bool _setUp(_SXLPRINTCONTEXT *p, _SXLCONTEXT *context, _SXLBOOK *book, const char *styleName)
+{
+    memset(p, 0, sizeof *p);
+    if (_start(p, context, book, styleName)) return true;
+    _release(p);
+    return false;
+}
+
 void _cancelled(intptr_t data) { _SXLcancelPrint((_SXLPRINTCONTEXT *)data); }
 
 bool _printElement(_SXLPRINTCONTEXT *p, Eid element)
@@ -186,7 +196,11 @@ _SXLPRINTCONTEXT *SXLNEWPRINTCONTEXT(_SXLBOOK *book, const char *styleName, int1
         _SXLsetStatus(SXL_STATUS_MEMORY);
         return nullptr;
     }
-    if (!_start(p, context, book, styleName) || !_startDocument(p)) {
+    if (!_setUp(p, context, book, styleName)) {
+        OSfree(p);
+        return nullptr;
+    }
+    if (!_startDocument(p)) {
         _release(p);
         OSfree(p);
         return nullptr;
@@ -329,9 +343,7 @@ int _SXLprintSectionsOn(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid
         _SXLerrorBox(context, SXL_ERR_PRINT_START);
         return -1;
     }
-    memset(p, 0, sizeof *p);
-    if (!_start(p, context, book, styleName)) {
-        _release(p);
+    if (!_setUp(p, context, book, styleName)) {
         OSfree(p);
         _SXLerrorBox(context, SXL_ERR_PRINT_START);
         return -1;
@@ -353,9 +365,8 @@ int _SXLprintSectionsOn(_SXLBOOK *book, SxlSectionSource walk, void *source, Eid
 
 int _SXLprintGraphicFile(_SXLCONTEXT *context, intptr_t object, const char *fileName, int16_t kind)
 {
-    _SXLPRINTCONTEXT p = {};
-    if (!_start(&p, context, nullptr, nullptr)) {
-        _release(&p);
+    _SXLPRINTCONTEXT p;
+    if (!_setUp(&p, context, nullptr, nullptr)) {
         _SXLerrorBox(context, SXL_ERR_PRINT_START);
         return -1;
     }
