@@ -402,7 +402,10 @@ LRESULT TvSwin::onVScroll(Pmsg m)
     case SB_PAGEDOWN: code = 2; break;
     case SB_LINEUP: code = 3; break;
     case SB_LINEDOWN: code = 4; break;
-    case SB_THUMBPOSITION: code = 0, position = PmsgScrollThumb(m); break;
+    case SB_THUMBPOSITION:
+        code = 0;
+        position = PmsgScrollThumb(m);
+        break;
     case SB_TOP: code = 6; break;
     case SB_BOTTOM: code = 7; break;
     default: break;
@@ -426,8 +429,14 @@ LRESULT TvSwin::onHScroll(Pmsg m)
     switch (PmsgScrollCode(m)) {
     case SB_LINELEFT: position -= 10; break;
     case SB_LINERIGHT: position += 10; break;
-    case SB_PAGELEFT: position -= (int32_t)si.nPage, code = 1; break;
-    case SB_PAGERIGHT: position += (int32_t)si.nPage, code = 2; break;
+    case SB_PAGELEFT:
+        position -= (int32_t)si.nPage;
+        code = 1;
+        break;
+    case SB_PAGERIGHT:
+        position += (int32_t)si.nPage;
+        code = 2;
+        break;
     case SB_THUMBPOSITION: position = PmsgScrollThumb(m); break;
     default: return 0;
     }
