@@ -614,16 +614,28 @@ TEST_F(CollWin, WhileASearchRunsTheBarTakesOnlyClearSearch)
     static Bwin *searching;
     static int only;
     static bool captured;
-    searching = w, only = -2, captured = false;
-    SetTimer(nullptr, 0, 1, [](HWND, UINT, UINT_PTR id, DWORD) {
-        if (!searching->searching) return;
-        ButtonBar *b = dynamic_cast<ButtonBar *>(searching->mainFrame()->bar);
-        only = b ? b->onlyCommand : -3;
-        captured = b && GetCapture() == b->hwnd;
-        KillTimer(nullptr, id);
-    });
+    searching = w;
+    only = -2;
+    captured = false;
+    // Read from the first message the window sends itself while the search
+    // runs (the book list is filled with the hits then): a sample that does
+    // not hang on how long the search takes.
+    HHOOK hook = SetWindowsHookExA(
+        WH_CALLWNDPROC,
+        [](int code, WPARAM wp, LPARAM lp) -> LRESULT {
+            if (code >= 0 && only == -2 && searching->searching) {
+                ButtonBar *b = dynamic_cast<ButtonBar *>(searching->mainFrame()->bar);
+                only = b ? b->onlyCommand : -3;
+                captured = b && GetCapture() == b->hwnd;
+            }
+            return CallNextHookEx(nullptr, code, wp, lp);
+        },
+        nullptr, GetCurrentThreadId());
+    ASSERT_NE(nullptr, hook);
     TypeSearch(w->panel, "sgml");
-    ASSERT_TRUE(TWINpumpUntil([&] { return w->searchActive; }));
+    bool ended = TWINpumpUntil([&] { return w->searchActive; });
+    UnhookWindowsHookEx(hook);
+    ASSERT_TRUE(ended);
     EXPECT_EQ(CMD_COLL_CLEAR, only) << "not seen during the search";
     EXPECT_TRUE(captured);
     EXPECT_EQ(-1, bar->onlyCommand);
