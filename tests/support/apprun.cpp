@@ -11,6 +11,8 @@
 
 namespace {
 
+enum { kStartAttempts = 3, kStartRetryMs = 500 };
+
 bool _exists(const std::string &path) { return GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES; }
 
 // True while a reader of this session runs (its single-instance mutex exists).
@@ -81,7 +83,17 @@ bool ARUNlaunch(const std::string &scratch, const std::string &program, const st
     line.push_back('\0');
     STARTUPINFOA si = {};
     si.cb = sizeof si;
-    BOOL started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi);
+    // A start the system refuses says nothing of the program: under a loaded
+    // Wine it is asked again, a few times, and each refusal named.
+    BOOL started = FALSE;
+    for (int attempt = 0; attempt < kStartAttempts && !started; attempt++) {
+        started = CreateProcessA(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, pi);
+        if (!started) {
+            fprintf(stderr, "CreateProcess of %s refused (error %lu), attempt %d of %d\n", program.c_str(),
+                    (unsigned long)GetLastError(), attempt + 1, kStartAttempts);
+            Sleep(kStartRetryMs);
+        }
+    }
     SetEnvironmentVariableA("SVNIX_MESSAGEBOX_LOG", nullptr);
     SetEnvironmentVariableA("SVNIX_READY_FILE", nullptr);
     if (!started) return false;
