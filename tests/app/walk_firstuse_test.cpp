@@ -94,6 +94,15 @@ HWND _dialog(DWORD pid, const std::string &title, DWORD ms = 10000)
     return found;
 }
 
+// The section list a dialog shows (the visible TOC pane lent to it), or NULL.
+HWND _sectionList(HWND dialog)
+{
+    HWND pane = nullptr;
+    for (HWND w : ARUNdescendants(dialog, "toc"))
+        if (IsWindowVisible(w)) pane = w;
+    return pane;
+}
+
 // The active MDI child of the reader.
 HWND _activeChild(HWND frame)
 {
@@ -522,9 +531,7 @@ TEST_F(WalkFirstUse, ADoubleClickInTheExportDialogsSectionListChoosesTheSection)
     reader.command(CMD_EXPORT);
     HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
     ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
-    HWND pane = nullptr;
-    for (HWND w : ARUNdescendants(dialog, "toc"))
-        if (IsWindowVisible(w)) pane = w;
+    HWND pane = _sectionList(dialog);
     ASSERT_NE(nullptr, pane) << "no section list in the dialog";
     RECT p = _clientOnScreen(pane);
     _click({p.left + 70, p.top + 7 + 14}, true); // "What's the DTD ?"
@@ -729,9 +736,7 @@ TEST_F(WalkFirstUse, TheExportDialogsSectionListTakesKeys)
     reader.command(CMD_EXPORT);
     HWND dialog = _dialog(reader.pi.dwProcessId, "Export to File");
     ASSERT_NE(nullptr, dialog) << reader.children() << " boxes: " << reader.boxes();
-    HWND pane = nullptr;
-    for (HWND w : ARUNdescendants(dialog, "toc"))
-        if (IsWindowVisible(w)) pane = w;
+    HWND pane = _sectionList(dialog);
     ASSERT_NE(nullptr, pane) << "no section list in the dialog";
     DWORD thread = GetWindowThreadProcessId(dialog, nullptr);
     auto focus = [&] {
