@@ -5,6 +5,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/assert.h"
 #include "core/os.h"
 #include "core/path.h"
 
@@ -251,12 +252,15 @@ struct ErrFound {
 
 // A numbered-text file as last read, kept while its size and time stand, with
 // the numbers looked up in it so far. Two are kept: the errors and the
-// messages file.
+// messages file. The lines are read through once, at the first look-up, for
+// where each number's first line starts: any look-up then reads from there.
 struct ErrTextFile {
     std::string path;
     int64_t size = -1, time = -1;
     std::string data;
     std::unordered_map<int, ErrFound> numbers;
+    bool indexed = false;
+    std::unordered_map<long, size_t> starts; // number -> offset of its first line
 };
 static ErrTextFile _errFiles[2];
 enum { ERR_FILE_SETTLED = 2 }; // seconds after its last change a file is kept
@@ -283,6 +287,8 @@ static ErrTextFile *_ERRtextFile(const char *path)
     k.time = keep ? time : -1;
     k.data.clear();
     k.numbers.clear();
+    k.indexed = false;
+    k.starts.clear();
     char block[4096];
     size_t got;
     while ((got = fread(block, 1, sizeof block, f)) > 0) k.data.append(block, got);
@@ -290,41 +296,62 @@ static ErrTextFile *_ERRtextFile(const char *path)
     return &k;
 }
 
-static int _ERRscan(const std::string &data, int number)
+// Where each number's first line starts, in one pass over the lines as the
+// look-up reads them (a line longer than a look-up line goes on as the next).
+static void _ERRindex(ErrTextFile *k)
 {
-    size_t pos = 0;
+    size_t pos = 0, at = 0;
     char line[256];
-    bool found = false;
     int len;
-    while ((len = _ERRmemoryLine(data, &pos, line, 255)) >= 0) {
-        if (len == 0 || line[0] == '#') continue;
+    while ((len = _ERRmemoryLine(k->data, &pos, line, 255)) >= 0) {
         long n;
         const char *t;
-        if (!_ERRnumbered(line, &n, &t) || n != number) continue;
-        found = true;
-        size_t tl = strlen(t);
-        if (tl > 255) tl = 255;
-        memcpy(_err.lookup, t, tl);
-        _err.lookup[tl] = '\0';
-        // A trailing backslash continues the text on the next line.
-        while (tl > 0 && _err.lookup[tl - 1] == '\\') {
-            _err.lookup[--tl] = '\0';
-            int nl = _ERRmemoryLine(data, &pos, line, 255);
-            if (nl <= 0 || line[0] == '#') break;
-            if (tl + 1 + (size_t)nl >= 256) {
-                if (tl + 1 < 256) {
-                    _err.lookup[tl++] = '\n';
-                    _err.lookup[tl] = '\0';
-                }
-                break;
-            }
-            _err.lookup[tl++] = '\n';
-            memcpy(_err.lookup + tl, line, (size_t)nl + 1);
-            tl += (size_t)nl;
-        }
-        break;
+        if (len > 0 && line[0] != '#' && _ERRnumbered(line, &n, &t)) k->starts.emplace(n, at);
+        at = pos;
     }
-    return found ? 1 : 0;
+    k->indexed = true;
+}
+
+// The text of the numbered line that starts at pos, with its continuation
+// lines, into the lookup buffer.
+static void _ERRtake(const std::string &data, size_t pos)
+{
+    char line[256];
+    int len = _ERRmemoryLine(data, &pos, line, 255);
+    long n;
+    const char *t;
+    bool numbered = len > 0 && _ERRnumbered(line, &n, &t);
+    OS_ASSERT(numbered);
+    if (!numbered) return;
+    size_t tl = strlen(t);
+    if (tl > 255) tl = 255;
+    memcpy(_err.lookup, t, tl);
+    _err.lookup[tl] = '\0';
+    // A trailing backslash continues the text on the next line.
+    while (tl > 0 && _err.lookup[tl - 1] == '\\') {
+        _err.lookup[--tl] = '\0';
+        int nl = _ERRmemoryLine(data, &pos, line, 255);
+        if (nl <= 0 || line[0] == '#') break;
+        if (tl + 1 + (size_t)nl >= 256) {
+            if (tl + 1 < 256) {
+                _err.lookup[tl++] = '\n';
+                _err.lookup[tl] = '\0';
+            }
+            break;
+        }
+        _err.lookup[tl++] = '\n';
+        memcpy(_err.lookup + tl, line, (size_t)nl + 1);
+        tl += (size_t)nl;
+    }
+}
+
+static int _ERRscan(ErrTextFile *k, int number)
+{
+    if (!k->indexed) _ERRindex(k);
+    auto it = k->starts.find(number);
+    if (it == k->starts.end()) return 0;
+    _ERRtake(k->data, it->second);
+    return 1;
 }
 
 static int _ERRfileLookup(const char *path, int number)
@@ -338,7 +365,7 @@ static int _ERRfileLookup(const char *path, int number)
         memcpy(_err.lookup, it->second.text.c_str(), it->second.text.size() + 1);
         return it->second.found;
     }
-    int found = _ERRscan(k->data, number);
+    int found = _ERRscan(k, number);
     k->numbers[number] = ErrFound{found, std::string(_err.lookup)};
     return found;
 }
