@@ -324,6 +324,7 @@ TEST_F(LibIdxWordsTest, WithoutFittingPositionsEachBookIsSearched)
     ASSERT_EQ(0, rename(TESTjoin(lib2, LIBIDX_WORDS_FILE).c_str(), file.c_str()));
     EXPECT_EQ(nullptr, LIBIDXopenWords(li));
     // damaged: cut short, or books out of order
+    ASSERT_EQ(0, remove(file.c_str()));
     ASSERT_EQ(0, rename(kept.c_str(), file.c_str()));
     LibIdxWords *w = LIBIDXopenWords(li);
     ASSERT_NE(nullptr, w);
