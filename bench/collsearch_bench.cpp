@@ -1,7 +1,8 @@
 // Collection search over 10,000 books, as a user runs it: `bookquery -c` on
-// the collection's library index, process start included, for a word and
-// for phrases (which each book the library index names is searched for in its
-// own index). The books are made once in the folder given (default: the
+// the collection's library index, process start included, for a word, for
+// phrases and distances (counted from the library index's word positions) and
+// for a phrase inside an element (which each book the library index names is
+// searched for in its own index). The books are made once in the folder given (default: the
 // temporary directory): chapters of paragraphs of this repository's README,
 // each book from another place of it, with their indexes and the library
 // index. Own timing loop: each run is timed alone, p50 and p95 printed.
@@ -24,6 +25,7 @@
 #include "bench/benchtext.h"
 #include "bookstore/etw.h"
 #include "bookstore/idxw.h"
+#include "bookstore/libidx.h"
 #include "bookstore/libidxw.h"
 #include "core/err.h"
 
@@ -76,7 +78,8 @@ bool writeBook(const std::string &db, int i, const std::vector<std::string> &par
 
 bool makeCollection(const std::string &db, int books)
 {
-    std::string stamp = db + "/LIBIDX/books.lst";
+    // A library index written before the word positions is written again.
+    std::string stamp = db + "/LIBIDX/" LIBIDX_WORDS_FILE;
     if (std::filesystem::exists(stamp)) return true;
     std::vector<std::string> paras = BENCHparagraphs(COLLSEARCH_BENCH_CORPUS);
     if (paras.empty()) return false;
@@ -138,12 +141,14 @@ int main(int argc, char **argv)
     }
     printf("%d books ready in %.1f s\n", books, msSince(t) / 1000);
     std::string lib = db + "/LIBIDX";
-    const char *queries[] = {"reader", "window and book", "\"the book\"", "\"book window\"", "\"text view\""};
+    const char *queries[] = {"reader",         "window and book",         "\"the book\"",
+                             "\"book window\"", "\"text view\"",           "\"a whole collection\"",
+                             "\"text vi*\"",    "\"text view\" inside <p>"};
     for (const char *q : queries) {
         Stats s;
         int hits = -1;
         for (int i = 0; i < reps; i++) s.ms.push_back(runQuery(lib, q, &hits));
-        printf("bookquery -c %-18s %5d books  n=%3zu  p50 %8.2f ms  p95 %8.2f ms\n", q, hits, s.ms.size(), s.pct(50),
+        printf("bookquery -c %-24s %5d books  n=%3zu  p50 %8.2f ms  p95 %8.2f ms\n", q, hits, s.ms.size(), s.pct(50),
                s.pct(95));
     }
     return 0;

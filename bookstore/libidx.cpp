@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "bookstore/qry.h"
+#include "core/assert.h"
 #include "core/char.h"
 #include "core/ibase.h"
 #include "core/ilist.h"
@@ -94,10 +95,10 @@ int32_t LIBIDXlistElementNames(LibIdx *lib, Ilist *list)
 
 static uint32_t _be32(const unsigned char *p) { return (uint32_t)p[0] << 24 | (uint32_t)p[1] << 16 | (uint32_t)p[2] << 8 | p[3]; }
 
-int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const char *book, int32_t *count)
+// The first and last element of a book of the book list: 1, 3 when the book
+// is not listed, 0 when memory is short (reported).
+static int32_t _LIBIDXrange(LibIdx *lib, const char *book, uint32_t *first, uint32_t *last)
 {
-    if (!lib || !r || !book || !count || !lib->books || strlen(book) > 255) return 0;
-    *count = 0;
     void *data = nullptr;
     int32_t n = IBASEget(lib->books, book, 0, &data, nullptr, nullptr);
     if (n == -2) return 0; // out of memory, reported: the book may be listed
@@ -114,8 +115,19 @@ int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const
             return 3;
         }
     }
-    uint32_t first = _be32((unsigned char *)data), last = _be32((unsigned char *)data + 4);
+    *first = _be32((unsigned char *)data);
+    *last = _be32((unsigned char *)data + 4);
     OSfree(data);
+    return 1;
+}
+
+int32_t LIBIDXbookHitCount(LibIdx *lib, LibIdxResult *r, int32_t reserved, const char *book, int32_t *count)
+{
+    if (!lib || !r || !book || !count || !lib->books || strlen(book) > 255) return 0;
+    *count = 0;
+    uint32_t first = 0, last = 0;
+    int32_t listed = _LIBIDXrange(lib, book, &first, &last);
+    if (listed != 1) return listed;
     if (!r->position && !(r->position = (HitRange *)OScalloc(sizeof(HitRange)))) return 0;
     *r->position = HitRange{first, 0, 0, 0, 0, 0};
     if (HITseek(r->list, r->position) < 0) return 2;
@@ -229,4 +241,185 @@ void LIBIDXresetCursor(LibIdxResult *r)
 void LIBIDXsetAccentOptions(LibIdx *lib, uint8_t noAccent, uint8_t accent)
 {
     if (lib) IDXsetAccentOptions(lib->freqs, noAccent, accent);
+}
+
+// ---- Word positions ----------------------------------------------------------------
+
+// Reads LIBIDX_WORDS_FILE into words->first: false when it is absent, damaged
+// or written with another 'elems' than the one in elemsDir.
+static bool _LIBIDXreadWords(LibIdxWords *words, const char *dir)
+{
+    char path[1024], index[1024], vocab[1024];
+    if (!PATHformat(path, PATH_JOIN, dir, LIBIDX_WORDS_FILE) || !PATHformat(index, PATH_JOIN, dir, "elems\\INDEX.DAT") ||
+        !PATHformat(vocab, PATH_JOIN, dir, "elems\\VOCAB.DAT") || OSfileType(path) != 1)
+        return false;
+    int64_t size = OSfileSize(path);
+    if (size < LIBIDX_WORDS_HEADER + 8 || size > LIBIDX_WORDS_HEADER + 4 * ((int64_t)INT32_MAX / 8)) return false;
+    unsigned char *data = (unsigned char *)OSmalloc((size_t)size);
+    if (!data) {
+        OSfree(data); // balances the failed allocation (core/os.h)
+        return false;
+    }
+    FILE *f = OSfopen(path, "rb");
+    bool ok = f && OSfread(f, data, (size_t)size) == 1;
+    if (f) OSfclose(f);
+    uint32_t n = ok ? _be32(data + 8) : 0;
+    ok = ok && memcmp(data, LIBIDX_WORDS_MAGIC, 4) == 0 && _be32(data + 4) == LIBIDX_WORDS_VERSION && n > 0 &&
+         size == LIBIDX_WORDS_HEADER + 4 * (int64_t)n + 4;
+    ok = ok && (int64_t)((uint64_t)_be32(data + 12) << 32 | _be32(data + 16)) == OSfileSize(index) &&
+         (int64_t)((uint64_t)_be32(data + 20) << 32 | _be32(data + 24)) == OSfileSize(vocab);
+    if (ok && !(words->first = (uint32_t *)OSmalloc(((size_t)n + 1) * sizeof(uint32_t)))) {
+        OSfree(words->first); // balances the failed allocation
+        ok = false;
+    }
+    if (ok) {
+        words->count = (int32_t)n;
+        for (uint32_t i = 0; i <= n; i++) words->first[i] = _be32(data + LIBIDX_WORDS_HEADER + 4 * i);
+        // ascending first elements from 1; the last book ends at or after its first
+        for (uint32_t i = 0; ok && i < n; i++)
+            ok = words->first[i] >= 1 && (i == 0 || words->first[i] > words->first[i - 1]);
+        ok = ok && words->first[n] >= words->first[n - 1] && words->first[n] < UINT32_MAX;
+        if (ok) words->first[n]++;
+    }
+    OSfree(data);
+    return ok;
+}
+
+// Adds the books' markers to the wrap markers of words->index: false when
+// memory is short, a marker of 'elems' lies at a book's first element (which
+// would not move the book's words alone) or the numbers would not fit.
+static bool _LIBIDXmoveBooks(LibIdxWords *words)
+{
+    Hit **own = nullptr;
+    int32_t n = IDXlookup(words->index, IDX_KIND_RESERVED, "WRAP", &own, true);
+    if (n == -1 || n == 0) n = 0;
+    else if (n < 0) return false;
+    int64_t total = (int64_t)n + (int64_t)LIBIDX_WORDS_PADDING * words->count;
+    // the last marker must still leave a whole stored number below INT32_MAX
+    if (total > INT32_MAX / IDX_WRAP - 1) {
+        HITfreePages(own, n);
+        return false;
+    }
+    Hit **pages = HITnewPages(total);
+    HitList *list = pages ? HITnew(words->index) : nullptr;
+    if (!list) {
+        HITfreePages(pages, total);
+        HITfreePages(own, n);
+        return false;
+    }
+    bool ok = true;
+    int32_t j = 0, at = 0;
+    for (int32_t b = 0; ok && b < words->count; b++) {
+        uint32_t first = words->first[b];
+        for (; j < n && HITat(own, j).element < first; j++) HITat(pages, at++) = HITat(own, j);
+        if (j < n && HITat(own, j).element == first) ok = false;
+        for (int32_t k = 0; k < LIBIDX_WORDS_PADDING; k++) HITat(pages, at++) = Hit{first, 0, 0};
+    }
+    for (; ok && j < n; j++) HITat(pages, at++) = HITat(own, j);
+    HITfreePages(own, n);
+    list->pages = pages;
+    list->count = (int32_t)total;
+    if (!ok) {
+        HITfree(list);
+        return false;
+    }
+    OS_ASSERT(at == total);
+    words->index->wraps = list;
+    words->index->wrapState = 1;
+    return true;
+}
+
+LibIdxWords *LIBIDXopenWords(LibIdx *lib)
+{
+    if (!lib || !lib->dir || !lib->elems) return nullptr;
+    LibIdxWords *words = (LibIdxWords *)OScalloc(sizeof(LibIdxWords));
+    if (!words) {
+        OSfree(words); // balances the failed allocation (core/os.h)
+        return nullptr;
+    }
+    char path[1024];
+    if (!_LIBIDXreadWords(words, lib->dir) || !PATHformat(path, PATH_JOIN, lib->dir, "elems") ||
+        !(words->index = IDXopen(nullptr, path, IDX_MODE_FILES, nullptr)) || !_LIBIDXmoveBooks(words)) {
+        LIBIDXcloseWords(words);
+        return nullptr;
+    }
+    return words;
+}
+
+void LIBIDXcloseWords(LibIdxWords *words)
+{
+    if (!words) return;
+    IDXclose(words->index);
+    OSrelease(words->first);
+    OSfree(words);
+}
+
+// A query the positions answer as each book's own index does: words,
+// phrases, punctuation, "and", "or" and distances. Element terms need a
+// book's element tree, and a "*" word in a phrase may stand for a word past
+// the book's edge.
+static bool _LIBIDXwordsOnly(const QryNode *n)
+{
+    if (!n || n->kind != QRY_KIND_WORDS) return false;
+    switch (n->type) {
+    case QRY_PHRASE:
+        if (n->count < 1) return false;
+        for (int32_t i = 0; i < n->count; i++)
+            if (n->word[i] && strcmp(n->word[i], "*") == 0) return false;
+        return true;
+    case QRY_BINARY: return (n->op == QRY_AND || n->op == QRY_OR) && _LIBIDXwordsOnly(n->left) && _LIBIDXwordsOnly(n->right);
+    case QRY_PROXIMITY: return _LIBIDXwordsOnly(n->left) && _LIBIDXwordsOnly(n->right);
+    default: return false;
+    }
+}
+
+int32_t LIBIDXwordBook(const LibIdxWords *words, uint32_t first)
+{
+    if (!words) return -1;
+    int32_t lo = 0, hi = words->count;
+    while (lo < hi) {
+        int32_t mid = lo + (hi - lo) / 2;
+        if (words->first[mid] < first) lo = mid + 1;
+        else hi = mid;
+    }
+    return lo < words->count && words->first[lo] == first ? lo : -1;
+}
+
+int32_t LIBIDXwordBookNamed(LibIdx *lib, const LibIdxWords *words, const char *book)
+{
+    uint32_t first = 0, last = 0;
+    if (!lib || !words || !book || !lib->books || strlen(book) > 255 || _LIBIDXrange(lib, book, &first, &last) != 1)
+        return -1;
+    return LIBIDXwordBook(words, first);
+}
+
+int32_t *LIBIDXwordCounts(LibIdxWords *words, const char *query, int32_t *flags)
+{
+    int32_t dummy;
+    if (!flags) flags = &dummy;
+    *flags = 0;
+    if (!words || !query) return nullptr;
+    bool elements = false;
+    int32_t pf = 0;
+    QryNode *root = QRYparse(query, &pf, &elements);
+    bool answerable = root && !elements && _LIBIDXwordsOnly(root);
+    QRYfreeNodePool();
+    if (!answerable) return nullptr;
+    HitList *l = QRYrun(words->index, query, flags);
+    int32_t *counts = nullptr;
+    if (!(*flags & (QRY_F_SYNTAX | QRY_F_NOMEM | QRY_F_CANCELLED)) &&
+        !(counts = (int32_t *)OScalloc((size_t)words->count * sizeof(int32_t)))) {
+        OSfree(counts); // balances the failed allocation
+        *flags |= QRY_F_NOMEM;
+    } else if (counts) {
+        int32_t b = 0;
+        for (int32_t i = 0; l && i < l->count; i++) {
+            uint32_t e = HITat(l->pages, i).element;
+            // hits come in element order; a hit outside every book is nobody's
+            while (b < words->count && words->first[b + 1] <= e) b++;
+            if (b < words->count && e >= words->first[b]) counts[b]++;
+        }
+    }
+    QRYfreeResult(l);
+    return counts;
 }

@@ -1,6 +1,7 @@
 // Collection-wide search through a collection's library index: the book list
-// (books.lst), the word counts per book ('freqs') and the element postings
-// over all books ('elems'). Not the writer (tools/libidxc) nor one book's index.
+// (books.lst), the word counts per book ('freqs'), the element postings over
+// all books ('elems') and the optional word positions that let 'elems' count
+// phrases per book. Not the writer (libidxw.h) nor one book's index.
 #pragma once
 
 #include <cstdint>
@@ -51,3 +52,48 @@ int32_t LIBIDXnextBook(LibIdx *lib, LibIdxResult *result, char *name, int32_t *c
 int32_t LIBIDXpreviousBook(LibIdx *lib, LibIdxResult *result, char *name, int32_t *count);
 void LIBIDXresetCursor(LibIdxResult *result);
 void LIBIDXsetAccentOptions(LibIdx *lib, uint8_t noAccent, uint8_t accent);
+
+// ---- Word positions --------------------------------------------------------------
+//
+// 'elems' holds every word and punctuation posting of each book as the book's
+// own index does: elements in the collection's numbering, words in the
+// book's own numbering. The optional file LIBIDX_WORDS_FILE says so (only our
+// writer makes it) and gives where each book starts; a reader that does not
+// know it passes it by, and without it a phrase is checked in each book's own
+// index. Layout, numbers big-endian 32-bit: LIBIDX_WORDS_MAGIC, the version,
+// the book count N, the sizes of elems\INDEX.DAT and elems\VOCAB.DAT it was
+// written with (each as two numbers, high half first), the first element of
+// each book in ascending order (N numbers), and the last element of the last
+// book. The file is not used when 'elems' does not have those sizes.
+//
+// A book's word numbers are moved apart from every other book's by wrap
+// markers (each adds IDX_WRAP to the words after it): LIBIDX_WORDS_PADDING of
+// them at the first element of each book, which holds no words. So every word
+// of a book keeps its distance to every other word of the book, and lies more
+// than IDX_WRAP words (more than any distance of the query language) away from
+// the words of any other book: a query of words finds in each book what the
+// book's own index finds.
+#define LIBIDX_WORDS_FILE "words.pos"
+#define LIBIDX_WORDS_MAGIC "LIWP"
+enum { LIBIDX_WORDS_VERSION = 1, LIBIDX_WORDS_PADDING = 2, LIBIDX_WORDS_HEADER = 28 };
+
+struct LibIdxWords {
+    Index *index;    // 'elems' opened again, with the books' markers added to its own
+    int32_t count;   // books
+    uint32_t *first; // count + 1 entries: each book's first element, then the last one's last + 1
+};
+
+// The word positions of an open library index: NULL when it has none, they
+// do not fit its 'elems', or memory is short (a phrase is then checked in
+// each book's own index).
+LibIdxWords *LIBIDXopenWords(LibIdx *lib);
+void LIBIDXcloseWords(LibIdxWords *words);
+// The hits of a query in each book (words->count numbers, in the order of
+// words->first; the caller frees them with OSfree), NULL when the positions
+// cannot answer it: a query on elements or with a "*" word, which depend on the
+// books' element trees or on a book's edges, or a failed search (*flags).
+int32_t *LIBIDXwordCounts(LibIdxWords *words, const char *query, int32_t *flags);
+// The place in words->first of the book whose first element is first, -1 when none.
+int32_t LIBIDXwordBook(const LibIdxWords *words, uint32_t first);
+// The same for a book named as in the book list (any case), -1 when not listed.
+int32_t LIBIDXwordBookNamed(LibIdx *lib, const LibIdxWords *words, const char *book);

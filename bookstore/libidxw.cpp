@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "bookstore/et.h"
 #include "bookstore/idxw.h"
+#include "bookstore/libidx.h"
 #include "core/char.h"
 #include "core/ibase.h"
 #include "core/os.h"
@@ -22,7 +24,7 @@ static std::string _be32(uint32_t v)
 // The files of a library index, below its folder; the book list last, so a
 // reader that finds it finds the indexes it describes.
 static const char *const _LIBIDXWfiles[] = {"freqs\\INDEX.DAT", "freqs\\VOCAB.DAT", "elems\\INDEX.DAT",
-                                            "elems\\VOCAB.DAT", "books.lst"};
+                                            "elems\\VOCAB.DAT", LIBIDX_WORDS_FILE,   "books.lst"};
 static const char *const _LIBIDXWdirs[] = {"freqs", "elems"};
 
 // Removes what a build wrote into the staging folder, and the folder.
@@ -36,6 +38,28 @@ static void _LIBIDXWremoveStage(const char *stage)
     OSremoveDir(stage);
 }
 
+// Writes the word-position file (layout in libidx.h) beside 'elems', which
+// must be written already: its files' sizes tie the two together.
+static bool _LIBIDXWwriteWords(const char *dir, const std::vector<uint32_t> &firsts, uint32_t last)
+{
+    char path[1024], index[1024], vocab[1024];
+    if (!PATHformat(path, PATH_JOIN, dir, LIBIDX_WORDS_FILE) || !PATHformat(index, PATH_JOIN, dir, "elems\\INDEX.DAT") ||
+        !PATHformat(vocab, PATH_JOIN, dir, "elems\\VOCAB.DAT"))
+        return false;
+    int64_t indexSize = OSfileSize(index), vocabSize = OSfileSize(vocab);
+    if (indexSize < 0 || vocabSize < 0) return false;
+    std::string data(LIBIDX_WORDS_MAGIC, 4);
+    data += _be32(LIBIDX_WORDS_VERSION) + _be32((uint32_t)firsts.size());
+    data += _be32((uint32_t)((uint64_t)indexSize >> 32)) + _be32((uint32_t)indexSize);
+    data += _be32((uint32_t)((uint64_t)vocabSize >> 32)) + _be32((uint32_t)vocabSize);
+    for (uint32_t f : firsts) data += _be32(f);
+    data += _be32(last);
+    FILE *f = OSfopen(path, "wb");
+    if (!f) return false;
+    bool ok = OSfwrite(f, data.data(), data.size()) == 1;
+    return OSfclose(f) == 0 && ok;
+}
+
 // Writes the library index into dir (which exists and is empty).
 static bool _LIBIDXWwrite(const char *dir, int32_t count, const char *const *databases, const char *const *books,
                           const char *const *elementNames)
@@ -46,6 +70,11 @@ static bool _LIBIDXWwrite(const char *dir, int32_t count, const char *const *dat
     IdxWriter *freqs = IDXWnew(), *elems = IDXWnew();
     bool ok = list && freqs && elems;
     uint32_t offset = 0;
+    // The word positions of 'elems' stand for the books' own indexes only when
+    // no book's first element holds words (each book's numbering is moved at
+    // that element, see libidx.h).
+    bool words = count > 0;
+    std::vector<uint32_t> firsts;
     for (int32_t i = 0; ok && i < count; i++) {
         EtBook *book = ETopenBook(databases[i], books[i], 0);
         if (!book) {
@@ -53,6 +82,8 @@ static bool _LIBIDXWwrite(const char *dir, int32_t count, const char *const *dat
             break;
         }
         uint32_t first = offset + 1, last = offset + book->elementCount;
+        if (book->elementCount < 1 || ETgetKind(book, 1) == ET_KIND_TEXT) words = false;
+        firsts.push_back(first);
         ok = IDXWaddBook(freqs, book, offset, true) && IDXWaddBook(elems, book, offset, false);
         std::string range = _be32(first) + _be32(last), name = books[i], number = std::to_string(first);
         std::string lower = name;
@@ -69,6 +100,7 @@ static bool _LIBIDXWwrite(const char *dir, int32_t count, const char *const *dat
     if (list && IBASEclose(list) != 0) ok = false;
     if (ok) ok = PATHformat(path, PATH_JOIN, dir, "freqs") && IDXWwrite(freqs, path);
     if (ok) ok = PATHformat(path, PATH_JOIN, dir, "elems") && IDXWwrite(elems, path);
+    if (ok && words) ok = _LIBIDXWwriteWords(dir, firsts, offset);
     IDXWfree(freqs);
     IDXWfree(elems);
     return ok;
@@ -100,8 +132,12 @@ bool LIBIDXWbuild(const char *dir, int32_t count, const char *const *databases, 
         for (const char *d : _LIBIDXWdirs)
             if (PATHformat(to, PATH_JOIN, dir, d)) OSmakeDirs(to);
         for (const char *f : _LIBIDXWfiles) {
-            ok = ok && PATHformat(from, PATH_JOIN, stage, f) && PATHformat(to, PATH_JOIN, dir, f) &&
-                 OSmoveFile(to, from) == 0;
+            ok = ok && PATHformat(from, PATH_JOIN, stage, f) && PATHformat(to, PATH_JOIN, dir, f);
+            if (ok && strcmp(f, LIBIDX_WORDS_FILE) == 0 && OSfileType(from) != 1) {
+                OSremove(to); // optional: an old one would describe another 'elems'
+                continue;
+            }
+            ok = ok && OSmoveFile(to, from) == 0;
         }
     }
     _LIBIDXWremoveStage(stage);

@@ -537,6 +537,21 @@ static HitList *_fromHolding(Index *index, Hit **pages, int32_t got, int32_t *fl
     return r;
 }
 
+// A negated right side in counting mode ("and not", "not within", "not
+// in"): a book may hold the right side's words and still hits of the left
+// side away from them, so every book of the left side stays a candidate,
+// to be searched in its own index.
+static HitList *_countedLeft(int32_t *flags, HitList *left, HitList *right)
+{
+    HITfree(right);
+    if (!left) {
+        *flags |= QRY_F_EMPTY;
+        return nullptr;
+    }
+    for (int32_t i = 0; i < left->count; i++) HITat(left->pages, i).lenFlags = 0; // as a counting "and" gives them
+    return left;
+}
+
 HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
 {
     if (!index || !n) return nullptr;
@@ -565,6 +580,10 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         }
         if (n->op == QRY_AND_ELEMENTS) return QRYintersect(index, flags, a, b, false, true);
         if (counting) {
+            if (n->right->type == QRY_PHRASE && n->right->negate) {
+                *flags |= QRY_F_COUNTED | (fa & QRY_F_MISSING);
+                return _countedLeft(flags, a, b);
+            }
             *flags |= QRY_F_COUNTED | ((fa | fb) & QRY_F_MISSING);
             return QRYcountAnd(index, flags, a, b, 0);
         }
@@ -650,7 +669,7 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         }
         if (counting) {
             *flags |= QRY_F_COUNTED;
-            return QRYcountAnd(index, flags, l0, r0, 3);
+            return n->negate ? _countedLeft(flags, l0, r0) : QRYcountAnd(index, flags, l0, r0, 3);
         }
         switch (n->op) {
         case QRY_CONT: return QRYcontaining(index, flags, r0, l0, n->negate, true);
@@ -671,7 +690,7 @@ HitList *QRYevalNode(Index *index, QryNode *n, int32_t entry, int32_t *flags)
         }
         if (counting) {
             *flags |= QRY_F_COUNTED;
-            return QRYcountAnd(index, flags, a, b, 0);
+            return n->negate ? _countedLeft(flags, a, b) : QRYcountAnd(index, flags, a, b, 0);
         }
         if (!b) { // nothing to be near: no hits (or, negated, all of A)
             if (n->negate && a) return a;

@@ -250,6 +250,11 @@ int BKLsearch(const char *collectionDir, const char *query, const char *inside, 
     }
     search->flags = flags & KEEP_FLAGS;
     search->perBook = (flags & QRY_F_COUNTED) != 0;
+    if (search->perBook && (search->words = LIBIDXopenWords(search->lib)) &&
+        !(search->wordCounts = LIBIDXwordCounts(search->words, text, nullptr))) {
+        LIBIDXcloseWords(search->words);
+        search->words = nullptr;
+    }
     return 0;
 }
 
@@ -259,7 +264,9 @@ char *BKLhitText(BklSearch *search, const char *database, const char *name, char
     int32_t answer = search && search->result
                          ? LIBIDXbookHitCount(search->lib, search->result, 0, name, &count)
                          : 0;
-    if (answer == 1 && search->perBook && count > 0 && !LIBIDXsearchBook(search->result, database, name, &count))
+    int32_t b = answer == 1 && count > 0 && search->wordCounts ? LIBIDXwordBookNamed(search->lib, search->words, name) : -1;
+    if (b >= 0) count = search->wordCounts[b];
+    else if (answer == 1 && search->perBook && count > 0 && !LIBIDXsearchBook(search->result, database, name, &count))
         answer = 0;
     if (answer == 1)
         snprintf(text, 16, "%ld", (long)count);
@@ -273,8 +280,12 @@ char *BKLhitText(BklSearch *search, const char *database, const char *name, char
 void BKLendSearch(BklSearch *search)
 {
     if (!search) return;
+    OSrelease(search->wordCounts);
+    LIBIDXcloseWords(search->words);
     LIBIDXfreeResult(search->result);
     LIBIDXclose(search->lib);
+    search->wordCounts = nullptr;
+    search->words = nullptr;
     search->result = nullptr;
     search->lib = nullptr;
 }

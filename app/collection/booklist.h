@@ -9,6 +9,7 @@
 struct Err;
 struct LibIdx;
 struct LibIdxResult;
+struct LibIdxWords;
 
 // Reports and statuses.
 enum {
@@ -78,6 +79,11 @@ struct BklSearch {
     LibIdxResult *result;
     int32_t flags;  // the result flags kept (0x001, 0x200)
     bool perBook;   // 0x200: each book with hits is searched in its own index
+    // With perBook, the hits of every book from the library index's word
+    // positions when it has them and they answer the query (else NULL, and
+    // each book is searched in its own index).
+    LibIdxWords *words;
+    int32_t *wordCounts;
 };
 // Searches the library index "%s\LIBIDX" of the collection for the query, or
 // for "%s inside <%s>" over the element vocabulary when inside is a non-empty

@@ -110,7 +110,10 @@ std::string _bookCount(const std::string &book, const std::string &query)
 
 TEST_F(SampleCollections, HitTextsAreTheCountsBookqueryPrints)
 {
-    for (const char *query : {"sgml", "document", "linuxdoc and tools"}) {
+    // Phrases and distances are counted from the library index's word
+    // positions, whose counts are those of the books' own indexes.
+    for (const char *query : {"sgml", "document", "linuxdoc and tools", "\"the document\"", "\"sgml t*\"",
+                              "\"of the document\"", "sgml within 3 words of tools"}) {
         SCOPED_TRACE(query);
         auto expected = _collectionCounts(linuxdoc + "/LIBIDX", query);
         ASSERT_FALSE(expected.empty());
@@ -118,6 +121,7 @@ TEST_F(SampleCollections, HitTextsAreTheCountsBookqueryPrints)
         int box = -1;
         ASSERT_EQ(0, BKLsearch(linuxdoc.c_str(), query, nullptr, &s, &box));
         EXPECT_EQ(0, box);
+        EXPECT_EQ(s.perBook, s.wordCounts != nullptr);
         for (const char *book : {"GUIDE", "EXAMPLE"}) {
             char text[16];
             BKLhitText(&s, linuxdoc.c_str(), book, text);

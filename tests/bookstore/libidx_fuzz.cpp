@@ -1,7 +1,8 @@
 // Fuzz target for a collection's library index: the book list (books.lst),
-// the per-book word counts (freqs) and the element postings (elems) written
-// once from three small books, then damaged by each input's patches; the
-// index opens or is refused, and every search answers within its files.
+// the per-book word counts (freqs), the element postings (elems) and the word
+// positions (words.pos) written once from three small books, then damaged by
+// each input's patches; the index opens or is refused, and every search
+// answers within its files.
 #include <algorithm>
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,9 @@ static const LibIdxFuzzBase &_libIdxFuzzBase(void)
         int32_t flags = 0;
         LibIdxResult *r = li ? LIBIDXsearch(li, "fox", LIBIDX_FREQS, &flags) : nullptr;
         if (r == nullptr || base.set.paths.size() < 3) abort();
+        LibIdxWords *w = LIBIDXopenWords(li);
+        if (!w) abort();
+        LIBIDXcloseWords(w);
         LIBIDXfreeResult(r);
         LIBIDXclose(li);
     }
@@ -84,6 +88,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             for (int k = 0; k < 16 && LIBIDXpreviousBook(li, r, name, &count); k++) {
             }
             LIBIDXfreeResult(r);
+        }
+        // The word positions, and the 'elems' they count in, as damaged.
+        if (LibIdxWords *w = LIBIDXopenWords(li)) {
+            static const char *const phrases[] = {"\"fox fox\"", "fox and dog", "\"a f*\"", "fox within 2 words of cat"};
+            int32_t flags = 0;
+            int32_t *counts = LIBIDXwordCounts(w, phrases[size % 4], &flags);
+            for (int32_t i = 0; counts && i < w->count; i++)
+                if (counts[i] < 0) abort();
+            OSrelease(counts);
+            LIBIDXwordBookNamed(li, w, "THREE");
+            LIBIDXcloseWords(w);
         }
         char name[256];
         for (uint32_t n = 0; n < 5; n++) LIBIDXbookName(li, n, name);

@@ -31,9 +31,11 @@ const char kUsage[] =
     "                       element, the elements of its subtree)\n"
     "  A collection's hit:  FIRST COUNT LENGTH BOOK  the book's first element in\n"
     "                       the collection, how often the query matches in it, 1,\n"
-    "                       and the book's name; a phrase or a proximity, which\n"
-    "                       the library index only bounds, is counted in each\n"
-    "                       book's own index and books without it are left out\n"
+    "                       and the book's name; a phrase, a proximity, \"and\"\n"
+    "                       or \"not\", which the word counts only bound, is\n"
+    "                       counted from the library index's word positions (or\n"
+    "                       in each book's own index) and books without it are\n"
+    "                       left out\n"
     "                       (with -e: the element hits of the\n"
     "                       collection's element index, as for a book)\n"
     "  -l DATADIR  the data directory (default: DATA_DIR of sorvanix.ini, else the\n"
@@ -148,6 +150,11 @@ int collection(const char *dir, const char *query, bool elems)
     int rc = TOOL_EXIT_OK;
     if (r && r->list) {
         bool perBook = !elems && (flags & QRY_F_COUNTED);
+        // The library index's word positions count a query of words in every
+        // book at once; without them (or for a query on elements) each book
+        // is searched in its own index.
+        LibIdxWords *words = perBook ? LIBIDXopenWords(lib) : nullptr;
+        int32_t *counts = words ? LIBIDXwordCounts(words, query, nullptr) : nullptr;
         BookPlaces places;
         if (perBook) {
             // Without a book list every book is in the collection's own
@@ -163,12 +170,20 @@ int collection(const char *dir, const char *query, bool elems)
             char name[256] = "";
             if (!elems) LIBIDXbookName(lib, h.element, name);
             int32_t count = h.word;
-            if (perBook && !checkedInBook(r, places, name, &count)) continue;
+            int32_t b = counts ? LIBIDXwordBook(words, h.element) : -1;
+            if (b >= 0) {
+                if (counts[b] <= 0) continue;
+                count = counts[b];
+            } else if (perBook && !checkedInBook(r, places, name, &count)) {
+                continue;
+            }
             printf("%u %d %u%s%s\n", h.element, count, (unsigned)(h.lenFlags & HIT_LENGTH_MASK), *name ? " " : "",
                    name);
             shown++;
         }
         printf("%d hits\n", shown);
+        OSrelease(counts);
+        LIBIDXcloseWords(words);
     } else if (failed(query, flags)) {
         rc = TOOL_EXIT_FAILED;
     } else {

@@ -83,17 +83,32 @@ os.makedirs(coll, exist_ok=True)
 write(os.path.join(coll, "BOOKLIST.TXT"),
       "<collection>\n" + "".join('<book name="%s" database="%s">\n' % (n, other) for n in names))
 run([libidxc, os.path.join(coll, "LIBIDX"), other] + names)
+# The library index's word positions (words.pos) count these in the index
+# alone; an index without them (as written before them) gives the same lines.
+phrase_queries = ['"alpha beta"', '"beta alpha"', '"gamma beta"', '"alpha beta" or gamma', "alpha and beta",
+                  '"gamma alpha beta"', '"and alpha beta again"', '"alpha b*"', '"a?pha beta"',
+                  "beta within 2 words of alpha", '"alpha beta" in <SECT>', "beta and not gamma"]
 for where, libdir, database in [("books beside the index", lib, db),
                                 ("books of another database", os.path.join(coll, "LIBIDX"), other)]:
-    for query in ['"alpha beta"', '"beta alpha"', '"gamma beta"', '"alpha beta" or gamma', "alpha and beta"]:
+    positions = os.path.join(libdir, "words.pos")
+    check("collection %s: word positions written" % where, os.path.isfile(positions), positions)
+    with_positions = {}
+    for query in phrase_queries:
         label = "collection %s: %s" % (where, query)
         rc, so, se = run([bookquery, "-c", libdir, query])
+        with_positions[query] = (rc, so, se)
         lines = so.splitlines()
         shown = {l.split()[3]: int(l.split()[1]) for l in lines[:-1]}
         own = {n: own_hits(os.path.join(database, "BOOKS", n), query) for n in names + ["A"]}
         truth = {n: c for n, c in own.items() if c > 0}
         expect(label, (rc, so, se), 0, out=["%d hits\n" % len(truth)], err_empty=True)
         check(label + ": the books holding it", shown == truth, "shown %r, own indexes %r" % (shown, truth))
+    os.rename(positions, positions + ".kept")
+    for query in phrase_queries:
+        label = "collection %s without word positions: %s" % (where, query)
+        got = run([bookquery, "-c", libdir, query])
+        check(label, got == with_positions[query], "without %r, with %r" % (got, with_positions[query]))
+    os.rename(positions + ".kept", positions)
 
 expect("missing library", run([bookquery, "-c", os.path.join(work, "nolib"), "x"]), 1,
        err=["nolib: the folder does not exist"])

@@ -18,7 +18,7 @@ usage_cases(libidxc, ["library index", "-i"])
 expect("first index", run([libidxc, lib, db, "A"]), 0, err_empty=True)
 before = snapshot(lib)
 check("index files", sorted(before) == ["books.lst", "elems/INDEX.DAT", "elems/VOCAB.DAT", "freqs/INDEX.DAT",
-                                        "freqs/VOCAB.DAT"], str(sorted(before)))
+                                        "freqs/VOCAB.DAT", "words.pos"], str(sorted(before)))
 for label, args in [("missing book", [lib, db, "A", "NOSUCH"]), ("missing book first", [lib, db, "NOSUCH", "B"]),
                     ("missing book with -i", ["-i", lib, db, "B", "NOSUCH"])]:
     expect(label, run([libidxc] + args), 1, err=["no book NOSUCH", "the library index is unchanged"],
