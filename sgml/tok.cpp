@@ -288,10 +288,7 @@ static void _TOKfreeNotations(Tokenizer *tok)
 static void _TOKdestroy(Tokenizer *tok)
 {
     _TOKcloseAllEntities(tok);
-    if (tok->pending) {
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-    }
+    _TOKdropPendingEvent(tok);
     if (tok->open) _TOKfreeOpenStack(tok);
     OSrelease(tok->msStack);
     _TOKfreeElementTable(tok);
@@ -406,11 +403,7 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     tok->inComment = tok->inCommentDecl = tok->inAppPi = 0;
     tok->msTop = 0;
     tok->lastEnded = nullptr;
-    if (tok->pending) {
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-        tok->pending = nullptr;
-    }
+    _TOKdropPendingEvent(tok);
     tok->remembered = 0;
     tok->netCount = 0;
     tok->expansion = 0;

@@ -310,25 +310,26 @@ TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef
     return TOK_ERROR;
 }
 
+void _TOKdropPendingEvent(Tokenizer *tok)
+{
+    if (!tok->pending) return;
+    OSrelease(tok->pending->attrs);
+    tok->pending->attrs = nullptr;
+    tok->pending = nullptr;
+}
+
 bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs)
 {
     if (tok->pending) {
         ERRreport(tok->err, TOK_ERR_PENDING_REPLACED, tok->pending->name ? tok->pending->name : "");
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-        tok->pending = nullptr;
+        _TOKdropPendingEvent(tok);
     }
-    TokPendingEvent *p = (TokPendingEvent *)OScalloc(sizeof(TokPendingEvent));
-    if (!p) {
-        OSfree(p); // balances the failed allocation (core/os.h)
-        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.1");
-        return false;
-    }
+    TokPendingEvent *p = &tok->pendingSlot;
+    memset(p, 0, sizeof *p);
     p->code = (int16_t)code;
     if (name) {
         p->name = _TOKintern(tok, name);
         if (!p->name) {
-            OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
             return false;
         }
@@ -336,7 +337,6 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     if (attrs && attrs[0]) {
         p->attrs = STRdup(attrs);
         if (!p->attrs) {
-            OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.3");
             return false;
         }
@@ -354,7 +354,7 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     int code = p->code;
     TokEntityDef *held = p->def;
     OSrelease(p->attrs);
-    OSrelease(p);
+    p->attrs = nullptr;
     switch (code) {
     case TOK_START_TAG:
     case TOK_EMPTY_TAG:
