@@ -494,7 +494,10 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
         // A line is looked at only where it begins with the key; it is cut to
         // PATH_SIZE-1 characters as a line read into the buffer would be.
         size_t start = pos;
-        while (pos < end && text[pos] != '\n' && text[pos] != '\r') pos++;
+        const char *nl = (const char *)memchr(text + pos, '\n', end - pos);
+        size_t lineEnd = nl ? (size_t)(nl - text) : end;
+        const char *cr = (const char *)memchr(text + pos, '\r', lineEnd - pos);
+        pos = cr ? (size_t)(cr - text) : lineEnd;
         size_t len = pos - start;
         if (pos < end && text[pos++] == '\r' && pos < end && text[pos] == '\n') pos++;
         if (len > PATH_SIZE - 1) len = PATH_SIZE - 1;
