@@ -170,12 +170,11 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
                 if (result == TOK_RES_OPENED || result == TOK_RES_NONE) continue;
                 if (result == TOK_PI || result == TOK_SDATA_ENTITY || result == TOK_RES_SUBDOC ||
                     result == TOK_ENTITY_REF) {
-                    if (_TOKsetPendingEvent(tok, result, name, nullptr)) tok->pending->def = def;
+                    _TOKsetPendingEvent(tok, result, name, nullptr, def);
                     break;
                 }
                 if (result == TOK_NDATA_ENTITY) {
-                    if (_TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr))
-                        tok->pending->def = def;
+                    _TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr, def);
                     break;
                 }
                 ERRreport(tok->err, TOK_ERR_REFERENCE_UNRESOLVED);

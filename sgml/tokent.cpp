@@ -261,6 +261,10 @@ void _TOKreload(Tokenizer *tok)
 {
     TokEntityInput *e = tok->entity;
     if (!e) return;
+    // An entity read to its end, closers given: nothing more can come, and
+    // moving what was taken would change nothing that is looked at (the
+    // characters kept in front of the read pointer stay in front of it).
+    if (e->left == 0 && e->endFlag && *e->read == '\0' && (e->file ? e->eof : e->textPos >= e->size)) return;
     int32_t len = (int32_t)strlen((char *)e->read);
     if (len != e->left) {
         ERRreport(tok->err, TOK_ERR_INPUT_COUNT, e->left, len);

@@ -341,7 +341,10 @@ enum {
 int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind);
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
 char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
-bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs);
+// def: the entity a held-back reference was resolved to (its name, when it is
+// the name given, is taken as the table keeps it).
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs,
+                         TokEntityDef *def = nullptr);
 void _TOKdropPendingEvent(Tokenizer *tok); // none is pending after it
 TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs);
 inline TokOpenElement *_TOKcurrent(Tokenizer *tok) { return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr; }

@@ -318,7 +318,7 @@ void _TOKdropPendingEvent(Tokenizer *tok)
     tok->pending = nullptr;
 }
 
-bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs)
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs, TokEntityDef *def)
 {
     if (tok->pending) {
         ERRreport(tok->err, TOK_ERR_PENDING_REPLACED, tok->pending->name ? tok->pending->name : "");
@@ -327,8 +327,9 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     TokPendingEvent *p = &tok->pendingSlot;
     memset(p, 0, sizeof *p);
     p->code = (int16_t)code;
+    p->def = def;
     if (name) {
-        p->name = _TOKintern(tok, name);
+        p->name = def && def->name && strcmp(def->name, name) == 0 ? def->name : _TOKintern(tok, name);
         if (!p->name) {
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
             return false;
