@@ -20,7 +20,8 @@ bool _TOKhasWord(const char *text, const char *word)
 bool _TOKmodelHas(TokElementDef *def, const char *name)
 {
     for (int i = 0; i < TOK_MODEL_WORDS; i++)
-        if (def->lastHas[i] >= 0 && strcmp(def->lastWord[i], name) == 0) return def->lastHas[i] != 0;
+        if (def->lastHas[i] >= 0 && def->lastWord[i][0] == name[0] && strcmp(def->lastWord[i], name) == 0)
+            return def->lastHas[i] != 0;
     bool has = _TOKhasWord(def->text, name);
     size_t len = strlen(name);
     if (len < TOK_MODEL_WORD_MAX) {
