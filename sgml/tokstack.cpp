@@ -352,7 +352,8 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     TokPendingEvent *p = tok->pending;
     tok->pending = nullptr;
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
-    _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
+    if (p->attrs) _TOKcopy(tok, attrs, tok->attrSize, p->attrs);
+    else attrs[0] = '\0';
     int code = p->code;
     TokEntityDef *held = p->def;
     OSrelease(p->attrs);
