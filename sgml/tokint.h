@@ -253,6 +253,17 @@ struct Tokenizer {
     uint8_t plainData[TOK_PLAIN_TABLES][256];
 };
 
+// Whether two texts are the same; for the short names compared on every tag
+// and reference a loop costs less than a call of strcmp.
+inline bool _TOKsame(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
+
 // ---- tok.cpp ----
 inline bool _TOKoption(const Tokenizer *tok, int option)
 {

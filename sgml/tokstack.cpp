@@ -20,7 +20,7 @@ bool _TOKhasWord(const char *text, const char *word)
 bool _TOKmodelHas(TokElementDef *def, const char *name)
 {
     for (int i = 0; i < TOK_MODEL_WORDS; i++)
-        if (def->lastHas[i] >= 0 && def->lastWord[i][0] == name[0] && strcmp(def->lastWord[i], name) == 0)
+        if (def->lastHas[i] >= 0 && _TOKsame(def->lastWord[i], name))
             return def->lastHas[i] != 0;
     bool has = _TOKhasWord(def->text, name);
     size_t len = strlen(name);
@@ -95,7 +95,7 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def)
     TokOpenElement *parent = _TOKcurrent(tok);
     intptr_t v = 0;
     const char *key = nullptr;
-    if (def && def->key && strcmp(def->key, name) == 0) {
+    if (def && def->key && _TOKsame(def->key, name)) {
         key = def->key;
         v = (intptr_t)def;
     } else key = HASHadd(tok->elements, name, 0, &v);
@@ -156,7 +156,7 @@ void _TOKfreeOpenStack(Tokenizer *tok)
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name)
 {
     for (int32_t i = tok->openTop; i >= 0; i--)
-        if (strcmp(tok->open[i].name, name) == 0) return i;
+        if (_TOKsame(tok->open[i].name, name)) return i;
     return -1;
 }
 
@@ -196,7 +196,7 @@ int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
             passed = true;
             continue;
         }
-        if (!_TOKoption(tok, TOK_OPT_SAME_NESTS) && strcmp(e->name, name) == 0) {
+        if (!_TOKoption(tok, TOK_OPT_SAME_NESTS) && _TOKsame(e->name, name)) {
             passed = true;
             continue;
         }
@@ -330,7 +330,7 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     p->code = (int16_t)code;
     p->def = def;
     if (name) {
-        p->name = def && def->name && strcmp(def->name, name) == 0 ? def->name : _TOKintern(tok, name);
+        p->name = def && def->name && _TOKsame(def->name, name) ? def->name : _TOKintern(tok, name);
         if (!p->name) {
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
             return false;
