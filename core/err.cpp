@@ -166,12 +166,9 @@ static bool _ERRnumbered(const char *line, long *number, const char **text)
 static void _ERRfallback(const char *fallback, int number, const char *tooLong)
 {
     FmtArg a = _FMTarg(number);
-    size_t n = FMTformat(nullptr, 0, fallback, &a, 1);
-    if (n >= 256) {
-        strcpy(_err.lookup, tooLong);
-        return;
-    }
-    FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
+    // Written once: the length counts what did not fit.
+    size_t n = FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
+    if (n >= 256) strcpy(_err.lookup, tooLong);
 }
 
 void ERRsetBuiltinTexts(const ErrText *table, int count)

@@ -66,6 +66,22 @@ void emitC(Sink &k, const Conv &cv, const char *lenmod, char type, V value)
     k.put(buf.data(), (size_t)len);
 }
 
+// A plain "%d", "%i" or "%u" (no flags, width or precision), the most
+// common conversion, written without the C library.
+void emitDecimal(Sink &k, bool negative, unsigned long long magnitude)
+{
+    char digits[24];
+    int n = (int)sizeof digits;
+    do {
+        digits[--n] = (char)('0' + magnitude % 10);
+        magnitude /= 10;
+    } while (magnitude);
+    if (negative) digits[--n] = '-';
+    k.put(digits + n, sizeof digits - (size_t)n);
+}
+
+bool isPlain(const Conv &cv) { return cv.nflags == 0 && cv.width < 0 && cv.prec < 0; }
+
 // Walks the format; with dry set, only checks that every conversion fits.
 bool walk(Sink &k, const char *fmt, const FmtArg *args, int nargs, bool dry, int *flags, char *badType)
 {
@@ -173,7 +189,8 @@ bool walk(Sink &k, const char *fmt, const FmtArg *args, int nargs, bool dry, int
                 case 'q': v = (int64_t)raw; break;
                 default: v = (int32_t)raw; break;
                 }
-                emitC(k, cv, "ll", cv.type, v);
+                if (isPlain(cv)) emitDecimal(k, v < 0, v < 0 ? 0ull - (unsigned long long)v : (unsigned long long)v);
+                else emitC(k, cv, "ll", cv.type, v);
             } else {
                 unsigned long long v;
                 switch (cv.size) {
@@ -182,7 +199,8 @@ bool walk(Sink &k, const char *fmt, const FmtArg *args, int nargs, bool dry, int
                 case 'q': v = raw; break;
                 default: v = (uint32_t)raw; break;
                 }
-                emitC(k, cv, "ll", cv.type, v);
+                if (cv.type == 'u' && isPlain(cv)) emitDecimal(k, false, v);
+                else emitC(k, cv, "ll", cv.type, v);
             }
             break;
         }

@@ -70,6 +70,7 @@ int _OSprofileKeysFile(const char *path, const char *section, char *buffer, int 
 // made for paths below the memory folder; these answer them instead.
 enum { OS_MEM_FD_BASE = 1 << 24 }; // descriptors of memory files start here
 bool _OSmemOwns(const char *path);
+bool _OSmemActive(void); // a memory folder is set
 bool _OSmemStat(const char *path, bool *isDir, int64_t *mtime, int64_t *size);
 FILE *_OSmemFopen(const char *path, const char *mode);
 bool _OSmemIsStream(FILE *stream);

@@ -187,6 +187,8 @@ bool OSsetMemoryFolder(const char *folder)
     return true;
 }
 
+bool _OSmemActive(void) { return !_store().root.empty(); }
+
 bool _OSmemOwns(const char *path)
 {
     const std::string &root = _store().root;

@@ -10,6 +10,7 @@
 #include "core/err.h"
 #include "core/falloc.h"
 #include "core/os.h"
+#include "core/os_sys.h"
 #include "core/str.h"
 
 // The template table: index, name, text, and the kinds of its arguments in
@@ -493,7 +494,10 @@ char *PATHmapLookup(const char *dataDir, const char *bookDb, const char *book, c
         // A line is looked at only where it begins with the key; it is cut to
         // PATH_SIZE-1 characters as a line read into the buffer would be.
         size_t start = pos;
-        while (pos < end && text[pos] != '\n' && text[pos] != '\r') pos++;
+        const char *nl = (const char *)memchr(text + pos, '\n', end - pos);
+        size_t lineEnd = nl ? (size_t)(nl - text) : end;
+        const char *cr = (const char *)memchr(text + pos, '\r', lineEnd - pos);
+        pos = cr ? (size_t)(cr - text) : lineEnd;
         size_t len = pos - start;
         if (pos < end && text[pos++] == '\r' && pos < end && text[pos] == '\n') pos++;
         if (len > PATH_SIZE - 1) len = PATH_SIZE - 1;
@@ -576,6 +580,14 @@ char *PATHfind(const char *dataDir, const char *bookDb, const char *book, const 
     haveDir[3] = _PATHquiet(!report, dirs[3], PATH_ENTS, dataDir) != NULL;
     for (int i = 0; i < 4; i++) {
         if (!haveDir[i]) continue;
+        // A quiet search skips a folder it has tried already, and one that is
+        // not there (unless a memory folder, which may lie below a folder the
+        // disk does not have, is set): nothing below either can be found.
+        if (!report) {
+            bool tried = false;
+            for (int j = 0; j < i && !tried; j++) tried = haveDir[j] && strcmp(dirs[j], dirs[i]) == 0;
+            if (tried || (OSfileType(dirs[i]) != 2 && !_OSmemActive())) continue;
+        }
         if (_PATHtryJoin(dirs[i], name, result, type, report)) return result;
         if (_PATHtryJoin(dirs[i], value, result, type, report)) return result;
     }

@@ -288,10 +288,7 @@ static void _TOKfreeNotations(Tokenizer *tok)
 static void _TOKdestroy(Tokenizer *tok)
 {
     _TOKcloseAllEntities(tok);
-    if (tok->pending) {
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-    }
+    _TOKdropPendingEvent(tok);
     if (tok->open) _TOKfreeOpenStack(tok);
     OSrelease(tok->msStack);
     _TOKfreeElementTable(tok);
@@ -406,11 +403,7 @@ bool TOKopenDocument(Tokenizer *tok, const char *fileName)
     tok->inComment = tok->inCommentDecl = tok->inAppPi = 0;
     tok->msTop = 0;
     tok->lastEnded = nullptr;
-    if (tok->pending) {
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-        tok->pending = nullptr;
-    }
+    _TOKdropPendingEvent(tok);
     tok->remembered = 0;
     tok->netCount = 0;
     tok->expansion = 0;
@@ -488,7 +481,19 @@ static TokEvent _TOKdataEntityPhase(Tokenizer *tok, char *text, int kind)
         return kind == TOKR_SDATA ? TOK_SDATA_END : kind == TOKR_NDATA ? TOK_NDATA_END : TOK_PI_END;
     }
     int32_t n = 0;
-    while (n < tok->textSize - 1 && (c = _TOKpeek(tok, 1)) >= 0) {
+    while (n < tok->textSize - 1) {
+        // The characters in the window, at once; a Ctrl-Z and the window's
+        // end are seen to one at a time.
+        TokEntityInput *e = tok->entity;
+        int32_t k = 0, lines = 0, room = tok->textSize - 1 - n;
+        while (k < e->left && k < room && e->read[k] != TOK_CHAR_CTRL_Z) {
+            if (e->read[k] == tok->RE) lines++;
+            k++;
+        }
+        OSmemcpy(text + n, e->read, (size_t)k);
+        n += k;
+        _TOKtakeRun(tok, e, k, lines);
+        if (n >= tok->textSize - 1 || (c = _TOKpeek(tok, 1)) < 0) break;
         text[n++] = (char)c;
         _TOKadvance(tok);
     }

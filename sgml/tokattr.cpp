@@ -358,6 +358,12 @@ bool _TOKparseAttributes(Tokenizer *tok, TokElementDef *def, char *attrs, int32_
 {
     *conref = false;
     attrs[0] = '\0';
+    // A tag that ends at once, of a type without attribute definitions (most
+    // tags): nothing to read, add or copy.
+    if ((!def || !def->attrs) && _TOKpeek(tok, 1) == '>') {
+        _TOKadvance(tok);
+        return false;
+    }
     char *name = _TOKgetScratch(tok);
     char *value = _TOKgetScratch(tok);
     char *text = _TOKgetScratch(tok);

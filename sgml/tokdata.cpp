@@ -54,7 +54,8 @@ static inline bool _dataFull(int32_t n, int32_t size, int c)
     return n >= size - 1 || (n >= size - 20 && (CHARclasses[c] & CHAR_SPACE));
 }
 
-// The current element's flags into the state and back.
+// The current element's flags into the state and back: once a scan, as no
+// element opens or ends during one.
 static inline void _loadSeen(Tokenizer *tok, _DataState &st)
 {
     TokOpenElement *cur = _TOKcurrent(tok);
@@ -77,7 +78,6 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
     const bool con = _TOKmode(tok) == TOKM_CON;
     const unsigned char *stop = tok->classes + (con ? TOKC_MODESTART : TOKC_DERIVED);
     const int mask = con ? 1 : TOKC_DELIMSTART;
-    _loadSeen(tok, st);
     const unsigned char *p = e->read, *end = e->read + e->left;
     int32_t lines = 0, stored = n;
     bool full = false;
@@ -126,7 +126,6 @@ static bool _takeDataRun(Tokenizer *tok, char *buf, int32_t size, int32_t &n, _D
         }
     }
     n = stored;
-    _storeSeen(tok, st);
     _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
     return !full;
 }
@@ -139,6 +138,7 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
     tok->scanFull = 0;
     const unsigned char *der = tok->classes + TOKC_DERIVED, *ms = tok->classes + TOKC_MODESTART;
     _DataState st = {tok->RS, tok->RE, der, false, 0, false, TOK_DATA_NONE};
+    _loadSeen(tok, st);
     for (;;) {
         if (!_takeDataRun(tok, buf, size, n, st)) {
             tok->scanFull = 1;
@@ -170,12 +170,11 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
                 if (result == TOK_RES_OPENED || result == TOK_RES_NONE) continue;
                 if (result == TOK_PI || result == TOK_SDATA_ENTITY || result == TOK_RES_SUBDOC ||
                     result == TOK_ENTITY_REF) {
-                    if (_TOKsetPendingEvent(tok, result, name, nullptr)) tok->pending->def = def;
+                    _TOKsetPendingEvent(tok, result, name, nullptr, def);
                     break;
                 }
                 if (result == TOK_NDATA_ENTITY) {
-                    if (_TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr))
-                        tok->pending->def = def;
+                    _TOKsetPendingEvent(tok, result, name, def && def->notation ? def->notation : nullptr, def);
                     break;
                 }
                 ERRreport(tok->err, TOK_ERR_REFERENCE_UNRESOLVED);
@@ -199,10 +198,7 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
         }
         if (!fromRef) c = _TOKadvance(tok);
         if (c < 0) continue;
-        _loadSeen(tok, st);
-        bool keep = _takeData(st, c);
-        _storeSeen(tok, st);
-        if (keep) {
+        if (_takeData(st, c)) {
             buf[n++] = (char)c;
             if (_dataFull(n, size, c)) {
                 tok->scanFull = 1;
@@ -210,6 +206,7 @@ int _TOKscanData(Tokenizer *tok, char *buf, int32_t size, int *kind)
             }
         }
     }
+    _storeSeen(tok, st);
     *kind = st.kind;
     buf[n] = '\0';
     if (code == TOKD_ETAGO && n > 0 && ((unsigned char)buf[n - 1] == tok->RE || (unsigned char)buf[n - 1] == tok->RS))

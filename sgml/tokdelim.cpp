@@ -3,6 +3,7 @@
 // classes, delimiter recognition with its contextual constraints, and the
 // small scanning routines the parsers are built on. Character input is the
 // entity manager's; data scanning and delimiter handling are the dispatcher's.
+#include <bit>
 #include <cstdio>
 #include <cstring>
 
@@ -299,8 +300,7 @@ int _TOKfindDelimSlow(Tokenizer *tok)
     }
     uint16_t mode = _TOKmode(tok);
     OS_ASSERT(mode != 0 && (mode & (mode - 1)) == 0 && mode < (1u << TOK_MODE_BITS));
-    int bit = 0;
-    while (!(mode & (1u << bit))) bit++;
+    const int bit = std::countr_zero((unsigned)mode);
     int c2 = -3;
     for (const uint8_t *at = tok->delimsAt[bit][c1]; *at; at++) {
         int code = *at;
@@ -337,6 +337,9 @@ int _TOKskipSpace(Tokenizer *tok, const unsigned char *table, int mask, bool com
             if (c == tok->RE) lines++;
         }
         _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+        // Stopped in the window at a character that is no blank and begins
+        // no comment or reference: that is the answer.
+        if (p < end && *p != '-' && *p != '%' && *p != TOK_CHAR_CTRL_Z) return *p;
     }
     for (;;) {
         int c = _TOKpeek(tok, 1);
@@ -381,6 +384,12 @@ int _TOKreadToken(Tokenizer *tok, char *buf, int32_t size, const unsigned char *
             p++;
         }
         _TOKtakeRun(tok, e, (int32_t)(p - e->read), lines);
+        // Stopped in the window at a character that ends the token and
+        // begins no reference: the token is whole.
+        if (size > 0 && p < end && *p != '%' && *p != TOK_CHAR_CTRL_Z && (*p == '>' || !(table[*p] & mask))) {
+            buf[n] = '\0';
+            return *p;
+        }
     }
     for (;;) {
         int c = _TOKpeek(tok, 1);

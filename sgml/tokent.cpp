@@ -138,7 +138,7 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
         return false;
     }
     for (TokEntityInput *e = tok->entity; e; e = e->below) {
-        if (e->def == def || (e->def->cls == def->cls && strcmp(e->def->name, def->name) == 0)) {
+        if (e->def == def || (e->def->cls == def->cls && _TOKsame(e->def->name, def->name))) {
             if (report) _TOKreportClause(tok, "9.4", TOK_ERR_ENTITY_RECURSIVE, def->name);
             return false;
         }
@@ -221,7 +221,7 @@ bool _TOK_ENTopen(Tokenizer *tok, const char *name, char cls, TokEntityDef *def,
     e->line = 1;
     e->read = e->buffer;
     e->left = (int32_t)strlen((char *)e->buffer);
-    if (strcmp(def->name, "#DTD") == 0) _TOKpushMode(tok, TOKM_DS);
+    if (_TOKsame(def->name, "#DTD")) _TOKpushMode(tok, TOKM_DS);
     return true;
 }
 
@@ -229,7 +229,7 @@ bool _TOK_ENTpop(Tokenizer *tok)
 {
     if (!tok || !tok->entity) return false;
     TokEntityInput *e = tok->entity;
-    if (strcmp(e->def->name, "#DTD") == 0) _TOKpopMode(tok);
+    if (_TOKsame(e->def->name, "#DTD")) _TOKpopMode(tok);
     tok->entity = e->below;
     if (e->file) OSfclose(e->file);
     _freeInput(tok, e);
@@ -261,6 +261,10 @@ void _TOKreload(Tokenizer *tok)
 {
     TokEntityInput *e = tok->entity;
     if (!e) return;
+    // An entity read to its end, closers given: nothing more can come, and
+    // moving what was taken would change nothing that is looked at (the
+    // characters kept in front of the read pointer stay in front of it).
+    if (e->left == 0 && e->endFlag && *e->read == '\0' && (e->file ? e->eof : e->textPos >= e->size)) return;
     int32_t len = (int32_t)strlen((char *)e->read);
     if (len != e->left) {
         ERRreport(tok->err, TOK_ERR_INPUT_COUNT, e->left, len);

@@ -179,9 +179,10 @@ enum {
 //     is never given again.
 // (3) firstStartTag is 0 on opening and 1 from the first start tag on; the
 //     report context names the open elements only after it (or after the subset).
-// (4) pending is NULL or the one tag event that was built ahead of the input
-//     (an implied end tag or a start tag after one); it is given before any more
-//     input is read. Building another while one waits reports and replaces it.
+// (4) pending is NULL or &pendingSlot, the one tag event that was built ahead
+//     of the input (an implied end tag or a start tag after one); it is given
+//     before any more input is read. Building another while one waits reports
+//     and replaces it. Only its attrs are on the heap (_TOKdropPendingEvent).
 // (5) remembered is 0 or the delimiter that ended the data a call gave back;
 //     the next call acts on it before it scans again. pending and remembered
 //     may both be set: pending is given first, then the remembered delimiter.
@@ -201,6 +202,7 @@ struct Tokenizer {
     uint8_t documentOpen, firstStartTag, prologEnd, subsetFinished, echoActive;
     int32_t keywordSize, textSize, attrSize, extraSize;
     TokPendingEvent *pending;
+    TokPendingEvent pendingSlot;
     int16_t remembered;
     const char *lastEnded;
     int32_t msTop, msCap;
@@ -250,6 +252,17 @@ struct Tokenizer {
     // (a possible delimiter start, RS, RE or Ctrl-Z).
     uint8_t plainData[TOK_PLAIN_TABLES][256];
 };
+
+// Whether two texts are the same; for the short names compared on every tag
+// and reference a loop costs less than a call of strcmp.
+inline bool _TOKsame(const char *a, const char *b)
+{
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return *a == *b;
+}
 
 // ---- tok.cpp ----
 inline bool _TOKoption(const Tokenizer *tok, int option)
@@ -339,7 +352,11 @@ enum {
 int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind);
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name);
 char *_TOKopenPath(Tokenizer *tok, char *buf, int32_t size, int sep);
-bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs);
+// def: the entity a held-back reference was resolved to (its name, when it is
+// the name given, is taken as the table keeps it).
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs,
+                         TokEntityDef *def = nullptr);
+void _TOKdropPendingEvent(Tokenizer *tok); // none is pending after it
 TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs);
 inline TokOpenElement *_TOKcurrent(Tokenizer *tok) { return tok->openTop >= 0 ? &tok->open[tok->openTop] : nullptr; }
 TokElementDef *_TOKlookupElement(Tokenizer *tok, const char *name);

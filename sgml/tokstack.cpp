@@ -20,7 +20,8 @@ bool _TOKhasWord(const char *text, const char *word)
 bool _TOKmodelHas(TokElementDef *def, const char *name)
 {
     for (int i = 0; i < TOK_MODEL_WORDS; i++)
-        if (def->lastHas[i] >= 0 && strcmp(def->lastWord[i], name) == 0) return def->lastHas[i] != 0;
+        if (def->lastHas[i] >= 0 && _TOKsame(def->lastWord[i], name))
+            return def->lastHas[i] != 0;
     bool has = _TOKhasWord(def->text, name);
     size_t len = strlen(name);
     if (len < TOK_MODEL_WORD_MAX) {
@@ -94,7 +95,7 @@ bool _TOKopenTag(Tokenizer *tok, const char *name, bool net, TokElementDef *def)
     TokOpenElement *parent = _TOKcurrent(tok);
     intptr_t v = 0;
     const char *key = nullptr;
-    if (def && def->key && strcmp(def->key, name) == 0) {
+    if (def && def->key && _TOKsame(def->key, name)) {
         key = def->key;
         v = (intptr_t)def;
     } else key = HASHadd(tok->elements, name, 0, &v);
@@ -155,7 +156,7 @@ void _TOKfreeOpenStack(Tokenizer *tok)
 int32_t _TOKfindOpen(Tokenizer *tok, const char *name)
 {
     for (int32_t i = tok->openTop; i >= 0; i--)
-        if (strcmp(tok->open[i].name, name) == 0) return i;
+        if (_TOKsame(tok->open[i].name, name)) return i;
     return -1;
 }
 
@@ -195,7 +196,7 @@ int _TOKcheckTag(Tokenizer *tok, const char *name, TokElementDef *def, int kind)
             passed = true;
             continue;
         }
-        if (!_TOKoption(tok, TOK_OPT_SAME_NESTS) && strcmp(e->name, name) == 0) {
+        if (!_TOKoption(tok, TOK_OPT_SAME_NESTS) && _TOKsame(e->name, name)) {
             passed = true;
             continue;
         }
@@ -310,25 +311,27 @@ TokEvent _TOKhandleTagStack(Tokenizer *tok, bool net, bool conref, TokElementDef
     return TOK_ERROR;
 }
 
-bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs)
+void _TOKdropPendingEvent(Tokenizer *tok)
+{
+    if (!tok->pending) return;
+    OSrelease(tok->pending->attrs);
+    tok->pending->attrs = nullptr;
+    tok->pending = nullptr;
+}
+
+bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char *attrs, TokEntityDef *def)
 {
     if (tok->pending) {
         ERRreport(tok->err, TOK_ERR_PENDING_REPLACED, tok->pending->name ? tok->pending->name : "");
-        OSrelease(tok->pending->attrs);
-        OSrelease(tok->pending);
-        tok->pending = nullptr;
+        _TOKdropPendingEvent(tok);
     }
-    TokPendingEvent *p = (TokPendingEvent *)OScalloc(sizeof(TokPendingEvent));
-    if (!p) {
-        OSfree(p); // balances the failed allocation (core/os.h)
-        ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.1");
-        return false;
-    }
+    TokPendingEvent *p = &tok->pendingSlot;
+    memset(p, 0, sizeof *p);
     p->code = (int16_t)code;
+    p->def = def;
     if (name) {
-        p->name = _TOKintern(tok, name);
+        p->name = def && def->name && _TOKsame(def->name, name) ? def->name : _TOKintern(tok, name);
         if (!p->name) {
-            OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.2");
             return false;
         }
@@ -336,7 +339,6 @@ bool _TOKsetPendingEvent(Tokenizer *tok, int code, const char *name, const char 
     if (attrs && attrs[0]) {
         p->attrs = STRdup(attrs);
         if (!p->attrs) {
-            OSrelease(p);
             ERRreport(tok->err, TOK_ERR_NO_MEMORY, "_TOKsetPendingEvent.3");
             return false;
         }
@@ -350,11 +352,12 @@ TokEvent _TOKusePendingEvent(Tokenizer *tok, char *text, char *attrs)
     TokPendingEvent *p = tok->pending;
     tok->pending = nullptr;
     _TOKcopy(tok, text, tok->textSize, p->name ? p->name : "");
-    _TOKcopy(tok, attrs, tok->attrSize, p->attrs ? p->attrs : "");
+    if (p->attrs) _TOKcopy(tok, attrs, tok->attrSize, p->attrs);
+    else attrs[0] = '\0';
     int code = p->code;
     TokEntityDef *held = p->def;
     OSrelease(p->attrs);
-    OSrelease(p);
+    p->attrs = nullptr;
     switch (code) {
     case TOK_START_TAG:
     case TOK_EMPTY_TAG:

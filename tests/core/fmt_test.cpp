@@ -34,6 +34,9 @@ TEST(Fmt, ConversionsMatchCPrintfOnBothBuilds)
         {"extra args ignored %d", "extra args ignored 1", FMTs("extra args ignored %d", 1, 2, "x")},
         {"%hhd", "-1", FMTs("%hhd", 255)},
         {"%zu", "18446744073709551615", FMTs("%zu", (uint64_t)-1)},
+        {"%d %i %d", "-2147483648 0 2147483647", FMTs("%d %i %d", INT32_MIN, 0, INT32_MAX)},
+        {"%lld %llu %u", "-9223372036854775808 0 0", FMTs("%lld %llu %u", INT64_MIN, (uint64_t)0, 0)},
+        {"%d of 64 bits", "-5 of 64 bits", FMTs("%d of 64 bits", (int64_t)0x1FFFFFFFBLL)},
     };
     for (auto &c : cases) EXPECT_EQ(c.expected, c.got) << c.fmt;
 }

@@ -503,6 +503,34 @@ TEST_F(PathTest, FindFollowsTheSearchOrder)
     EXPECT_TRUE(reports.empty());
 }
 
+TEST_F(PathTest, QuietSearchPassesMissingAndRepeatedFolders)
+{
+    // HOME and the book's folder are missing and the collection is the data
+    // directory, so its ENTS folder comes twice: what lies beyond is found.
+    env["HOME"] = below(dir, "nohome");
+    write("data\\ENTS\\dataonly.ent", "x");
+    write("data\\ENTS\\sub\\deep.ent", "x");
+    char result[PATH_SIZE];
+    struct {
+        const char *file, *book;
+        std::string expected; // "" for not found
+    } cases[] = {
+        {"dataonly.ent", "nobook", internal(data) + "\\ENTS\\dataonly.ent"},
+        {"sub\\deep.ent", "nobook", internal(data) + "\\ENTS\\sub\\deep.ent"},
+        {"dataonly.ent", "", internal(data) + "\\ENTS\\dataonly.ent"},
+        {"nothing.ent", "nobook", ""},
+    };
+    for (const auto &c : cases) {
+        char *r = PATHfindFile(data.c_str(), data.c_str(), c.book, c.file, nullptr, result, false);
+        if (c.expected.empty()) EXPECT_EQ(nullptr, r) << c.file;
+        else {
+            ASSERT_NE(nullptr, r) << c.file << " " << c.book;
+            EXPECT_EQ(c.expected, internal(result)) << c.file;
+        }
+    }
+    EXPECT_TRUE(reports.empty());
+}
+
 TEST_F(PathTest, ReportsRejectedCandidates)
 {
     std::string bookDb = mkdir("coll");

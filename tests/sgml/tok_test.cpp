@@ -573,6 +573,16 @@ TEST_F(TokFixture, SdataAndPiEntities)
         << out;
 }
 
+TEST_F(TokFixture, DataEntityTextLongerThanTheTextBufferComesInPieces)
+{
+    sizes[1] = 16; // 15 characters an event
+    std::string out =
+        run("<!DOCTYPE a [<!ENTITY s SDATA \"0123456789abcdefghij\x1aKLMNOPQRSTUVWXYZ\">]><a>x&s;y</a>");
+    EXPECT_NE(out.find("1 A\n4 x\n31 s\n4 0123456789abcde\n4 fghij\x1aKLMNOPQRS\n4 TUVWXYZ\n32\n4 y\n2 A\n"),
+              std::string::npos)
+        << out;
+}
+
 TEST_F(TokFixture, ExternalEntitiesAreFoundAndDataEntitiesReported)
 {
     file("<b>inside</b>", "part.sgm");
