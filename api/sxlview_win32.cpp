@@ -225,11 +225,8 @@ public:
         tv->view->onSize(r.right, r.bottom);
         InvalidateRect(tv->hwnd, nullptr, TRUE);
     }
-    void scrollTo(Eid element, bool redraw, bool forward) override
-    {
-        tv->view->scrollTo(element, redraw, forward);
-        if (redraw) InvalidateRect(tv->hwnd, nullptr, TRUE);
-    }
+    // The view invalidates what the new place changes.
+    void scrollTo(Eid element, bool redraw, bool forward) override { tv->view->scrollTo(element, redraw, forward); }
     void show() override { pane->show(); }
     void hide() override { pane->hide(); }
     void toTop() override { pane->toTop(); }

@@ -515,18 +515,24 @@ void TocView::setCurrentElement(Eid element)
     }
     currentElement = element;
     if (!e || (current == e && e->element == currentEntryElement)) return;
+    // A new entry out of sight brings its line to the top and the pane is
+    // painted whole, so the old entry's line is not drawn first.
+    bool shown = _between(e) && e->lineBottom >= 0 && e->lineBottom <= windowHeight;
+    TocEntry *newTop = shown ? nullptr : entryAtLine(lineOfEntry(e));
     if (current) {
         // The old entry's line is drawn again without the mark.
         TocEntry *old = current;
         current = nullptr;
-        _repaintOrInvalidate(old);
+        if (!newTop) _repaintOrInvalidate(old);
     }
     current = e;
     currentEntryElement = e->element;
-    if (_between(e) && e->lineBottom >= 0 && e->lineBottom <= windowHeight)
+    if (shown) {
         _repaintOrInvalidate(e);
-    else
-        scrollToLine(lineOfEntry(e));
+    } else if (newTop) {
+        top = newTop;
+        _fullRepaint();
+    }
 }
 
 int32_t TocView::currentLine() const { return current ? lineOfEntry(current) : 0; }

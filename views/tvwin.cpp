@@ -28,6 +28,7 @@ TvWinSurface::~TvWinSurface()
     delete _draw;
     if (_own) ReleaseDC(window, _own);
     if (_measureDC) DeleteDC(_measureDC);
+    if (_pictureDC) DeleteDC(_pictureDC);
     delete fonts;
     delete fontHost;
     delete colours;
@@ -160,7 +161,9 @@ void TvWinSurface::picture(intptr_t picture, int32_t x, int32_t y)
     BITMAP info;
     if (!GetObjectA(bitmap, sizeof info, &info)) return;
     HDC dc = _draw->getDC();
-    HDC mem = CreateCompatibleDC(dc);
+    if (!_pictureDC) _pictureDC = CreateCompatibleDC(dc);
+    HDC mem = _pictureDC;
+    if (!mem) return;
     HGDIOBJ old = SelectObject(mem, bitmap);
     if (info.bmBitsPixel == 1) { // a two-colour picture takes the foreground colour
         COLORREF text = SetTextColor(dc, _foreground), back = SetBkColor(dc, PdrawSysColor(COLOR_WINDOW));
@@ -171,7 +174,6 @@ void TvWinSurface::picture(intptr_t picture, int32_t x, int32_t y)
         BitBlt(dc, x, y, info.bmWidth, info.bmHeight, mem, 0, 0, SRCCOPY);
     }
     SelectObject(mem, old);
-    DeleteDC(mem);
 }
 
 void TvWinSurface::highlightRect(int32_t left, int32_t top, int32_t right, int32_t bottom)

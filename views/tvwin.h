@@ -67,6 +67,11 @@ private:
     std::string _requestFamily, _requestCharset;
     HDC _measureDC = nullptr;
     HFONT _measureFont = nullptr;
+    // Pictures are copied from here: a memory context like the first one
+    // drawn on, made once, as making one costs a round trip to the display
+    // under Wine. It holds a picture only while it is copied (a bitmap sits
+    // in one context at a time).
+    HDC _pictureDC = nullptr;
     int32_t _ascent = 0, _descent = 0, _average = 0;
 };
 

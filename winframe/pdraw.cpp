@@ -132,6 +132,8 @@ void Pdraw::_select()
 
 void Pdraw::_unselect()
 {
+    if (prevFont) SelectObject(dc, prevFont);
+    prevFont = nullptr;
     if (prevPen) SelectObject(dc, prevPen);
     if (prevBrush) SelectObject(dc, prevBrush);
     prevPen = prevBrush = nullptr;
@@ -300,8 +302,17 @@ void Pdraw::invalidateAll(bool erase)
 void Pdraw::drawText(const char *text, int32_t length, int32_t x, int32_t y)
 {
     if (!text || !font || !begin()) return;
+    // A font not made yet may push an older one out of the table: the
+    // context gives its fonts back first, so none is deleted while selected.
+    if (!font->handle() && prevFont) {
+        SelectObject(dc, prevFont);
+        prevFont = nullptr;
+    }
     HFONT h = PfontRealize(font);
-    HGDIOBJ old = h ? SelectObject(dc, h) : nullptr;
+    if (h && GetCurrentObject(dc, OBJ_FONT) != h) {
+        HGDIOBJ before = SelectObject(dc, h);
+        if (!prevFont) prevFont = before;
+    }
     UINT align = SetTextAlign(dc, TA_BASELINE | TA_LEFT | TA_NOUPDATECP);
     // Each character goes where GetTextExtentPoint32 measured it: a window's
     // own glyph rendering (Wine's X11 surfaces) rounds every advance apart, so
@@ -317,7 +328,6 @@ void Pdraw::drawText(const char *text, int32_t length, int32_t x, int32_t y)
         TextOutA(dc, x, y, text, length);
     if (ends != small) delete[] ends;
     SetTextAlign(dc, align);
-    if (old) SelectObject(dc, old);
     end();
 }
 

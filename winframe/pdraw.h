@@ -28,7 +28,10 @@ enum {
 // end, the other surfaces hold it from construction (nesting 1, `ownsDC`
 // for image surfaces, whose memory context they delete). `pen` and `brush`
 // are the surface's own and are selected whenever `dc` is; `prevPen` and
-// `prevBrush` are what the context held before. `keptImage` is non-NULL only
+// `prevBrush` are what the context held before. Text leaves its font
+// selected for the next run (selecting a font into a window's context is
+// dear under Wine); `prevFont` is the context's font before the first run,
+// non-NULL only while one of the surface's fonts is selected. `keptImage` is non-NULL only
 // for a surface made with status 90, which draws it with DIB calls.
 class Pdraw {
 public:
@@ -42,6 +45,7 @@ public:
     HPEN pen = nullptr;
     HBRUSH brush = nullptr;
     HGDIOBJ prevPen = nullptr, prevBrush = nullptr;
+    HGDIOBJ prevFont = nullptr;
     int32_t nesting = 0;
     Pwin *window = nullptr;
     bool ownsDC = false;

@@ -347,15 +347,21 @@ TEST(TocInput, SelectModeSelectsTheShownSubtree)
     EXPECT_TRUE(w.surface.highlighted.empty());
 }
 
+// The fixture's book in a window 40 pixels high, which shows only its first lines.
+void _attachShort(TocWin &w, TocFixture &f)
+{
+    w.fake.height = 40;
+    w.v.onSize(w.fake.width, 40);
+    w.v.setBook(f.bk, 1, "TOC", f.sty, 0, nullptr, nullptr);
+}
+
 TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
 {
     TocFixture f("toccurrent");
     ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
     ASSERT_TRUE(f.sheet(kSheet));
     TocWin w(f, 1, false);
-    w.fake.height = 40;
-    w.v.onSize(w.fake.width, 40);
-    w.v.setBook(f.bk, 1, "TOC", f.sty, 0, nullptr, nullptr);
+    _attachShort(w, f);
     w.v.collapseEntry(w.v.findEntry(f.find("CH", 2), nullptr));
     w.paint();
     EXPECT_TRUE(w.surface.highlighted.empty());
@@ -409,6 +415,40 @@ TEST(TocCurrent, TheCurrentEntryIsMarkedAndScrolledTo)
     w.v.setActive(true);
     w.freshPaint();
     EXPECT_EQ(1u, w.surface.highlighted.size());
+}
+
+TEST(TocCurrent, AnEntryOutOfSightIsScrolledToWithoutDrawingTheOldMarkFirst)
+{
+    TocFixture f("tocfar");
+    ASSERT_TRUE(f.book(TOCTEST_BOOK, TOCTEST_OUTLINE));
+    ASSERT_TRUE(f.sheet(kSheet));
+    TocWin w(f, 1, false);
+    _attachShort(w, f);
+    w.paint();
+    w.v.setCurrentElement(f.find("CH", 1)); // the top line: marked where it is
+    TocEntry *one = w.v.findEntry(f.find("CH", 1), nullptr);
+    ASSERT_EQ(one, w.v.top);
+    w.freshPaint();
+    ASSERT_EQ(1u, w.surface.highlighted.size());
+    // The last chapter lies below the window: the pane scrolls to it and is
+    // painted whole, so nothing is drawn now, the old mark's line included.
+    TocEntry *three = w.v.findEntry(f.find("CH", 3), nullptr);
+    ASSERT_TRUE(three && three->element > w.v.lastPainted->element) << "the fixture's window shows every line";
+    int invalidations = w.surface.invalidations;
+    int layouts = w.v.layouts;
+    w.surface.calls.clear();
+    w.v.setCurrentElement(three->element);
+    EXPECT_TRUE(w.surface.calls.empty()) << w.surface.calls.front();
+    EXPECT_EQ(layouts, w.v.layouts);
+    EXPECT_EQ(invalidations + 1, w.surface.invalidations);
+    EXPECT_EQ(three, w.v.current);
+    EXPECT_EQ(three, w.v.top);
+    EXPECT_EQ(w.v.lineOfEntry(three), w.fake.scrollPosition);
+    w.freshPaint();
+    EXPECT_EQ((std::set<std::tuple<int32_t, int32_t, int32_t, int32_t>>{
+                  {TOCTESTbandLeft(three), std::max(three->titleTop, three->lineTop), w.v.layoutWidth,
+                   three->lineBottom}}),
+              w.surface.highlighted);
 }
 
 TEST(TocCopy, ACopyRepeatsTheEntriesAndSelectsTheCurrentSubtree)

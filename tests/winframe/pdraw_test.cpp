@@ -267,6 +267,37 @@ TEST_F(PdrawTest, TextStandsOnItsBaseline)
     EXPECT_GT(width, 20);
 }
 
+// Selecting a font into a window's context is dear under Wine: a run leaves
+// its font selected for the next one, and the caller's context gets its own
+// font back when the surface lets it go.
+TEST_F(PdrawTest, TextKeepsItsFontSelectedUntilTheContextGoesBack)
+{
+    HDC dc = CreateCompatibleDC(surface->getDC());
+    ASSERT_TRUE(dc);
+    HGDIOBJ own = GetCurrentObject(dc, OBJ_FONT);
+    PgdiFontHost host(dc, MM_TEXT, 96.0 / 72);
+    Pfonts fonts(&host, false);
+    Pfont *large = fonts.getFont(PfontRequest{&fonts, 24, 'R', 'B', nullptr, "Liberation Sans"});
+    Pfont *small = fonts.getFont(PfontRequest{&fonts, 10, 'I', 'M', nullptr, "Liberation Serif"});
+    ASSERT_TRUE(large && small);
+    Pdraw *d = Pdraw::createOnDC(w->g, dc);
+    ASSERT_TRUE(d);
+    struct {
+        Pfont *font;
+        HGDIOBJ between; // what another drawer selects before the run, or NULL
+    } runs[] = {{large, nullptr}, {large, nullptr}, {small, nullptr}, {small, GetStockObject(ANSI_FIXED_FONT)},
+                {large, GetStockObject(SYSTEM_FONT)}};
+    for (const auto &r : runs) {
+        if (r.between) SelectObject(dc, r.between);
+        d->setFont(r.font);
+        d->drawText("Hx", 2, 4, 30);
+        EXPECT_EQ((HGDIOBJ)PfontRealize(r.font), GetCurrentObject(dc, OBJ_FONT));
+    }
+    delete d;
+    EXPECT_EQ(own, GetCurrentObject(dc, OBJ_FONT));
+    DeleteDC(dc);
+}
+
 TEST_F(PdrawTest, UiFontIgnoresColourBits)
 {
     PfontSpec cached = {0, 0};
