@@ -625,4 +625,46 @@ TEST_F(OsTest, MemoryFolderAnswersAsTheDisk)
     EXPECT_EQ(0, OSfileType((root + "/A.txt").c_str()));
 }
 
+// A file in memory is found under every spelling of its path that names it
+// on the disk (drive Z:, backslashes, runs of separators, a trailing
+// separator on a folder, any case), and a name that only begins with the
+// folder's name is not below it (it is looked for on the disk).
+TEST_F(OsTest, MemoryFolderFindsEverySpellingOfAPath)
+{
+    if (TESTisWin64()) return; // no custom streams (MemoryFolderAnswersAsTheDisk checks the refusal)
+    std::string root = "/svnix-memory-spell-" + std::to_string(OSprocessId());
+    ASSERT_TRUE(OSsetMemoryFolder(root.c_str()));
+    ASSERT_EQ(0, OSmakeDirs((root + "/Sub").c_str()));
+    FILE *f = OSfopen((root + "/Sub/Name.TXT").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    OSfclose(f);
+    std::string upper = root;
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    std::string back = root;
+    for (char &c : back) c = c == '/' ? '\\' : c;
+    struct Case {
+        std::string path;
+        int type;
+    } cases[] = {
+        {root + "/Sub/Name.TXT", 1},
+        {root + "/sub/name.txt", 1},
+        {upper + "/SUB/NAME.TXT", 1},
+        {"Z:" + root + "/Sub/Name.TXT", 1},
+        {"z:" + back + "\\Sub\\Name.TXT", 1},
+        {back + "\\sub/name.txt", 1},
+        {"/" + root + "//Sub\\\\/Name.TXT", 1},
+        {root + "/Sub/", 2},
+        {root + "\\Sub\\\\", 2},
+        {root + "/", 2},
+        {"Z:" + upper, 2},
+        {root, 2},
+        {root + "/Sub/Name.TX", 0},
+        {root + "/Sub/Name.TXT.", 0},
+        {root + "x/Sub/Name.TXT", 0}, // on the disk, where there is no such folder
+        {root.substr(0, root.size() - 1) + "/Sub/Name.TXT", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.type, OSfileType(c.path.c_str())) << c.path;
+    EXPECT_TRUE(OSsetMemoryFolder(nullptr));
+}
+
 } // namespace
