@@ -201,9 +201,15 @@ static bool _PATHexpandPiece(std::string &out, const char *piece, size_t len)
     char work[WORK + 1];
     OSexpandPath(src.c_str(), work, WORK);
     if (strlen(work) >= WORK) return false;
-    for (const char *p = work; *p; p++) {
-        if (*p == '%') out += '%';
-        out += *p;
+    for (const char *p = work; *p;) {
+        const char *sign = strchr(p, '%');
+        if (sign == NULL) {
+            out.append(p);
+            break;
+        }
+        out.append(p, (size_t)(sign - p) + 1);
+        out += '%';
+        p = sign + 1;
     }
     return true;
 }
@@ -238,11 +244,7 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
     // Expand the template's own text first; the arguments are filled in after.
     std::string format;
     const char *piece = text;
-    for (const char *p = text; *p;) {
-        if (*p != '%') {
-            p++;
-            continue;
-        }
+    for (const char *p = strchr(text, '%'); p != NULL; p = strchr(p, '%')) {
         if (!_PATHexpandPiece(format, piece, (size_t)(p - piece))) goto tooLong;
         {
             const char *q = p + 1;
@@ -272,10 +274,8 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
             folded = "\\\\";
             s += 2;
         }
-        for (; *s; s++) {
-            if (*s == '\\' && s[1] == '\\') continue;
-            folded += *s;
-        }
+        for (const char *run; (run = strstr(s, "\\\\")) != NULL; s = run + 1) folded.append(s, (size_t)(run - s));
+        folded.append(s);
         size_t out = folded.size();
         if (size == 0 || out > size - 1) {
             if (!quiet) ERRreport(_PATHerror(), PATH_ERR_TOO_LONG, (int)(size ? size - 1 : 0), folded.c_str());
