@@ -455,8 +455,8 @@ static std::string _pathMapFresh;
 
 static const std::string *_PATHmapText(const char *mapPath)
 {
-    int64_t time = OSfileTime(mapPath);
-    int64_t size = time >= 0 ? OSfileSize(mapPath) : -1;
+    int64_t size;
+    int64_t time = OSfileTimeAndSize(mapPath, &size);
     if (_pathMap.size >= 0 && size == _pathMap.size && time == _pathMap.time && _pathMap.path == mapPath)
         return &_pathMap.text;
     FILE *f = OSfopen(mapPath, "rb");

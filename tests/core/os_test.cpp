@@ -534,6 +534,9 @@ std::string fileTranscript(const std::string &dir)
     note("type", OSfileType(a.c_str()));
     note("type folded", OSfileType(TESTjoin(dir, "a.TXT").c_str()));
     note("size", OSfileSize(a.c_str()));
+    int64_t both = -2;
+    note("time with size", OSfileTimeAndSize(a.c_str(), &both) == OSfileTime(a.c_str()));
+    note("size with time", both);
     note("missing", OSfileType(b.c_str()));
     note("open missing", OSfopen(b.c_str(), "rb") != nullptr);
     f = OSfopen(a.c_str(), "rb");
@@ -568,6 +571,10 @@ std::string fileTranscript(const std::string &dir)
     // Folders, copies, moves and safe saves.
     note("mkdir", OSmakeDirs(TESTjoin(sub, "deeper").c_str()));
     note("type dir", OSfileType(sub.c_str()));
+    note("dir time with size", OSfileTimeAndSize(dir.c_str(), &both) == OSfileTime(dir.c_str()));
+    note("dir size with time", both == OSfileSize(dir.c_str()));
+    note("missing time with size", OSfileTimeAndSize(TESTjoin(dir, "none").c_str(), &both));
+    note("missing size with time", both);
     note("file in missing folder", OSfopen(TESTjoin(TESTjoin(dir, "none"), "x").c_str(), "wb") != nullptr);
     note("copy", OScopyFile(TESTjoin(sub, "c.txt").c_str(), a.c_str()));
     note("copy onto folder", OScopyFile(sub.c_str(), a.c_str()));
