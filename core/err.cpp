@@ -283,8 +283,8 @@ static int _errNextFile;
 // it cannot be opened.
 static ErrTextFile *_ERRtextFile(const char *path)
 {
-    int64_t time = OSfileTime(path);
-    int64_t size = time >= 0 ? OSfileSize(path) : -1;
+    int64_t size;
+    int64_t time = OSfileTimeAndSize(path, &size);
     for (ErrTextFile &k : _errFiles)
         if (k.size >= 0 && k.size == size && k.time == time && k.path == path) return &k;
     FILE *f = OSfopen(path, "rb");
@@ -307,6 +307,11 @@ static ErrTextFile *_ERRtextFile(const char *path)
     while ((got = fread(block, 1, sizeof block, f)) > 0) k.data.append(block, got);
     OSfclose(f);
     return &k;
+}
+
+void ERRforgetTextFiles(void)
+{
+    for (ErrTextFile &k : _errFiles) k = ErrTextFile();
 }
 
 // Where each number's first line starts, in one pass over the lines as the
