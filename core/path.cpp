@@ -258,13 +258,11 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
 
     {
         int flags = 0;
-        size_t len = FMTformat(NULL, 0, format.c_str(), args, nargs, &flags);
+        std::string filled = FMTstring(format.c_str(), args, nargs, &flags);
         if (flags != 0) {
             if (!quiet) ERRreport(_PATHerror(), PATH_ERR_ARGUMENTS, n, text);
             return NULL;
         }
-        std::string filled(len + 1, '\0');
-        FMTformat(filled.data(), len + 1, format.c_str(), args, nargs, &flags);
         // Fold every run of backslashes to one; a leading \\ (a UNC path) stays.
         const char *s = filled.c_str();
         std::string folded;
