@@ -214,25 +214,38 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
 // line ends and Ctrl-Z ends the file.
 static int _ERRmemoryLine(const std::string &data, size_t *pos, char *buffer, int size)
 {
+    const char *d = data.data();
     size_t p = *pos, end = data.size();
     int n = 0;
     bool ended = false;
     while (n < size - 1 && p < end) {
-        char c = data[p++];
+        // The characters before the next line end or Ctrl-Z go over at once
+        // (the C library finds it).
+        size_t room = (size_t)(size - 1 - n) < end - p ? (size_t)(size - 1 - n) : end - p;
+        size_t plain = room;
+        for (char stop : {'\n', '\r', '\x1a'}) {
+            const void *at = memchr(d + p, stop, plain);
+            if (at) plain = (size_t)((const char *)at - (d + p));
+        }
+        memcpy(buffer + n, d + p, plain);
+        n += (int)plain;
+        p += plain;
+        if (plain == room) break;
+        char c = d[p++];
         if (c == '\n') {
             ended = true;
             break;
         }
         if (c == '\r') {
-            if (p < end && data[p] == '\n') p++;
+            if (p < end && d[p] == '\n') p++;
             ended = true;
             break;
         }
-        if (c == 26) {
-            size_t q = p;
-            while (q < end && (data[q] == '\r' || data[q] == '\n' || data[q] == 26)) q++;
-            if (q == end) break;
-        }
+        // A Ctrl-Z followed only by line ends and Ctrl-Z ends the file; any
+        // other is kept.
+        size_t q = p;
+        while (q < end && (d[q] == '\r' || d[q] == '\n' || d[q] == 26)) q++;
+        if (q == end) break;
         buffer[n++] = c;
     }
     buffer[n] = '\0';
@@ -267,8 +280,8 @@ static int _errNextFile;
 // it cannot be opened.
 static ErrTextFile *_ERRtextFile(const char *path)
 {
-    int64_t time = OSfileTime(path);
-    int64_t size = time >= 0 ? OSfileSize(path) : -1;
+    int64_t size;
+    int64_t time = OSfileTimeAndSize(path, &size);
     for (ErrTextFile &k : _errFiles)
         if (k.size >= 0 && k.size == size && k.time == time && k.path == path) return &k;
     FILE *f = OSfopen(path, "rb");
@@ -291,6 +304,11 @@ static ErrTextFile *_ERRtextFile(const char *path)
     while ((got = fread(block, 1, sizeof block, f)) > 0) k.data.append(block, got);
     OSfclose(f);
     return &k;
+}
+
+void ERRforgetTextFiles(void)
+{
+    for (ErrTextFile &k : _errFiles) k = ErrTextFile();
 }
 
 // Where each number's first line starts, in one pass over the lines as the

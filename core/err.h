@@ -47,6 +47,9 @@ void ERRsetLog(Err *unused, FILE *stream);
 // (MSGS.TXT) of the data directory. Paths of more than 255 characters are refused.
 void ERRsetErrorsFile(const char *path);
 void ERRsetMessagesFile(const char *path);
+// Gives back the numbered-text files kept in memory with the numbers looked
+// up in them; the next look-up reads its file again.
+void ERRforgetTextFiles(void);
 
 // Compiled-in texts for numbers the errors file does not hold (or when there
 // is none): count entries, used until the next call (NULL: none). The table

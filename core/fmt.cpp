@@ -89,8 +89,8 @@ bool walk(Sink &k, const char *fmt, const FmtArg *args, int nargs, bool dry, int
     const char *p = fmt;
     while (*p) {
         if (*p != '%') {
-            const char *q = p;
-            while (*q && *q != '%') q++;
+            const char *q = strchr(p, '%');
+            if (q == nullptr) q = p + strlen(p);
             if (!dry) k.put(p, (size_t)(q - p));
             p = q;
             continue;

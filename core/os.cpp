@@ -610,6 +610,18 @@ int64_t OSfileSize(const char *path)
     return _OSsizeBelow(path, 0);
 }
 
+int64_t OSfileTimeAndSize(const char *path, int64_t *size)
+{
+    bool dir;
+    int64_t time, bytes;
+    if (!path || !_OSstat(path, &dir, &time, &bytes)) {
+        *size = -1;
+        return -1;
+    }
+    *size = dir ? _OSsizeBelow(path, 0) : bytes;
+    return time;
+}
+
 int32_t OSfileDevice(const char *path)
 {
     if (OSfileType(path) == 0) return -1;

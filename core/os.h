@@ -152,6 +152,8 @@ int OSfileType(const char *path);
 int64_t OSfileTime(const char *path);
 // Size in bytes; a directory counts its own size and everything below it; -1 when missing.
 int64_t OSfileSize(const char *path);
+// OSfileTime, with OSfileSize into *size, in one look at the path.
+int64_t OSfileTimeAndSize(const char *path, int64_t *size);
 // The drive number of the file's device (0 natively), -1 when missing.
 int32_t OSfileDevice(const char *path);
 // The drive number OSfileDevice gives, from the path alone (for a file known to exist).

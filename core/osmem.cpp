@@ -5,6 +5,7 @@
 // library's own (custom streams of glibc), so getc, fread and the rest work
 // on them (and they are the only streams without a descriptor); descriptors
 // are numbers far above any the system gives.
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -51,22 +52,65 @@ MemStore &_store()
     return s;
 }
 
+// The byte each byte of a path stands for in its key: a backslash as a
+// slash, an upper-case letter as its lower case, any other as itself.
+struct KeyMap {
+    char of[256];
+    constexpr KeyMap() : of()
+    {
+        for (int c = 0; c < 256; c++)
+            of[c] = (char)(c == '\\' ? '/' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    }
+};
+constexpr KeyMap _keyMap;
+
+// KeyMap applied to eight bytes at once. Each byte is worked on alone (no sum
+// carries into the next): with its high bit clear, its low seven bits
+// plus 0x80-'A' reach the high bit when it is at least 'A', plus 0x80-'Z'-1
+// when it is above 'Z', and its low bits after an exclusive or with a
+// backslash plus 0x7F when it is not a backslash. An upper-case letter gets
+// its 0x20 bit, a backslash turns into a slash.
+uint64_t _keyWord(uint64_t x)
+{
+    const uint64_t ones = 0x0101010101010101ull, high = ones * 0x80;
+    uint64_t low7 = x & ~high, ascii = ~x & high;
+    uint64_t upper = (low7 + ones * (0x80 - 'A')) & ~(low7 + ones * (0x80 - 'Z' - 1)) & ascii;
+    uint64_t backslash = ~((low7 ^ ones * '\\') + ones * 0x7F) & ascii;
+    return x ^ upper >> 2 ^ (backslash >> 7) * ('\\' ^ '/');
+}
+
 // The key of a path: forward slashes, no Z: drive, runs of separators
 // folded, no trailing separator, lower case (names are found without regard
 // to case, as on the disk). With a limit, only its first limit characters
-// are made (a trailing separator among them is kept).
+// are made (a trailing separator among them is kept). Every path the OS layer
+// is given below the folder comes here, so the bytes are copied whole and
+// mapped eight at a time, and runs of separators (rare) are searched for by
+// the C library.
 std::string _key(const char *path, size_t limit = std::string::npos)
 {
-    std::string q;
     if ((path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path += 2;
-    q.reserve(limit < std::string::npos ? limit : strlen(path));
-    for (const char *c = path; *c && q.size() < limit; c++) {
-        char ch = *c == '\\' ? '/' : *c;
-        if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-        if (!(ch == '/' && !q.empty() && q.back() == '/')) q += ch;
+    std::string q(path);
+    char *p = &q[0];
+    size_t n = q.size();
+    size_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t w;
+        memcpy(&w, p + i, 8);
+        w = _keyWord(w);
+        memcpy(p + i, &w, 8);
     }
-    if (limit == std::string::npos)
+    for (; i < n; i++) p[i] = _keyMap.of[(unsigned char)p[i]];
+    if (const char *run = strstr(p, "//")) {
+        size_t to = (size_t)(run - p) + 1; // the run's first separator stays
+        for (size_t from = to; from < n; from++)
+            if (p[from] != '/' || p[to - 1] != '/') p[to++] = p[from];
+        q.resize(to);
+    }
+    if (limit != std::string::npos) {
+        if (q.size() > limit) q.resize(limit);
+    } else {
         while (q.size() > 1 && q.back() == '/') q.pop_back();
+    }
     return q;
 }
 
@@ -193,7 +237,14 @@ bool _OSmemOwns(const char *path)
 {
     const std::string &root = _store().root;
     if (root.empty() || !path) return false;
-    // The key's start decides (a separator after the root, trailing or not, is below it).
+    // A path that starts with the root as it is kept (the common case) is
+    // decided by one comparison: the root's key is its own spelling.
+    const char *p = (path[0] == 'Z' || path[0] == 'z') && path[1] == ':' ? path + 2 : path;
+    if (strncmp(p, root.c_str(), root.size()) == 0) {
+        char next = p[root.size()];
+        if (next == '\0' || next == '/' || next == '\\') return true;
+    }
+    // Else the key's start decides (a separator after the root, trailing or not, is below it).
     std::string k = _key(path, root.size() + 1);
     return k.size() >= root.size() && k.compare(0, root.size(), root) == 0 &&
            (k.size() == root.size() || k[root.size()] == '/');

@@ -202,9 +202,15 @@ static bool _PATHexpandPiece(std::string &out, const char *piece, size_t len)
     char work[WORK + 1];
     OSexpandPath(src.c_str(), work, WORK);
     if (strlen(work) >= WORK) return false;
-    for (const char *p = work; *p; p++) {
-        if (*p == '%') out += '%';
-        out += *p;
+    for (const char *p = work; *p;) {
+        const char *sign = strchr(p, '%');
+        if (sign == NULL) {
+            out.append(p);
+            break;
+        }
+        out.append(p, (size_t)(sign - p) + 1);
+        out += '%';
+        p = sign + 1;
     }
     return true;
 }
@@ -239,11 +245,7 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
     // Expand the template's own text first; the arguments are filled in after.
     std::string format;
     const char *piece = text;
-    for (const char *p = text; *p;) {
-        if (*p != '%') {
-            p++;
-            continue;
-        }
+    for (const char *p = strchr(text, '%'); p != NULL; p = strchr(p, '%')) {
         if (!_PATHexpandPiece(format, piece, (size_t)(p - piece))) goto tooLong;
         {
             const char *q = p + 1;
@@ -257,13 +259,11 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
 
     {
         int flags = 0;
-        size_t len = FMTformat(NULL, 0, format.c_str(), args, nargs, &flags);
+        std::string filled = FMTstring(format.c_str(), args, nargs, &flags);
         if (flags != 0) {
             if (!quiet) ERRreport(_PATHerror(), PATH_ERR_ARGUMENTS, n, text);
             return NULL;
         }
-        std::string filled(len + 1, '\0');
-        FMTformat(filled.data(), len + 1, format.c_str(), args, nargs, &flags);
         // Fold every run of backslashes to one; a leading \\ (a UNC path) stays.
         const char *s = filled.c_str();
         std::string folded;
@@ -273,10 +273,8 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
             folded = "\\\\";
             s += 2;
         }
-        for (; *s; s++) {
-            if (*s == '\\' && s[1] == '\\') continue;
-            folded += *s;
-        }
+        for (const char *run; (run = strstr(s, "\\\\")) != NULL; s = run + 1) folded.append(s, (size_t)(run - s));
+        folded.append(s);
         size_t out = folded.size();
         if (size == 0 || out > size - 1) {
             if (!quiet) ERRreport(_PATHerror(), PATH_ERR_TOO_LONG, (int)(size ? size - 1 : 0), folded.c_str());
@@ -456,8 +454,8 @@ static std::string _pathMapFresh;
 
 static const std::string *_PATHmapText(const char *mapPath)
 {
-    int64_t time = OSfileTime(mapPath);
-    int64_t size = time >= 0 ? OSfileSize(mapPath) : -1;
+    int64_t size;
+    int64_t time = OSfileTimeAndSize(mapPath, &size);
     if (_pathMap.size >= 0 && size == _pathMap.size && time == _pathMap.time && _pathMap.path == mapPath)
         return &_pathMap.text;
     FILE *f = OSfopen(mapPath, "rb");

@@ -47,13 +47,31 @@ static bool _seek(DviParser *p, int64_t offset)
     return true;
 }
 
+// Bytes are taken from a block read ahead in one call to the file (the range
+// keeps it short), the file's position following only at the end of a load
+// (_load); a byte that cannot be read ahead is read alone, as it fails.
 static bool _byte(DviParser *p, int32_t *out)
 {
     if (p->pos > p->end) return false;
-    int32_t c = BIOgetc(p->file);
-    if (c < 0) return false;
+    int64_t in = p->pos - p->aheadStart;
+    if (in < 0 || in >= p->aheadLength) {
+        int64_t want = p->end + 1 - p->pos;
+        if (want > (int64_t)sizeof p->ahead) want = (int64_t)sizeof p->ahead;
+        int32_t got = BIOreadAt(p->file, p->ahead, (int32_t)want, p->pos);
+        p->aheadStart = p->pos;
+        p->aheadLength = got > 0 ? got : 0;
+        in = 0;
+        if (got <= 0) {
+            if (BIOseek(p->file, p->pos, 0) != p->pos) return false;
+            int32_t c = BIOgetc(p->file);
+            if (c < 0) return false;
+            p->pos++;
+            *out = c;
+            return true;
+        }
+    }
     p->pos++;
-    *out = c;
+    *out = p->ahead[in];
     return true;
 }
 
@@ -373,7 +391,22 @@ int32_t DVIparse(DviParser *parser, BioId *file, int64_t start, int64_t length)
     return _load(parser, file, start, length);
 }
 
+static int32_t _loadRange(DviParser *p, BioId *file, int64_t start, int64_t length);
+
+// Loads the range, then leaves the file's position after the last byte
+// read, as reading each byte from the file would.
 static int32_t _load(DviParser *p, BioId *file, int64_t start, int64_t length)
+{
+    p->aheadStart = 0;
+    p->aheadLength = 0;
+    p->pos = -1;
+    int32_t r = _loadRange(p, file, start, length);
+    if (file && p->pos >= 0) BIOseek(file, p->pos, 0);
+    p->aheadLength = 0;
+    return r;
+}
+
+static int32_t _loadRange(DviParser *p, BioId *file, int64_t start, int64_t length)
 {
     p->file = file;
     p->start = start;

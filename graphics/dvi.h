@@ -118,6 +118,9 @@ struct DviParser {
     int32_t stackSize;               // entries allocated: the deepest nesting the stream reaches, + 1
     int32_t state;                   // 0 empty, 1 loaded, -1 refused
     int64_t pos;                     // read position while parsing
+    int64_t aheadStart;              // file offset of ahead[0]
+    int32_t aheadLength;             // bytes of ahead read while parsing (0: none)
+    uint8_t ahead[256];              // the bytes from aheadStart, read in one call
 };
 
 // A new parser for owner, whose position callback (may be NULL) is asked for

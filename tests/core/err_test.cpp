@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -180,6 +181,35 @@ TEST_F(ErrTest, LinesOfATextFileAndAFileRewritten)
     EXPECT_STREQ("rewritten", t);
     ERRfileText(nullptr, path.c_str(), "m%d", 2, &t);
     EXPECT_STREQ("m2", t);
+}
+
+// A settled file is kept while its time and size stand, so a rewrite of the
+// same size within the same second is not seen; once the kept files are
+// given back, the next look-up reads the file again.
+TEST_F(ErrTest, ForgottenTextFilesAreReadAgain)
+{
+    std::string path = TESTjoin(dir, "kept.txt");
+    ASSERT_TRUE(TESTwriteFile(path, "1 first\n"));
+    int64_t written = OSfileTime(path.c_str());
+    static int64_t now;
+    now = written + 60;
+    OSsetClock([]() -> int64_t { return now; });
+    const char *t;
+    ERRfileText(nullptr, path.c_str(), "m%d", 1, &t);
+    EXPECT_STREQ("first", t);
+    std::error_code ec;
+    auto stamp = std::filesystem::last_write_time(path, ec);
+    ASSERT_FALSE(ec);
+    ASSERT_TRUE(TESTwriteFile(path, "1 other\n"));
+    std::filesystem::last_write_time(path, stamp, ec);
+    ASSERT_FALSE(ec);
+    ASSERT_EQ(written, OSfileTime(path.c_str()));
+    ERRfileText(nullptr, path.c_str(), "m%d", 1, &t);
+    EXPECT_STREQ("first", t); // the kept text
+    ERRforgetTextFiles();
+    ERRfileText(nullptr, path.c_str(), "m%d", 1, &t);
+    EXPECT_STREQ("other", t);
+    OSsetClock(nullptr);
 }
 
 TEST_F(ErrTest, ContinuationNeverOverrunsTheTextBuffer)

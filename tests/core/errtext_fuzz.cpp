@@ -94,5 +94,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         ERRreport(f.err, number, 1.5);
         ERRreportFormat(f.err, number, fmt.c_str(), (int64_t)value, "x");
     }
+    // The texts kept for this input's files are given back, so a run frees
+    // all it took (libFuzzer runs an input that does not again, to look for
+    // a leak).
+    ERRforgetTextFiles();
     return 0;
 }

@@ -54,14 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         static const char *keys[] = {"ab", "a", "b", "abc", "\x80x", "out", "zz", "B", "0123456789abcdefA"};
         for (const char *k : keys) _probe(f, k, (int32_t)strlen(k));
         if (size > 100) _probe(f, data + 96, (int32_t)(size - 96 < 8 ? size - 96 : 8));
-        // One sink for every run, closed at exit so that its file is given back.
-        static struct Sink {
-            FILE *f;
-            ~Sink() { OSfclose(f); }
-        } sink = {OSfopen(FUZZfile("ibase_fuzz.keys").c_str(), "wb")};
-        if (sink.f) {
-            OSfseek(sink.f, 0, 0);
-            IBASEdumpKeys(f, sink.f);
+        // The keys go to a memory file opened and closed in each run, so a
+        // run gives back all it took (a stream kept open from the first run
+        // would be taken for that run's leak).
+        static const std::string keysPath = FUZZfile("ibase_fuzz.keys");
+        if (FILE *sink = OSfopen(keysPath.c_str(), "wb")) {
+            IBASEdumpKeys(f, sink);
+            OSfclose(sink);
         }
         IBASEfree(f);
     }

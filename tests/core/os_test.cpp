@@ -534,6 +534,9 @@ std::string fileTranscript(const std::string &dir)
     note("type", OSfileType(a.c_str()));
     note("type folded", OSfileType(TESTjoin(dir, "a.TXT").c_str()));
     note("size", OSfileSize(a.c_str()));
+    int64_t both = -2;
+    note("time with size", OSfileTimeAndSize(a.c_str(), &both) == OSfileTime(a.c_str()));
+    note("size with time", both);
     note("missing", OSfileType(b.c_str()));
     note("open missing", OSfopen(b.c_str(), "rb") != nullptr);
     f = OSfopen(a.c_str(), "rb");
@@ -568,6 +571,10 @@ std::string fileTranscript(const std::string &dir)
     // Folders, copies, moves and safe saves.
     note("mkdir", OSmakeDirs(TESTjoin(sub, "deeper").c_str()));
     note("type dir", OSfileType(sub.c_str()));
+    note("dir time with size", OSfileTimeAndSize(dir.c_str(), &both) == OSfileTime(dir.c_str()));
+    note("dir size with time", both == OSfileSize(dir.c_str()));
+    note("missing time with size", OSfileTimeAndSize(TESTjoin(dir, "none").c_str(), &both));
+    note("missing size with time", both);
     note("file in missing folder", OSfopen(TESTjoin(TESTjoin(dir, "none"), "x").c_str(), "wb") != nullptr);
     note("copy", OScopyFile(TESTjoin(sub, "c.txt").c_str(), a.c_str()));
     note("copy onto folder", OScopyFile(sub.c_str(), a.c_str()));
@@ -623,6 +630,48 @@ TEST_F(OsTest, MemoryFolderAnswersAsTheDisk)
     // Dropping the folder drops its files.
     EXPECT_TRUE(OSsetMemoryFolder(nullptr));
     EXPECT_EQ(0, OSfileType((root + "/A.txt").c_str()));
+}
+
+// A file in memory is found under every spelling of its path that names it
+// on the disk (drive Z:, backslashes, runs of separators, a trailing
+// separator on a folder, any case), and a name that only begins with the
+// folder's name is not below it (it is looked for on the disk).
+TEST_F(OsTest, MemoryFolderFindsEverySpellingOfAPath)
+{
+    if (TESTisWin64()) return; // no custom streams (MemoryFolderAnswersAsTheDisk checks the refusal)
+    std::string root = "/svnix-memory-spell-" + std::to_string(OSprocessId());
+    ASSERT_TRUE(OSsetMemoryFolder(root.c_str()));
+    ASSERT_EQ(0, OSmakeDirs((root + "/Sub").c_str()));
+    FILE *f = OSfopen((root + "/Sub/Name.TXT").c_str(), "wb");
+    ASSERT_NE(nullptr, f);
+    OSfclose(f);
+    std::string upper = root;
+    for (char &c : upper) c = (char)toupper((unsigned char)c);
+    std::string back = root;
+    for (char &c : back) c = c == '/' ? '\\' : c;
+    struct Case {
+        std::string path;
+        int type;
+    } cases[] = {
+        {root + "/Sub/Name.TXT", 1},
+        {root + "/sub/name.txt", 1},
+        {upper + "/SUB/NAME.TXT", 1},
+        {"Z:" + root + "/Sub/Name.TXT", 1},
+        {"z:" + back + "\\Sub\\Name.TXT", 1},
+        {back + "\\sub/name.txt", 1},
+        {"/" + root + "//Sub\\\\/Name.TXT", 1},
+        {root + "/Sub/", 2},
+        {root + "\\Sub\\\\", 2},
+        {root + "/", 2},
+        {"Z:" + upper, 2},
+        {root, 2},
+        {root + "/Sub/Name.TX", 0},
+        {root + "/Sub/Name.TXT.", 0},
+        {root + "x/Sub/Name.TXT", 0}, // on the disk, where there is no such folder
+        {root.substr(0, root.size() - 1) + "/Sub/Name.TXT", 0},
+    };
+    for (const Case &c : cases) EXPECT_EQ(c.type, OSfileType(c.path.c_str())) << c.path;
+    EXPECT_TRUE(OSsetMemoryFolder(nullptr));
 }
 
 } // namespace

@@ -16,8 +16,14 @@
 static void _pathFileQuiet(intptr_t, const char *, const char *, int) {}
 
 struct PathFileDirs {
-    std::string data, db, map, ent;
+    std::string data, db, map, ent, home;
 };
+
+// The environment of the searches, the same on every machine: HOME is a
+// folder of the target's own (the searches look there first), so no file of
+// the user's takes part and no search reaches the disk; a few other names
+// have values (empty, and longer than a path), the rest none.
+static const char *_pathFileEnv(const char *name);
 
 static const PathFileDirs &_pathFileDirs(void)
 {
@@ -34,8 +40,21 @@ static const PathFileDirs &_pathFileDirs(void)
         OSmakeDirs(TESTjoin(d.data, "STYLES").c_str());
         d.map = TESTjoin(ents, "MAP.TXT");
         d.ent = TESTjoin(book, "STYLES.ent");
+        d.home = TESTjoin(d.data, "home");
+        OSmakeDirs(d.home.c_str());
+        OSsetEnvironment(_pathFileEnv);
     }
     return d;
+}
+
+static const char *_pathFileEnv(const char *name)
+{
+    static const std::string longValue(300, 'x');
+    if (strcmp(name, "HOME") == 0) return _pathFileDirs().home.c_str();
+    if (strcmp(name, "PATH") == 0) return "/bin";
+    if (strcmp(name, "EMPTY") == 0) return "";
+    if (strcmp(name, "LONG") == 0) return longValue.c_str();
+    return nullptr;
 }
 
 static void _pathFileCheck(const char *r, const char *result)

@@ -10,10 +10,10 @@
 #include "core/err.h"
 #include "core/os.h"
 #include "graphics/dvi.h"
+#include "tests/support/filefuzz.h"
 
 namespace {
 
-const char *const kPath = "graphics_dvi_fuzz.bin";
 const char kBefore[] = "\xF8\x02\xDF";
 const char kAfter[] = "\x02\x00\x00\x00\x00\xDF";
 
@@ -34,17 +34,19 @@ void quiet(intptr_t, const char *, const char *, int) {}
 
 
 // One file for every run, written through the block cache: inputs differ in
-// length, and bytes a longer input left behind lie outside the range.
+// length, and bytes a longer input left behind lie outside the range. It is
+// in the target's memory folder (on the disk where there is none).
 static BioId *_file()
 {
     static BioId *file = nullptr;
     if (!file) {
         ERRsetCallback(nullptr, quiet, 0);
         ERRsetLog(nullptr, nullptr);
-        FILE *f = OSfopen(kPath, "wb");
+        std::string path = FUZZfile("graphics_dvi_fuzz.bin");
+        FILE *f = OSfopen(path.c_str(), "wb");
         if (!f) return nullptr;
         OSfclose(f);
-        file = BIOopen(nullptr, kPath, O_RDWR, 0);
+        file = BIOopen(nullptr, path.c_str(), O_RDWR, 0);
     }
     return file;
 }

@@ -250,6 +250,13 @@ TEST_F(DviTest, RangeInsideALargerFileGivesTheSameEvents)
     EXPECT_EQ(p->start, 1000);
     EXPECT_EQ(p->end, 1000 + (int64_t)dvi.size() - 1);
     checkAgainstListing(p, r, l, 1.0);
+    // The file is left where the parse stopped reading: just after the post
+    // command that ends the pages (its offset is the post_post pointer).
+    size_t tail = dvi.find_last_not_of('\xDF');
+    ASSERT_GE(tail, 5u);
+    int64_t post = 0;
+    for (size_t i = tail - 4; i < tail; i++) post = post << 8 | (unsigned char)dvi[i];
+    EXPECT_EQ(1000 + post + 1, BIOtell(file));
 
     // Cut at the front or the back, the range no longer holds the data.
     struct { int64_t start, length; } cuts[] = {
