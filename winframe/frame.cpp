@@ -416,13 +416,23 @@ LRESULT MdiChild::onMdiActivate(Pmsg m)
 {
     if (!frame || !frame->menus) return 0;
     if (PmsgMdiActivated(m)) {
-        if (menuIndex) frame->menus->setMenu(menuIndex, nullptr);
+        // The window that lost the activation left the menu bar to this one.
+        if (menuIndex && frame->menus->setMenu(menuIndex, nullptr) != 0) frame->menus->setFrameMenu();
         if (frame->bar && barIndex) frame->bar->selectConfig(barIndex);
     } else {
-        frame->menus->restoreMenu(menuIndex);
+        restoreFrameMenu(m);
         if (frame->bar) frame->bar->selectDefaultConfig();
     }
     return 0;
+}
+
+void MdiChild::restoreFrameMenu(Pmsg m)
+{
+    if (!frame || !frame->menus) return;
+    HWND gaining = PmsgMdiGaining(m);
+    MdiChild *next = gaining && gaining != hwnd ? dynamic_cast<MdiChild *>(Pwin::fromHwnd(gaining)) : nullptr;
+    if (next && next->frame == frame && next->menuIndex) return;
+    frame->menus->restoreMenu(menuIndex);
 }
 
 LRESULT MdiChild::onMenuSelect(Pmsg m)
