@@ -314,8 +314,7 @@ MdiChild::~MdiChild()
         if (!fresh && frame && frame->activeChild() == this)
             // Deactivation as the client sends it: this window loses, none gains.
             SendMessageA(hwnd, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
-        RemovePropA(hwnd, "highThis");
-        RemovePropA(hwnd, "lowThis");
+        PWINremoveProps(hwnd);
         // Pwin's destructor finds no window left: a device context getDC
         // cached is given back while the window is there.
         if (dc && !ownDC) ReleaseDC(hwnd, dc);
