@@ -370,6 +370,16 @@ int MdiChild::setMenuAndBar(const char *menuName, const char *barConfig)
 
 void MdiChild::show()
 {
+    // A hidden window is activated before it shows, so its frame is drawn
+    // once, active, instead of inactive and then again; the Window menu,
+    // which lists the shown children, then takes it in.
+    if (hwnd && frame && frame->client && !IsWindowVisible(hwnd)) {
+        SendMessageA(frame->client, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+        Pwin::show();
+        SendMessageA(frame->client, WM_MDIREFRESHMENU, 0, 0);
+        SendMessageA(hwnd, WM_SETFOCUS, 0, 0);
+        return;
+    }
     Pwin::show();
     activate();
 }

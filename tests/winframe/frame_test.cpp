@@ -203,6 +203,35 @@ TEST(Frame, ActivationBetweenChildrenChangesTheMenuOnce)
     EXPECT_TRUE(IsMenu(GetMenu(s.frame->hwnd)));
 }
 
+// A new child is activated before it shows: its frame is drawn once, as the
+// active window's, and the Window menu lists it.
+TEST(Frame, NewChildDrawsItsFrameOnceActive)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    ShtChild *first = new ShtChild(s.g.get(), s.frame, nullptr);
+    ASSERT_NE(nullptr, first->make("First"));
+    first->show();
+    TWINpumpPending();
+    ShtChild *second = new ShtChild(s.g.get(), s.frame, nullptr);
+    EXPECT_EQ(0, second->setMenuAndBar("BookMenu", "book"));
+    ASSERT_NE(nullptr, second->make("Second"));
+    TwinTrace trace(second->hwnd);
+    second->show();
+    UpdateWindow(second->hwnd);
+    TWINpumpPending();
+    EXPECT_EQ(1, trace.count(WM_NCPAINT, second->hwnd));
+    EXPECT_TRUE(IsWindowVisible(second->hwnd));
+    EXPECT_EQ(second->hwnd, (HWND)SendMessageA(s.frame->client, WM_MDIGETACTIVE, 0, 0));
+    HMENU windows = GetSubMenu(GetMenu(s.frame->hwnd), 4);
+    int n = GetMenuItemCount(windows);
+    bool listed = false;
+    for (int i = 0; i < n; i++) listed = listed || TWINmenuText(windows, i, true).find("Second") != std::string::npos;
+    EXPECT_TRUE(listed);
+    delete second;
+    delete first;
+}
+
 // A device context that getDC cached and nobody released is given back
 // before the child's window goes (Pwin's destructor finds no window left):
 // when the window receives WM_DESTROY the context no longer draws (a released
