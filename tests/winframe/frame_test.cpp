@@ -203,19 +203,26 @@ TEST(Frame, ActivationBetweenChildrenChangesTheMenuOnce)
     EXPECT_TRUE(IsMenu(GetMenu(s.frame->hwnd)));
 }
 
+// A child of the shell with the book menu, made and not yet shown; NULL
+// when it cannot be made.
+ShtChild *_bookChild(ShtShell &s, const char *title)
+{
+    ShtChild *c = new ShtChild(s.g.get(), s.frame, nullptr);
+    if (c->setMenuAndBar("BookMenu", "book") == 0 && c->make(title)) return c;
+    delete c;
+    return nullptr;
+}
+
 // A new child is activated before it shows: its frame is drawn once, as the
 // active window's, and the Window menu lists it.
 TEST(Frame, NewChildDrawsItsFrameOnceActive)
 {
     ShtShell s;
     ASSERT_TRUE(s.ok);
-    ShtChild *first = new ShtChild(s.g.get(), s.frame, nullptr);
-    ASSERT_NE(nullptr, first->make("First"));
+    ShtChild *first = _bookChild(s, "First"), *second = _bookChild(s, "Second");
+    ASSERT_TRUE(first && second);
     first->show();
     TWINpumpPending();
-    ShtChild *second = new ShtChild(s.g.get(), s.frame, nullptr);
-    EXPECT_EQ(0, second->setMenuAndBar("BookMenu", "book"));
-    ASSERT_NE(nullptr, second->make("Second"));
     TwinTrace trace(second->hwnd);
     second->show();
     UpdateWindow(second->hwnd);
