@@ -68,29 +68,35 @@ const char *_SXLformatMessage(_SXLCONTEXT *c, int number, char *out, size_t size
     return out;
 }
 
-// The names of the book's stylesheets with the extension (".V", ".TV",
-// ".PV"), without it, in directory order.
-void _SXLstyleChoices(_SXLBOOK *b, const char *extension, Ilist *names)
+// The names of the book's stylesheets of each kind (extensions ".V", ".TV"
+// and ".PV"), without the extension, in directory order: one read of the
+// folder for all three lists.
+enum { STYLE_KINDS = 3 };
+void _SXLstyleChoices(_SXLBOOK *b, Ilist *names[STYLE_KINDS])
 {
-    if (!b || !b->book || !names) return;
+    static const char *const kExtensions[STYLE_KINDS] = {".V", ".TV", ".PV"};
+    if (!b || !b->book) return;
     char dir[PATH_SIZE];
     if (!PATHfindStyles(b->context->dataDir, ETgetDatabase(b->book, 0), ETgetBookName(b->book, 0), nullptr, dir,
                         nullptr))
         return;
     OsDir *d = OSopenDir(dir);
     if (!d) return;
-    size_t ext = strlen(extension);
     for (const char *name = OSreadDir(d, 2); name; name = OSreadDir(d, 2)) {
         size_t n = strlen(name);
-        if (n <= ext || n - ext >= PATH_SIZE) continue;
-        bool match = true;
-        for (size_t i = 0; i < ext; i++)
-            match = match && CHARlower[(unsigned char)name[n - ext + i]] == CHARlower[(unsigned char)extension[i]];
-        if (!match) continue;
-        char base[PATH_SIZE];
-        memcpy(base, name, n - ext);
-        base[n - ext] = '\0';
-        if (!ILISTget(names, base)) ILISTappend(names, base, nullptr);
+        for (int k = 0; k < STYLE_KINDS; k++) {
+            size_t ext = strlen(kExtensions[k]);
+            if (!names[k] || n <= ext || n - ext >= PATH_SIZE) continue;
+            bool match = true;
+            for (size_t i = 0; i < ext; i++)
+                match = match &&
+                        CHARlower[(unsigned char)name[n - ext + i]] == CHARlower[(unsigned char)kExtensions[k][i]];
+            if (!match) continue;
+            char base[PATH_SIZE];
+            memcpy(base, name, n - ext);
+            base[n - ext] = '\0';
+            if (!ILISTget(names[k], base)) ILISTappend(names[k], base, nullptr);
+        }
     }
     OScloseDir(d);
 }
@@ -113,11 +119,9 @@ void _SXLsetupBookWindow(_SXLVIEW *v)
     else
         w->setSinglePane(v->tocView, v->tocView ? nullptr : v->textView);
     w->initMenus(menuFlags, formFile, c->privateDir, c->publicDir);
-    Ilist *lists[3] = {ILISTnew(0, 0, nullptr, nullptr), ILISTnew(0, 0, nullptr, nullptr),
-                       ILISTnew(0, 0, nullptr, nullptr)};
-    _SXLstyleChoices(b, ".V", lists[0]);
-    _SXLstyleChoices(b, ".TV", lists[1]);
-    _SXLstyleChoices(b, ".PV", lists[2]);
+    Ilist *lists[STYLE_KINDS] = {ILISTnew(0, 0, nullptr, nullptr), ILISTnew(0, 0, nullptr, nullptr),
+                                 ILISTnew(0, 0, nullptr, nullptr)};
+    _SXLstyleChoices(b, lists);
     if (v->flags & SXL_VIEW_TWO_PANES) {
         w->setStyleChoices(0, lists[0]);
         w->setStyleChoices(1, lists[1]);

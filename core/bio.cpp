@@ -13,9 +13,10 @@
 // The block cache. Its rules, which every routine here keeps:
 // (1) Each block of a pool is on its list (first .. last) exactly once, most
 //     recently loaded first (a block freed by its file's close or a failed
-//     load goes to the end, to be taken first), and blockCount is the length
-//     of that list; blocks dropped by a shrink wait on the spare list and are
-//     on no other.
+//     load goes to the end, to be taken first), and made is the length of
+//     that list, never more than blockCount: blocks are made when a load
+//     finds no free one, so a large pool costs only what its files have read;
+//     blocks dropped by a shrink wait on the spare list and are on no other.
 // (2) A block with inUse set holds bytes of one file (device, fileNo, offset,
 //     offset a multiple of blockSize, valid <= blockSize bytes of them) and is
 //     in exactly one hash chain, the one of buckets[hash(device, fileNo,
@@ -23,8 +24,8 @@
 // (3) No two blocks in use hold the same (device, fileNo, offset).
 // (4) dirty is set only on a block in use; such a block is written back before
 //     it is reused, dropped, or its file closed.
-// (5) bucketCount is twice blockCount (2 for an empty pool) and buckets is
-//     rebuilt whenever blockCount changes.
+// (5) bucketCount is twice blockCount and buckets is rebuilt whenever
+//     blockCount changes.
 // (6) A file's cachedBlocks is the number of blocks in use holding a part of it,
 //     so closing it stops walking the list once it has dropped them all.
 struct BioBlock {
@@ -47,7 +48,8 @@ struct BioPool {
     BioBlock *first;
     BioBlock *last;
     int32_t blockSize;
-    int32_t blockCount;
+    int32_t blockCount; // the most blocks the pool holds
+    int32_t made;       // blocks on its list so far
     uint32_t bucketCount;
     BioBlock **buckets;
     Falloc *mem;
@@ -241,6 +243,23 @@ static int64_t _BIOreadFully(int fd, char *data, int32_t count, int64_t offset)
     return done;
 }
 
+// A block for the pool's list, from the spare list or new; NULL when short of
+// memory (the load then takes a block in use, if there is one).
+static BioBlock *_BIOmakeBlock(BioPool *p)
+{
+    BioBlock *b = p->spare;
+    if (b) {
+        p->spare = b->next;
+    } else {
+        b = (BioBlock *)FALLOCalloc(p->mem, sizeof(BioBlock), 1);
+        char *data = b ? (char *)FALLOCalloc(p->mem, (size_t)p->blockSize, 0) : nullptr;
+        if (!data) return nullptr;
+        b->data = data;
+    }
+    memset(b, 0, offsetof(BioBlock, data));
+    return b;
+}
+
 // The block holding the part of file f that starts at the block-aligned
 // offset, loaded from disk unless noRead is set. NULL on a failure.
 static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
@@ -252,6 +271,14 @@ static BioBlock *_BIOgetBlock(BioId *f, int64_t offset, bool noRead)
         if (b->inUse && b->fileNo == f->fileNo && b->device == f->device && b->offset == offset) return b;
 
     BioBlock *b = p->last;
+    if ((!b || b->inUse) && p->made < p->blockCount) {
+        BioBlock *fresh = _BIOmakeBlock(p);
+        if (fresh) {
+            _BIOlistPushBack(p, fresh);
+            p->made++;
+            b = fresh;
+        }
+    }
     if (!b) {
         _BIOsetError(BIO_BAD_ARGUMENT, false);
         return nullptr;
@@ -326,16 +353,16 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     if (pool->blockSize == blockSize && pool->blockCount == blockCount && pool->buckets) return pool;
 
     if (pool->blockSize != blockSize) {
-        if (pool->blockCount > 0 && BIOflushPool(pool) < 0) return nullptr;
+        if (pool->made > 0 && BIOflushPool(pool) < 0) return nullptr;
         for (BioBlock *b = pool->first; b; b = b->next)
             if (b->inUse) b->file->cachedBlocks--;
         FALLOCclear(pool->mem);
         pool->first = pool->last = pool->spare = nullptr;
-        pool->blockCount = 0;
+        pool->made = 0;
         if (pool->buckets) memset(pool->buckets, 0, sizeof(BioBlock *) * pool->bucketCount);
         pool->blockSize = blockSize;
     }
-    while (pool->blockCount > blockCount) {
+    while (pool->made > blockCount) {
         BioBlock *b = pool->last;
         if (b->inUse && b->dirty && _BIOwriteBack(b) < 0) return nullptr;
         if (b->inUse) {
@@ -346,26 +373,10 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
         _BIOlistRemove(pool, b);
         b->next = pool->spare;
         pool->spare = b;
-        pool->blockCount--;
+        pool->made--;
     }
-    while (pool->blockCount < blockCount) {
-        BioBlock *b = pool->spare;
-        if (b) {
-            pool->spare = b->next;
-        } else {
-            b = (BioBlock *)FALLOCalloc(pool->mem, sizeof(BioBlock), 1);
-            char *data = b ? (char *)FALLOCalloc(pool->mem, (size_t)blockSize, 0) : nullptr;
-            if (!data) break;
-            b->data = data;
-        }
-        memset(b, 0, offsetof(BioBlock, data));
-        _BIOlistPushBack(pool, b);
-        pool->blockCount++;
-    }
-    bool complete = pool->blockCount == blockCount;
 
-    uint32_t count = (uint32_t)pool->blockCount * 2;
-    if (count == 0) count = 2;
+    uint32_t count = (uint32_t)blockCount * 2;
     BioBlock **buckets = (BioBlock **)OScalloc(sizeof(BioBlock *) * count);
     if (!buckets) {
         OSfree(buckets);
@@ -379,13 +390,9 @@ BioPool *BIOpoolResize(BioPool *pool, int32_t blockSize, int32_t blockCount)
     OSrelease(pool->buckets);
     pool->buckets = buckets;
     pool->bucketCount = count;
+    pool->blockCount = blockCount;
     for (BioBlock *b = pool->first; b; b = b->next)
         if (b->inUse) _BIOhashInsert(pool, b);
-    if (!complete) {
-        ERRreport(nullptr, ERR_NO_MEMORY, "new buffer pool");
-        if (made) BIOpoolFree(pool);
-        return nullptr;
-    }
     return pool;
 }
 
@@ -435,6 +442,12 @@ int32_t BIOpoolBlockCount(BioPool *pool)
 {
     if (!pool) pool = _defaultPool;
     return pool ? pool->blockCount : 0;
+}
+
+int32_t BIOpoolBlocksMade(BioPool *pool)
+{
+    if (!pool) pool = _defaultPool;
+    return pool ? pool->made : 0;
 }
 
 void BIOretainDefaultPool(void)

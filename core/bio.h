@@ -119,8 +119,8 @@ void BIOclearError(void);
 
 // ---- Pools -----------------------------------------------------------------
 
-// A new pool of count blocks of size bytes; NULL on a bad argument (error 3)
-// or when memory runs out (error 8000).
+// A new pool of up to count blocks of size bytes (made as loads need them);
+// NULL on a bad argument (error 3) or when memory runs out (error 8000).
 BioPool *BIOpoolNew(int32_t blockSize, int32_t blockCount);
 // Resizes pool (NULL: the default pool); 0, or -1 when it could not be resized.
 int32_t BIOpoolSetSize(BioPool *pool, int32_t blockSize, int32_t blockCount);
@@ -134,7 +134,10 @@ int32_t BIOflushPool(BioPool *pool);
 // be used afterwards. NULL is ignored.
 void BIOpoolFree(BioPool *pool);
 int32_t BIOpoolBlockSize(BioPool *pool);
+// The most blocks the pool holds, and the blocks it has made so far: a block
+// is made when a load finds no free one, so a pool costs what its files read.
 int32_t BIOpoolBlockCount(BioPool *pool);
+int32_t BIOpoolBlocksMade(BioPool *pool);
 
 // Counted use of the default pool: the first use makes it and sets the open
 // handle limit; the last release flushes and frees it. BIOopen takes a use and

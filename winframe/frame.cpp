@@ -314,8 +314,7 @@ MdiChild::~MdiChild()
         if (!fresh && frame && frame->activeChild() == this)
             // Deactivation as the client sends it: this window loses, none gains.
             SendMessageA(hwnd, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
-        RemovePropA(hwnd, "highThis");
-        RemovePropA(hwnd, "lowThis");
+        PWINremoveProps(hwnd);
         // Pwin's destructor finds no window left: a device context getDC
         // cached is given back while the window is there.
         if (dc && !ownDC) ReleaseDC(hwnd, dc);
@@ -371,6 +370,16 @@ int MdiChild::setMenuAndBar(const char *menuName, const char *barConfig)
 
 void MdiChild::show()
 {
+    // A hidden window is activated before it shows, so its frame is drawn
+    // once, active, instead of inactive and then again; the Window menu,
+    // which lists the shown children, then takes it in.
+    if (hwnd && frame && frame->client && !IsWindowVisible(hwnd)) {
+        SendMessageA(frame->client, WM_MDIACTIVATE, (WPARAM)hwnd, 0);
+        Pwin::show();
+        SendMessageA(frame->client, WM_MDIREFRESHMENU, 0, 0);
+        SendMessageA(hwnd, WM_SETFOCUS, 0, 0);
+        return;
+    }
     Pwin::show();
     activate();
 }
@@ -416,13 +425,23 @@ LRESULT MdiChild::onMdiActivate(Pmsg m)
 {
     if (!frame || !frame->menus) return 0;
     if (PmsgMdiActivated(m)) {
-        if (menuIndex) frame->menus->setMenu(menuIndex, nullptr);
+        // The window that lost the activation left the menu bar to this one.
+        if (menuIndex && frame->menus->setMenu(menuIndex, nullptr) != 0) frame->menus->setFrameMenu();
         if (frame->bar && barIndex) frame->bar->selectConfig(barIndex);
     } else {
-        frame->menus->restoreMenu(menuIndex);
+        restoreFrameMenu(m);
         if (frame->bar) frame->bar->selectDefaultConfig();
     }
     return 0;
+}
+
+void MdiChild::restoreFrameMenu(Pmsg m)
+{
+    if (!frame || !frame->menus) return;
+    HWND gaining = PmsgMdiGaining(m);
+    MdiChild *next = gaining && gaining != hwnd ? dynamic_cast<MdiChild *>(Pwin::fromHwnd(gaining)) : nullptr;
+    if (next && next->frame == frame && next->menuIndex) return;
+    frame->menus->restoreMenu(menuIndex);
 }
 
 LRESULT MdiChild::onMenuSelect(Pmsg m)

@@ -119,6 +119,10 @@ public:
     int setMenuAndBar(const char *menuName, const char *barConfig);
     void show() override;                       // shows and activates
     void activate();
+    // The frame's menu is put back when this child loses the activation,
+    // unless the window gaining it is a child that installs a menu of its
+    // own: one menu change instead of two (each redraws the frame).
+    void restoreFrameMenu(Pmsg m);
     void maximize();
     void restore();
     void activateNext();

@@ -63,17 +63,37 @@ void Pwin::afterConstruct(int) {}
 
 // ---- Properties -------------------------------------------------------------
 
+// A window of a class registered here also keeps the object in its own
+// extra bytes, beside a mark that says the slot is set: the dispatcher reads
+// it there for every message, without asking the system for two properties.
+enum { PWIN_EXTRA_OBJECT = 0, PWIN_EXTRA_MARK = sizeof(LONG_PTR), PWIN_EXTRA_BYTES = 2 * sizeof(LONG_PTR) };
+static const LONG_PTR _pwinExtraMark = (LONG_PTR)0x5077696E; // "Pwin"
+
+static bool _pwinHasExtra(HWND w)
+{
+    return GetClassLongPtrA(w, GCLP_WNDPROC) == (ULONG_PTR)Pwin::windowProc &&
+           GetClassLongA(w, GCL_CBWNDEXTRA) >= PWIN_EXTRA_BYTES;
+}
+
 void PWINsetProps(HWND w, const void *object)
 {
     if (!w) return;
     uint64_t a = (uint64_t)(uintptr_t)object;
     SetPropA(w, _pwinHigh, (HANDLE)(uintptr_t)((a >> 32) | _pwinPropMark));
     SetPropA(w, _pwinLow, (HANDLE)(uintptr_t)((a & 0xFFFFFFFFu) | _pwinPropMark));
+    if (_pwinHasExtra(w)) {
+        SetWindowLongPtrA(w, PWIN_EXTRA_OBJECT, (LONG_PTR)object);
+        SetWindowLongPtrA(w, PWIN_EXTRA_MARK, _pwinExtraMark);
+    }
 }
 
 void *PWINgetProps(HWND w)
 {
     if (!w) return nullptr;
+    if (_pwinHasExtra(w))
+        return GetWindowLongPtrA(w, PWIN_EXTRA_MARK) == _pwinExtraMark
+                   ? (void *)GetWindowLongPtrA(w, PWIN_EXTRA_OBJECT)
+                   : nullptr;
     uint64_t hi = (uint64_t)(uintptr_t)GetPropA(w, _pwinHigh);
     uint64_t lo = (uint64_t)(uintptr_t)GetPropA(w, _pwinLow);
     if (!hi && !lo) return nullptr;
@@ -85,6 +105,10 @@ void PWINremoveProps(HWND w)
     if (!w) return;
     RemovePropA(w, _pwinHigh);
     RemovePropA(w, _pwinLow);
+    if (_pwinHasExtra(w)) {
+        SetWindowLongPtrA(w, PWIN_EXTRA_MARK, 0);
+        SetWindowLongPtrA(w, PWIN_EXTRA_OBJECT, 0);
+    }
 }
 
 void Pwin::attachProps()
@@ -369,6 +393,7 @@ void Pwin::registerClass(Pg *g, const char *className, const char *iconName, con
     memset(&wc, 0, sizeof wc);
     wc.style = PWIN_CLASS_STYLE;
     wc.lpfnWndProc = Pwin::windowProc;
+    wc.cbWndExtra = PWIN_EXTRA_BYTES;
     wc.hInstance = program;
     wc.hIcon = iconName && *iconName ? LoadIconA(_pwinResources(g), iconName) : LoadIcon(nullptr, IDI_APPLICATION);
     bool shared, known;

@@ -32,7 +32,9 @@ enum {
 
 // The object named by a window's "highThis" and "lowThis" properties: the
 // high and low halves of its address. Windows, dialogs and controls share
-// them. Nothing without a window; get gives NULL without the properties.
+// them; a window of a class the framework registered also holds the object
+// in its extra bytes, where get reads it. Nothing without a window; get
+// gives NULL without the properties.
 void PWINsetProps(HWND w, const void *object);
 void *PWINgetProps(HWND w);
 void PWINremoveProps(HWND w);

@@ -447,9 +447,11 @@ LRESULT Ftwin::onMdiActivate(Pmsg m)
             menu = mm;
             if (frame->menus->setMenu(menuIndex, mm) != 0) menu = nullptr;
         }
+        // The window that lost the activation left the menu bar to this one.
+        if (menuIndex && !menu) frame->menus->setFrameMenu();
         if (frame->bar && barIndex) frame->bar->selectConfig(barIndex);
     } else {
-        frame->menus->restoreMenu(menuIndex);
+        restoreFrameMenu(m);
         menu = nullptr;
         if (frame->bar) frame->bar->selectDefaultConfig();
     }

@@ -27,6 +27,7 @@
 #include "bookstore/idxw.h"
 #include "bookstore/vdoc.h"
 #include "core/hash.h"
+#include "core/ilist.h"
 #include "core/os.h"
 #include "style/sty.h"
 #include "tests/bookstore/booktest.h"
@@ -48,6 +49,7 @@ struct Record {
     std::vector<bool> goBack;                   // enableGoBack calls
     std::vector<std::pair<int, bool>> kindItems; // enableAnnotationKind calls
     int copy = -1;                              // the last enableCopy
+    std::vector<std::string> choices[3];        // style choices: text, TOC, print
 };
 
 class FakeText : public NullTextPane {
@@ -91,6 +93,18 @@ public:
     void enableAnnotationKind(int kind, bool flag) override { rec->kindItems.push_back({kind, flag}); }
     void setTitle(const char *t) override { rec->title = t; }
     void errorMessage(const char *text) override { rec->boxes.push_back(text); }
+    void setStyleChoices(int list, Ilist *names) override { _keep(list, names); }
+    void setPrintStyleChoices(Ilist *names) override { _keep(2, names); }
+
+private:
+    void _keep(int list, Ilist *names)
+    {
+        rec->choices[list].clear();
+        if (!names) return;
+        const char *name;
+        ILISTcursorSet(names, 1);
+        while (ILISTcursorNext(names, &name, nullptr)) rec->choices[list].push_back(name);
+    }
 };
 
 const char *const SHEET = "<sheet>\n<style name=P><font-size>12</font-size></style>\n</sheet>\n";
@@ -502,6 +516,33 @@ TEST_F(SxlViewTest, TocViewClickScrollsTheActiveView)
 }
 
 // A TOC pane that records the hit counts it is given.
+// The book window's style menus list the book's stylesheets of each kind by
+// name, without the extension, in any case, once each; other files and a bare
+// extension are no choice.
+TEST_F(SxlViewTest, StyleChoicesListEachKindOfTheBooksStylesheets)
+{
+    ASSERT_TRUE(BOOKTESTwrite(db, "c", "<R><S><P>x</></></>"));
+    std::string styles = TESTjoin(TESTjoin(TESTjoin(db, "BOOKS"), "c"), "STYLES");
+    ASSERT_GE(OSmakeDirs(styles.c_str()), 0);
+    for (const char *f : {"fulltext.V", "toc.TV", "second.tv", "paper.PV", "wide.pv", ".V", "notes.V.bak", "plain.TXT"})
+        ASSERT_TRUE(TESTwriteFile(TESTjoin(styles, f), SHEET));
+    _SXLBOOK *cb = SXLNEWBOOK(ctx, db.c_str(), "c", nullptr, 0, 0);
+    ASSERT_NE(nullptr, cb);
+    _SXLVIEW *v = _SXLbuildView(cb, new FakeWindow(&rec), new FakeText(&rec), new FakeToc(&rec), "fulltext", 1,
+                                nullptr, 0, SXL_VIEW_TWO_PANES);
+    ASSERT_NE(nullptr, v);
+    using Names = std::vector<std::string>;
+    auto sorted = [](Names n) {
+        std::sort(n.begin(), n.end());
+        return n;
+    };
+    EXPECT_EQ(Names({"fulltext"}), sorted(rec.choices[0]));
+    EXPECT_EQ(Names({"second", "toc"}), sorted(rec.choices[1]));
+    EXPECT_EQ(Names({"paper", "wide"}), sorted(rec.choices[2]));
+    SXLDESTROYVIEW(v);
+    SXLDESTROYBOOK(cb);
+}
+
 class CountingToc : public FakeToc {
 public:
     using FakeToc::FakeToc;

@@ -1117,6 +1117,18 @@ TEST(QryWraps, NoMemoryWhileReadingMarkersFailsThatSearchOnly)
     char dir[1024];
     PATHformat(dir, PATH_BOOK_INDEX, db.c_str(), "wraps");
     HITreleaseKeptPages();
+    // The index files' shared block pool makes its blocks as searches read
+    // them and keeps them while a file of it is open (the book's own index
+    // is): one search of another handle first, so the loop counts leaks, not
+    // the cache filling.
+    {
+        Index *warm = IDXopen(nullptr, dir, IDX_MODE_FILES, sb.book);
+        ASSERT_TRUE(warm != nullptr);
+        int32_t f0 = 0;
+        HITfree(QRYrun(warm, "needle", &f0));
+        IDXclose(warm);
+        HITreleaseKeptPages();
+    }
     // The harness's loop by hand: the second search of each run must meet no refusal.
     int failAt = 0;
     for (bool refused = true; refused && failAt < 1000; failAt++) {

@@ -325,7 +325,7 @@ TEST_F(BioTest, OpenFailuresGiveCodes)
     EXPECT_EQ(nullptr, BIOopen(nullptr, x.c_str(), O_RDONLY, 0));
     OSsetAllocFailAfter(-1);
     EXPECT_EQ(0, BIOclose(keep));
-    // Pools and opens under each failure in turn; a made pool holds all its blocks.
+    // Pools, opens and the first read under each failure in turn.
     FAULTeachAllocation([&](int) {
         BioPool *pool = BIOpoolNew(64, 4);
         BioId *b = pool ? BIOopen(pool, x.c_str(), O_RDONLY, 0) : nullptr;
@@ -418,6 +418,59 @@ TEST_F(BioTest, ChangingTheBlockSizeWritesDirtyBlocksFirst)
     EXPECT_EQ(0, BIOclose(b));
     std::string disk = TESTreadFile(p);
     for (int i = 0; i < 6; i++) EXPECT_EQ('#', disk[(size_t)i * 512]);
+    BIOpoolFree(pool);
+}
+
+// A pool makes its blocks as loads need them, up to its count: a large pool
+// over a small read costs the blocks read; a shrink drops made blocks, a
+// growth makes none, and a block that cannot be made is taken from those in use.
+TEST_F(BioTest, BlocksAreMadeAsLoadsNeedThem)
+{
+    // Blocks larger than the pool's memory chunks: each is an allocation of its own.
+    const int32_t kBlock = 20000;
+    std::string dir = TESTscratchDir("bio_made");
+    std::string p = file(dir, "m", std::string(kBlock * 20, 'm'));
+    struct Step {
+        const char *what;
+        int32_t blocks;  // resize to this count first (0: keep)
+        int64_t readTo;  // read bytes [0, readTo) a block at a time
+        bool failMaking; // allocations fail while reading
+        int32_t made;    // blocks made afterwards
+        int32_t held;    // blocks holding the file afterwards
+    };
+    const Step steps[] = {
+        {"a new pool makes none", 0, 0, false, 0, 0},
+        {"three blocks read make three", 0, kBlock * 3, false, 3, 3},
+        {"the same blocks again make none", 0, kBlock * 3, false, 3, 3},
+        {"two more blocks make two", 0, kBlock * 5, false, 5, 5},
+        {"no memory: a block in use is taken", 0, kBlock * 7, true, 5, 5},
+        {"a shrink drops made blocks", 2, 0, false, 2, 2},
+        {"a growth makes none", 1000, 0, false, 2, 2},
+        {"the whole file makes one block each", 0, kBlock * 20, false, 20, 20},
+    };
+    BioPool *pool = BIOpoolNew(kBlock, 1000);
+    ASSERT_NE(nullptr, pool);
+    EXPECT_EQ(1000, BIOpoolBlockCount(pool));
+    BioId *b = BIOopen(pool, p.c_str(), O_RDONLY, 0);
+    ASSERT_NE(nullptr, b);
+    for (const Step &s : steps) {
+        if (s.blocks) {
+            ASSERT_EQ(0, BIOpoolSetSize(pool, kBlock, s.blocks)) << s.what;
+        }
+        if (s.failMaking) OSsetAllocFailAfter(0);
+        for (int64_t at = 0; at < s.readTo; at += kBlock) {
+            char c = 0;
+            EXPECT_EQ(1, BIOreadAt(b, &c, 1, at)) << s.what << " at " << at;
+            EXPECT_EQ('m', c) << s.what;
+        }
+        OSsetAllocFailAfter(-1);
+        EXPECT_EQ(s.made, BIOpoolBlocksMade(pool)) << s.what;
+        EXPECT_EQ(s.held, b->cachedBlocks) << s.what;
+        if (s.blocks) {
+            EXPECT_EQ(s.blocks, BIOpoolBlockCount(pool)) << s.what;
+        }
+    }
+    EXPECT_EQ(0, BIOclose(b));
     BIOpoolFree(pool);
 }
 

@@ -150,6 +150,95 @@ TEST(Frame, ChildMenusAndBarFollowActivation)
     delete plain;
 }
 
+// Activation moving from one child to another changes the menu bar once:
+// the window losing it leaves the bar to a child with a menu of its own
+// (each change redraws the frame), and puts the frame's menu back for a
+// child without one or when no child gains it.
+TEST(Frame, ActivationBetweenChildrenChangesTheMenuOnce)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    ShtChild *one = new ShtChild(s.g.get(), s.frame, nullptr);
+    ShtChild *two = new ShtChild(s.g.get(), s.frame, nullptr);
+    ShtChild *plain = new ShtChild(s.g.get(), s.frame, nullptr);
+    EXPECT_EQ(0, one->setMenuAndBar("BookMenu", "book"));
+    EXPECT_EQ(0, two->setMenuAndBar("BookMenu", "book"));
+    ASSERT_NE(nullptr, one->make("One"));
+    ASSERT_NE(nullptr, two->make("Two"));
+    ASSERT_NE(nullptr, plain->make("Plain"));
+    struct Step {
+        const char *what;
+        ShtChild *shown; // nullptr: the active child is deleted
+        int items;       // of the menu bar afterwards
+        int changes;     // WM_MDISETMENU sent to the client
+    };
+    const Step steps[] = {
+        {"the first child with a menu", one, 6, 1},
+        {"to another child with a menu", two, 6, 1},
+        {"back again", one, 6, 1},
+        {"to a child without a menu", plain, 2, 1},
+        {"from it to a child with a menu", two, 6, 1},
+        {"the active child goes", nullptr, 2, 1},
+    };
+    for (const Step &st : steps) {
+        TwinTrace trace(s.frame->client);
+        ShtChild *active = st.shown;
+        if (st.shown) {
+            st.shown->show();
+        } else {
+            delete two; // the child below it, plain, gains the activation
+            two = nullptr;
+            active = plain;
+        }
+        TWINpumpPending();
+        EXPECT_EQ(st.items, GetMenuItemCount(GetMenu(s.frame->hwnd))) << st.what;
+        EXPECT_EQ(st.changes, trace.count(WM_MDISETMENU, s.frame->client)) << st.what;
+        EXPECT_EQ(active->hwnd, (HWND)SendMessageA(s.frame->client, WM_MDIGETACTIVE, 0, 0)) << st.what;
+        EXPECT_EQ(active->menuIndex, s.frame->menus->tables.current) << st.what;
+    }
+    delete one;
+    delete plain;
+    TWINpumpPending();
+    EXPECT_EQ(2, GetMenuItemCount(GetMenu(s.frame->hwnd)));
+    EXPECT_TRUE(IsMenu(GetMenu(s.frame->hwnd)));
+}
+
+// A child of the shell with the book menu, made and not yet shown; NULL
+// when it cannot be made.
+ShtChild *_bookChild(ShtShell &s, const char *title)
+{
+    ShtChild *c = new ShtChild(s.g.get(), s.frame, nullptr);
+    if (c->setMenuAndBar("BookMenu", "book") == 0 && c->make(title)) return c;
+    delete c;
+    return nullptr;
+}
+
+// A new child is activated before it shows: its frame is drawn once, as the
+// active window's, and the Window menu lists it.
+TEST(Frame, NewChildDrawsItsFrameOnceActive)
+{
+    ShtShell s;
+    ASSERT_TRUE(s.ok);
+    ShtChild *first = _bookChild(s, "First"), *second = _bookChild(s, "Second");
+    ASSERT_TRUE(first && second);
+    first->show();
+    TWINpumpPending();
+    TwinTrace trace(second->hwnd);
+    second->show();
+    UpdateWindow(second->hwnd);
+    TWINpumpPending();
+    EXPECT_EQ(1, trace.count(WM_NCPAINT, second->hwnd));
+    EXPECT_TRUE(IsWindowVisible(second->hwnd));
+    EXPECT_EQ(second->hwnd, (HWND)SendMessageA(s.frame->client, WM_MDIGETACTIVE, 0, 0));
+    HMENU windows = GetSubMenu(GetMenu(s.frame->hwnd), 4);
+    int n = GetMenuItemCount(windows);
+    bool listed = false;
+    for (int i = 0; i < n; i++) listed = listed || TWINmenuText(windows, i, true).find("Second") != std::string::npos;
+    EXPECT_TRUE(listed);
+    delete second;
+    delete first;
+}
+
 // A device context that getDC cached and nobody released is given back
 // before the child's window goes (Pwin's destructor finds no window left):
 // when the window receives WM_DESTROY the context no longer draws (a released

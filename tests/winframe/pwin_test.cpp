@@ -383,6 +383,55 @@ TEST_F(PwinTest, DeletingAnObjectDestroysItsWindowWithoutReachingIt)
     EXPECT_TRUE(g_hits.empty()) << "slot " << g_hits[0].slot;
 }
 
+// The object of a window is found, and is gone once removed, for each kind
+// of window: one of a class the framework registered (which also keeps it in
+// its own extra bytes), a system control and a dialog, whose extra bytes are
+// the system's and stay as they were. The properties stay for readers outside.
+TEST_F(PwinTest, ObjectsAreFoundFromEveryKindOfWindow)
+{
+    Recorder *owner = new Recorder(nullptr);
+    ASSERT_TRUE(makeWindow(owner, "wf_kinds"));
+    HWND edit = TWINmake([] {
+        return CreateWindowA("EDIT", "", WS_POPUP, 0, 0, 50, 20, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    });
+    HWND dialog = TWINmake([] {
+        return CreateWindowA("#32770", "", WS_POPUP, 0, 0, 50, 50, nullptr, nullptr, GetModuleHandleA(nullptr), nullptr);
+    });
+    ASSERT_TRUE(edit && dialog);
+    SetWindowLongPtrA(dialog, DWLP_USER, 4321);
+    SetWindowLongPtrA(dialog, DWLP_MSGRESULT, 1234);
+    LONG_PTR dialogBytes[3] = {};
+    for (int i = 0; i < 3; i++) dialogBytes[i] = GetWindowLongPtrA(dialog, i * (int)sizeof(LONG_PTR));
+    int object = 0;
+    struct Case {
+        const char *what;
+        HWND w;
+        bool ours; // the framework's class
+    } cases[] = {{"a framework window", owner->hwnd, true}, {"an edit control", edit, false}, {"a dialog", dialog, false}};
+    for (const Case &c : cases) {
+        if (!c.ours) {
+            EXPECT_EQ(nullptr, PWINgetProps(c.w)) << c.what;
+            PWINsetProps(c.w, &object);
+            EXPECT_EQ(&object, PWINgetProps(c.w)) << c.what;
+        } else {
+            EXPECT_EQ(owner, PWINgetProps(c.w)) << c.what;
+        }
+        EXPECT_NE(nullptr, GetPropA(c.w, "highThis")) << c.what;
+        EXPECT_NE(nullptr, GetPropA(c.w, "lowThis")) << c.what;
+        PWINremoveProps(c.w);
+        EXPECT_EQ(nullptr, PWINgetProps(c.w)) << c.what;
+        EXPECT_EQ(nullptr, GetPropA(c.w, "highThis")) << c.what;
+    }
+    for (int i = 0; i < 3; i++) EXPECT_EQ(dialogBytes[i], GetWindowLongPtrA(dialog, i * (int)sizeof(LONG_PTR))) << i;
+    EXPECT_EQ(4321, GetWindowLongPtrA(dialog, DWLP_USER));
+    // Set again, the framework window's object is found again.
+    PWINsetProps(owner->hwnd, owner);
+    EXPECT_EQ(owner, Pwin::fromHwnd(owner->hwnd));
+    DestroyWindow(edit);
+    DestroyWindow(dialog);
+    delete owner;
+}
+
 // An object placed above 4 GB: an address cut to 32 bits would not find it.
 TEST_F(PwinTest, ObjectsAbove4GbAreFoundFromTheirWindows)
 {
