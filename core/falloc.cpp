@@ -11,19 +11,11 @@ static const int64_t DEFAULT_CHUNK = 4084;
 
 Falloc *FALLOCnew(void)
 {
+    // The chunk and big-block arrays are made with the first chunk or block:
+    // an empty pool is one allocation.
     Falloc *p = (Falloc *)OScalloc(sizeof(Falloc));
     if (!p) {
         OSfree(p); // balances the failed allocation (core/os.h)
-        return nullptr;
-    }
-    p->chunks = (char **)OSmalloc(sizeof(char *));
-    p->bigBlocks = (void **)OSmalloc(sizeof(void *));
-    p->chunkSizes = (int64_t *)OSmalloc(sizeof(int64_t));
-    if (!p->chunks || !p->bigBlocks || !p->chunkSizes) {
-        OSfree(p->chunks);
-        OSfree(p->bigBlocks);
-        OSfree(p->chunkSizes);
-        OSfree(p);
         return nullptr;
     }
     p->freeCount = 0;
@@ -45,6 +37,15 @@ void FALLOCsetChunkSize(Falloc *pool, int64_t size)
 static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
 {
     OS_ASSERT(array && count >= 0 && entry > 0);
+    if (!*array) {
+        void *first = OSmalloc((size_t)(count + 1) * entry);
+        if (!first) {
+            OSfree(first); // balances the failed allocation (core/os.h)
+            return false;
+        }
+        *array = first;
+        return true;
+    }
     void *n = OSrealloc(*array, (size_t)(count + 1) * entry);
     if (!n) return false;
     *array = n;
@@ -160,7 +161,8 @@ void FALLOCpurge(Falloc *pool)
     for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
     pool->chunkCount = 0;
     _FALLOCfreeBig(pool);
-    // The arrays are shrunk in place; a realloc to one entry cannot lose them.
+    // The arrays are shrunk in place (when made); a realloc to one entry
+    // cannot lose them.
     void *c = OSrealloc(pool->chunks, sizeof(char *));
     if (c) pool->chunks = (char **)c;
     void *b = OSrealloc(pool->bigBlocks, sizeof(void *));
@@ -183,8 +185,8 @@ void FALLOCdestroy(Falloc *pool)
     pool->tag = FALLOC_DEAD;
     for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
     _FALLOCfreeBig(pool);
-    OSfree(pool->chunks);
-    OSfree(pool->bigBlocks);
-    OSfree(pool->chunkSizes);
+    OSrelease(pool->chunks);
+    OSrelease(pool->bigBlocks);
+    OSrelease(pool->chunkSizes);
     OSfree(pool);
 }

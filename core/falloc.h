@@ -18,8 +18,8 @@ struct Falloc {
     char *nextFree;      // first free byte of the current chunk
     int32_t current;     // index of the current chunk, -1 when none is in use
     int32_t chunkCount;  // chunks allocated so far
-    char **chunks;       // every chunk, kept for reuse after a clear
-    void **bigBlocks;    // blocks too large for a chunk
+    char **chunks;       // every chunk, kept for reuse after a clear (NULL until the first)
+    void **bigBlocks;    // blocks too large for a chunk (NULL until the first)
     int32_t bigCount;
     uint32_t tag;        // FALLOC_TAG while alive
     int64_t chunkSize;   // 4,084 unless changed

@@ -152,9 +152,39 @@ TEST_F(FallocTest, ExhaustedHeapReports6006AndLeavesThePoolConsistent)
     EXPECT_EQ(2, p->chunkCount);
     FALLOCdestroy(p);
 
-    OSsetAllocFailAfter(2); // header and one array only
+    OSsetAllocFailAfter(0); // the header
     EXPECT_EQ(nullptr, FALLOCnew());
     OSsetAllocFailAfter(-1);
+    EXPECT_EQ(start, OSblockCount());
+
+    // An empty pool is its header alone; the chunk arrays and the chunk come
+    // with the first block. A failure at any of them leaves the pool empty and
+    // usable, and nothing leaks.
+    for (int fail = 0; fail < 3; fail++) {
+        Reports::numbers.clear();
+        Falloc *q = FALLOCnew();
+        ASSERT_NE(nullptr, q);
+        OSsetAllocFailAfter(fail);
+        EXPECT_EQ(nullptr, FALLOCalloc(q, 8, 0)) << fail;
+        OSsetAllocFailAfter(-1);
+        EXPECT_EQ((std::vector<int>{6006}), Reports::numbers) << fail;
+        EXPECT_EQ(-1, q->current) << fail;
+        EXPECT_EQ(0, q->chunkCount) << fail;
+        EXPECT_NE(nullptr, FALLOCalloc(q, 8, 0)) << fail;
+        EXPECT_EQ(1, q->chunkCount) << fail;
+        FALLOCdestroy(q);
+        EXPECT_EQ(start, OSblockCount()) << fail;
+    }
+    // The same for a first big block.
+    Reports::numbers.clear();
+    Falloc *q = FALLOCnew();
+    OSsetAllocFailAfter(0);
+    EXPECT_EQ(nullptr, FALLOCalloc(q, 20000, 0));
+    OSsetAllocFailAfter(-1);
+    EXPECT_EQ((std::vector<int>{6006}), Reports::numbers);
+    EXPECT_EQ(0, q->bigCount);
+    EXPECT_NE(nullptr, FALLOCalloc(q, 20000, 0));
+    FALLOCdestroy(q);
     EXPECT_EQ(start, OSblockCount());
 }
 
