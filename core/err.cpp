@@ -211,36 +211,10 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
 }
 
 // A numbered-text file is read whole once and its lines are then taken from
-// memory exactly as OSreadLine takes them from the stream: LF, CR or CR LF end
-// a line, at most size-1 characters are stored, and a Ctrl-Z followed only by
-// line ends and Ctrl-Z ends the file.
+// memory exactly as OSreadLine takes them from the stream (OSmemoryLine).
 static int _ERRmemoryLine(const std::string &data, size_t *pos, char *buffer, int size)
 {
-    size_t p = *pos, end = data.size();
-    int n = 0;
-    bool ended = false;
-    while (n < size - 1 && p < end) {
-        char c = data[p++];
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        if (c == '\r') {
-            if (p < end && data[p] == '\n') p++;
-            ended = true;
-            break;
-        }
-        if (c == 26) {
-            size_t q = p;
-            while (q < end && (data[q] == '\r' || data[q] == '\n' || data[q] == 26)) q++;
-            if (q == end) break;
-        }
-        buffer[n++] = c;
-    }
-    buffer[n] = '\0';
-    *pos = p;
-    if (n == 0 && !ended) return -1;
-    return n;
+    return OSmemoryLine(data.data(), data.size(), pos, buffer, size);
 }
 
 // What a lookup of one number found: 1 with its text, 0 none.

@@ -388,25 +388,8 @@ int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
                       int size)
 {
     std::string path = _OSprofilePath(iniFile);
-    std::vector<std::string> lines;
     std::string value;
-    bool found = false;
-    if (!path.empty() && _OSreadLines(path, &lines)) {
-        bool in = false;
-        for (auto &l : lines) {
-            std::string name, k, v;
-            if (_OSsection(l, &name)) {
-                if (found) break;
-                in = strcasecmp(name.c_str(), section) == 0;
-                continue;
-            }
-            if (in && _OSkeyLine(l, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
-                value = v;
-                found = true;
-                break;
-            }
-        }
-    }
+    bool found = !path.empty() && _OSprofileValue(path, section, key, &value);
     if (!found) {
         value = dflt;
         // The default loses its trailing blanks, as with the Windows functions.
