@@ -234,6 +234,10 @@ bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size
 {
     // A path that exists as named needs one look, not a resolution first.
     std::string p = _OSplainPath(path);
+    // A bare name is a name in the current folder: looked for in that
+    // folder's kept listing as a name below any other folder is, so a missing
+    // one costs one look at the folder, not three.
+    if (!p.empty() && p.find('/') == std::string::npos && p != "." && p != "..") p = "./" + p;
     struct stat st;
     if (p.size() < 1024) {
         int listed = _OSlistedStat(p, &st);

@@ -57,16 +57,20 @@ MemStore &_store()
 // are made (a trailing separator among them is kept).
 std::string _key(const char *path, size_t limit = std::string::npos)
 {
-    std::string q;
     if ((path[0] == 'Z' || path[0] == 'z') && path[1] == ':') path += 2;
-    q.reserve(limit < std::string::npos ? limit : strlen(path));
-    for (const char *c = path; *c && q.size() < limit; c++) {
+    // Made in place: the key is never longer than the path (this runs for
+    // every call of the OS layer on a path).
+    size_t length = strlen(path);
+    std::string q(limit < length ? limit : length, '\0');
+    char *out = q.data(), *start = out, *end = out + q.size();
+    for (const char *c = path; *c && out < end; c++) {
         char ch = *c == '\\' ? '/' : *c;
         if (ch >= 'A' && ch <= 'Z') ch = (char)(ch - 'A' + 'a');
-        if (!(ch == '/' && !q.empty() && q.back() == '/')) q += ch;
+        if (!(ch == '/' && out > start && out[-1] == '/')) *out++ = ch;
     }
     if (limit == std::string::npos)
-        while (q.size() > 1 && q.back() == '/') q.pop_back();
+        while (out - start > 1 && out[-1] == '/') out--;
+    q.resize((size_t)(out - start));
     return q;
 }
 

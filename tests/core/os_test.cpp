@@ -420,6 +420,40 @@ TEST_F(OsTest, FoldedNamesFollowChangesToTheirDirectory)
     EXPECT_EQ(-1, OSfileSize((a + "\\foo.txt").c_str()));
 }
 
+// A bare name is a name in the current folder, found in any case, and what
+// changes there after a look is seen by the next, as below any folder; the
+// current folder's listing is the one of the folder it is now.
+TEST_F(OsTest, BareNamesAreFoundInTheCurrentFolder)
+{
+    std::string dir = TESTscratchDir("barenames");
+    std::string a = TESTjoin(dir, "A"), b = TESTjoin(dir, "B");
+    ASSERT_EQ(0, OSmakeDirs(a.c_str()));
+    ASSERT_EQ(0, OSmakeDirs(b.c_str()));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(a, "Map.Txt"), "123"));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(b, "other"), "1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // listings may be kept
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(a);
+    struct {
+        const char *name;
+        int type;
+        int64_t size;
+    } cases[] = {{"Map.Txt", 1, 3}, {"MAP.TXT", 1, 3}, {"map.txt", 1, 3}, {"absent", 0, -1}, {".", 2, -2}, {"..", 2, -2}};
+    for (int round = 0; round < 2; round++) // the second from the kept listing
+        for (auto &c : cases) {
+            EXPECT_EQ(c.type, OSfileType(c.name)) << c.name;
+            if (c.size != -2) EXPECT_EQ(c.size, OSfileSize(c.name)) << c.name;
+        }
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(a, "Late.txt"), "4567"));
+    EXPECT_EQ(4, OSfileSize("LATE.TXT"));
+    ASSERT_EQ(0, remove(TESTjoin(a, "Map.Txt").c_str()));
+    EXPECT_EQ(0, OSfileType("map.txt"));
+    std::filesystem::current_path(b);
+    EXPECT_EQ(0, OSfileType("LATE.TXT"));
+    EXPECT_EQ(1, OSfileType("OTHER"));
+    std::filesystem::current_path(before);
+}
+
 TEST_F(OsTest, DirectoryScanSkipsDotsAndHiddenOnRequest)
 {
     std::string dir = TESTscratchDir("scan");
