@@ -19,13 +19,19 @@
 
 enum { HASH_INDEX_START = 16 };
 
-// A table is one block: the table, its buckets and the first index of
-// HASH_INDEX_START slots, so a new table (and one that stays empty, as most of
-// a tokenizer's do) costs one allocation; the pool for keys and entries is
-// made with the first entry, and a grown index is a block of its own.
+// A table is one block: the table, its buckets, the first index of
+// HASH_INDEX_START slots and the pool for keys and entries, so a new table
+// (and one that stays empty, as most of a tokenizer's do) costs one
+// allocation and its first entries one chunk; a grown index is a block of
+// its own.
 static HashEntry **_HASHinlineIndex(HashTable *t)
 {
     return (HashEntry **)(t + 1) + t->bucketCount;
+}
+
+static size_t _HASHblockSize(size_t buckets)
+{
+    return sizeof(HashTable) + sizeof(HashEntry *) * (buckets + HASH_INDEX_START) + sizeof(Falloc);
 }
 
 static uint32_t _HASHfull(const char *key)
@@ -93,7 +99,6 @@ static bool _HASHgrowIndex(HashTable *t, uint32_t more)
 static HashEntry *_HASHnewEntry(HashTable *t, const char *key, intptr_t value, HashEntry *existing)
 {
     if (existing == nullptr && !_HASHgrowIndex(t, 1)) return nullptr;
-    if (t->pool == nullptr && (t->pool = FALLOCnew()) == nullptr) return nullptr;
     HashEntry *e = (HashEntry *)FALLOCalloc(t->pool, sizeof(HashEntry), 0);
     if (e == nullptr) return nullptr;
     if (existing) {
@@ -122,7 +127,7 @@ HashTable *HASHnew(int log2)
     if (log2 < 1) log2 = 3;
     if (log2 > 8) log2 = 8;
     size_t buckets = (size_t)1 << log2;
-    HashTable *t = (HashTable *)OScalloc(sizeof(HashTable) + sizeof(HashEntry *) * (buckets + HASH_INDEX_START));
+    HashTable *t = (HashTable *)OScalloc(_HASHblockSize(buckets));
     if (t == nullptr) {
         OSfree(t);
         return nullptr;
@@ -131,6 +136,8 @@ HashTable *HASHnew(int log2)
     t->buckets = (HashEntry **)(t + 1);
     t->indexSize = HASH_INDEX_START;
     t->index = _HASHinlineIndex(t);
+    t->pool = (Falloc *)(t->index + HASH_INDEX_START);
+    FALLOCinit(t->pool);
     return t;
 }
 
@@ -233,7 +240,7 @@ bool HASHnext(HashTable *table, const char **key, intptr_t *value)
 void HASHclear(HashTable *table)
 {
     if (table == nullptr) return;
-    if (table->pool) FALLOCclear(table->pool);
+    FALLOCclear(table->pool);
     memset(table->index, 0, sizeof(HashEntry *) * table->indexSize);
     memset(table->buckets, 0, sizeof(HashEntry *) * (size_t)table->bucketCount);
     table->indexUsed = 0;
@@ -244,7 +251,7 @@ void HASHclear(HashTable *table)
 void HASHdestroy(HashTable *table)
 {
     if (table == nullptr) return;
-    FALLOCdestroy(table->pool);
+    FALLOCfinish(table->pool);
     if (table->index != _HASHinlineIndex(table)) OSfree(table->index);
     OSfree(table);
 }

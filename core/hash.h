@@ -19,7 +19,7 @@ struct HashEntry {
 };
 
 struct HashTable {
-    Falloc *pool;          // keys and entries, made with the first entry
+    Falloc *pool;          // keys and entries, in the table's own block
     int bucketCount;       // power of two, 2 to 256
     HashEntry **buckets;   // in the table's own block
     int cursorBucket;
