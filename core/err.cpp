@@ -78,25 +78,21 @@ Err *ERRnew(const char *module)
         ERRprint("ERR: NULL or blank passed to ERRnew.\n");
         module = "";
     }
-    Err *e = (Err *)OScalloc(sizeof(Err));
+    // The name is kept in the same block, just after the handle.
+    size_t length = strlen(module);
+    Err *e = (Err *)OScalloc(sizeof(Err) + length + 1);
     if (!e) {
         OSfree(e); // balances the failed allocation (core/os.h)
         return nullptr;
     }
-    e->name = (char *)OSmalloc(strlen(module) + 1);
-    if (!e->name) {
-        OSfree(e->name); // balances the failed allocation (core/os.h)
-        OSfree(e);
-        return nullptr;
-    }
-    strcpy(e->name, module);
+    e->name = (char *)(e + 1);
+    memcpy(e->name, module, length + 1);
     return e;
 }
 
 void ERRdestroy(Err *err)
 {
     if (!err) return;
-    OSfree(err->name);
     OSfree(err);
 }
 
@@ -164,13 +160,10 @@ static bool _ERRnumbered(const char *line, long *number, const char **text)
 
 static void _ERRfallback(const char *fallback, int number, const char *tooLong)
 {
+    // Formatted once into the lookup buffer; a text that did not fit is replaced.
     FmtArg a = _FMTarg(number);
-    size_t n = FMTformat(nullptr, 0, fallback, &a, 1);
-    if (n >= 256) {
-        strcpy(_err.lookup, tooLong);
-        return;
-    }
-    FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
+    size_t n = FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
+    if (n >= 256) strcpy(_err.lookup, tooLong);
 }
 
 void ERRsetBuiltinTexts(const ErrText *table, int count)
