@@ -79,25 +79,21 @@ Err *ERRnew(const char *module)
         ERRprint("ERR: NULL or blank passed to ERRnew.\n");
         module = "";
     }
-    Err *e = (Err *)OScalloc(sizeof(Err));
+    // The name is kept in the same block, just after the handle.
+    size_t length = strlen(module);
+    Err *e = (Err *)OScalloc(sizeof(Err) + length + 1);
     if (!e) {
         OSfree(e); // balances the failed allocation (core/os.h)
         return nullptr;
     }
-    e->name = (char *)OSmalloc(strlen(module) + 1);
-    if (!e->name) {
-        OSfree(e->name); // balances the failed allocation (core/os.h)
-        OSfree(e);
-        return nullptr;
-    }
-    strcpy(e->name, module);
+    e->name = (char *)(e + 1);
+    memcpy(e->name, module, length + 1);
     return e;
 }
 
 void ERRdestroy(Err *err)
 {
     if (!err) return;
-    OSfree(err->name);
     OSfree(err);
 }
 
@@ -165,8 +161,8 @@ static bool _ERRnumbered(const char *line, long *number, const char **text)
 
 static void _ERRfallback(const char *fallback, int number, const char *tooLong)
 {
+    // Formatted once into the lookup buffer; a text that did not fit is replaced.
     FmtArg a = _FMTarg(number);
-    // Written once: the length counts what did not fit.
     size_t n = FMTformat(_err.lookup, sizeof _err.lookup, fallback, &a, 1);
     if (n >= 256) strcpy(_err.lookup, tooLong);
 }
@@ -209,49 +205,10 @@ const char *ERRfileText(Err *, const char *path, const char *fallback, int numbe
 }
 
 // A numbered-text file is read whole once and its lines are then taken from
-// memory exactly as OSreadLine takes them from the stream: LF, CR or CR LF end
-// a line, at most size-1 characters are stored, and a Ctrl-Z followed only by
-// line ends and Ctrl-Z ends the file.
+// memory exactly as OSreadLine takes them from the stream (OSmemoryLine).
 static int _ERRmemoryLine(const std::string &data, size_t *pos, char *buffer, int size)
 {
-    const char *d = data.data();
-    size_t p = *pos, end = data.size();
-    int n = 0;
-    bool ended = false;
-    while (n < size - 1 && p < end) {
-        // The characters before the next line end or Ctrl-Z go over at once
-        // (the C library finds it).
-        size_t room = (size_t)(size - 1 - n) < end - p ? (size_t)(size - 1 - n) : end - p;
-        size_t plain = room;
-        for (char stop : {'\n', '\r', '\x1a'}) {
-            const void *at = memchr(d + p, stop, plain);
-            if (at) plain = (size_t)((const char *)at - (d + p));
-        }
-        memcpy(buffer + n, d + p, plain);
-        n += (int)plain;
-        p += plain;
-        if (plain == room) break;
-        char c = d[p++];
-        if (c == '\n') {
-            ended = true;
-            break;
-        }
-        if (c == '\r') {
-            if (p < end && d[p] == '\n') p++;
-            ended = true;
-            break;
-        }
-        // A Ctrl-Z followed only by line ends and Ctrl-Z ends the file; any
-        // other is kept.
-        size_t q = p;
-        while (q < end && (d[q] == '\r' || d[q] == '\n' || d[q] == 26)) q++;
-        if (q == end) break;
-        buffer[n++] = c;
-    }
-    buffer[n] = '\0';
-    *pos = p;
-    if (n == 0 && !ended) return -1;
-    return n;
+    return OSmemoryLine(data.data(), data.size(), pos, buffer, size);
 }
 
 // What a lookup of one number found: 1 with its text, 0 none.

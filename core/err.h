@@ -17,7 +17,7 @@ typedef void (*ErrContextCallback)(Err *err, intptr_t data, int number, char *bu
 typedef void (*ErrCallback)(intptr_t context, const char *module, const char *text, int number);
 
 struct Err {
-    char *name;
+    char *name; // in the handle's own block
     ErrContextCallback contextCallback;
     intptr_t contextData;
 };

@@ -9,31 +9,25 @@
 
 static const int64_t DEFAULT_CHUNK = 4084;
 
+void FALLOCinit(Falloc *p)
+{
+    OS_ASSERT(p);
+    memset(p, 0, sizeof *p);
+    p->current = -1;
+    p->tag = FALLOC_TAG;
+    p->chunkSize = DEFAULT_CHUNK;
+}
+
 Falloc *FALLOCnew(void)
 {
-    Falloc *p = (Falloc *)OScalloc(sizeof(Falloc));
+    // The chunk and big-block arrays start in the header and the first chunk
+    // comes with the first block: an empty pool is one allocation.
+    Falloc *p = (Falloc *)OSmalloc(sizeof(Falloc));
     if (!p) {
         OSfree(p); // balances the failed allocation (core/os.h)
         return nullptr;
     }
-    p->chunks = (char **)OSmalloc(sizeof(char *));
-    p->bigBlocks = (void **)OSmalloc(sizeof(void *));
-    p->chunkSizes = (int64_t *)OSmalloc(sizeof(int64_t));
-    if (!p->chunks || !p->bigBlocks || !p->chunkSizes) {
-        OSfree(p->chunks);
-        OSfree(p->bigBlocks);
-        OSfree(p->chunkSizes);
-        OSfree(p);
-        return nullptr;
-    }
-    p->freeCount = 0;
-    p->nextFree = nullptr;
-    p->current = -1;
-    p->chunkCount = 0;
-    p->bigCount = 0;
-    p->tag = FALLOC_TAG;
-    p->chunkSize = DEFAULT_CHUNK;
-    p->byteTotal = 0;
+    FALLOCinit(p);
     return p;
 }
 
@@ -42,13 +36,37 @@ void FALLOCsetChunkSize(Falloc *pool, int64_t size)
     if (pool && size > 0) pool->chunkSize = size;
 }
 
-static bool _FALLOCgrow(void **array, int32_t count, size_t entry)
+// Makes room for count + 1 entries of an array whose first entry can live
+// in the header (inlineSlot); false when memory is short (the array is then
+// as it was).
+static bool _FALLOCgrow(void **array, void *inlineSlot, int32_t count, size_t entry)
 {
-    OS_ASSERT(array && count >= 0 && entry > 0);
+    OS_ASSERT(array && inlineSlot && count >= 0 && entry > 0);
+    OS_ASSERT(*array != inlineSlot || count <= 1);
+    if (!*array || (*array == inlineSlot && count == 0)) {
+        *array = inlineSlot;
+        return true;
+    }
+    if (*array == inlineSlot) {
+        void *moved = OSmalloc((size_t)(count + 1) * entry);
+        if (!moved) {
+            OSfree(moved); // balances the failed allocation (core/os.h)
+            return false;
+        }
+        memcpy(moved, inlineSlot, entry);
+        *array = moved;
+        return true;
+    }
     void *n = OSrealloc(*array, (size_t)(count + 1) * entry);
     if (!n) return false;
     *array = n;
     return true;
+}
+
+// Frees an array unless it is the header's own slot (or was never made).
+static void _FALLOCfreeArray(void *array, void *inlineSlot)
+{
+    if (array != inlineSlot) OSrelease(array);
 }
 
 void *FALLOCalloc(Falloc *pool, size_t size, int zero)
@@ -84,8 +102,8 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
             pool->chunks[next] = c;
             pool->chunkSizes[next] = pool->chunkSize;
         } else if (next >= pool->chunkCount) {
-            if (!_FALLOCgrow((void **)&pool->chunks, pool->chunkCount, sizeof(char *)) ||
-                !_FALLOCgrow((void **)&pool->chunkSizes, pool->chunkCount, sizeof(int64_t))) {
+            if (!_FALLOCgrow((void **)&pool->chunks, &pool->firstChunk, pool->chunkCount, sizeof(char *)) ||
+                !_FALLOCgrow((void **)&pool->chunkSizes, &pool->firstChunkSize, pool->chunkCount, sizeof(int64_t))) {
                 ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
                 return nullptr;
             }
@@ -106,7 +124,7 @@ void *FALLOCalloc(Falloc *pool, size_t size, int zero)
         pool->nextFree = result + want;
     } else {
         // A big block of its own; the current chunk keeps filling.
-        if (!_FALLOCgrow((void **)&pool->bigBlocks, pool->bigCount, sizeof(void *))) {
+        if (!_FALLOCgrow((void **)&pool->bigBlocks, &pool->firstBig, pool->bigCount, sizeof(void *))) {
             ERRreport(nullptr, FALLOC_ERR_NO_MEMORY, "memory block");
             return nullptr;
         }
@@ -160,17 +178,32 @@ void FALLOCpurge(Falloc *pool)
     for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
     pool->chunkCount = 0;
     _FALLOCfreeBig(pool);
-    // The arrays are shrunk in place; a realloc to one entry cannot lose them.
-    void *c = OSrealloc(pool->chunks, sizeof(char *));
-    if (c) pool->chunks = (char **)c;
-    void *b = OSrealloc(pool->bigBlocks, sizeof(void *));
-    if (b) pool->bigBlocks = (void **)b;
-    void *s = OSrealloc(pool->chunkSizes, sizeof(int64_t));
-    if (s) pool->chunkSizes = (int64_t *)s;
+    // The arrays go back to the header's slots.
+    _FALLOCfreeArray(pool->chunks, &pool->firstChunk);
+    _FALLOCfreeArray(pool->bigBlocks, &pool->firstBig);
+    _FALLOCfreeArray(pool->chunkSizes, &pool->firstChunkSize);
+    pool->chunks = nullptr;
+    pool->bigBlocks = nullptr;
+    pool->chunkSizes = nullptr;
     pool->freeCount = 0;
     pool->nextFree = nullptr;
     pool->current = -1;
     pool->byteTotal = 0;
+}
+
+void FALLOCfinish(Falloc *pool)
+{
+    if (!pool) return;
+    if (pool->tag != FALLOC_TAG) {
+        ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCfinish");
+        return;
+    }
+    pool->tag = FALLOC_DEAD;
+    for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
+    _FALLOCfreeBig(pool);
+    _FALLOCfreeArray(pool->chunks, &pool->firstChunk);
+    _FALLOCfreeArray(pool->bigBlocks, &pool->firstBig);
+    _FALLOCfreeArray(pool->chunkSizes, &pool->firstChunkSize);
 }
 
 void FALLOCdestroy(Falloc *pool)
@@ -180,11 +213,6 @@ void FALLOCdestroy(Falloc *pool)
         ERRreport(nullptr, FALLOC_ERR_BAD_POOL, "FALLOCdestroy");
         return;
     }
-    pool->tag = FALLOC_DEAD;
-    for (int32_t i = 0; i < pool->chunkCount; i++) OSfree(pool->chunks[i]);
-    _FALLOCfreeBig(pool);
-    OSfree(pool->chunks);
-    OSfree(pool->bigBlocks);
-    OSfree(pool->chunkSizes);
+    FALLOCfinish(pool);
     OSfree(pool);
 }

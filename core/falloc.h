@@ -18,13 +18,18 @@ struct Falloc {
     char *nextFree;      // first free byte of the current chunk
     int32_t current;     // index of the current chunk, -1 when none is in use
     int32_t chunkCount;  // chunks allocated so far
-    char **chunks;       // every chunk, kept for reuse after a clear
-    void **bigBlocks;    // blocks too large for a chunk
+    char **chunks;       // every chunk, kept for reuse after a clear (NULL until the first)
+    void **bigBlocks;    // blocks too large for a chunk (NULL until the first)
     int32_t bigCount;
     uint32_t tag;        // FALLOC_TAG while alive
     int64_t chunkSize;   // 4,084 unless changed
     int64_t byteTotal;   // statistics only
     int64_t *chunkSizes; // the size each chunk was made with
+    // The arrays' first entries live here (most pools never grow past one
+    // chunk); an array that grows past one entry moves to the heap.
+    char *firstChunk;
+    int64_t firstChunkSize;
+    void *firstBig;
 };
 
 // A new empty pool; NULL when memory is short (nothing is left allocated).
@@ -43,3 +48,8 @@ void FALLOCclear(Falloc *pool);
 void FALLOCpurge(Falloc *pool);
 // Frees everything, the pool included; NULL is ignored.
 void FALLOCdestroy(Falloc *pool);
+// A pool kept inside a block of its owner's: FALLOCinit makes it empty (no
+// allocation), FALLOCfinish frees what it holds but not the Falloc itself,
+// which is then dead until the next FALLOCinit.
+void FALLOCinit(Falloc *pool);
+void FALLOCfinish(Falloc *pool);

@@ -19,6 +19,21 @@
 
 enum { HASH_INDEX_START = 16 };
 
+// A table is one block: the table, its buckets, the first index of
+// HASH_INDEX_START slots and the pool for keys and entries, so a new table
+// (and one that stays empty, as most of a tokenizer's do) costs one
+// allocation and its first entries one chunk; a grown index is a block of
+// its own.
+static HashEntry **_HASHinlineIndex(HashTable *t)
+{
+    return (HashEntry **)(t + 1) + t->bucketCount;
+}
+
+static size_t _HASHblockSize(size_t buckets)
+{
+    return sizeof(HashTable) + sizeof(HashEntry *) * (buckets + HASH_INDEX_START) + sizeof(Falloc);
+}
+
 static uint32_t _HASHfull(const char *key)
 {
     uint32_t h = 2166136261u;
@@ -50,13 +65,17 @@ static HashEntry *_HASHlookup(const HashTable *t, const char *key)
     return *_HASHslot(t, key, _HASHfull(key));
 }
 
-// Makes room for one more distinct key; false when memory is short.
-static bool _HASHreserve(HashTable *t)
+// Makes room for `more` distinct keys besides those there (the index stays at
+// most half full); false when memory is short.
+static bool _HASHgrowIndex(HashTable *t, uint32_t more)
 {
-    OS_ASSERT(t && t->index);
-    if ((t->indexUsed + 1) * 2 <= t->indexSize) return true;
-    uint32_t size = t->indexSize * 2;
-    if (size == 0) return false;
+    OS_ASSERT(t && t->index && more > 0);
+    uint64_t want = ((uint64_t)t->indexUsed + more) * 2;
+    if (want <= t->indexSize) return true;
+    uint64_t wide = t->indexSize;
+    while (wide < want) wide *= 2;
+    if (wide > UINT32_MAX / sizeof(HashEntry *)) return false;
+    uint32_t size = (uint32_t)wide;
     HashEntry **index = (HashEntry **)OScalloc(sizeof(HashEntry *) * size);
     if (index == nullptr) {
         OSfree(index); // balances the failed allocation (core/os.h)
@@ -69,23 +88,17 @@ static bool _HASHreserve(HashTable *t)
         while (index[j]) j = (j + 1) & (size - 1);
         index[j] = e;
     }
-    OSfree(t->index);
+    if (t->index != _HASHinlineIndex(t)) OSfree(t->index);
     t->index = index;
     t->indexSize = size;
     return true;
-}
-
-static bool _HASHmakeBuckets(HashTable *t)
-{
-    t->buckets = (HashEntry **)FALLOCalloc(t->pool, sizeof(HashEntry *) * (size_t)t->bucketCount, 1);
-    return t->buckets != nullptr;
 }
 
 // A new entry at the front of the key's chain. The key copy is shared when
 // `existing` is given, else made in the pool. NULL when memory is short.
 static HashEntry *_HASHnewEntry(HashTable *t, const char *key, intptr_t value, HashEntry *existing)
 {
-    if (existing == nullptr && !_HASHreserve(t)) return nullptr;
+    if (existing == nullptr && !_HASHgrowIndex(t, 1)) return nullptr;
     HashEntry *e = (HashEntry *)FALLOCalloc(t->pool, sizeof(HashEntry), 0);
     if (e == nullptr) return nullptr;
     if (existing) {
@@ -111,28 +124,27 @@ static HashEntry *_HASHnewEntry(HashTable *t, const char *key, intptr_t value, H
 
 HashTable *HASHnew(int log2)
 {
-    HashTable *t = (HashTable *)OScalloc(sizeof(HashTable));
+    if (log2 < 1) log2 = 3;
+    if (log2 > 8) log2 = 8;
+    size_t buckets = (size_t)1 << log2;
+    HashTable *t = (HashTable *)OScalloc(_HASHblockSize(buckets));
     if (t == nullptr) {
         OSfree(t);
         return nullptr;
     }
-    t->pool = FALLOCnew();
-    if (t->pool == nullptr) {
-        OSfree(t);
-        return nullptr;
-    }
-    if (log2 < 1) log2 = 3;
-    if (log2 > 8) log2 = 8;
-    t->bucketCount = 1 << log2;
+    t->bucketCount = (int)buckets;
+    t->buckets = (HashEntry **)(t + 1);
     t->indexSize = HASH_INDEX_START;
-    t->index = (HashEntry **)OScalloc(sizeof(HashEntry *) * t->indexSize);
-    if (t->index == nullptr || !_HASHmakeBuckets(t)) {
-        OSfree(t->index); // a block, or the NULL of a failed allocation
-        FALLOCdestroy(t->pool);
-        OSfree(t);
-        return nullptr;
-    }
+    t->index = _HASHinlineIndex(t);
+    t->pool = (Falloc *)(t->index + HASH_INDEX_START);
+    FALLOCinit(t->pool);
     return t;
+}
+
+bool HASHreserve(HashTable *table, uint32_t keys)
+{
+    if (table == nullptr) return false;
+    return keys == 0 || _HASHgrowIndex(table, keys);
 }
 
 const char *HASHput(HashTable *table, const char *key, intptr_t value)
@@ -230,18 +242,17 @@ void HASHclear(HashTable *table)
     if (table == nullptr) return;
     FALLOCclear(table->pool);
     memset(table->index, 0, sizeof(HashEntry *) * table->indexSize);
+    memset(table->buckets, 0, sizeof(HashEntry *) * (size_t)table->bucketCount);
     table->indexUsed = 0;
     table->cursorBucket = 0;
     table->cursorEntry = nullptr;
-    // A rewound pool can always give back the bucket array it gave before.
-    _HASHmakeBuckets(table);
 }
 
 void HASHdestroy(HashTable *table)
 {
     if (table == nullptr) return;
-    FALLOCdestroy(table->pool);
-    OSfree(table->index);
+    FALLOCfinish(table->pool);
+    if (table->index != _HASHinlineIndex(table)) OSfree(table->index);
     OSfree(table);
 }
 

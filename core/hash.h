@@ -19,9 +19,9 @@ struct HashEntry {
 };
 
 struct HashTable {
-    Falloc *pool;          // keys and entries
+    Falloc *pool;          // keys and entries, in the table's own block
     int bucketCount;       // power of two, 2 to 256
-    HashEntry **buckets;   // in the pool
+    HashEntry **buckets;   // in the table's own block
     int cursorBucket;
     HashEntry *cursorEntry;
     HashEntry **index;     // open-addressed: the first entry of each distinct key
@@ -32,6 +32,10 @@ struct HashTable {
 // A new table with 2^log2 buckets: log2 below 1 gives 8 buckets, above 8 gives
 // 256. NULL when memory is short.
 HashTable *HASHnew(int log2);
+// Makes room for that many more distinct keys at once, so that a table filled
+// with a known set of names does not grow its lookup index step by step.
+// False for a NULL table or when memory is short (the table stays as it was).
+bool HASHreserve(HashTable *table, uint32_t keys);
 // The stored key: an existing key gets the value, a new key is copied into the
 // pool and its entry goes to the front of its chain. NULL for a NULL table or
 // key, or when memory is short (the table then stays as it was).

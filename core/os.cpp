@@ -839,6 +839,52 @@ int OSreadLine(FILE *stream, char *buffer, int size)
     return n;
 }
 
+// LF, CR or CR LF end a line, at most size-1 characters are stored, and a
+// Ctrl-Z followed only by line ends and Ctrl-Z ends the text (the position
+// stays just after it), as in OSreadLine.
+int OSmemoryLine(const char *text, size_t length, size_t *pos, char *buffer, int size)
+{
+    if (!text || !pos || !buffer || size < 0) return -1;
+    if (size == 0) return 0;
+    size_t p = *pos, end = length;
+    int n = 0;
+    bool ended = false;
+    while (n < size - 1 && p < end) {
+        // The characters before the next line end or Ctrl-Z go over at once
+        // (the C library finds it).
+        size_t room = (size_t)(size - 1 - n) < end - p ? (size_t)(size - 1 - n) : end - p;
+        size_t plain = room;
+        for (char stop : {'\n', '\r', '\x1a'}) {
+            const void *at = memchr(text + p, stop, plain);
+            if (at) plain = (size_t)((const char *)at - (text + p));
+        }
+        memcpy(buffer + n, text + p, plain);
+        n += (int)plain;
+        p += plain;
+        if (plain == room) break;
+        char c = text[p++];
+        if (c == '\n') {
+            ended = true;
+            break;
+        }
+        if (c == '\r') {
+            if (p < end && text[p] == '\n') p++;
+            ended = true;
+            break;
+        }
+        // A Ctrl-Z followed only by line ends and Ctrl-Z ends the file; any
+        // other is kept.
+        size_t q = p;
+        while (q < end && (text[q] == '\r' || text[q] == '\n' || text[q] == 26)) q++;
+        if (q == end) break;
+        buffer[n++] = c;
+    }
+    buffer[n] = '\0';
+    *pos = p;
+    if (n == 0 && !ended) return -1;
+    return n;
+}
+
 int OSreadLineDropRest(FILE *stream, char *buffer, int size)
 {
     if (!stream || !buffer || size <= 0) return -1;

@@ -201,6 +201,9 @@ void OSunmapStream(const uint8_t *bytes, int64_t size);
 // only by line ends and Ctrl-Z ends the file) into buffer, at most size-1
 // characters and a NUL. The number stored, -1 at the end with nothing read.
 int OSreadLine(FILE *stream, char *buffer, int size);
+// The next line of a text held in memory (length bytes from *pos), taken
+// exactly as OSreadLine takes it from a stream; *pos moves past it.
+int OSmemoryLine(const char *text, size_t length, size_t *pos, char *buffer, int size);
 // As OSreadLine, but the rest of a line longer than size-1 characters is read
 // and dropped, so it never comes back as a line of its own.
 int OSreadLineDropRest(FILE *stream, char *buffer, int size);

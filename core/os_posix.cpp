@@ -234,6 +234,10 @@ bool _OSsysStatPath(const char *path, bool *isDir, int64_t *mtime, int64_t *size
 {
     // A path that exists as named needs one look, not a resolution first.
     std::string p = _OSplainPath(path);
+    // A bare name is a name in the current folder: looked for in that
+    // folder's kept listing as a name below any other folder is, so a missing
+    // one costs one look at the folder, not three.
+    if (!p.empty() && p.find('/') == std::string::npos && p != "." && p != "..") p = "./" + p;
     struct stat st;
     if (p.size() < 1024) {
         int listed = _OSlistedStat(p, &st);
@@ -388,25 +392,8 @@ int _OSsysReadProfile(const char *iniFile, const char *section, const char *key,
                       int size)
 {
     std::string path = _OSprofilePath(iniFile);
-    std::vector<std::string> lines;
     std::string value;
-    bool found = false;
-    if (!path.empty() && _OSreadLines(path, &lines)) {
-        bool in = false;
-        for (auto &l : lines) {
-            std::string name, k, v;
-            if (_OSsection(l, &name)) {
-                if (found) break;
-                in = strcasecmp(name.c_str(), section) == 0;
-                continue;
-            }
-            if (in && _OSkeyLine(l, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
-                value = v;
-                found = true;
-                break;
-            }
-        }
-    }
+    bool found = !path.empty() && _OSprofileValue(path, section, key, &value);
     if (!found) {
         value = dflt;
         // The default loses its trailing blanks, as with the Windows functions.

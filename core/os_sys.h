@@ -58,6 +58,10 @@ std::string _OStrim(const std::string &s);
 bool _OSreadLines(const std::string &path, std::vector<std::string> *lines);
 bool _OSsection(const std::string &line, std::string *name);
 bool _OSkeyLine(const std::string &line, std::string *key, std::string *value);
+// The raw value (blanks around it dropped, quotes kept) of the key's first
+// line in the first section of that name, as a walk of _OSreadLines with
+// _OSsection and _OSkeyLine finds it; false when there is none.
+bool _OSprofileValue(const std::string &path, const char *section, const char *key, std::string *value);
 // Applies the keys to the file's lines and saves it whole (OSsafeBegin); false
 // when the save fails (the old file is then untouched).
 bool _OSprofileEditFile(const char *path, const char *section, const char *const *keys, const char *const *values,

@@ -3,11 +3,13 @@
 // private INI files, which saves a whole file at once through the safe-save
 // helper so a failed write leaves the old file as it was.
 #include <cctype>
+#include <fcntl.h>
 #include <cstring>
 #include <string>
 #include <vector>
 #ifdef _WIN32
 #define strcasecmp _stricmp
+#define strncasecmp _strnicmp
 #else
 #include <strings.h>
 #endif
@@ -23,15 +25,91 @@ std::string _OStrim(const std::string &s)
     return s.substr(a, b - a);
 }
 
+// The whole file, read through a descriptor (no stream and its buffer for
+// each lookup); false when it cannot be opened.
+static bool _OSreadText(const std::string &path, std::string *text)
+{
+    int fd = OSopen(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int64_t size = -1;
+    if (OSfdFileType(fd, &size) == 1 && size > 0) text->reserve((size_t)size);
+    char block[4096];
+    int64_t got;
+    while ((got = OSread(fd, block, sizeof block)) > 0) text->append(block, (size_t)got);
+    OSclose(fd);
+    return true;
+}
+
+// Lines are split as OSreadLine splits a stream.
+enum { PROFILE_LINE_MAX = 4096 };
+
 bool _OSreadLines(const std::string &path, std::vector<std::string> *lines)
 {
-    FILE *f = OSfopen(path.c_str(), "rb");
-    if (!f) return false;
-    char buf[4096];
+    std::string text;
+    if (!_OSreadText(path, &text)) return false;
+    char buf[PROFILE_LINE_MAX];
+    size_t pos = 0;
     int n;
-    while ((n = OSreadLine(f, buf, sizeof buf)) >= 0) lines->push_back(std::string(buf, (size_t)n));
-    fclose(f);
+    while ((n = OSmemoryLine(text.data(), text.size(), &pos, buf, sizeof buf)) >= 0)
+        lines->push_back(std::string(buf, (size_t)n));
     return true;
+}
+
+// The span [a, b) without the blanks around it (as _OStrim).
+static void _OStrimSpan(const char **a, const char **b)
+{
+    while (*a < *b && isspace((unsigned char)**a)) (*a)++;
+    while (*b > *a && isspace((unsigned char)(*b)[-1])) (*b)--;
+}
+
+// The span's text up to its first NUL equals name without regard to case (as
+// strcasecmp on the span made a string).
+static bool _OSsameName(const char *a, const char *b, const char *name)
+{
+    const char *nul = (const char *)memchr(a, '\0', (size_t)(b - a));
+    size_t n = (size_t)((nul ? nul : b) - a);
+    return strlen(name) == n && strncasecmp(a, name, n) == 0;
+}
+
+bool _OSprofileValue(const std::string &path, const char *section, const char *key, std::string *value)
+{
+    // The rules of _OSsection and _OSkeyLine, applied to each line where it
+    // lies: a lookup makes no text but the value it finds.
+    std::string text;
+    if (!_OSreadText(path, &text)) return false;
+    char buf[PROFILE_LINE_MAX];
+    size_t pos = 0;
+    int n;
+    bool in = false;
+    while ((n = OSmemoryLine(text.data(), text.size(), &pos, buf, sizeof buf)) >= 0) {
+        const char *line = buf, *end = buf + n;
+        const char *a = line, *b = end;
+        _OStrimSpan(&a, &b);
+        if (b - a >= 2 && *a == '[') {
+            const char *close = (const char *)memchr(a, ']', (size_t)(b - a));
+            if (close) {
+                const char *na = a + 1, *nb = close;
+                _OStrimSpan(&na, &nb);
+                in = _OSsameName(na, nb, section);
+                continue;
+            }
+        }
+        if (!in || a == b || *a == ';') continue;
+        const char *eq = (const char *)memchr(line, '=', (size_t)n);
+        const char *ka = a, *kb = b, *va = end, *vb = end;
+        if (eq) {
+            ka = line;
+            kb = eq;
+            _OStrimSpan(&ka, &kb);
+            va = eq + 1;
+            _OStrimSpan(&va, &vb);
+        }
+        if (_OSsameName(ka, kb, key)) {
+            value->assign(va, (size_t)(vb - va));
+            return true;
+        }
+    }
+    return false;
 }
 
 bool _OSsection(const std::string &line, std::string *name)

@@ -258,29 +258,40 @@ static char *_PATHformat(char *buffer, size_t size, int n, const FmtArg *args, i
     if (!_PATHexpandPiece(format, piece, strlen(piece))) goto tooLong;
 
     {
+        // Filled in once in a buffer on the stack when it fits there (nearly
+        // always), else measured and filled on the heap.
         int flags = 0;
-        std::string filled = FMTstring(format.c_str(), args, nargs, &flags);
+        char local[2 * PATH_SIZE];
+        std::string heap;
+        size_t len = FMTformat(local, sizeof local, format.c_str(), args, nargs, &flags);
         if (flags != 0) {
             if (!quiet) ERRreport(_PATHerror(), PATH_ERR_ARGUMENTS, n, text);
             return NULL;
         }
-        // Fold every run of backslashes to one; a leading \\ (a UNC path) stays.
-        const char *s = filled.c_str();
-        std::string folded;
+        char *s = local;
+        if (len >= sizeof local) {
+            heap.assign(len + 1, '\0');
+            FMTformat(heap.data(), len + 1, format.c_str(), args, nargs, &flags);
+            s = heap.data();
+        }
+        // Fold every run of backslashes to one, in place (folding never
+        // lengthens); a leading \\ (a UNC path) stays.
         bool unc = nargs > 0 && strncmp(text, "%s", 2) == 0 && args[0].kind == FmtArg::STR &&
                    strncmp(args[0].s, "\\\\", 2) == 0 && args[0].s[2] != '\\';
-        if (unc) {
-            folded = "\\\\";
-            s += 2;
+        const char *r = s;
+        char *w = s;
+        if (unc) r = w = s + 2;
+        for (; *r; r++) {
+            if (*r == '\\' && r[1] == '\\') continue;
+            *w++ = *r;
         }
-        for (const char *run; (run = strstr(s, "\\\\")) != NULL; s = run + 1) folded.append(s, (size_t)(run - s));
-        folded.append(s);
-        size_t out = folded.size();
+        *w = '\0';
+        size_t out = (size_t)(w - s);
         if (size == 0 || out > size - 1) {
-            if (!quiet) ERRreport(_PATHerror(), PATH_ERR_TOO_LONG, (int)(size ? size - 1 : 0), folded.c_str());
+            if (!quiet) ERRreport(_PATHerror(), PATH_ERR_TOO_LONG, (int)(size ? size - 1 : 0), s);
             return NULL;
         }
-        memcpy(buffer, folded.c_str(), out + 1);
+        memcpy(buffer, s, out + 1);
         return buffer;
     }
 

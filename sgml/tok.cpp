@@ -240,7 +240,7 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         goto failed;
     }
     tok->names = HASHnew(3);
-    if (!tok->names) {
+    if (!tok->names || !HASHreserve(tok->names, TOKD_COUNT)) {
         step = 120;
         goto failed;
     }
@@ -258,8 +258,6 @@ Tokenizer *TOKnew(int32_t keywordSize, int32_t textSize, int32_t attrSize, int32
         step = 140;
         goto failed;
     }
-    tok->reserved = _TOKnewReservedNames();
-    if (!tok->reserved) ERRreport(tok->err, TOK_ERR_NO_MEMORY_RESERVED);
     for (int option : _tokDefaultFlags) _TOKsetFlag(tok, option, true);
     for (int i = 0; i < 4; i++) tok->optionValues[_TOKvalueSlot(TOK_OPT_STORED_FIRST + i)] = _tokDefaultValues[i];
     tok->modes[0] = TOKM_CON;

@@ -144,6 +144,61 @@ static void _buildDerived(Tokenizer *tok)
         }
 }
 
+// What _buildDerived makes of the reference delimiters and character
+// classes is the same for every tokenizer: it is made once and copied into
+// each new one, and made again whenever the classes it came from differ (the
+// case table follows the character tables, which may change).
+struct _DerivedTables {
+    bool made;
+    unsigned char classes[TOKC_BLOCK];
+    unsigned char RS, RE, space;
+    int16_t maxDelimLen, firstOneChar;
+    int16_t order[TOKD_COUNT];
+    int16_t delimLen[TOKD_COUNT];
+    uint8_t delimsAt[TOK_MODE_BITS][256][TOK_DELIMS_AT_MAX + 1];
+    uint8_t plainData[TOK_PLAIN_TABLES][256];
+};
+static _DerivedTables _defaultDerived;
+static_assert(sizeof _defaultDerived.order == sizeof(Tokenizer::order) &&
+                  sizeof _defaultDerived.delimLen == sizeof(Tokenizer::delimLen) &&
+                  sizeof _defaultDerived.delimsAt == sizeof(Tokenizer::delimsAt) &&
+                  sizeof _defaultDerived.plainData == sizeof(Tokenizer::plainData),
+              "the kept tables are the tokenizer's");
+
+static void _derivedForDefaults(Tokenizer *tok)
+{
+    _DerivedTables &d = _defaultDerived;
+    unsigned char *cl = tok->classes;
+    // The tables derived from: every class table but the derived two.
+    bool same = d.made && memcmp(d.classes, cl, TOKC_DERIVED) == 0 &&
+                memcmp(d.classes + TOKC_CASE, cl + TOKC_CASE, TOKC_BLOCK - TOKC_CASE) == 0;
+    if (!same) {
+        _buildDerived(tok);
+        memcpy(d.classes, cl, TOKC_BLOCK);
+        d.RS = tok->RS;
+        d.RE = tok->RE;
+        d.space = tok->space;
+        d.maxDelimLen = tok->maxDelimLen;
+        d.firstOneChar = tok->firstOneChar;
+        memcpy(d.order, tok->order, sizeof d.order);
+        memcpy(d.delimLen, tok->delimLen, sizeof d.delimLen);
+        memcpy(d.delimsAt, tok->delimsAt, sizeof d.delimsAt);
+        memcpy(d.plainData, tok->plainData, sizeof d.plainData);
+        d.made = true;
+        return;
+    }
+    memcpy(cl + TOKC_DERIVED, d.classes + TOKC_DERIVED, TOKC_CASE - TOKC_DERIVED);
+    tok->RS = d.RS;
+    tok->RE = d.RE;
+    tok->space = d.space;
+    tok->maxDelimLen = d.maxDelimLen;
+    tok->firstOneChar = d.firstOneChar;
+    memcpy(tok->order, d.order, sizeof d.order);
+    memcpy(tok->delimLen, d.delimLen, sizeof d.delimLen);
+    memcpy(tok->delimsAt, d.delimsAt, sizeof d.delimsAt);
+    memcpy(tok->plainData, d.plainData, sizeof d.plainData);
+}
+
 bool _TOKbuildDelims(Tokenizer *tok)
 {
     for (int code = 1; code < TOKD_COUNT; code++) {
@@ -164,7 +219,7 @@ bool _TOKbuildDelims(Tokenizer *tok)
     CHARaddChars(cl + TOKC_NAMEADD, 1, "-.");
     CHARaddChars(cl + TOKC_NAMEADD, 4, "-.");
     tok->delimsBuilt = 1;
-    _buildDerived(tok);
+    _derivedForDefaults(tok);
     return true;
 }
 

@@ -219,7 +219,8 @@ struct Tokenizer {
     const char *clause;
     int16_t maxDelimLen, firstOneChar;
     unsigned char RS, RE, space;
-    TokReservedNames *reserved;
+    TokReservedNames *reserved; // made on first use (declarations need it, plain tags never)
+    uint8_t reservedFailed;     // making it failed and was reported
     uint8_t delimsBuilt;
     int16_t order[TOKD_COUNT];
     int16_t delimLen[TOKD_COUNT];

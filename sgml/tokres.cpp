@@ -23,7 +23,8 @@ TokReservedNames *_TOKnewReservedNames(void)
         return nullptr;
     }
     t->hash = HASHnew(4);
-    if (!t->hash) {
+    if (!t->hash || !HASHreserve(t->hash, TOKR_COUNT)) {
+        HASHdestroy(t->hash);
         OSrelease(t);
         return nullptr;
     }
@@ -74,15 +75,30 @@ char *_TOKreservedNameText(TokReservedNames *table, int code, char *buf, int32_t
     return buf;
 }
 
+// The tokenizer's table, made when first asked for: only declarations look
+// reserved names up, and most documents a reader tokenizes have none. NULL
+// when memory is short (reported once; every name then has code 0).
+static TokReservedNames *_TOKreserved(Tokenizer *tok)
+{
+    if (!tok->reserved && !tok->reservedFailed) {
+        tok->reserved = _TOKnewReservedNames();
+        if (!tok->reserved) {
+            tok->reservedFailed = 1;
+            ERRreport(tok->err, TOK_ERR_NO_MEMORY_RESERVED);
+        }
+    }
+    return tok->reserved;
+}
+
 char *_TOKcopyReservedName(Tokenizer *tok, int code, char *buf)
 {
     if (!buf) return buf;
-    const char *name = tok ? _TOKgetReservedName(tok->reserved, code) : nullptr;
+    const char *name = tok ? _TOKgetReservedName(_TOKreserved(tok), code) : nullptr;
     strcpy(buf, name ? name : "");
     return buf;
 }
 
 int _TOKcode(Tokenizer *tok, const char *name)
 {
-    return _TOKgetReservedCode(tok->reserved, name);
+    return _TOKgetReservedCode(_TOKreserved(tok), name);
 }

@@ -42,6 +42,13 @@ void KERNELpowerOn(void)
     RIPLreset();
 }
 
+void KERNELrestart(void)
+{
+    SEGMEMreset();
+    FSHreset();
+    RIPLrestart();
+}
+
 int32_t KERNELopen(const KernelIfs *fs, const std::string &name, KernelFile *f)
 {
     KERNELrelease(f);

@@ -74,6 +74,9 @@ struct KernelIfs {
 
 // A fresh machine: segment memory, FSHELPER and the loader all reset.
 void KERNELpowerOn(void);
+// A fresh machine beside the same boot server: as KERNELpowerOn, but the
+// files the loader serves stay as they were put.
+void KERNELrestart(void);
 
 // One file opened through the FS_ entries: the kernel's records for it.
 struct KernelFile {

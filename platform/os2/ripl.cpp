@@ -243,11 +243,13 @@ static int32_t _bootInfo(void *, SegFar block)
     return 0;
 }
 
-void RIPLreset(void)
+// The loader as after a power-on of the workstation; the server's files go
+// too unless they are kept.
+static void _restart(bool keepFiles)
 {
     State &s = _state();
     std::lock_guard<std::mutex> g(s.lock);
-    s.files.clear();
+    if (!keepFiles) s.files.clear();
     s.open.clear();
     s.faults.clear();
     s.log.clear();
@@ -262,6 +264,10 @@ void RIPLreset(void)
     SEGMEMput32(SEGMEMadd(rec, RIPL_REC_BOOTINFO), SEGMEMaddEntry(_bootInfo, nullptr));
     SEGMEMput8(SEGMEMadd(rec, RIPL_REC_DRIVE), 3);
 }
+
+void RIPLreset(void) { _restart(false); }
+
+void RIPLrestart(void) { _restart(true); }
 
 SegFar RIPLserviceRecord(void)
 {

@@ -66,6 +66,9 @@ struct RiplCall {
 // record in a new segment (call after SEGMEMreset). Drive byte 3 (drive C:
 // counted from A: = 1), boot information and hand-on bytes zero.
 void RIPLreset(void);
+// As RIPLreset, but the files stay: they are the boot server's, which a
+// workstation's power-on does not touch (the services only read them).
+void RIPLrestart(void);
 
 // Far address of the service record.
 SegFar RIPLserviceRecord(void);

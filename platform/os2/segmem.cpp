@@ -28,6 +28,7 @@ struct State {
     std::mutex lock;
     Slot slots[SLOTS];
     uint32_t cursor = 1;
+    uint32_t highest = SLOTS - 1; // no slot above it was handed out since the last reset
     int32_t live = 0;
     int32_t faults = 0;
     std::string lastFault;
@@ -118,6 +119,7 @@ static SegSel _newSlot(int kind, uint8_t *bytes, uint32_t size, SegEntryProc pro
         s.cursor = s.cursor + 1 >= SLOTS ? 1 : s.cursor + 1;
         Slot &slot = s.slots[index];
         if (slot.kind != KIND_FREE) continue;
+        if (index > s.highest) s.highest = index;
         slot.kind = kind;
         slot.proc = proc;
         slot.data = data;
@@ -399,10 +401,14 @@ void SEGMEMreset(void)
 {
     State &s = _state();
     std::lock_guard<std::mutex> g(s.lock);
-    // Only slots that hold something are made anew (a boot uses few of them).
-    for (Slot &slot : s.slots)
+    // Only slots that hold something are made anew (a boot uses few of them),
+    // and none above the highest handed out can: selectors go round from 1.
+    for (uint32_t i = 0; i <= s.highest; i++) {
+        Slot &slot = s.slots[i];
         if (slot.kind != KIND_FREE || slot.bytes || slot.size || slot.proc || slot.data || slot.own.capacity())
             slot = Slot();
+    }
+    s.highest = 0;
     s.cursor = 1;
     s.live = 0;
     s.faults = 0;

@@ -152,9 +152,55 @@ TEST_F(FallocTest, ExhaustedHeapReports6006AndLeavesThePoolConsistent)
     EXPECT_EQ(2, p->chunkCount);
     FALLOCdestroy(p);
 
-    OSsetAllocFailAfter(2); // header and one array only
+    OSsetAllocFailAfter(0); // the header
     EXPECT_EQ(nullptr, FALLOCnew());
     OSsetAllocFailAfter(-1);
+    EXPECT_EQ(start, OSblockCount());
+
+    // An empty pool is its header alone, and its first chunk one more block
+    // (the chunk arrays start in the header); a second chunk moves both arrays
+    // to the heap. A failure at any of these leaves the pool as it was and
+    // usable, and nothing leaks.
+    struct Case {
+        int chunksBefore, fail;
+    } cases[] = {{0, 0}, {1, 0}, {1, 1}, {1, 2}, {2, 0}};
+    for (const Case &c : cases) {
+        Reports::numbers.clear();
+        int32_t blocks = OSblockCount();
+        Falloc *q = FALLOCnew();
+        ASSERT_NE(nullptr, q);
+        EXPECT_EQ(blocks + 1, OSblockCount());
+        for (int i = 0; i < c.chunksBefore; i++) FALLOCalloc(q, 4000, 0);
+        if (c.chunksBefore == 1) EXPECT_EQ(blocks + 2, OSblockCount());
+        OSsetAllocFailAfter(c.fail);
+        EXPECT_EQ(nullptr, FALLOCalloc(q, 4000, 0)) << c.chunksBefore << "/" << c.fail;
+        OSsetAllocFailAfter(-1);
+        EXPECT_EQ((std::vector<int>{6006}), Reports::numbers) << c.fail;
+        EXPECT_EQ(c.chunksBefore - 1, q->current) << c.fail;
+        EXPECT_EQ(c.chunksBefore, q->chunkCount) << c.fail;
+        char *a = (char *)FALLOCalloc(q, 4000, 0), *b = (char *)FALLOCalloc(q, 4000, 0);
+        ASSERT_TRUE(a && b);
+        EXPECT_EQ(c.chunksBefore + 2, q->chunkCount) << c.fail;
+        EXPECT_EQ(a, q->chunks[c.chunksBefore]);
+        EXPECT_EQ(b, q->chunks[c.chunksBefore + 1]);
+        FALLOCclear(q); // chunks kept and reused in order
+        EXPECT_EQ(q->chunks[0], FALLOCalloc(q, 4000, 0));
+        FALLOCpurge(q);
+        EXPECT_EQ(blocks + 1, OSblockCount());
+        EXPECT_NE(nullptr, FALLOCalloc(q, 8, 0));
+        FALLOCdestroy(q);
+        EXPECT_EQ(blocks, OSblockCount()) << c.fail;
+    }
+    // The same for a first big block.
+    Reports::numbers.clear();
+    Falloc *q = FALLOCnew();
+    OSsetAllocFailAfter(0);
+    EXPECT_EQ(nullptr, FALLOCalloc(q, 20000, 0));
+    OSsetAllocFailAfter(-1);
+    EXPECT_EQ((std::vector<int>{6006}), Reports::numbers);
+    EXPECT_EQ(0, q->bigCount);
+    EXPECT_NE(nullptr, FALLOCalloc(q, 20000, 0));
+    FALLOCdestroy(q);
     EXPECT_EQ(start, OSblockCount());
 }
 

@@ -451,6 +451,64 @@ TEST_F(HashTest, ByteKeysCompareWholeKeys)
     HASHdestroyLong(t);
 }
 
+TEST_F(HashTest, ReservedRoomTakesTheKeysWithoutGrowingAgain)
+{
+    // A table is one block until its first key; room reserved for a known
+    // set of keys is taken at once, and the keys then go in without another
+    // allocation for the index. Walk order and lookups are as without it.
+    struct Case {
+        int log2;
+        uint32_t before, reserve, keys;
+    };
+    const Case cases[] = {{3, 0, 31, 31}, {4, 0, 58, 58}, {2, 5, 20, 20}, {8, 0, 7, 7}, {1, 3, 0, 3}, {4, 0, 1, 40}};
+    for (const Case &c : cases) {
+        int32_t blocks = OSblockCount();
+        HashTable *t = HASHnew(c.log2), *plain = HASHnew(c.log2);
+        ASSERT_NE(nullptr, t);
+        EXPECT_EQ(blocks + 2, OSblockCount()) << c.log2;
+        EXPECT_FALSE(HASHfirst(t));
+        EXPECT_EQ(0, HASHget(t, "absent"));
+        for (uint32_t i = 0; i < c.before; i++) HASHput(t, ("b" + std::to_string(i)).c_str(), 1);
+        ASSERT_TRUE(HASHreserve(t, c.reserve));
+        uint32_t size = t->indexSize;
+        EXPECT_GE(size, 2 * (c.before + c.reserve));
+        for (uint32_t i = 0; i < c.before; i++) HASHput(plain, ("b" + std::to_string(i)).c_str(), 1);
+        for (uint32_t i = 0; i < c.keys; i++) {
+            std::string k = "k" + std::to_string(i);
+            HASHput(t, k.c_str(), (intptr_t)i + 1);
+            HASHput(plain, k.c_str(), (intptr_t)i + 1);
+            if (i < c.reserve) EXPECT_EQ(size, t->indexSize) << i;
+        }
+        for (uint32_t i = 0; i < c.keys; i++)
+            EXPECT_EQ((intptr_t)i + 1, HASHget(t, ("k" + std::to_string(i)).c_str()));
+        std::string a, b;
+        const char *key;
+        intptr_t value;
+        for (bool more = HASHfirst(t); more && HASHnext(t, &key, &value);) a += std::string(key) + "=" + std::to_string(value) + ";";
+        for (bool more = HASHfirst(plain); more && HASHnext(plain, &key, &value);) b += std::string(key) + "=" + std::to_string(value) + ";";
+        EXPECT_EQ(b, a) << c.log2;
+        HASHclear(t);
+        EXPECT_FALSE(HASHfirst(t));
+        EXPECT_EQ(0, HASHget(t, "k0"));
+        EXPECT_NE(nullptr, HASHput(t, "again", 3));
+        EXPECT_EQ(3, HASHget(t, "again"));
+        HASHdestroy(t);
+        HASHdestroy(plain);
+        EXPECT_EQ(blocks, OSblockCount()) << c.log2;
+    }
+    EXPECT_FALSE(HASHreserve(nullptr, 4));
+    // A reserve that cannot be had leaves the table as it was.
+    HashTable *t = HASHnew(2);
+    HASHput(t, "seed", 1);
+    uint32_t size = t->indexSize;
+    OSsetAllocFailAfter(0);
+    EXPECT_FALSE(HASHreserve(t, 100));
+    OSsetAllocFailAfter(-1);
+    EXPECT_EQ(size, t->indexSize);
+    EXPECT_EQ(1, HASHget(t, "seed"));
+    HASHdestroy(t);
+}
+
 TEST_F(HashTest, ExhaustedHeapFailsCleanly)
 {
     // Creation fails at every allocation step without leaving anything behind.

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/os_sys.h"
 #include "tests/support/testenv.h"
 
 namespace {
@@ -57,6 +58,18 @@ std::string readLines(const std::string &bytes, int size = 64)
     return out;
 }
 
+// The same lines taken from the bytes in memory.
+std::string memoryLines(const std::string &bytes, int size = 64)
+{
+    std::string out;
+    char buf[64];
+    size_t pos = 0;
+    int n;
+    while ((n = OSmemoryLine(bytes.data(), bytes.size(), &pos, buf, size)) >= 0) out += std::to_string(n) + ":" + buf + "|";
+    out += std::to_string(n);
+    return out;
+}
+
 TEST_F(OsTest, ReadLineEndsAndCtrlZ)
 {
     struct {
@@ -71,9 +84,23 @@ TEST_F(OsTest, ReadLineEndsAndCtrlZ)
         {"", "-1", 64},
         {"abcdef\n", "3:abc|3:def|0:|-1", 4}, // the line end is left for the next call
         {"a\r\r\nb", "1:a|0:|1:b|-1", 64},
+        {"ab\x1a", "2:ab|-1", 64},
+        {"\x1a\x1a\r\n\x1a", "-1", 64},
+        {"ab\r", "2:ab|-1", 64},
+        {"x\x1a\ny\n", "2:x\x1a|1:y|-1", 64},
+        {"abc\r\n", "3:abc|0:|-1", 4},
+        {"ab", "2:ab|-1", 1 + 2},
     };
-    for (auto &c : cases) EXPECT_EQ(c.expected, readLines(c.bytes, c.size)) << c.bytes;
+    // Lines taken from memory are the lines read from the stream.
+    for (auto &c : cases) {
+        EXPECT_EQ(c.expected, readLines(c.bytes, c.size)) << c.bytes;
+        EXPECT_EQ(c.expected, memoryLines(c.bytes, c.size)) << c.bytes;
+    }
     EXPECT_EQ(-1, OSreadLine(nullptr, nullptr, 4));
+    size_t pos = 0;
+    char one[4];
+    EXPECT_EQ(-1, OSmemoryLine(nullptr, 0, &pos, one, 4));
+    EXPECT_EQ(0, OSmemoryLine("ab", 2, &pos, one, 0));
 }
 
 TEST_F(OsTest, ExpandPathVariablesTildeAndSlashes)
@@ -214,6 +241,58 @@ TEST_F(OsTest, ProfileKeysAreSavedWholeOrNotAtAll)
     EXPECT_EQ('\0', list[0]);
 }
 
+// The native lookup finds each key where a walk of the file's lines with the
+// section and key rules finds it: first matching line of the first matching
+// section, blanks, quotes, comments, NULs, repeated sections and lines longer
+// than a line buffer.
+TEST_F(OsTest, ProfileLookupIsTheWalkOfTheLines)
+{
+    if (TESTisWin64()) return; // the system's own reader answers there
+    std::string dir = TESTscratchDir("profile-walk");
+    std::string ini = TESTjoin(dir, "walk.ini");
+    static const char withNuls[] = "[s]\na\0x=1\nb=v\0w\n[s\0t]\nc=3\n";
+    const std::string longLine = "[s]\nlong=" + std::string(5000, 'x') + "=tail\nafter=1\n";
+    const std::string texts[] = {
+        "[s]\r\na=1\r\nb = two words \r\n;c=3\r\n c=\"q\"\r\n[t]\r\na=9\r\n[ S ]\r\nd=4\r\na=5\r\n",
+        "a=outside\n[s]\n=empty key\nnokey\n  [s2\na=in s\n[s]x\nb=after junk\n",
+        std::string(withNuls, sizeof withNuls - 1),
+        "\xEF\xBB\xBF[s]\na=1\r[s]\ra=2\rb=3\x1a\r\n",
+        "[s]\n\ta\t=\t'x'\t\n\x0b[t]\x0c\nk==v=\n[]\na=none\n[t]\nK=again\n",
+        longLine,
+        "",
+    };
+    const char *const sections[] = {"s", "S", "t", "s2", "", "s\x01"};
+    const char *const keys[] = {"a", "A", "b", "c", ";c", "d", "k", "K", "", "nokey", "long", "after", "x"};
+    for (const std::string &text : texts) {
+        ASSERT_TRUE(TESTwriteFile(ini, text));
+        for (const char *section : sections)
+            for (const char *key : keys) {
+                std::vector<std::string> lines;
+                ASSERT_TRUE(_OSreadLines(ini, &lines));
+                std::string want = "dflt";
+                bool in = false, found = false;
+                for (auto &l : lines) {
+                    std::string name, k, v;
+                    if (_OSsection(l, &name)) {
+                        in = strcasecmp(name.c_str(), section) == 0;
+                        continue;
+                    }
+                    if (in && _OSkeyLine(l, &k, &v) && strcasecmp(k.c_str(), key) == 0) {
+                        want = v;
+                        found = true;
+                        break;
+                    }
+                }
+                if (found && want.size() >= 2 && (want[0] == '"' || want[0] == '\'') && want.back() == want[0])
+                    want = want.substr(1, want.size() - 2);
+                want = want.c_str(); // a NUL ends the text the caller gets
+                char buf[8192];
+                int n = OSreadProfile(ini.c_str(), section, key, "dflt", buf, sizeof buf);
+                EXPECT_EQ(want, std::string(buf, (size_t)n)) << text.substr(0, 40) << " [" << section << "] " << key;
+            }
+    }
+}
+
 // A NUL byte inside a value ends the text the caller gets; the count says so.
 TEST_F(OsTest, ProfileCountStopsAtNulInValue)
 {
@@ -339,6 +418,40 @@ TEST_F(OsTest, FoldedNamesFollowChangesToTheirDirectory)
     if (fd >= 0) OSclose(fd);
     ASSERT_EQ(0, remove(TESTjoin(a, "Foo.Txt").c_str()));
     EXPECT_EQ(-1, OSfileSize((a + "\\foo.txt").c_str()));
+}
+
+// A bare name is a name in the current folder, found in any case, and what
+// changes there after a look is seen by the next, as below any folder; the
+// current folder's listing is the one of the folder it is now.
+TEST_F(OsTest, BareNamesAreFoundInTheCurrentFolder)
+{
+    std::string dir = TESTscratchDir("barenames");
+    std::string a = TESTjoin(dir, "A"), b = TESTjoin(dir, "B");
+    ASSERT_EQ(0, OSmakeDirs(a.c_str()));
+    ASSERT_EQ(0, OSmakeDirs(b.c_str()));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(a, "Map.Txt"), "123"));
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(b, "other"), "1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100)); // listings may be kept
+    std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(a);
+    struct {
+        const char *name;
+        int type;
+        int64_t size;
+    } cases[] = {{"Map.Txt", 1, 3}, {"MAP.TXT", 1, 3}, {"map.txt", 1, 3}, {"absent", 0, -1}, {".", 2, -2}, {"..", 2, -2}};
+    for (int round = 0; round < 2; round++) // the second from the kept listing
+        for (auto &c : cases) {
+            EXPECT_EQ(c.type, OSfileType(c.name)) << c.name;
+            if (c.size != -2) EXPECT_EQ(c.size, OSfileSize(c.name)) << c.name;
+        }
+    ASSERT_TRUE(TESTwriteFile(TESTjoin(a, "Late.txt"), "4567"));
+    EXPECT_EQ(4, OSfileSize("LATE.TXT"));
+    ASSERT_EQ(0, remove(TESTjoin(a, "Map.Txt").c_str()));
+    EXPECT_EQ(0, OSfileType("map.txt"));
+    std::filesystem::current_path(b);
+    EXPECT_EQ(0, OSfileType("LATE.TXT"));
+    EXPECT_EQ(1, OSfileType("OTHER"));
+    std::filesystem::current_path(before);
 }
 
 TEST_F(OsTest, DirectoryScanSkipsDotsAndHiddenOnRequest)

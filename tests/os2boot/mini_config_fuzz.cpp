@@ -33,18 +33,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
     static const uint8_t node[6] = {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F};
     SEGMEMsetFaultHook(_onFault, nullptr);
-    KERNELpowerOn();
+    // The boot server's files are put once: each input boots a fresh machine
+    // beside the same server (the loader only reads them).
+    static bool served = false;
+    if (!served) {
+        KERNELpowerOn();
+        // The boot files where the seeds send them, and where they stand by default.
+        for (const char *row : _ROWS) {
+            std::string name = row;
+            RIPLputFile(name, std::string(200, 'r'));
+            RIPLputFile("WS7\\" + name, std::string(300, 'w'));
+            if (!name.compare(0, 8, "PAXLINE\\")) RIPLputFile("WS01\\" + name, std::string(400, 'p'));
+        }
+        RIPLputFile("OS2KRNL", std::string(3000, 'k'));
+        RIPLputFile("WS01\\CONFIG.SYS", "IFS=C:\\PAXLINE\\PXIFS.IFS\r\n");
+        served = true;
+    }
+    KERNELrestart();
     RIPLsetNodeAddress(node);
     RIPLputFile("COMPUTER\\01B2C3D4.E5F\\CONFIG.WSS", std::string((const char *)data, size));
-    // The boot files where the seeds send them, and where they stand by default.
-    for (const char *row : _ROWS) {
-        std::string name = row;
-        RIPLputFile(name, std::string(200, 'r'));
-        RIPLputFile("WS7\\" + name, std::string(300, 'w'));
-        if (!name.compare(0, 8, "PAXLINE\\")) RIPLputFile("WS01\\" + name, std::string(400, 'p'));
-    }
-    RIPLputFile("OS2KRNL", std::string(3000, 'k'));
-    RIPLputFile("WS01\\CONFIG.SYS", "IFS=C:\\PAXLINE\\PXIFS.IFS\r\n");
 
     KernelBootPlan plan;
     plan.baseFiles = {"\\OS2KRNL", "A\\" + std::string(120, 'x'), "PAXLINE\\PXREQ.SYS"};

@@ -259,6 +259,58 @@ TEST_F(Layers, LoaderServesFilesThroughTheBlock)
     EXPECT_EQ(2, RIPLcount(RIPL_OPEN, "dir\\file.bin"));   // names are matched without regard to case
 }
 
+// A restart is a power-on beside the same server: the files stay, and the
+// rest is as after KERNELpowerOn (no open handle, no log, no user name, no
+// boot information, a working service record); a power-on drops the files.
+TEST_F(Layers, RestartKeepsTheServersFilesOnly)
+{
+    RIPLputFile("Dir\\File.Bin", "0123456789");
+    RIPLputFile("Gone", "x");
+    RIPLremoveFile("gone");
+    uint8_t node[6] = {1, 2, 3, 4, 5, 6};
+    struct Case {
+        void (*reset)(void);
+        bool kept;
+    } cases[] = {{KERNELrestart, true}, {KERNELrestart, true}, {KERNELpowerOn, false}};
+    for (const Case &c : cases) {
+        Block b;
+        ASSERT_EQ(0, FSHsegAlloc(FSH_SEG_REALMODE, 65536, &b.sel));
+        b.tramp = SEGMEMaddEntry(_tramp, &b);
+        SEGMEMput16(b.at(RIPL_XB_COUNT), 12);
+        SEGMEMwrite(b.at(RIPL_XB_NAME), "DIR\\FILE.BIN", 13);
+        b.call(RIPL_REC_OPEN); // left open across the reset
+        ASSERT_EQ(0, SEGMEMget16(b.at(RIPL_XB_STATUS)));
+        SEGMEMwrite(b.at(RIPL_XB_USERNAME), "JOE", 4);
+        b.call(RIPL_REC_USERNAME);
+        RIPLsetNodeAddress(node);
+        ASSERT_EQ(1, RIPLopenFiles());
+        ASSERT_GT(SEGMEMlive(), 0);
+
+        c.reset();
+        EXPECT_EQ(1, SEGMEMlive()); // the loader's new service record alone
+        EXPECT_EQ(0, RIPLopenFiles());
+        EXPECT_EQ(0, RIPLcount(RIPL_OPEN, "dir\\file.bin"));
+        EXPECT_EQ("", RIPLuserName());
+        Block after;
+        ASSERT_EQ(0, FSHsegAlloc(FSH_SEG_REALMODE, 65536, &after.sel));
+        after.tramp = SEGMEMaddEntry(_tramp, &after);
+        after.call(RIPL_REC_BOOTINFO);
+        uint8_t info[36];
+        SEGMEMread(after.at(0), info, 36);
+        EXPECT_EQ(0, info[22] | info[23] | info[27]);
+        SEGMEMput16(after.at(RIPL_XB_COUNT), 12);
+        SEGMEMwrite(after.at(RIPL_XB_NAME), "DIR\\FILE.BIN", 13);
+        after.call(RIPL_REC_OPEN);
+        EXPECT_EQ(c.kept, SEGMEMget16(after.at(RIPL_XB_STATUS)) == 0);
+        if (c.kept) EXPECT_EQ(10u, SEGMEMget32(after.at(RIPL_XB_SIZEPOS)));
+        SEGMEMput16(after.at(RIPL_XB_COUNT), 4);
+        SEGMEMwrite(after.at(RIPL_XB_NAME), "GONE", 5);
+        after.call(RIPL_REC_OPEN);
+        EXPECT_NE(0, SEGMEMget16(after.at(RIPL_XB_STATUS)));
+        KERNELrestart(); // drops the blocks' entries before the blocks go
+    }
+}
+
 TEST_F(Layers, LoaderRefusesCallsFromOutsideRealMode)
 {
     SegSel plain = 0, real = 0;

@@ -354,6 +354,43 @@ TEST_F(TokFixture, OverlongNameIsCut)
     EXPECT_TRUE(_reported(4587));
 }
 
+// The tables every new tokenizer takes from the first one's are those its
+// own delimiters and classes give: the same as a fresh derivation, which a
+// delimiter set again to its own string makes, and a changed delimiter makes
+// them anew without touching the next tokenizer's.
+TEST_F(TokFixture, NewTokenizersDeriveTheSameTables)
+{
+    auto tables = [](Tokenizer *t) {
+        std::string out((const char *)t->classes, TOKC_BLOCK);
+        out.append((const char *)t->order, sizeof t->order);
+        out.append((const char *)t->delimLen, sizeof t->delimLen);
+        out.append((const char *)t->delimsAt, sizeof t->delimsAt);
+        out.append((const char *)t->plainData, sizeof t->plainData);
+        out += std::to_string(t->RS) + "," + std::to_string(t->RE) + "," + std::to_string(t->space) + "," +
+               std::to_string(t->maxDelimLen) + "," + std::to_string(t->firstOneChar);
+        return out;
+    };
+    Tokenizer *a = TOKnew(64, 64, 64, 0), *b = TOKnew(64, 64, 64, 0);
+    ASSERT_TRUE(a && b);
+    std::string first = tables(a);
+    EXPECT_EQ(first, tables(b));
+    for (int code : {TOKD_STAGO, TOKD_MSC, TOKD_NET, TOKD_VI}) {
+        ASSERT_TRUE(_TOKsetDelim(b, code, TOKgetDelim(a, code)));
+        EXPECT_EQ(first, tables(b)) << code;
+    }
+    ASSERT_TRUE(_TOKsetDelim(b, TOKD_STAGO, "[["));
+    std::string changed = tables(b);
+    EXPECT_NE(first, changed);
+    Tokenizer *c = TOKnew(64, 64, 64, 0);
+    ASSERT_TRUE(c);
+    EXPECT_EQ(first, tables(c));
+    ASSERT_TRUE(_TOKsetDelim(c, TOKD_STAGO, "[["));
+    EXPECT_EQ(changed, tables(c));
+    TOKdestroy(a);
+    TOKdestroy(b);
+    TOKdestroy(c);
+}
+
 TEST_F(TokFixture, RecognitionOrderAndNames)
 {
     make();
