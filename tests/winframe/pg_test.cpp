@@ -235,7 +235,7 @@ TEST(Context, FailedNameCopiesAreReported)
         reports.push_back({number, text ? text : ""});
     }, 0);
     ERRsetErrorsFile(TESTsourcePath("sample/data/config/ENU/ERRORS.TXT").c_str());
-    OSsetAllocFailAfter(2); // the error object (two blocks) is made, the two copies are not
+    OSsetAllocFailAfter(1); // the error object (one block) is made, the two copies are not
     std::unique_ptr<Pg> g(display());
     OSsetAllocFailAfter(-1);
     ERRsetCallback(nullptr, nullptr, 0);
