@@ -16,6 +16,22 @@ namespace {
 
 TextView *_tv(void *owner) { return (TextView *)owner; }
 
+// The box of a rule from (x0, y0) to (x1, y1), as a line's start is tracked
+// and a drawn rule is recorded.
+DisplayBox _TVruleBox(int kind, Eid element, int32_t x0, int32_t y0, int32_t x1, int32_t y1, uint32_t flags)
+{
+    DisplayBox b = {};
+    b.kind = kind;
+    b.element = element;
+    b.left = std::min(x0, x1);
+    b.right = std::max(x0, x1);
+    b.top = std::min(y0, y1);
+    b.bottom = std::max(y0, y1);
+    b.lineTop = b.top;
+    b.inColumns = (flags & FMT_COLUMNS) != 0;
+    return b;
+}
+
 void _tvMeasure(FormatContext *, void *o, ComputedStyle *s, const char *t, int32_t n, int32_t *a, int32_t *d,
                 int32_t *w)
 {
@@ -59,16 +75,7 @@ void _tvRule(FormatContext *, void *o, ComputedStyle *s, Eid e, int32_t, int32_t
 {
     TextView *v = _tv(o);
     if ((v->mode & TV_MODE_TRACK) && kind) {
-        DisplayBox b = {};
-        b.kind = kind;
-        b.element = e;
-        b.left = std::min(x0, x1);
-        b.right = std::max(x0, x1);
-        b.top = std::min(y0, y1);
-        b.bottom = std::max(y0, y1);
-        b.lineTop = b.top;
-        b.inColumns = (f & FMT_COLUMNS) != 0;
-        v->trackLineStart(b);
+        v->trackLineStart(_TVruleBox(kind, e, x0, y0, x1, y1, f));
     }
     if (!(f & FMT_MEASURE)) _tv(o)->drawRule(s, e, x0, y0, x1, y1, f, kind);
 }
@@ -505,15 +512,7 @@ void TextView::drawRule(ComputedStyle *style, Eid element, int32_t x0, int32_t y
     surface->setForeground(colour ? colour : "black");
     surface->line(x0 - horizontalOffset, y0, x1 - horizontalOffset, y1);
     if (kind == 0 || (mode & TV_MODE_NO_RECORD) || (flags & TV_FLAG_REDRAW)) return;
-    DisplayBox b = {};
-    b.kind = kind;
-    b.element = element;
-    b.left = std::min(x0, x1);
-    b.right = std::max(x0, x1);
-    b.top = std::min(y0, y1);
-    b.bottom = std::max(y0, y1);
-    b.lineTop = b.top;
-    b.inColumns = (flags & FMT_COLUMNS) != 0;
+    DisplayBox b = _TVruleBox(kind, element, x0, y0, x1, y1, flags);
     DLISTrecord(list, &b);
 }
 
